@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs, only when one is missing.
+# Usage: setup.sh [base|bench]
+set -euo pipefail
+packages=(cmake ninja-build g++ ccache make pkg-config libgtest-dev libgmock-dev zlib1g-dev)
+if [ "${1:-base}" = bench ]; then
+  packages+=(libbenchmark-dev libmimalloc-dev libjemalloc-dev libabsl-dev)
+fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+fi

@@ -1,0 +1,6 @@
+#include "HAL/PlatformThread.h"
+
+FPlatformThread::~FPlatformThread()
+{
+    DestroyedDelegate.Broadcast();
+}

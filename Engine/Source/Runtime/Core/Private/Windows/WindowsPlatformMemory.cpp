@@ -1,0 +1,89 @@
+#include "Windows/WindowsPlatformMemory.h"
+
+#include "Misc/CharStringOps.h"
+#include "Misc/OutputDevice.h"
+#include "UObject/NameTypes.h"
+#include "Win32Kernel.h"
+
+namespace
+{
+    // Constant-initialised: the first allocation of the process reads it during static initialisation.
+    constinit FSystemMemoryConstants GMemoryConstants;
+
+    double ToMegabytes(SIZE_T Bytes)
+    {
+        return static_cast<float>(Bytes) / 1048576.0f;
+    }
+}
+
+const FSystemMemoryConstants& FWindowsPlatformMemory::GetConstants()
+{
+    FSystemMemoryConstants& Constants = GMemoryConstants;
+    if (Constants.TotalPhysical == 0)
+    {
+        MEMORYSTATUSEX MemoryStatus = {};
+        MemoryStatus.dwLength = sizeof(MemoryStatus);
+        GlobalMemoryStatusEx(&MemoryStatus);
+
+        PERFORMANCE_INFORMATION PerformanceInfo = {};
+        GetPerformanceInfo(&PerformanceInfo, sizeof(PerformanceInfo));
+
+        Constants.TotalPhysical = MemoryStatus.ullTotalPhys;
+        Constants.TotalVirtual = MemoryStatus.ullTotalVirtual;
+        Constants.PageSize = PerformanceInfo.PageSize;
+        Constants.TotalPhysicalGB = static_cast<uint32>((Constants.TotalPhysical + (1ull << 30) - 1) >> 30);
+    }
+    return Constants;
+}
+
+FSystemMemoryStats FWindowsPlatformMemory::GetStats()
+{
+    FSystemMemoryStats Stats;
+    static_cast<FSystemMemoryConstants&>(Stats) = GetConstants();
+
+    MEMORYSTATUSEX MemoryStatus = {};
+    MemoryStatus.dwLength = sizeof(MemoryStatus);
+    GlobalMemoryStatusEx(&MemoryStatus);
+    Stats.AvailablePhysical = MemoryStatus.ullAvailPhys;
+    Stats.AvailableVirtual = MemoryStatus.ullAvailVirtual;
+
+    PROCESS_MEMORY_COUNTERS Counters = {};
+    GetProcessMemoryInfo(GetCurrentProcess(), &Counters, sizeof(Counters));
+    Stats.ProcessPhysicalUsed = Counters.WorkingSetSize;
+    Stats.ProcessPhysicalPeak = Counters.PeakWorkingSetSize;
+    Stats.ProcessVirtualUsed = Counters.PagefileUsage;
+    Stats.ProcessVirtualPeak = Counters.PeakPagefileUsage;
+    return Stats;
+}
+
+void* FWindowsPlatformMemory::BinnedAllocFromOS(SIZE_T Size)
+{
+    return VirtualAlloc(nullptr, Size, MEM_COMMIT, PAGE_READWRITE);
+}
+
+void FWindowsPlatformMemory::BinnedFreeToOS(void* Ptr)
+{
+    VirtualFree(Ptr, 0, MEM_RELEASE);
+}
+
+void FWindowsPlatformMemory::WriteStats(FOutputDevice& Ar)
+{
+    const FSystemMemoryStats Stats = GetStats();
+    const FName Category(TEXT("LogMemory"));
+    TCHAR Line[256];
+
+    FCharStringOps::Snprintf(Line, ARRAY_COUNT(Line), TEXT("Platform Memory Stats for %s"), TEXT("VidadovEdOzizuv"));
+    Ar.Serialize(Line, ELogVerbosity::Log, Category);
+    FCharStringOps::Snprintf(Line, ARRAY_COUNT(Line), TEXT("Process Physical Memory: %.2f MB used, %.2f MB peak"),
+        ToMegabytes(Stats.ProcessPhysicalUsed), ToMegabytes(Stats.ProcessPhysicalPeak));
+    Ar.Serialize(Line, ELogVerbosity::Log, Category);
+    FCharStringOps::Snprintf(Line, ARRAY_COUNT(Line), TEXT("Process Virtual Memory: %.2f MB used, %.2f MB peak"),
+        ToMegabytes(Stats.ProcessVirtualUsed), ToMegabytes(Stats.ProcessVirtualPeak));
+    Ar.Serialize(Line, ELogVerbosity::Log, Category);
+    FCharStringOps::Snprintf(Line, ARRAY_COUNT(Line), TEXT("Physical Memory: %.2f MB used, %.2f MB total"),
+        ToMegabytes(Stats.TotalPhysical - Stats.AvailablePhysical), ToMegabytes(Stats.TotalPhysical));
+    Ar.Serialize(Line, ELogVerbosity::Log, Category);
+    FCharStringOps::Snprintf(Line, ARRAY_COUNT(Line), TEXT("Virtual Memory: %.2f MB used, %.2f MB total"),
+        ToMegabytes(Stats.TotalVirtual - Stats.AvailableVirtual), ToMegabytes(Stats.TotalVirtual));
+    Ar.Serialize(Line, ELogVerbosity::Log, Category);
+}

@@ -1,0 +1,150 @@
+#include "Windows/WindowsThread.h"
+#include "HAL/Event.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/ThreadBody.h"
+
+namespace
+{
+    int ToOsPriority(EThreadPriority Priority)
+    {
+        switch (Priority)
+        {
+        case EThreadPriority::AboveNormal:
+            return THREAD_PRIORITY_ABOVE_NORMAL;
+        case EThreadPriority::BelowNormal:
+            return THREAD_PRIORITY_BELOW_NORMAL;
+        default:
+            return THREAD_PRIORITY_NORMAL;
+        }
+    }
+
+    // Publishes the name to debuggers and system tools; harmless when the thread has
+    // already ended.
+    void PublishThreadName(HANDLE Thread, const FString& Name)
+    {
+        SetThreadDescription(Thread, *Name);
+    }
+}
+
+FWindowsThread::~FWindowsThread()
+{
+    if (Thread != nullptr)
+    {
+        if (Body != nullptr)
+        {
+            Body->Stop();
+        }
+        WaitForSingleObject(Thread, INFINITE);
+        CloseHandle(Thread);
+        Thread = nullptr;
+    }
+}
+
+bool FWindowsThread::Start(FThreadBody* InBody, const TCHAR* InName, uint32 StackSize, EThreadPriority InPriority, uint64 InAffinityMask)
+{
+    Body = InBody;
+    AffinityMask = InAffinityMask;
+    StartupEvent = FPlatformProcess::CreateSynchEvent(true);
+    if (StartupEvent == nullptr)
+    {
+        // Without the start-up event Start could not wait for Init: treat it as a failed
+        // thread creation.
+        Body = nullptr;
+        return false;
+    }
+
+    DWORD NewThreadId = 0;
+    Thread = ::CreateThread(nullptr, StackSize, &FWindowsThread::ThreadProcedure, this, STACK_SIZE_PARAM_IS_A_RESERVATION, &NewThreadId);
+    if (Thread == nullptr)
+    {
+        Body = nullptr;
+    }
+    else
+    {
+        ThreadId = NewThreadId;
+        StartupEvent->Wait(FEvent::WaitForever);
+        Name = InName != nullptr ? FString(InName) : FString(TEXT("Unnamed VT4"));
+        PublishThreadName(Thread, Name);
+        SetPriority(InPriority);
+    }
+
+    delete StartupEvent;
+    StartupEvent = nullptr;
+    return Thread != nullptr;
+}
+
+DWORD FWindowsThread::ThreadProcedure(LPVOID Parameter)
+{
+    return static_cast<FWindowsThread*>(Parameter)->GuardedRun();
+}
+
+// The thread's crash guard. Crashes arrive here as signals handled for the whole process,
+// so the guard adds nothing of its own; it is the one frame around the body's Init, Run
+// and Exit where crash handling can name this thread.
+uint32 FWindowsThread::GuardedRun()
+{
+    return Run();
+}
+
+uint32 FWindowsThread::Run()
+{
+    if (static_cast<uint32>(AffinityMask) != 0xFFFFFFFFu || static_cast<uint32>(AffinityMask >> 32) != 0xFFFFFFFFu)
+    {
+        SetThreadAffinityMask(GetCurrentThread(), static_cast<DWORD_PTR>(static_cast<uint32>(AffinityMask)));
+    }
+
+    const bool bInitialized = Body->Init();
+    // Start waits for this whatever Init answered.
+    StartupEvent->Trigger();
+    if (!bInitialized)
+    {
+        return 1;
+    }
+    const uint32 ExitCode = Body->Run();
+    Body->Exit();
+    return ExitCode;
+}
+
+void FWindowsThread::SetPriority(EThreadPriority NewPriority)
+{
+    if (NewPriority != Priority)
+    {
+        Priority = NewPriority;
+        SetThreadPriority(Thread, ToOsPriority(Priority));
+    }
+}
+
+void FWindowsThread::Suspend(bool bShouldPause)
+{
+    if (bShouldPause)
+    {
+        SuspendThread(Thread);
+    }
+    else
+    {
+        ResumeThread(Thread);
+    }
+}
+
+bool FWindowsThread::Kill(bool bShouldWait)
+{
+    if (Body != nullptr)
+    {
+        Body->Stop();
+    }
+    if (Thread != nullptr)
+    {
+        if (bShouldWait)
+        {
+            WaitForSingleObject(Thread, INFINITE);
+        }
+        CloseHandle(Thread);
+        Thread = nullptr;
+    }
+    return true;
+}
+
+void FWindowsThread::WaitUntilDone()
+{
+    WaitForSingleObject(Thread, INFINITE);
+}

@@ -1,0 +1,46 @@
+// The Core module's public interface in one include.
+#pragma once
+
+#include "CoreTypes.h"
+#include "CoreGlobals.h"
+#include "Logging/LogVerbosity.h"
+#include "Misc/FatalError.h"
+#include "Misc/AssertionMacros.h"
+
+#include "HAL/Memory.h"
+#include "HAL/MemoryBase.h"
+#include "HAL/PlatformMemory.h"
+#include "HAL/LockFreeList.h"
+#include "HAL/PlatformMisc.h"
+#include "HAL/PlatformTLS.h"
+#include "HAL/PlatformTime.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformThread.h"
+#include "HAL/ThreadBody.h"
+#include "HAL/ThreadWaitTally.h"
+#include "HAL/CriticalSection.h"
+#include "HAL/Event.h"
+
+#include "Templates/TypeHash.h"
+#include "Containers/ContainerAllocation.h"
+#include "Containers/Array.h"
+#include "Containers/Sort.h"
+#include "Containers/BitVector.h"
+#include "Containers/FreeListArray.h"
+#include "Containers/Set.h"
+#include "Containers/Map.h"
+
+#include "Misc/CharStringOps.h"
+#include "Misc/Checksums.h"
+#include "Containers/String.h"
+#include "Containers/StringConv.h"
+#include "Misc/Parser.h"
+#include "Misc/CommandLine.h"
+#include "Misc/OutputDevice.h"
+
+#include "UObject/NameTypes.h"
+
+#include "Delegates/Delegate.h"
+#include "Delegates/MulticastDelegate.h"
+#include "Delegates/DynamicDelegate.h"
+#include "Containers/Ticker.h"

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Windows/WindowsPlatformMemory.h"
+
+typedef FWindowsPlatformMemory FPlatformMemory;

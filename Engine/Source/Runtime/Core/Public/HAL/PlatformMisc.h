@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Windows/WindowsPlatformMisc.h"
+
+typedef FWindowsPlatformMisc FPlatformMisc;

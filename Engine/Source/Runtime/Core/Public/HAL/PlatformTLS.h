@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Windows/WindowsPlatformTLS.h"
+
+typedef FWindowsPlatformTLS FPlatformTLS;

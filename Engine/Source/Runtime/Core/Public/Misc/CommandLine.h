@@ -1,0 +1,26 @@
+// The process command line, stored once at start-up and read from everywhere, and the
+// growing line of arguments handed on to the child processes the program starts.
+#pragma once
+
+#include "CoreTypes.h"
+
+class FString;
+
+struct FCommandLine
+{
+    // The stored line holds at most this many characters, terminator included.
+    enum { MaxCommandLineSize = 16384 };
+
+    // Stores the command line (the first 16383 characters; the rest is dropped) and marks
+    // it initialised. Returns true.
+    static bool Set(const TCHAR* NewCommandLine);
+    // The stored command line. Calling it before Set is a fatal error.
+    static const TCHAR* Get();
+    static bool IsInitialized();
+
+    // Appends an argument for child processes, with one blank in front unless the
+    // argument starts with one.
+    static void AddToSubprocessCommandline(const TCHAR* Argument);
+    // The child-process arguments gathered so far.
+    static const FString& SubprocessArguments();
+};

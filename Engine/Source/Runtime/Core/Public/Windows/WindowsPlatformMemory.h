@@ -1,0 +1,17 @@
+// Memory services of the Windows layer: system memory figures and page-granular OS allocation.
+#pragma once
+
+#include "GenericPlatform/GenericPlatformMemory.h"
+
+struct FWindowsPlatformMemory : public FGenericPlatformMemory
+{
+    // Computed on the first call (and again on a later call while TotalPhysical is still 0).
+    static const FSystemMemoryConstants& GetConstants();
+    static FSystemMemoryStats GetStats();
+    // Committed, zeroed read-write pages at an address of the system's choosing; null on failure.
+    static void* BinnedAllocFromOS(SIZE_T Size);
+    // Returns the whole region that starts at Ptr.
+    static void BinnedFreeToOS(void* Ptr);
+    // Writes the platform memory statistics to Ar, one line each, in category "LogMemory".
+    static void WriteStats(FOutputDevice& Ar);
+};
