@@ -31,7 +31,9 @@ namespace
     template <typename AllocatorType, typename... ArgTypes>
     AllocatorType* NewFromRuntimeHeap(ArgTypes... Args)
     {
-        void* Storage = std::malloc(sizeof(AllocatorType));
+        constexpr SIZE_T Alignment = alignof(AllocatorType) > 16 ? alignof(AllocatorType) : 16;
+        constexpr SIZE_T Size = (sizeof(AllocatorType) + Alignment - 1) / Alignment * Alignment;
+        void* Storage = std::aligned_alloc(Alignment, Size);
         if (Storage == nullptr)
         {
             // Nothing can be formatted without an allocator: say so plainly and end the process.

@@ -60,7 +60,9 @@ private:
     struct FAddressBucket;
     struct FOffsetRegion;
 
-    struct FSizeClassTable
+    // One cache line per table, so threads working in neighbouring classes do not
+    // contend for the same line.
+    struct alignas(64) FSizeClassTable
     {
         // Pools with free blocks, and pools without (doubly linked through the records).
         FPageRecord* FirstPool = nullptr;
