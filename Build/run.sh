@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the optimised game (preset "release") and runs it with
+# the given arguments.
+set -euo pipefail
+source "$(dirname "$0")/Scripts/common.sh"
+Build/Scripts/setup.sh base
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$VT_JOBS"
+exec build/release/Stage/QVX/Binaries/Linux/QVX "$@"
