@@ -365,3 +365,32 @@ TEST(ContainersMultiMap, RemoveByKeyAndValue)
     Map.Empty();
     EXPECT_EQ(FCountedItem::Counters.Live(), 0);
 }
+
+TEST(ContainersMultiMap, CopyKeepsPairsThatShareAKey)
+{
+    TMultiMap<int32, int32> Map;
+    Map.Add(1, 10);
+    Map.Add(1, 11);
+    Map.Add(2, 20);
+
+    TMultiMap<int32, int32> Copy(Map);
+    EXPECT_EQ(Copy.Num(), 3);
+    EXPECT_EQ(Copy.Num(1), 2);
+    EXPECT_NE(Copy.FindPair(1, 10), nullptr);
+    EXPECT_NE(Copy.FindPair(1, 11), nullptr);
+
+    TMultiMap<int32, int32> Assigned;
+    Assigned.Add(5, 50);
+    Assigned = Map;
+    EXPECT_EQ(Assigned.Num(), 3);
+    EXPECT_EQ(Assigned.Num(1), 2);
+    EXPECT_EQ(Assigned.Num(5), 0);
+
+    // A map still replaces on copy: one pair per key.
+    TMap<int32, int32> Plain;
+    Plain.Add(1, 10);
+    Plain.Add(1, 11);
+    TMap<int32, int32> PlainCopy(Plain);
+    EXPECT_EQ(PlainCopy.Num(), 1);
+    EXPECT_EQ(PlainCopy.FindRef(1), 11);
+}

@@ -65,9 +65,9 @@ TEST(CommandLine, SetAndGet)
     EXPECT_TRUE(FCommandLine::IsInitialized());
     EXPECT_TEXT_EQ(FCommandLine::Get(), TEXT(""));
 
-    EXPECT_TRUE(FCommandLine::Set(TEXT("MyMap -nothreading -Port=7777")));
-    EXPECT_TEXT_EQ(FCommandLine::Get(), TEXT("MyMap -nothreading -Port=7777"));
-    EXPECT_TRUE(FParser::Param(FCommandLine::Get(), TEXT("NoThreading")));
+    EXPECT_TRUE(FCommandLine::Set(TEXT("MyMap -nullrhi -Port=7777")));
+    EXPECT_TEXT_EQ(FCommandLine::Get(), TEXT("MyMap -nullrhi -Port=7777"));
+    EXPECT_TRUE(FParser::Param(FCommandLine::Get(), TEXT("NullRhi")));
 
     // 16383 characters are kept whole; beyond them the line is cut.
     for (const int32 Length : { 16383, 16384, 20000 })

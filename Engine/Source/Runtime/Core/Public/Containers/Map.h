@@ -28,9 +28,11 @@ struct TPair
 };
 
 // Key functions of a map: hash and compare the pair's key.
-template <typename InKeyType, typename ValueType>
+template <typename InKeyType, typename ValueType, bool bInAllowDuplicateKeys = false>
 struct TDefaultMapKeyFuncs
 {
+    // A multimap's copy must keep pairs that share a key.
+    static constexpr bool bAllowDuplicateKeys = bInAllowDuplicateKeys;
     typedef InKeyType KeyType;
     typedef TPair<InKeyType, ValueType> ElementType;
 
@@ -167,7 +169,7 @@ public:
     }
 };
 
-template <typename InKeyType, typename InValueType, typename KeyFuncs = TDefaultMapKeyFuncs<InKeyType, InValueType>>
+template <typename InKeyType, typename InValueType, typename KeyFuncs = TDefaultMapKeyFuncs<InKeyType, InValueType, true>>
 class TMultiMap : public TMapBase<InKeyType, InValueType, KeyFuncs>
 {
     typedef TMapBase<InKeyType, InValueType, KeyFuncs> Super;

@@ -95,6 +95,19 @@ public:
 
     ~TSet() = default;
 
+    // Key functions that allow duplicate keys (a multimap's) keep every element on copy.
+    static constexpr bool AllowsDuplicateKeys()
+    {
+        if constexpr (requires { KeyFuncs::bAllowDuplicateKeys; })
+        {
+            return KeyFuncs::bAllowDuplicateKeys;
+        }
+        else
+        {
+            return false;
+        }
+    }
+
     // Empty(source count), then a copy of every source element in ascending source index
     // order. Nothing happens for self-assignment.
     TSet& operator=(const TSet& Other)
@@ -104,7 +117,14 @@ public:
             Empty(Other.Num());
             for (typename ElementArrayType::TConstIterator It(Other.Elements); It; ++It)
             {
-                Emplace(It->Value);
+                if constexpr (AllowsDuplicateKeys())
+                {
+                    EmplaceWithoutMatching(It->Value);
+                }
+                else
+                {
+                    Emplace(It->Value);
+                }
             }
         }
         return *this;
