@@ -1,8 +1,22 @@
 #include "HAL/ThreadWaitTally.h"
 #include "HAL/PlatformTLS.h"
 
+#include <new>
+
+FThreadWaitTally* FThreadWaitTally::Create()
+{
+    return new (std::nothrow) FThreadWaitTally(FPlatformTLS::GetCurrentThreadId());
+}
+
 FThreadWaitTally* FThreadWaitTally::Get()
 {
-    thread_local FThreadWaitTally Tally(FPlatformTLS::GetCurrentThreadId());
-    return &Tally;
+    return TPerThreadSingleton<FThreadWaitTally>::Get();
+}
+
+void FThreadWaitTally::AddToCallingThread(uint32 Cycles)
+{
+    if (FThreadWaitTally* Tally = Get())
+    {
+        Tally->AddWaitedCycles(Cycles);
+    }
 }

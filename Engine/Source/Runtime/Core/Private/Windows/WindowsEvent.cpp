@@ -32,7 +32,7 @@ bool FWindowsEvent::Wait(uint32 WaitTime, bool bIgnoreThreadIdleStats)
     const bool bSignalled = WaitForSingleObject(Event, WaitTime) == WAIT_OBJECT_0;
     if (!bIgnoreThreadIdleStats)
     {
-        FThreadWaitTally::Get()->AddWaitedCycles(FPlatformTime::Cycles() - StartCycles);
+        FThreadWaitTally::AddToCallingThread(FPlatformTime::Cycles() - StartCycles);
     }
     return bSignalled;
 }

@@ -2,6 +2,7 @@
 #include "HAL/Event.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/ThreadBody.h"
+#include "HAL/ThreadDirectory.h"
 
 namespace
 {
@@ -38,6 +39,7 @@ FWindowsThread::~FWindowsThread()
         CloseHandle(Thread);
         Thread = nullptr;
     }
+    FThreadDirectory::Get().Remove(ThreadId, this);
 }
 
 bool FWindowsThread::Start(FThreadBody* InBody, const TCHAR* InName, uint32 StackSize, EThreadPriority InPriority, uint64 InAffinityMask)

@@ -17,6 +17,14 @@ enum class EThreadPriority : int32
 class FPlatformThread
 {
 public:
+    // The one way the program makes threads: a started OS thread running Body or, when
+    // multithreading is off, an inline thread that TickInlineThreads advances once per frame
+    // (null when Body has no tick interface). The thread is entered in the thread registry
+    // until it is destroyed. Null when the thread could not be started; Body is not deleted.
+    static FPlatformThread* Create(FThreadBody* Body, const TCHAR* Name, uint32 StackSize = 0,
+                                   EThreadPriority Priority = EThreadPriority::Normal,
+                                   uint64 AffinityMask = 0xFFFFFFFFFFFFFFFFull);
+
     virtual void SetPriority(EThreadPriority NewPriority) = 0;
     // True suspends the thread, false resumes it.
     virtual void Suspend(bool bShouldPause = true) = 0;

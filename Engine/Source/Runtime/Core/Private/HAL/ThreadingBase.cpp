@@ -1,0 +1,44 @@
+#include "HAL/ThreadingBase.h"
+#include "CoreGlobals.h"
+#include "HAL/PlatformMisc.h"
+#include "HAL/PlatformTLS.h"
+#include "HAL/PlatformThread.h"
+
+uint32 LoadingThreadId = 0;
+FPlatformThread* RenderThreadObject = nullptr;
+bool RenderThreadSuspended = false;
+
+bool OnGameThread()
+{
+    if (!GIsGameThreadIdInitialized)
+    {
+        return true;
+    }
+    const uint32 CurrentThreadId = FPlatformTLS::GetCurrentThreadId();
+    return CurrentThreadId == GameThreadId || CurrentThreadId == LoadingThreadId;
+}
+
+bool OnLoadingThread()
+{
+    return LoadingThreadId != 0 && FPlatformTLS::GetCurrentThreadId() == LoadingThreadId;
+}
+
+bool OnRenderThread()
+{
+    if (RenderThreadObject == nullptr || RenderThreadSuspended)
+    {
+        return true;
+    }
+    return FPlatformTLS::GetCurrentThreadId() == RenderThreadObject->GetId();
+}
+
+int32 GetWorkerThreadCountForCores(int32 NumberOfCores)
+{
+    const int32 Count = NumberOfCores - 1 < 4 ? NumberOfCores - 1 : 4;
+    return Count < 1 ? 1 : Count;
+}
+
+int32 GetWorkerThreadCount()
+{
+    return GetWorkerThreadCountForCores(FPlatformMisc::NumberOfCores());
+}

@@ -1,0 +1,29 @@
+// Which thread is asking, and how many workers the machine gets. The identities are set
+// before other threads ask and read without synchronisation.
+#pragma once
+
+#include "CoreTypes.h"
+
+class FPlatformThread;
+
+// OS id of the loading-screen thread while it runs, else 0. That thread counts as the game
+// thread.
+extern uint32 LoadingThreadId;
+// The rendering thread, null while none runs.
+extern FPlatformThread* RenderThreadObject;
+// True while the rendering thread is suspended; every thread may then act as it.
+extern bool RenderThreadSuspended;
+
+// True before the game thread's id is recorded; afterwards only on the game thread or the
+// loading-screen thread.
+bool OnGameThread();
+// True only on the loading-screen thread while it runs.
+bool OnLoadingThread();
+// True when there is no running rendering thread (none, or suspended); otherwise only on it.
+bool OnRenderThread();
+
+// The worker-thread count for a machine with NumberOfCores cores: min(4, cores - 1), at
+// least 1.
+int32 GetWorkerThreadCountForCores(int32 NumberOfCores);
+// The worker-thread count of this machine (its physical cores).
+int32 GetWorkerThreadCount();
