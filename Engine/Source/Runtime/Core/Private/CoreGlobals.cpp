@@ -1,12 +1,9 @@
 #include "CoreGlobals.h"
-#include "HAL/PlatformTLS.h"
 
 uint32 GameThreadId = 0;
 bool GIsGameThreadIdInitialized = false;
 bool GIsRunning = false;
 bool GIsCriticalError = false;
-
-bool IsInGameThread()
-{
-    return !GIsGameThreadIdInitialized || FPlatformTLS::GetCurrentThreadId() == GameThreadId;
-}
+std::atomic<uint64> GFrameNumber{0};
+bool GRunningCommandlet = false;
+bool GRunsAsClient = false;

@@ -3,14 +3,19 @@
 
 #include "CoreTypes.h"
 
+#include <atomic>
+
 // OS id of the game thread, recorded at the start of pre-initialisation.
 extern uint32 GameThreadId;
 // True once GameThreadId has been recorded.
 extern bool GIsGameThreadIdInitialized;
 // True while the engine's main loop runs.
 extern bool GIsRunning;
+// Frame counter of the engine loop, advanced once per frame; log lines show it modulo 1000.
+extern std::atomic<uint64> GFrameNumber;
+// True while a commandlet runs instead of the game.
+extern bool GRunningCommandlet;
+// True when the program runs as a client (not as a dedicated server or commandlet).
+extern bool GRunsAsClient;
 // Set once a fatal error has been recorded; a forced exit then uses exit code 3.
 extern bool GIsCriticalError;
-
-// True on the game thread (and before the game thread is known).
-bool IsInGameThread();

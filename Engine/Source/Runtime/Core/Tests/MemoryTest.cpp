@@ -51,7 +51,7 @@ namespace
         };
         std::vector<FLine> Lines;
 
-        virtual void Serialize(const TCHAR* Text, ELogVerbosity::Type Verbosity, const FName& Category) override
+        virtual void Write(const TCHAR* Text, ELogVerbosity::Type Verbosity, const FName& Category) override
         {
             Lines.push_back({ToAscii(Text), Verbosity, Category});
         }

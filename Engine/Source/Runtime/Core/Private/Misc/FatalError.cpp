@@ -1,6 +1,5 @@
-// The failure recorder and the low-level fatal error. The error device of the log comes
-// later; until then a fatal error writes its report to the debugger output and forces the
-// exit with code 3 itself.
+// The failure recorder and the low-level fatal error. The failure is recorded first, then
+// the message goes to the error device, which ends the process with exit code 3.
 #include "Misc/FatalError.h"
 
 #include "Containers/String.h"
@@ -9,8 +8,10 @@
 #include "HAL/CriticalSection.h"
 #include "HAL/MallocCrash.h"
 #include "HAL/MemoryBase.h"
+#include "HAL/OutputDevices.h"
 #include "HAL/PlatformMisc.h"
 #include "Misc/CharStringOps.h"
+#include "Misc/LogRedirector.h"
 
 #include <cstdarg>
 
@@ -71,8 +72,10 @@ void ReportFailure(const TCHAR* ErrorLabel, const ANSICHAR* File, int32 Line, co
 {
     if (!bIsEnsure)
     {
-        // Reserve the crash allocator's pools before anything else can go wrong.
+        // Reserve the crash allocator's pools before anything else can go wrong, then get
+        // the lines other threads have queued out to the devices that take them now.
         FMallocCrash::Get(GAllocator);
+        GetGlobalLog()->PanicFlushThreadedLines();
     }
 
     FScopeLock Lock(&GetFailureLock());
@@ -102,7 +105,8 @@ void LowLevelFatalError(const ANSICHAR* File, int32 Line, const TCHAR* Format, .
 
     ReportFailure(TEXT("LowLevelFatalError"), File, Line, Message, false);
 
-    GIsCriticalError = true;
-    FPlatformMisc::RequestExit(true);
+    // The message as plain text, with the thread's verbosity and category; never returns.
+    const FThreadLogContext& Context = FThreadLogContext::Get();
+    GErrorDevice->Write(Message, Context.Verbosity, Context.Category);
     __builtin_unreachable();
 }

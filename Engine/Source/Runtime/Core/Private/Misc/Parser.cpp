@@ -25,6 +25,31 @@ bool FParser::Param(const TCHAR* Stream, const TCHAR* Param)
     return false;
 }
 
+bool FParser::Command(const TCHAR** Stream, const TCHAR* Match)
+{
+    if (Stream == nullptr || *Stream == nullptr || Match == nullptr)
+    {
+        return false;
+    }
+    const TCHAR* At = *Stream;
+    while (*At == ' ' || *At == '\t')
+    {
+        ++At;
+    }
+    const int32 MatchLen = FCharStringOps::Strlen(Match);
+    if (MatchLen == 0 || FCharStringOps::Strnicmp(At, Match, MatchLen) != 0 || FCharStringOps::IsAlnum(At[MatchLen]))
+    {
+        return false;
+    }
+    At += MatchLen;
+    while (*At == ' ' || *At == '\t')
+    {
+        ++At;
+    }
+    *Stream = At;
+    return true;
+}
+
 bool ParseBoolText(const TCHAR* Text)
 {
     if (Text == nullptr)

@@ -73,17 +73,17 @@ void FWindowsPlatformMemory::WriteStats(FOutputDevice& Ar)
     TCHAR Line[256];
 
     FCharStringOps::Snprintf(Line, ARRAY_COUNT(Line), TEXT("Platform Memory Stats for %s"), TEXT("VidadovEdOzizuv"));
-    Ar.Serialize(Line, ELogVerbosity::Log, Category);
+    Ar.Write(Line, ELogVerbosity::Log, Category);
     FCharStringOps::Snprintf(Line, ARRAY_COUNT(Line), TEXT("Process Physical Memory: %.2f MB used, %.2f MB peak"),
         ToMegabytes(Stats.ProcessPhysicalUsed), ToMegabytes(Stats.ProcessPhysicalPeak));
-    Ar.Serialize(Line, ELogVerbosity::Log, Category);
+    Ar.Write(Line, ELogVerbosity::Log, Category);
     FCharStringOps::Snprintf(Line, ARRAY_COUNT(Line), TEXT("Process Virtual Memory: %.2f MB used, %.2f MB peak"),
         ToMegabytes(Stats.ProcessVirtualUsed), ToMegabytes(Stats.ProcessVirtualPeak));
-    Ar.Serialize(Line, ELogVerbosity::Log, Category);
+    Ar.Write(Line, ELogVerbosity::Log, Category);
     FCharStringOps::Snprintf(Line, ARRAY_COUNT(Line), TEXT("Physical Memory: %.2f MB used, %.2f MB total"),
         ToMegabytes(Stats.TotalPhysical - Stats.AvailablePhysical), ToMegabytes(Stats.TotalPhysical));
-    Ar.Serialize(Line, ELogVerbosity::Log, Category);
+    Ar.Write(Line, ELogVerbosity::Log, Category);
     FCharStringOps::Snprintf(Line, ARRAY_COUNT(Line), TEXT("Virtual Memory: %.2f MB used, %.2f MB total"),
         ToMegabytes(Stats.TotalVirtual - Stats.AvailableVirtual), ToMegabytes(Stats.TotalVirtual));
-    Ar.Serialize(Line, ELogVerbosity::Log, Category);
+    Ar.Write(Line, ELogVerbosity::Log, Category);
 }

@@ -4,7 +4,8 @@
 
 namespace ELogVerbosity
 {
-    // A stored verbosity may carry BreakOnLog in bit 0x80.
+    // The level is the low four bits; higher bits are flags that travel with a line.
+    // A stored category verbosity may carry BreakOnLog in bit 0x80.
     enum Type : uint8
     {
         NoLogging = 0,
@@ -17,6 +18,8 @@ namespace ELogVerbosity
         VeryVerbose = 7,
         NumVerbosity,
         VerbosityMask = 0xf,
+        // A colour-change line: its text is a colour code, not a message.
+        SetColor = 0x40,
         BreakOnLog = 0x80,
     };
 }

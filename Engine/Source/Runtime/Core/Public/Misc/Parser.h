@@ -10,6 +10,11 @@ struct FParser
     // "-nullrhi" and "/NULLRHI" hold the switch "nullrhi"; "-nullrhiX", a bare "nullrhi"
     // and "-nullrhi=1" do not.
     static bool Param(const TCHAR* Stream, const TCHAR* Param);
+
+    // True when the text at Stream (after blanks and tabs) begins with the word Match,
+    // ignoring case, and the character after it is no letter or digit. On a match Stream
+    // moves past the word and the blanks and tabs that follow; otherwise it is unchanged.
+    static bool Command(const TCHAR** Stream, const TCHAR* Match);
 };
 
 // A text read as a bool: "True", "Yes" and "On" are true, "False", "No" and "Off" false

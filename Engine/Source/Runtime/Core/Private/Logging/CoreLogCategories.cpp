@@ -1,0 +1,7 @@
+#include "Logging/CoreLogCategories.h"
+
+VT_DEFINE_LOG_CATEGORY(LogTemp)
+VT_DEFINE_LOG_CATEGORY(LogMemory)
+VT_DEFINE_LOG_CATEGORY(LogThreadingWindows)
+VT_DEFINE_LOG_CATEGORY(LogConsoleManager)
+VT_DEFINE_LOG_CATEGORY(LogTaskGraph)
