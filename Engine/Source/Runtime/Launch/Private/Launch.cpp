@@ -1,20 +1,33 @@
 // The launch sequence as far as the engine exists: it records the game thread, takes the
-// command line, brings up the allocator, the name table and the clock, reports them, and
-// ends, since the engine loop is not built yet.
+// command line, installs the log devices, starts the thread pool and the task graph, runs
+// one task through them, and shuts them down again, since the engine loop is not built yet.
 #include "Launch.h"
 
 #include "Core.h"
 
+#include <atomic>
 #include <cstdio>
+
+VT_DEFINE_LOG_CATEGORY_STATIC(LogLaunch, Log, VeryVerbose);
 
 namespace
 {
-    void WriteLine(const FString& Line)
+    void WriteToStdOut(const FString& Line)
     {
         const FWideToUtf8 Utf8(*Line, Line.Len(), 0);
         std::fwrite(Utf8.Get(), 1, static_cast<size_t>(Utf8.Length()), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
+    }
+
+    // Runs one task on a worker and waits for it, so a start-up proves the graph works.
+    bool RunOneTaskOnAWorker()
+    {
+        std::atomic<bool> bRan{false};
+        const FTaskEventRef Done = FDelegateTask::CreateAndDispatchWhenReady(
+            FDelegateTask::FTaskDelegate::CreateLambda([&bRan]() { bRan = true; }), nullptr, ETaskThread::AnyThread);
+        FTaskGraph::Get().WaitForEvent(Done, ETaskThread::GameThread);
+        return bRan;
     }
 }
 
@@ -24,12 +37,46 @@ int32 GuardedMain(const TCHAR* CmdLine)
     GIsGameThreadIdInitialized = true;
     FCommandLine::Set(CmdLine);
 
-    const FName GameName(TEXT("QVX"));
-    const double StartSeconds = FPlatformTime::Seconds();
+    GLogRedirector->SetCurrentThreadAsMaster();
+    InstallLogDevices();
+    const bool bStdOutLog = FParser::Param(FCommandLine::Get(), TEXT("stdout"));
+    if (bStdOutLog)
+    {
+        InstallStdOutLog();
+    }
+    InitLogTimes();
 
-    WriteLine(FString::Printf(TEXT("%s: allocator \"%s\", name table ready (\"%s\" is name %d), clock at %.3f s, command line \"%s\"."),
-        *GameName.ToString(), GAllocator->GetAllocatorName(), *GameName.ToString(), GameName.GetComparisonIndex(),
-        StartSeconds, FCommandLine::Get()));
-    WriteLine(FString(TEXT("The engine loop is not built yet; exiting.")));
-    return 0;
+    const FName GameName(TEXT("QVX"));
+    VT_LOG(LogLaunch, Display, TEXT("%s: allocator \"%s\", clock at %.3f s, command line \"%s\"."),
+        *GameName.ToString(), GAllocator->GetAllocatorName(), FPlatformTime::Seconds(), FCommandLine::Get());
+
+    if (FPlatformProcess::IsMultithreadingAllowed())
+    {
+        GlobalThreadPool = FThreadPool::New();
+        if (!GlobalThreadPool->Create(GetWorkerThreadCount(), 32 * 1024))
+        {
+            VT_LOG(LogLaunch, Error, TEXT("The thread pool could not start its threads."));
+        }
+    }
+    FTaskGraph::Startup(FPlatformMisc::NumberOfCores());
+    FTaskGraph::Get().AttachThread(ETaskThread::GameThread);
+    const bool bTaskRan = RunOneTaskOnAWorker();
+    VT_LOG(LogLaunch, Display, TEXT("Thread pool: %d threads; task graph: %d workers; a task %s."),
+        GlobalThreadPool ? GlobalThreadPool->GetNumThreads() : 0, FTaskGraph::Get().WorkerCount(),
+        bTaskRan ? TEXT("ran") : TEXT("did not run"));
+
+    // The standard-output log device starts each line with a line break, so the last log
+    // line is still open.
+    GLogRedirector->Flush();
+    WriteToStdOut(FString(bStdOutLog ? TEXT("\nThe engine loop is not built yet; exiting.") : TEXT("The engine loop is not built yet; exiting.")));
+
+    if (GlobalThreadPool)
+    {
+        GlobalThreadPool->Destroy();
+        delete GlobalThreadPool;
+        GlobalThreadPool = nullptr;
+    }
+    FTaskGraph::Shutdown();
+    GLogRedirector->Flush();
+    return bTaskRan ? 0 : 1;
 }

@@ -1,0 +1,134 @@
+// Task scheduling overhead: the task graph against oneTBB on the same machine.
+//
+//   EmptyTasks/N   N independent empty tasks launched from the main thread, then one wait
+//                  for all of them (cost per task: launch, queue, run, complete).
+//   Chain/N        N empty tasks, each waiting for the one before it (cost per dependency:
+//                  subscription, release by the predecessor, queue, run).
+//
+// The graph runs tasks on its workers (at most 4) while the main thread waits; oneTBB is
+// limited to the same number of threads (workers + the waiting main thread). Link TBB::tbb.
+#include "Async/TaskGraph.h"
+#include "HAL/PlatformMisc.h"
+#include "Misc/CommandLine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <oneapi/tbb/flow_graph.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_group.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+    FTaskGraph& StartedGraph()
+    {
+        static FTaskGraph* Graph = []
+        {
+            FCommandLine::Set(TEXT(""));
+            FTaskGraph::Startup(FPlatformMisc::NumberOfCores());
+            FTaskGraph::Get().AttachThread(ETaskThread::GameThread);
+            return &FTaskGraph::Get();
+        }();
+        return *Graph;
+    }
+
+    // The same thread budget for oneTBB: the graph's workers plus the waiting main thread.
+    tbb::global_control& TbbThreadLimit()
+    {
+        static tbb::global_control Limit(tbb::global_control::max_allowed_parallelism, size_t(StartedGraph().WorkerCount() + 1));
+        return Limit;
+    }
+
+    void EmptyWork()
+    {
+    }
+
+    void TaskGraph_EmptyTasks(benchmark::State& State)
+    {
+        FTaskGraph& Graph = StartedGraph();
+        const int32 NumTasks = int32(State.range(0));
+        const FDelegateTask::FTaskDelegate Delegate = FDelegateTask::FTaskDelegate::CreateStatic(&EmptyWork);
+        FTaskEventArray Events;
+        Events.Reserve(NumTasks);
+        for (auto _ : State)
+        {
+            for (int32 Index = 0; Index < NumTasks; ++Index)
+            {
+                Events.Add(FDelegateTask::CreateAndDispatchWhenReady(Delegate, nullptr));
+            }
+            Graph.WaitForEvents(Events);
+            Events.SetNum(0, false);
+        }
+        State.SetItemsProcessed(State.iterations() * NumTasks);
+    }
+
+    void Tbb_EmptyTasks(benchmark::State& State)
+    {
+        TbbThreadLimit();
+        const int32 NumTasks = int32(State.range(0));
+        for (auto _ : State)
+        {
+            tbb::task_group Group;
+            for (int32 Index = 0; Index < NumTasks; ++Index)
+            {
+                Group.run(&EmptyWork);
+            }
+            Group.wait();
+        }
+        State.SetItemsProcessed(State.iterations() * NumTasks);
+    }
+
+    void TaskGraph_Chain(benchmark::State& State)
+    {
+        FTaskGraph& Graph = StartedGraph();
+        const int32 NumTasks = int32(State.range(0));
+        const FDelegateTask::FTaskDelegate Delegate = FDelegateTask::FTaskDelegate::CreateStatic(&EmptyWork);
+        for (auto _ : State)
+        {
+            // The first task waits behind a gate, so the chain is built before it starts.
+            FTaskEventRef Gate = FTaskEvent::Create();
+            FTaskEventArray Previous;
+            Previous.Add(Gate);
+            for (int32 Index = 0; Index < NumTasks; ++Index)
+            {
+                FTaskEventRef Next = FDelegateTask::CreateAndDispatchWhenReady(Delegate, &Previous);
+                Previous[0] = std::move(Next);
+            }
+            TArray<void*> Scratch;
+            Gate->DispatchSubsequents(Scratch);
+            Graph.WaitForEvents(Previous);
+        }
+        State.SetItemsProcessed(State.iterations() * NumTasks);
+    }
+
+    void Tbb_Chain(benchmark::State& State)
+    {
+        TbbThreadLimit();
+        const int32 NumTasks = int32(State.range(0));
+        for (auto _ : State)
+        {
+            tbb::flow::graph Graph;
+            std::vector<std::unique_ptr<tbb::flow::continue_node<tbb::flow::continue_msg>>> Nodes;
+            Nodes.reserve(NumTasks);
+            for (int32 Index = 0; Index < NumTasks; ++Index)
+            {
+                Nodes.push_back(std::make_unique<tbb::flow::continue_node<tbb::flow::continue_msg>>(
+                    Graph, [](const tbb::flow::continue_msg&) { EmptyWork(); }));
+                if (Index > 0)
+                {
+                    tbb::flow::make_edge(*Nodes[Index - 1], *Nodes[Index]);
+                }
+            }
+            Nodes[0]->try_put(tbb::flow::continue_msg());
+            Graph.wait_for_all();
+        }
+        State.SetItemsProcessed(State.iterations() * NumTasks);
+    }
+}
+
+BENCHMARK(TaskGraph_EmptyTasks)->Arg(64)->Arg(1024)->Arg(16384)->UseRealTime();
+BENCHMARK(Tbb_EmptyTasks)->Arg(64)->Arg(1024)->Arg(16384)->UseRealTime();
+BENCHMARK(TaskGraph_Chain)->Arg(64)->Arg(1024)->UseRealTime();
+BENCHMARK(Tbb_Chain)->Arg(64)->Arg(1024)->UseRealTime();

@@ -1,0 +1,598 @@
+// The task graph: prerequisites under contention, named-thread queues, waiting, task-event
+// recycling, the thread-count rule and shutdown. Threads hand over through events and task
+// completions; no test sleeps.
+#include "CoreTestHelpers.h"
+#include "Async/TaskGraph.h"
+#include "HAL/Event.h"
+#include "HAL/EventPool.h"
+#include "HAL/InlineThread.h"
+#include "HAL/PlatformMisc.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformThread.h"
+#include "HAL/PlatformTLS.h"
+#include "HAL/ThreadDirectory.h"
+#include "Misc/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+    typedef FDelegateTask::FTaskDelegate FTaskDelegate;
+
+    FTaskEventRef Launch(std::function<void()> Work, const FTaskEventArray* Prerequisites = nullptr,
+                         int32 ThreadToRunOn = ETaskThread::AnyThread)
+    {
+        return FDelegateTask::CreateAndDispatchWhenReady(FTaskDelegate::CreateLambda(std::move(Work)), Prerequisites, ThreadToRunOn);
+    }
+
+    // Completes a bare event (one that no task owns) from the calling thread.
+    void Complete(const FTaskEventRef& Event)
+    {
+        TArray<void*> Scratch;
+        Event->DispatchSubsequents(Scratch);
+        EXPECT_TRUE(Scratch.IsEmpty());
+    }
+
+    class TaskGraphTest : public testing::Test
+    {
+    protected:
+        static void SetUpTestSuite()
+        {
+            // The threading switch is read once per process; make sure it is read from a
+            // command line without "nothreading" left behind by another test.
+            FCommandLine::Set(TEXT(""));
+        }
+
+        void SetUp() override
+        {
+            ASSERT_TRUE(FPlatformProcess::IsMultithreadingAllowed()) << "the threading switch was fixed off earlier in this process";
+            FTaskGraph::Startup(8);
+            FTaskGraph::Get().AttachThread(ETaskThread::GameThread);
+            GameThreadId = FPlatformTLS::GetCurrentThreadId();
+        }
+
+        void TearDown() override
+        {
+            FTaskGraph::Shutdown();
+        }
+
+        static FTaskGraph& Graph() { return FTaskGraph::Get(); }
+
+        // Blocks on a plain event until the events complete, without letting the game thread
+        // run its queue.
+        static void WaitWithoutProcessing(const FTaskEventArray& Events)
+        {
+            FEvent* Done = FEventPool::Get();
+            Graph().TriggerWhenDone(Done, Events, ETaskThread::GameThread);
+            Done->Wait(FEvent::WaitForever);
+            FEventPool::Return(Done);
+        }
+
+        uint32 GameThreadId = 0;
+    };
+}
+
+TEST(TaskGraphRules, ThreadCountFollowsCoresAndTheWorkerBound)
+{
+    struct FCase { int32 Cores; int32 Named; int32 ProcessorCores; int32 Expected; };
+    const FCase Cases[] = {
+        { 2, 2, 2, 3 },   // one worker
+        { 4, 2, 4, 5 },   // three workers
+        { 8, 2, 8, 6 },   // four workers: the bound of min(4, cores - 1)
+        { 16, 2, 16, 6 }, // never more than four
+        { 1, 2, 1, 3 },   // at least one worker
+        { 0, 2, 8, 3 },
+        { 8, 2, 2, 3 },   // a two-core machine caps a larger request
+        { 3, 2, 8, 5 },   // fewer requested than the machine allows
+        { 1, 1, 1, 2 },   // without multithreading: one named thread, one worker
+        { 1, 1, 8, 2 },
+        { 12, 1, 16, 5 }, // cores + named above 8 slots, then the bound
+    };
+    for (const FCase& C : Cases)
+    {
+        EXPECT_EQ(FTaskGraph::CalculateThreadCount(C.Cores, C.Named, C.ProcessorCores), C.Expected)
+            << "cores " << C.Cores << ", named " << C.Named << ", processor cores " << C.ProcessorCores;
+    }
+}
+
+// Workers are named after their position among the workers; whichever worker runs a task,
+// its registered name matches its index.
+TEST_F(TaskGraphTest, WorkersAreNamedAfterTheirIndex)
+{
+    const int32 Workers = Graph().WorkerCount();
+    EXPECT_EQ(Workers, FTaskGraph::CalculateThreadCount(8, 2, FPlatformMisc::NumberOfCores()) - 2);
+    ASSERT_GE(Workers, 1);
+
+    constexpr int32 NumTasks = 200;
+    std::vector<FString> Names(NumTasks);
+    std::vector<int32> Indices(NumTasks, -2);
+    FTaskEventArray Done;
+    for (int32 Task = 0; Task < NumTasks; ++Task)
+    {
+        Done.Add(Launch([&, Task] {
+            Indices[Task] = FTaskGraph::Get().CurrentThreadIndex();
+            FPlatformThread* Thread = FThreadDirectory::Get().Find(FPlatformTLS::GetCurrentThreadId());
+            Names[Task] = Thread != nullptr ? Thread->GetName() : FString(TEXT("(not registered)"));
+        }));
+    }
+    Graph().WaitForEvents(Done);
+
+    for (int32 Task = 0; Task < NumTasks; ++Task)
+    {
+        ASSERT_GE(Indices[Task], 2) << "task " << Task;
+        ASSERT_LT(Indices[Task], 2 + Workers) << "task " << Task;
+        EXPECT_TEXT_EQ(Names[Task], FString::Printf(TEXT("TaskGraphThread %d"), Indices[Task] - 2));
+    }
+    EXPECT_EQ(Graph().CurrentThreadIndex(), ETaskThread::GameThread);
+}
+
+// Many tasks with random prerequisites, some behind a gate, some bound to the game thread or
+// to one worker: every task runs once, only after all its prerequisites have finished.
+TEST_F(TaskGraphTest, TasksRunOnceAndOnlyAfterAllTheirPrerequisites)
+{
+    constexpr int32 NumTasks = 3000;
+    const int32 Workers = Graph().WorkerCount();
+
+    struct FRecord
+    {
+        std::atomic<int32> Runs{0};
+        std::atomic<int64> Start{-1};
+        std::atomic<int64> Finish{-1};
+        std::atomic<int32> RanOnIndex{-2};
+        std::atomic<uint32> RanOnThread{0};
+    };
+    std::vector<FRecord> Records(NumTasks);
+    std::vector<std::vector<int32>> Prerequisites(NumTasks);
+    std::vector<int32> Designations(NumTasks);
+    std::vector<bool> Gated(NumTasks);
+    std::atomic<int64> Clock{0};
+
+    FTaskEventRef Gate = FTaskEvent::Create();
+    TArray<FTaskEventRef> Events;
+    std::mt19937 Random(20240611u);
+
+    for (int32 Task = 0; Task < NumTasks; ++Task)
+    {
+        FTaskEventArray Before;
+        const int32 Count = Task == 0 ? 0 : int32(Random() % 5);
+        for (int32 Pick = 0; Pick < Count; ++Pick)
+        {
+            const int32 Window = Task < 64 ? Task : 64;
+            const int32 Prerequisite = Task - 1 - int32(Random() % uint32(Window));
+            Prerequisites[Task].push_back(Prerequisite);
+            Before.Add(Events[Prerequisite]);
+        }
+        Gated[Task] = Random() % 8 == 0;
+        if (Gated[Task])
+        {
+            Before.Add(Gate);
+        }
+        const uint32 Where = Random() % 16;
+        Designations[Task] = Where == 0 ? int32(ETaskThread::GameThread)
+                           : Where == 1 ? int32(ETaskThread::RenderingThread) + 1 + int32(Random() % uint32(Workers))
+                                        : int32(ETaskThread::AnyThread);
+
+        FRecord& Record = Records[Task];
+        Events.Add(Launch(
+            [&Record, &Clock]
+            {
+                Record.Start.store(Clock.fetch_add(1));
+                Record.RanOnIndex.store(FTaskGraph::Get().CurrentThreadIndex());
+                Record.RanOnThread.store(FPlatformTLS::GetCurrentThreadId());
+                Record.Runs.fetch_add(1);
+                Record.Finish.store(Clock.fetch_add(1));
+            },
+            &Before, Designations[Task]));
+    }
+
+    for (int32 Task = 0; Task < NumTasks; ++Task)
+    {
+        if (Gated[Task])
+        {
+            EXPECT_EQ(Records[Task].Runs.load(), 0) << "task " << Task << " ran before its gate opened";
+        }
+    }
+    const int64 GateOpened = Clock.fetch_add(1);
+    Complete(Gate);
+
+    FTaskEventArray All;
+    for (const FTaskEventRef& Event : Events)
+    {
+        All.Add(Event);
+    }
+    Graph().WaitForEvents(All);
+
+    for (int32 Task = 0; Task < NumTasks; ++Task)
+    {
+        const FRecord& Record = Records[Task];
+        ASSERT_EQ(Record.Runs.load(), 1) << "task " << Task;
+        EXPECT_TRUE(Events[Task]->IsComplete()) << "task " << Task;
+        for (const int32 Prerequisite : Prerequisites[Task])
+        {
+            EXPECT_GT(Record.Start.load(), Records[Prerequisite].Finish.load()) << "task " << Task << " after " << Prerequisite;
+        }
+        if (Gated[Task])
+        {
+            EXPECT_GT(Record.Start.load(), GateOpened) << "task " << Task;
+        }
+        if (Designations[Task] == ETaskThread::GameThread)
+        {
+            EXPECT_EQ(Record.RanOnThread.load(), GameThreadId) << "task " << Task;
+        }
+        else
+        {
+            // Tasks sent to one worker may be stolen by another, but never leave the workers.
+            EXPECT_GE(Record.RanOnIndex.load(), ETaskThread::RenderingThread + 1) << "task " << Task << " ran off the workers";
+        }
+    }
+}
+
+// Tasks for the game thread wait in its queues until the game thread processes the queue
+// they were sent to, whether they came from the game thread itself or from a worker.
+TEST_F(TaskGraphTest, GameThreadTasksRunOnlyWhenTheGameThreadProcessesTheirQueue)
+{
+    std::atomic<uint32> MainFromGame{0};
+    std::atomic<uint32> MainFromWorker{0};
+    std::atomic<uint32> Local{0};
+    const uint32 NotRun = 0;
+
+    const FTaskEventRef FromGame = Launch([&] { MainFromGame.store(FPlatformTLS::GetCurrentThreadId()); }, nullptr, ETaskThread::GameThread);
+    const FTaskEventRef LocalTask =
+        Launch([&] { Local.store(FPlatformTLS::GetCurrentThreadId()); }, nullptr, ETaskThread::GameThread | ETaskThread::LocalQueue);
+    FTaskEventRef FromWorker;
+    const FTaskEventRef Launcher = Launch(
+        [&]
+        {
+            FromWorker = Launch([&] { MainFromWorker.store(FPlatformTLS::GetCurrentThreadId()); }, nullptr, ETaskThread::GameThread);
+        });
+    FTaskEventArray LauncherDone;
+    LauncherDone.Add(Launcher);
+    WaitWithoutProcessing(LauncherDone);
+
+    EXPECT_EQ(MainFromGame.load(), NotRun);
+    EXPECT_EQ(MainFromWorker.load(), NotRun);
+    EXPECT_EQ(Local.load(), NotRun);
+    EXPECT_FALSE(FromGame->IsComplete());
+    EXPECT_FALSE(Graph().IsProcessing(ETaskThread::GameThread));
+
+    Graph().ProcessUntilIdle(ETaskThread::GameThread);
+    EXPECT_EQ(MainFromGame.load(), GameThreadId);
+    EXPECT_EQ(MainFromWorker.load(), GameThreadId);
+    EXPECT_TRUE(FromGame->IsComplete());
+    EXPECT_TRUE(FromWorker->IsComplete());
+    EXPECT_EQ(Local.load(), NotRun) << "the main queue ran a task of the local queue";
+
+    Graph().ProcessUntilIdle(ETaskThread::GameThread | ETaskThread::LocalQueue);
+    EXPECT_EQ(Local.load(), GameThreadId);
+    EXPECT_TRUE(LocalTask->IsComplete());
+}
+
+// Waiting on the game thread for work that itself needs the game thread must not deadlock:
+// the game thread runs its own queue while it waits.
+TEST_F(TaskGraphTest, GameThreadRunsItsQueueWhileItWaits)
+{
+    std::atomic<uint32> NeededRanOn{0};
+    std::atomic<bool> bProcessingWhileRunning{false};
+    FTaskEventRef Needed;
+    const FTaskEventRef Launcher = Launch(
+        [&]
+        {
+            Needed = Launch(
+                [&]
+                {
+                    NeededRanOn.store(FPlatformTLS::GetCurrentThreadId());
+                    bProcessingWhileRunning.store(FTaskGraph::Get().IsProcessing(ETaskThread::GameThread));
+                },
+                nullptr, ETaskThread::GameThread);
+        });
+    FTaskEventArray LauncherDone;
+    LauncherDone.Add(Launcher);
+    WaitWithoutProcessing(LauncherDone);
+
+    FTaskEventArray NeededDone;
+    NeededDone.Add(Needed);
+    const FTaskEventRef After = Launch([] {}, &NeededDone);
+    Graph().WaitForEvent(After);
+
+    EXPECT_EQ(NeededRanOn.load(), GameThreadId);
+    EXPECT_TRUE(bProcessingWhileRunning.load());
+    EXPECT_TRUE(After->IsComplete());
+    EXPECT_FALSE(Graph().IsProcessing(ETaskThread::GameThread));
+}
+
+TEST_F(TaskGraphTest, WaitingForNothingOrForCompletedEventsReturnsAtOnce)
+{
+    const FTaskEventRef Finished = Launch([] {});
+    FTaskEventArray FinishedOnly;
+    FinishedOnly.Add(Finished);
+    WaitWithoutProcessing(FinishedOnly);
+    ASSERT_TRUE(Finished->IsComplete());
+
+    // A game-thread task that must stay queued: returning at once means not processing.
+    std::atomic<bool> bQueuedRan{false};
+    const FTaskEventRef Queued = Launch([&] { bQueuedRan.store(true); }, nullptr, ETaskThread::GameThread);
+
+    const FTaskEventArray Empty;
+    Graph().WaitForEvents(Empty);
+    Graph().WaitForEvents(FinishedOnly);
+    Graph().WaitForEvent(Finished);
+    EXPECT_FALSE(bQueuedRan.load());
+
+    // Outside the graph and on a worker, the same waits return too.
+    std::thread Outside([&] {
+        FTaskGraph::Get().WaitForEvents(Empty);
+        FTaskGraph::Get().WaitForEvents(FinishedOnly);
+    });
+    Outside.join();
+    const FTaskEventRef OnWorker = Launch([&] {
+        FTaskGraph::Get().WaitForEvents(Empty);
+        FTaskGraph::Get().WaitForEvents(FinishedOnly);
+    });
+    FTaskEventArray OnWorkerDone;
+    OnWorkerDone.Add(OnWorker);
+    WaitWithoutProcessing(OnWorkerDone);
+    EXPECT_FALSE(bQueuedRan.load());
+
+    Graph().ProcessUntilIdle(ETaskThread::GameThread);
+    EXPECT_TRUE(bQueuedRan.load());
+}
+
+// Threads outside the graph, a worker and the game thread all wait for one task behind a
+// gate; each sees the task's work once its wait returns.
+TEST_F(TaskGraphTest, CompletionReleasesEveryWaiter)
+{
+    const FTaskEventRef Gate = FTaskEvent::Create();
+    FTaskEventArray Before;
+    Before.Add(Gate);
+    int32 Result = 0; // written by the task, read by the waiters after their waits
+    const FTaskEventRef Work = Launch([&] { Result = 42; }, &Before);
+
+    constexpr int32 NumOutside = 3;
+    std::atomic<int32> Seen[NumOutside + 1] = {};
+    std::vector<std::thread> Outside;
+    for (int32 Index = 0; Index < NumOutside; ++Index)
+    {
+        Outside.emplace_back([&, Index] {
+            FTaskGraph::Get().WaitForEvent(Work);
+            Seen[Index].store(Result);
+        });
+    }
+    const FTaskEventRef WorkerWait = Launch([&] {
+        FTaskGraph::Get().WaitForEvent(Work);
+        Seen[NumOutside].store(Result);
+    });
+
+    EXPECT_FALSE(Work->IsComplete());
+    Complete(Gate);
+    Graph().WaitForEvent(Work);
+    EXPECT_EQ(Result, 42);
+    for (std::thread& Thread : Outside)
+    {
+        Thread.join();
+    }
+    Graph().WaitForEvent(WorkerWait);
+    for (const std::atomic<int32>& Value : Seen)
+    {
+        EXPECT_EQ(Value.load(), 42);
+    }
+}
+
+// An event with an unfinished event on its wait list completes only after that one, and
+// only then releases the tasks waiting for it.
+TEST_F(TaskGraphTest, WaitListHoldsBackCompletion)
+{
+    const FTaskEventRef Outer = FTaskEvent::Create();
+    const FTaskEventRef Held = FTaskEvent::Create();
+    Outer->AddToWaitList(Held);
+    EXPECT_EQ(Held->GetRefCount(), 2);
+
+    std::atomic<bool> bSubsequentRan{false};
+    FTaskEventArray Before;
+    Before.Add(Outer);
+    const FTaskEventRef Subsequent = Launch([&] { bSubsequentRan.store(true); }, &Before);
+
+    Complete(Outer);
+    EXPECT_FALSE(Outer->IsComplete());
+    EXPECT_FALSE(Subsequent->IsComplete());
+    EXPECT_FALSE(bSubsequentRan.load());
+
+    Complete(Held);
+    Graph().WaitForEvent(Subsequent);
+    EXPECT_TRUE(bSubsequentRan.load());
+    EXPECT_TRUE(Outer->IsComplete());
+    // The gather task and the wait list have let go of the held event.
+    EXPECT_EQ(Held->GetRefCount(), 1);
+}
+
+TEST_F(TaskGraphTest, TaskEventsAreRecycledClean)
+{
+    // The last reference gives the event back; the next event comes from the pool.
+    FTaskEvent* First = nullptr;
+    {
+        FTaskEventRef Event = FTaskEvent::Create();
+        First = Event.Get();
+        EXPECT_EQ(Event->GetRefCount(), 1);
+        Complete(Event);
+        EXPECT_TRUE(Event->IsComplete());
+    }
+    const FTaskEventRef Reused = FTaskEvent::Create();
+    ASSERT_EQ(Reused.Get(), First);
+    EXPECT_EQ(Reused->GetRefCount(), 1);
+    EXPECT_FALSE(Reused->IsComplete()) << "a recycled event came back complete";
+
+    // The recycled event works as a prerequisite again. The task runs on this thread, so
+    // it has let go of its event by the time processing returns.
+    std::atomic<bool> bRan{false};
+    FTaskEventArray Before;
+    Before.Add(Reused);
+    const FTaskEventRef Task = Launch([&] { bRan.store(true); }, &Before, ETaskThread::GameThread);
+    // Held by the caller and by the task until the task has run.
+    EXPECT_EQ(Task->GetRefCount(), 2);
+    Complete(Reused);
+    EXPECT_FALSE(bRan.load());
+    Graph().ProcessUntilIdle(ETaskThread::GameThread);
+    EXPECT_TRUE(bRan.load());
+    EXPECT_TRUE(Task->IsComplete());
+    EXPECT_EQ(Task->GetRefCount(), 1);
+
+    // Copies count, and an event held only by its task survives the caller letting go.
+    {
+        const FTaskEventRef Copy = Task;
+        EXPECT_EQ(Task->GetRefCount(), 2);
+    }
+    EXPECT_EQ(Task->GetRefCount(), 1);
+}
+
+// A rendering thread made by the caller runs the tasks sent to it while it processes its
+// queue, parks in between, and leaves when asked to return.
+TEST_F(TaskGraphTest, RenderingThreadRunsItsQueueUntilAskedToReturn)
+{
+    FEvent* Attached = FEventPool::Get();
+    std::atomic<uint32> RenderThreadId{0};
+    std::thread Render([&] {
+        FTaskGraph::Get().AttachThread(ETaskThread::RenderingThread);
+        RenderThreadId.store(FPlatformTLS::GetCurrentThreadId());
+        Attached->Trigger();
+        FTaskGraph::Get().ProcessUntilReturn(ETaskThread::RenderingThread);
+    });
+    Attached->Wait(FEvent::WaitForever);
+    FEventPool::Return(Attached);
+
+    std::atomic<int32> Ran{0};
+    std::atomic<uint32> RanOn{0};
+    FTaskEventArray Done;
+    for (int32 Round = 0; Round < 50; ++Round)
+    {
+        Done.Add(Launch(
+            [&] {
+                RanOn.store(FPlatformTLS::GetCurrentThreadId());
+                Ran.fetch_add(1);
+            },
+            nullptr, ETaskThread::RenderingThread));
+        // Every few tasks, wait so that the rendering thread parks and must be woken.
+        if (Round % 10 == 9)
+        {
+            Graph().WaitForEvents(Done);
+        }
+    }
+    Graph().WaitForEvents(Done);
+    EXPECT_EQ(Ran.load(), 50);
+    EXPECT_EQ(RanOn.load(), RenderThreadId.load());
+
+    Graph().RequestReturn(ETaskThread::RenderingThread);
+    Render.join();
+}
+
+TEST(TaskGraphLifetime, ShutdownJoinsWorkersAndDropsQueuedTasks)
+{
+    FCommandLine::Set(TEXT(""));
+    ASSERT_TRUE(FPlatformProcess::IsMultithreadingAllowed());
+
+    struct FDestroyCounter
+    {
+        std::atomic<int32>* Destroyed;
+        explicit FDestroyCounter(std::atomic<int32>* InDestroyed) : Destroyed(InDestroyed) {}
+        FDestroyCounter(const FDestroyCounter& Other) : Destroyed(Other.Destroyed) {}
+        ~FDestroyCounter() { Destroyed->fetch_add(1); }
+    };
+
+    // Started and shut down at once, repeatedly: a stop that reaches a worker before it has
+    // begun to run, or while it parks, must still end it.
+    for (int32 Round = 0; Round < 20; ++Round)
+    {
+        FTaskGraph::Startup(8);
+        FTaskGraph::Shutdown();
+    }
+
+    FTaskGraph::Startup(8);
+    FTaskGraph::Get().AttachThread(ETaskThread::GameThread);
+    std::atomic<bool> bRan{false};
+    std::atomic<int32> Destroyed{0};
+    {
+        const FDestroyCounter Counter(&Destroyed);
+        FDelegateTask::CreateAndDispatchWhenReady(FTaskDelegate::CreateLambda([&bRan, Counter] { bRan.store(true); }), nullptr,
+                                                  ETaskThread::GameThread);
+    }
+    const int32 DestroyedBeforeShutdown = Destroyed.load();
+    FTaskGraph::Shutdown();
+    EXPECT_FALSE(bRan.load());
+    EXPECT_EQ(Destroyed.load(), DestroyedBeforeShutdown + 1) << "the queued task was not destroyed";
+
+    // A new graph after the old one works as before.
+    FTaskGraph::Startup(8);
+    FTaskGraph::Get().AttachThread(ETaskThread::GameThread);
+    std::atomic<bool> bAfterRestart{false};
+    FTaskGraph::Get().WaitForEvent(Launch([&] { bAfterRestart.store(true); }));
+    EXPECT_TRUE(bAfterRestart.load());
+    FTaskGraph::Shutdown();
+}
+
+namespace
+{
+    // Checks inside a subprocess: a failure ends it with code 1 and says what failed.
+#define VT_TASKGRAPH_CHILD_EXPECT(Condition)                                   \
+    do                                                                        \
+    {                                                                         \
+        if (!(Condition))                                                     \
+        {                                                                     \
+            std::fprintf(stderr, "line %d: %s failed\n", __LINE__, #Condition); \
+            std::fflush(stderr);                                              \
+            _exit(1);                                                         \
+        }                                                                     \
+    } while (0)
+
+    void RunGraphWithoutThreads()
+    {
+        FCommandLine::Set(TEXT("Game -nothreading"));
+        VT_TASKGRAPH_CHILD_EXPECT(!FPlatformProcess::IsMultithreadingAllowed());
+
+        FTaskGraph::Startup(8);
+        FTaskGraph& Graph = FTaskGraph::Get();
+        Graph.AttachThread(ETaskThread::GameThread);
+        VT_TASKGRAPH_CHILD_EXPECT(Graph.WorkerCount() == 1);
+        VT_TASKGRAPH_CHILD_EXPECT(Graph.CurrentThreadIndex() == 0);
+
+        // Any-thread tasks go to the game thread's queue.
+        int32 AnyThreadRuns = 0;
+        const FTaskEventRef AnyThread = Launch([&] { ++AnyThreadRuns; });
+        VT_TASKGRAPH_CHILD_EXPECT(AnyThreadRuns == 0);
+        Graph.ProcessUntilIdle(ETaskThread::GameThread);
+        VT_TASKGRAPH_CHILD_EXPECT(AnyThreadRuns == 1 && AnyThread->IsComplete());
+
+        // The one worker (index 1) runs when the game thread ticks the inline threads.
+        int32 WorkerRuns = 0;
+        const FTaskEventRef OnWorker = Launch([&] { ++WorkerRuns; }, nullptr, 1);
+        Graph.ProcessUntilIdle(ETaskThread::GameThread);
+        VT_TASKGRAPH_CHILD_EXPECT(WorkerRuns == 0);
+        TickInlineThreads();
+        VT_TASKGRAPH_CHILD_EXPECT(WorkerRuns == 1 && OnWorker->IsComplete());
+
+        // Waiting on the game thread runs the awaited chain inline.
+        int32 Chain = 0;
+        const FTaskEventRef First = Launch([&] { Chain = Chain * 10 + 1; });
+        FTaskEventArray AfterFirst;
+        AfterFirst.Add(First);
+        const FTaskEventRef Second = Launch([&] { Chain = Chain * 10 + 2; }, &AfterFirst);
+        Graph.WaitForEvent(Second);
+        VT_TASKGRAPH_CHILD_EXPECT(Chain == 12 && Second->IsComplete());
+
+        FTaskGraph::Shutdown();
+        _exit(0);
+    }
+}
+
+// The switch is read once per process, so this runs in a re-executed copy of the test
+// program where nothing has asked yet.
+TEST(TaskGraphDeathTest, WithoutThreadingOneWorkerIsTickedByTheGameThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunGraphWithoutThreads(), testing::ExitedWithCode(0), "");
+}
