@@ -53,7 +53,7 @@
 #include "Logging/LogMacros.h"
 #include "Logging/CoreLogCategories.h"
 #include "Misc/ConfigCacheIni.h"
-#include "Misc/FileHelper.h"
+#include "Misc/FileContents.h"
 #include "Misc/Paths.h"
 #include "HAL/IConsoleManager.h"
 #include "HAL/ConsoleManager.h"

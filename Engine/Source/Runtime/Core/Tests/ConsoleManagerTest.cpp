@@ -5,7 +5,7 @@
 #include "HAL/ThreadingBase.h"
 #include "CoreGlobals.h"
 #include "Misc/ConfigCacheIni.h"
-#include "Misc/FileHelper.h"
+#include "Misc/FileContents.h"
 #include "Misc/OutputDevice.h"
 #include "Misc/Paths.h"
 #include "CoreTestHelpers.h"
@@ -1005,11 +1005,11 @@ TEST(IniText, SaveWritesOnlyDirtyFilesAndReadsBack)
     Section.Add(FName(TEXT("Key")), FString(TEXT("with // comment")));
     Ini.Add(FString(TEXT("Empty")), FIniSection());
 
-    EXPECT_TRUE(Ini.SaveTo(Path));
+    EXPECT_TRUE(Ini.WriteToFile(Path));
     EXPECT_TRUE(ReadBytes(Path).empty()) << "a clean file is not written";
 
     Ini.bDirty = true;
-    EXPECT_TRUE(Ini.SaveTo(Path));
+    EXPECT_TRUE(Ini.WriteToFile(Path));
     EXPECT_FALSE(Ini.bDirty);
     EXPECT_EQ(ReadBytes(Path), "[Main]\r\nKey=plain\r\nKey=\"with // comment\"\r\nOther=x\r\n\r\n\r\n");
 
@@ -1031,13 +1031,13 @@ TEST(IniText, SaveWritesOnlyDirtyFilesAndReadsBack)
 
     // A file that cannot be created leaves the file dirty.
     Ini.bDirty = true;
-    EXPECT_FALSE(Ini.SaveTo(FString(TEXT("/proc/no/such/place.ini"))));
+    EXPECT_FALSE(Ini.WriteToFile(FString(TEXT("/proc/no/such/place.ini"))));
     EXPECT_TRUE(Ini.bDirty);
     Ini.bNoSave = true;
-    EXPECT_TRUE(Ini.SaveTo(FString(TEXT("/proc/no/such/place.ini"))));
+    EXPECT_TRUE(Ini.WriteToFile(FString(TEXT("/proc/no/such/place.ini"))));
 }
 
-TEST(FileHelper, DecodesByteOrderMarksAndUtf8)
+TEST(FileContents, DecodesByteOrderMarksAndUtf8)
 {
     struct FCase { std::string Bytes; const char16_t* Expected; };
     const FCase Cases[] = {
@@ -1061,39 +1061,39 @@ TEST(FileHelper, DecodesByteOrderMarksAndUtf8)
     for (const FCase& C : Cases)
     {
         FString Result(TEXT("old"));
-        FFileHelper::BufferToString(Result, reinterpret_cast<const uint8*>(C.Bytes.data()), static_cast<int32>(C.Bytes.size()));
+        FFileContents::BytesToString(Result, reinterpret_cast<const uint8*>(C.Bytes.data()), static_cast<int32>(C.Bytes.size()));
         EXPECT_TEXT_EQ(Result, C.Expected) << testing::PrintToString(C.Bytes);
     }
 
     FScopedUserRoot UserRoot;
     const FString Missing = FString(UserRoot.Root.c_str()) + TEXT("/missing.txt");
     FString Unchanged(TEXT("keep"));
-    EXPECT_FALSE(FFileHelper::LoadFileToString(Unchanged, *Missing));
+    EXPECT_FALSE(FFileContents::LoadString(Unchanged, *Missing));
     EXPECT_TEXT_EQ(Unchanged, TEXT("keep"));
-    EXPECT_FALSE(FFileHelper::LoadFileToString(Unchanged, *FString(UserRoot.Root.c_str())));
+    EXPECT_FALSE(FFileContents::LoadString(Unchanged, *FString(UserRoot.Root.c_str())));
 }
 
-TEST(FileHelper, SavesInTheChosenEncoding)
+TEST(FileContents, SavesInTheChosenEncoding)
 {
     FScopedUserRoot UserRoot;
     const FString Path = FString(UserRoot.Root.c_str()) + TEXT("/deeper/saved.txt");
-    struct FCase { const char16_t* Text; FFileHelper::EEncodingOptions Encoding; std::string Bytes; };
+    struct FCase { const char16_t* Text; EFileTextEncoding Encoding; std::string Bytes; };
     const FCase Cases[] = {
-        { u"AB", FFileHelper::EEncodingOptions::AutoDetect, "AB" },
-        { u"\u00E9", FFileHelper::EEncodingOptions::AutoDetect, std::string("\xFF\xFE\xE9\0", 4) },
-        { u"A\u00E9", FFileHelper::EEncodingOptions::ForceAnsi, "A?" },
-        { u"A", FFileHelper::EEncodingOptions::ForceUnicode, std::string("\xFF\xFE" "A\0", 4) },
-        { u"\u00E9", FFileHelper::EEncodingOptions::ForceUTF8, "\xEF\xBB\xBF\xC3\xA9" },
-        { u"\u00E9", FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM, "\xC3\xA9" },
-        { u"", FFileHelper::EEncodingOptions::AutoDetect, "" },
+        { u"AB", EFileTextEncoding::Auto, "AB" },
+        { u"\u00E9", EFileTextEncoding::Auto, std::string("\xFF\xFE\xE9\0", 4) },
+        { u"A\u00E9", EFileTextEncoding::Ansi, "A?" },
+        { u"A", EFileTextEncoding::Utf16, std::string("\xFF\xFE" "A\0", 4) },
+        { u"\u00E9", EFileTextEncoding::Utf8WithMark, "\xEF\xBB\xBF\xC3\xA9" },
+        { u"\u00E9", EFileTextEncoding::Utf8, "\xC3\xA9" },
+        { u"", EFileTextEncoding::Auto, "" },
     };
     for (const FCase& C : Cases)
     {
-        ASSERT_TRUE(FFileHelper::SaveStringToFile(FString(C.Text), *Path, C.Encoding));
+        ASSERT_TRUE(FFileContents::SaveString(FString(C.Text), *Path, C.Encoding));
         EXPECT_EQ(ReadBytes(Path), C.Bytes) << ToUtf8(C.Text);
         FString Back;
-        ASSERT_TRUE(FFileHelper::LoadFileToString(Back, *Path));
-        if (C.Encoding != FFileHelper::EEncodingOptions::ForceAnsi)
+        ASSERT_TRUE(FFileContents::LoadString(Back, *Path));
+        if (C.Encoding != EFileTextEncoding::Ansi)
         {
             EXPECT_TEXT_EQ(Back, C.Text);
         }

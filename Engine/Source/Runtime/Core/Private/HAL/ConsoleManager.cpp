@@ -835,7 +835,7 @@ void FConsoleManager::SaveHistory()
         Section.Add(Key, Entry);
     }
     Ini.bDirty = true;
-    Ini.SaveTo(GetHistoryFilePath());
+    Ini.WriteToFile(GetHistoryFilePath());
 }
 
 void FConsoleManager::AppendHistory(const TCHAR* Input)

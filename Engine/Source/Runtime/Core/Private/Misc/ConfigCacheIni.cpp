@@ -6,7 +6,7 @@
 // characters stay in the line, but a line break still ends it. Every index is checked
 // against the text's length: a damaged file gives odd values, never a read out of bounds.
 #include "Misc/ConfigCacheIni.h"
-#include "Misc/FileHelper.h"
+#include "Misc/FileContents.h"
 #include "Misc/CommandLine.h"
 #include "Misc/Parser.h"
 
@@ -226,7 +226,7 @@ void FConfigFile::ReadFile(const FString& Path)
 {
     Empty();
     FString Text;
-    if (FFileHelper::LoadFileToString(Text, *Path))
+    if (FFileContents::LoadString(Text, *Path))
     {
         ParsePlainText(Text);
     }
@@ -288,7 +288,7 @@ void FConfigFile::ParsePlainText(const FString& Text)
     }
 }
 
-bool FConfigFile::SaveTo(const FString& Path)
+bool FConfigFile::WriteToFile(const FString& Path)
 {
     if (!bDirty || bNoSave || IsIniWritingDisabled())
     {
@@ -336,7 +336,7 @@ bool FConfigFile::SaveTo(const FString& Path)
     }
     Text += TEXT("\r\n");
 
-    const bool bSaved = FFileHelper::SaveStringToFile(Text, *Path);
+    const bool bSaved = FFileContents::SaveString(Text, *Path);
     bDirty = !bSaved;
     return bSaved;
 }

@@ -42,5 +42,5 @@ public:
     // "Key=Value" line per entry, the values of a key together in the order added. A value
     // that begins with a blank or contains "//" is written between double quotes. Clears
     // bDirty on success. True when nothing had to be written or the write succeeded.
-    bool SaveTo(const FString& Path);
+    bool WriteToFile(const FString& Path);
 };

@@ -1,6 +1,6 @@
 // Whole-file text reading and writing over POSIX files. Paths are engine text; the file
 // system sees them as UTF-8.
-#include "Misc/FileHelper.h"
+#include "Misc/FileContents.h"
 #include "Misc/Utf8Decoding.h"
 #include "Containers/StringConv.h"
 #include "HAL/Memory.h"
@@ -86,7 +86,7 @@ namespace
     }
 }
 
-void FFileHelper::BufferToString(FString& Result, const uint8* Buffer, int32 Size)
+void FFileContents::BytesToString(FString& Result, const uint8* Buffer, int32 Size)
 {
     Result.Empty();
     if (Size >= 2 && (Size & 1) == 0 && Buffer[0] == 0xFF && Buffer[1] == 0xFE)
@@ -108,7 +108,7 @@ void FFileHelper::BufferToString(FString& Result, const uint8* Buffer, int32 Siz
     }
 }
 
-bool FFileHelper::LoadFileToString(FString& Result, const TCHAR* Filename)
+bool FFileContents::LoadString(FString& Result, const TCHAR* Filename)
 {
     if (!Filename || !*Filename)
     {
@@ -148,13 +148,13 @@ bool FFileHelper::LoadFileToString(FString& Result, const TCHAR* Filename)
     ::close(Handle);
     if (bOk)
     {
-        BufferToString(Result, Bytes, static_cast<int32>(Read));
+        BytesToString(Result, Bytes, static_cast<int32>(Read));
     }
     FMemory::Free(Bytes);
     return bOk;
 }
 
-bool FFileHelper::SaveStringToFile(const FString& String, const TCHAR* Filename, EEncodingOptions EncodingOptions)
+bool FFileContents::SaveString(const FString& String, const TCHAR* Filename, EFileTextEncoding Encoding)
 {
     if (!Filename || !*Filename)
     {
@@ -179,9 +179,9 @@ bool FFileHelper::SaveStringToFile(const FString& String, const TCHAR* Filename,
     // Write errors are not reported, as the savers promise only that the file was created.
     if (Length > 0)
     {
-        if (EncodingOptions == EEncodingOptions::ForceUTF8 || EncodingOptions == EEncodingOptions::ForceUTF8WithoutBOM)
+        if (Encoding == EFileTextEncoding::Utf8WithMark || Encoding == EFileTextEncoding::Utf8)
         {
-            if (EncodingOptions == EEncodingOptions::ForceUTF8)
+            if (Encoding == EFileTextEncoding::Utf8WithMark)
             {
                 static const uint8 Mark[3] = { 0xEF, 0xBB, 0xBF };
                 WriteAll(Handle, Mark, 3);
@@ -189,7 +189,7 @@ bool FFileHelper::SaveStringToFile(const FString& String, const TCHAR* Filename,
             const FWideToUtf8 Utf8(Text, Length, 0);
             WriteAll(Handle, reinterpret_cast<const uint8*>(Utf8.Get()), Utf8.Length());
         }
-        else if (EncodingOptions == EEncodingOptions::ForceUnicode || (EncodingOptions == EEncodingOptions::AutoDetect && bAnyWide))
+        else if (Encoding == EFileTextEncoding::Utf16 || (Encoding == EFileTextEncoding::Auto && bAnyWide))
         {
             TArray<uint8> Bytes;
             Bytes.AddUninitialized(2 + 2 * Length);
