@@ -16,6 +16,7 @@
 #include <atomic>
 
 class FCriticalSection;
+class FArchive;
 
 // How a text is looked up when a name is built.
 enum class ENameFindMode : int32
@@ -80,6 +81,8 @@ public:
 
 private:
     friend class FNameTable;
+    // Loading fills the kind and the characters of a caller-provided entry.
+    friend FArchive& operator<<(FArchive& Ar, FNameTableEntry& Entry);
 
     static constexpr SIZE_T HeaderSize = 16;
 

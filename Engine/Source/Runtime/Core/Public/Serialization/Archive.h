@@ -1,0 +1,212 @@
+// FArchive: the one serialization stream. The same code path reads and writes a value and
+// the archive says which it does (IsLoading / IsSaving).
+//
+// Scalars travel as their bytes in memory order; a loading archive with the byte-swapping
+// flag reverses them after reading. Strings carry an int32 length that counts the
+// terminator: positive for 8-bit text, negative for UTF-16, 0 for the empty string.
+//
+// Archives read untrusted files and packets: every length read from the data is checked
+// against the archive's limits before it sizes anything, and a bad one sets the error flag
+// instead of allocating or crashing.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Containers/Array.h"
+#include "Containers/String.h"
+
+class FName;
+class UObject;
+class FPackageLinker;
+class FBulkData;
+class FNamedVersionSet;
+struct FGuid;
+struct FStringAssetReference;
+struct FAssetPtr;
+struct FLazyObjectPtr;
+struct FCompressedChunk;
+
+// Process-wide version words that every archive starts from.
+extern int32 GEngineVersionWord;
+extern int32 GPackageFileVersion;
+extern int32 GPackageFileLicenseeVersion;
+
+// Bit 31 of the engine version word marks the bit archives.
+enum : uint32 { ENGINE_VERSION_BIT_STREAM = 0x80000000u };
+
+class FArchive
+{
+public:
+    FArchive();
+    // Copies versions, flags, words and the size limit; the filter flag starts clear and the
+    // copy owns its own custom-version set.
+    FArchive(const FArchive& Other);
+    FArchive& operator=(const FArchive& Other);
+    virtual ~FArchive();
+
+    // Virtual operations, in slot order.
+    virtual FArchive& SerializeStringAssetReference(FStringAssetReference& Value);
+    virtual FArchive& SerializeAssetPtr(FAssetPtr& Value);
+    virtual FArchive& SerializeLazyObjectPtr(FLazyObjectPtr& Value);
+    virtual FArchive& SerializeObject(UObject*& Value);
+    virtual FArchive& SerializeName(FName& Value);
+    virtual void Serialize(void* Data, int64 Num);
+    // (Bits + 7) / 8 bytes; when loading, the unused high bits of the last byte are cleared.
+    virtual void SerializeBits(void* Data, int64 LengthBits);
+    // Four bytes with the byte-order rule; bit archives write the value in as few bits as
+    // Max needs.
+    virtual void SerializeInt(uint32& Value, uint32 Max);
+    // 1 to 5 bytes of 7 bits each, least significant group first, bit 0 = more follow.
+    virtual void SerializePackedInt(uint32& Value);
+    virtual void PreloadObject(UObject* Object);
+    virtual void CountMemory(SIZE_T UsedBytes, SIZE_T AllocatedBytes);
+    virtual FString GetDebugName() const;
+    virtual FPackageLinker* GetPackageLinker() const;
+    // -1 when the archive has no position / no known size.
+    virtual int64 GetPosition();
+    virtual int64 GetTotalSize();
+    virtual bool AtEnd();
+    virtual void Seek(int64 Position);
+    virtual void AttachBulkStorage(UObject* Owner, FBulkData* BulkData);
+    virtual void DetachBulkStorage(FBulkData* BulkData, bool bEnsureLoaded);
+    virtual bool PrecacheRange(int64 Offset, int64 Size);
+    virtual void DiscardCache();
+    // False: the base cannot read compressed packages transparently.
+    virtual bool SetCompressedChunks(const TArray<FCompressedChunk>* Chunks, uint32 CompressionFlags);
+    virtual void Flush();
+    // True when the error flag is clear.
+    virtual bool Close();
+    virtual bool HasError() const;
+    virtual void MarkSerializeStart(UObject* Object);
+    virtual void MarkSerializeEnd(UObject* Object);
+    virtual void SerializationHook();
+    // Sets bOutFlag to false and answers true (the operation is complete, without error).
+    virtual bool QueryCompletion(bool& bOutFlag);
+    virtual bool IsFiltering() const;
+    virtual void SetFiltering(bool bEnabled);
+    virtual bool GetFlagAfterFilter() const;
+    virtual bool QueryExtra() const;
+    virtual bool QueryExtra(UObject* Object) const;
+
+    // Back to the initial state: version words from the process-wide values, every flag,
+    // word and limit cleared, custom versions marked for reset.
+    void ResetState();
+
+    // Reverses Size bytes at Data in place.
+    static void ByteSwapBuffer(void* Data, int32 Size);
+
+    // Serializes Size bytes of a scalar and applies the byte-order rule.
+    FORCEINLINE void ByteOrderSerialize(void* Data, int32 Size)
+    {
+        Serialize(Data, Size);
+        if (bIsByteSwapping)
+        {
+            ByteSwapBuffer(Data, Size);
+        }
+    }
+
+    // The version of a custom format in this archive: 0 for the unused key, -1 when absent.
+    int32 FormatVersionOf(const FGuid& Key);
+    // A saving archive records the registered version of the format (it must be registered).
+    void DeclareFormatVersion(const FGuid& Key);
+    // The archive's set becomes a copy of Versions.
+    void ReplaceFormatVersions(const FNamedVersionSet& Versions);
+    // The set is rebuilt on the next custom-version query.
+    FORCEINLINE void MarkFormatVersionsForReset() { bCustomVersionsNeedReset = true; }
+    FORCEINLINE const FNamedVersionSet& GetFormatVersions() const { return *CustomVersions; }
+
+    // A block in the compressed-chunk format (tag, chunk size, summary, chunk table, chunks).
+    // Saving compresses Length bytes from Data, or from the archive *(FArchive*)Data when
+    // bSourceIsArchive. Loading decompresses into Data, which holds Length bytes; a block
+    // that does not fit or does not decompress sets the error flag.
+    void SerializeCompressed(void* Data, int64 Length, uint32 CompressionFlags, bool bSourceIsArchive = false);
+
+    // State.
+    FORCEINLINE bool IsLoading() const { return bIsLoading; }
+    FORCEINLINE bool IsSaving() const { return bIsSaving; }
+    FORCEINLINE bool IsForcingUnicode() const { return bForceUnicode; }
+    FORCEINLINE bool IsPersistent() const { return bIsPersistent; }
+    FORCEINLINE bool IsCriticalError() const { return bIsCriticalError; }
+    FORCEINLINE bool IsByteSwapping() const { return bIsByteSwapping; }
+    FORCEINLINE int32 GetEngineVersionWord() const { return EngineVersionWord; }
+    FORCEINLINE int32 GetPackageFileVersion() const { return PackageFileVersion; }
+    FORCEINLINE int32 GetLicenseeVersion() const { return LicenseeVersion; }
+    FORCEINLINE int64 GetMaxSerializeSize() const { return MaxSerializeSize; }
+
+    FORCEINLINE void SetIsLoading(bool bValue) { bIsLoading = bValue; }
+    FORCEINLINE void SetIsSaving(bool bValue) { bIsSaving = bValue; }
+    FORCEINLINE void SetForceUnicode(bool bValue) { bForceUnicode = bValue; }
+    FORCEINLINE void SetIsPersistent(bool bValue) { bIsPersistent = bValue; }
+    FORCEINLINE void SetByteSwapping(bool bValue) { bIsByteSwapping = bValue; }
+    FORCEINLINE void SetError() { bIsError = true; }
+    FORCEINLINE void SetCriticalError() { bIsError = true; bIsCriticalError = true; }
+    FORCEINLINE void ClearError() { bIsError = false; bIsCriticalError = false; }
+    FORCEINLINE void SetEngineVersionWord(int32 Value) { EngineVersionWord = Value; }
+    FORCEINLINE void SetPackageFileVersion(int32 Value) { PackageFileVersion = Value; }
+    FORCEINLINE void SetLicenseeVersion(int32 Value) { LicenseeVersion = Value; }
+    // 0 or less: no limit on string lengths.
+    FORCEINLINE void SetMaxSerializeSize(int64 Value) { MaxSerializeSize = Value; }
+
+    // Bytes the archive can still deliver, or -1 when it does not know its size.
+    int64 GetRemainingBytes();
+
+    // Scalars.
+    friend FORCEINLINE FArchive& operator<<(FArchive& Ar, int8& Value) { Ar.Serialize(&Value, 1); return Ar; }
+    friend FORCEINLINE FArchive& operator<<(FArchive& Ar, uint8& Value) { Ar.Serialize(&Value, 1); return Ar; }
+    friend FORCEINLINE FArchive& operator<<(FArchive& Ar, int16& Value) { Ar.ByteOrderSerialize(&Value, 2); return Ar; }
+    friend FORCEINLINE FArchive& operator<<(FArchive& Ar, uint16& Value) { Ar.ByteOrderSerialize(&Value, 2); return Ar; }
+    friend FORCEINLINE FArchive& operator<<(FArchive& Ar, int32& Value) { Ar.ByteOrderSerialize(&Value, 4); return Ar; }
+    friend FORCEINLINE FArchive& operator<<(FArchive& Ar, uint32& Value) { Ar.ByteOrderSerialize(&Value, 4); return Ar; }
+    friend FORCEINLINE FArchive& operator<<(FArchive& Ar, int64& Value) { Ar.ByteOrderSerialize(&Value, 8); return Ar; }
+    friend FORCEINLINE FArchive& operator<<(FArchive& Ar, uint64& Value) { Ar.ByteOrderSerialize(&Value, 8); return Ar; }
+    friend FORCEINLINE FArchive& operator<<(FArchive& Ar, float& Value) { Ar.ByteOrderSerialize(&Value, 4); return Ar; }
+    friend FORCEINLINE FArchive& operator<<(FArchive& Ar, double& Value) { Ar.ByteOrderSerialize(&Value, 8); return Ar; }
+    friend FORCEINLINE FArchive& operator<<(FArchive& Ar, FName& Value) { return Ar.SerializeName(Value); }
+    friend FORCEINLINE FArchive& operator<<(FArchive& Ar, UObject*& Value) { return Ar.SerializeObject(Value); }
+    friend FArchive& operator<<(FArchive& Ar, FString& Value);
+
+protected:
+    // Version words.
+    int32 EngineVersionWord;
+    int32 PackageFileVersion;
+    int32 LicenseeVersion;
+
+    FNamedVersionSet* CustomVersions;
+
+    // Flag bytes, in their stored order.
+    bool bIsLoading;
+    bool bIsSaving;
+    bool bFlag2;
+    bool bFlag3;
+    bool bForceUnicode;
+    bool bIsPersistent;
+    bool bIsError;
+    bool bIsCriticalError;
+    bool bFlag8;
+    bool bFlag9;
+    bool bFlag10;
+    bool bIsByteSwapping;
+
+    // Flags that only derived archives interpret; index FilterFlagIndex is the filter flag.
+    enum { NumDerivedFlags = 11, FilterFlagIndex = 9 };
+    bool DerivedFlags[NumDerivedFlags];
+
+    // Words that only derived archives interpret.
+    int32 DerivedWords[2];
+    int64 MaxSerializeSize;
+    int32 CopiedWord;
+    // Not copied by the copy constructor or assignment.
+    int32 UncopiedWord;
+
+    bool bCustomVersionsNeedReset;
+
+private:
+    void CopyTrivialState(const FArchive& Other);
+    // Fills the set lazily after a reset: the registry when loading, empty otherwise.
+    void ApplyCustomVersionsReset();
+};
+
+// Reads or writes a string in the archive string format.
+void SerializeStringOnArchive(FArchive& Ar, FString& Value);
+
+// A GUID travels as its words A, B, C, D, each with the byte-order rule.
+FArchive& operator<<(FArchive& Ar, FGuid& Value);
