@@ -7,3 +7,4 @@ bool GIsCriticalError = false;
 std::atomic<uint64> GFrameNumber{0};
 bool GRunningCommandlet = false;
 bool GRunsAsClient = false;
+TCHAR GProcessGameName[64] = TEXT("QVX");

@@ -19,3 +19,5 @@ extern bool GRunningCommandlet;
 extern bool GRunsAsClient;
 // Set once a fatal error has been recorded; a forced exit then uses exit code 3.
 extern bool GIsCriticalError;
+// The running game's name; the launch code may replace it before the paths are used.
+extern TCHAR GProcessGameName[64];

@@ -1,6 +1,7 @@
 // The launch sequence as far as the engine exists: it records the game thread, takes the
-// command line, installs the log devices, starts the thread pool and the task graph, runs
-// one task through them, and shuts them down again, since the engine loop is not built yet.
+// command line, installs the log devices, builds the platform-file chain, loads the "Core"
+// module, starts the thread pool and the task graph, runs one task through them, and shuts
+// everything down again, since the engine loop is not built yet.
 #include "Launch.h"
 
 #include "Core.h"
@@ -18,6 +19,25 @@ namespace
         std::fwrite(Utf8.Get(), 1, static_cast<size_t>(Utf8.Length()), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
+    }
+
+    // Puts each wrapper layer that exists and accepts the command line on top of the chain,
+    // in this order. Answers whether the top changed.
+    bool InstallPlatformFileWrappers()
+    {
+        FPlatformFileStack& Stack = FPlatformFileStack::Get();
+        IPlatformFile* const OriginalTop = &Stack.GetTop();
+        for (const TCHAR* LayerName : { TEXT("PakFile"), TEXT("CachedReadFile"), TEXT("SandboxFile"), TEXT("LogFile") })
+        {
+            IPlatformFile* Layer = Stack.FindLayer(LayerName);
+            IPlatformFile* Top = &Stack.GetTop();
+            if (Layer && Layer->ShouldWrap(Top, FCommandLine::Get()) && Layer->Attach(Top, FCommandLine::Get()))
+            {
+                Stack.SetTop(Layer);
+                VT_LOG(LogLaunch, Log, TEXT("Platform file layer %s installed."), LayerName);
+            }
+        }
+        return &Stack.GetTop() != OriginalTop;
     }
 
     // Runs one task on a worker and waits for it, so a start-up proves the graph works.
@@ -50,6 +70,9 @@ int32 GuardedMain(const TCHAR* CmdLine)
     VT_LOG(LogLaunch, Display, TEXT("%s: allocator \"%s\", clock at %.3f s, command line \"%s\"."),
         *GameName.ToString(), GAllocator->GetAllocatorName(), FPlatformTime::Seconds(), FCommandLine::Get());
 
+    InstallPlatformFileWrappers();
+    FModuleManager::Get().LoadModule(FName(TEXT("Core")));
+
     if (FPlatformProcess::IsMultithreadingAllowed())
     {
         GlobalThreadPool = FThreadPool::New();
@@ -77,6 +100,7 @@ int32 GuardedMain(const TCHAR* CmdLine)
         GlobalThreadPool = nullptr;
     }
     FTaskGraph::Shutdown();
+    FModuleManager::Get().ShutdownAllModules();
     GLogRedirector->Flush();
     return bTaskRan ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "Misc/Parser.h"
 
 #include "Misc/CharStringOps.h"
+#include "Containers/String.h"
 
 bool FParser::Param(const TCHAR* Stream, const TCHAR* Param)
 {
@@ -47,6 +48,67 @@ bool FParser::Command(const TCHAR** Stream, const TCHAR* Match)
         ++At;
     }
     *Stream = At;
+    return true;
+}
+
+bool FParser::Value(const TCHAR* Stream, const TCHAR* Match, int32& Value)
+{
+    const TCHAR* Found = FCharStringOps::FindWordStart(Stream, Match);
+    if (Found == nullptr)
+    {
+        return false;
+    }
+    Value = FCharStringOps::Atoi(Found + FCharStringOps::Strlen(Match));
+    return true;
+}
+
+bool FParser::Value(const TCHAR* Stream, const TCHAR* Key, TCHAR* Value, int32 Size, bool bStopOnComma)
+{
+    if (Stream == nullptr || Key == nullptr || Value == nullptr || Size <= 0)
+    {
+        return false;
+    }
+    const TCHAR* Found = FCharStringOps::FindWordStart(Stream, Key);
+    if (Found == nullptr)
+    {
+        return false;
+    }
+    const TCHAR* Start = Found + FCharStringOps::Strlen(Key);
+    const bool bQuotedValue = *Start == '"';
+    const bool bQuotedPair = (Found > Stream && Found[-1] == '"') || (Found - Stream >= 2 && Found[-1] == '-' && Found[-2] == '"');
+    if (bQuotedValue)
+    {
+        ++Start;
+    }
+    FCharStringOps::Strncpy(Value, Start, Size);
+    Value[Size - 1] = 0;
+    TCHAR* Cut = Value;
+    if (bQuotedValue || bQuotedPair)
+    {
+        while (*Cut && *Cut != '"')
+        {
+            ++Cut;
+        }
+    }
+    else
+    {
+        while (*Cut && *Cut != ' ' && *Cut != '\r' && *Cut != '\n' && *Cut != '\t' && !(bStopOnComma && *Cut == ','))
+        {
+            ++Cut;
+        }
+    }
+    *Cut = 0;
+    return true;
+}
+
+bool FParser::Value(const TCHAR* Stream, const TCHAR* Key, FString& Value, bool bStopOnComma)
+{
+    TCHAR Buffer[4096];
+    if (!FParser::Value(Stream, Key, Buffer, 4096, bStopOnComma))
+    {
+        return false;
+    }
+    Value = Buffer;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "CoreTypes.h"
 
 class FEvent;
+class FString;
 class FPlatformThread;
 
 struct FWindowsPlatformProcess
@@ -20,4 +21,11 @@ struct FWindowsPlatformProcess
     // thread's wait tally.
     static void SleepSeconds(float Seconds);
     static void SleepForever();
+
+    // The directory of the running executable, '/'-separated and ending in '/'; computed
+    // once (from /proc/self/exe).
+    static const TCHAR* GetExecutableDir();
+    // The user's documents folder ending in '/': "Documents/" under the user root when
+    // VT_USER_ROOT is set, else $XDG_DOCUMENTS_DIR, else ~/Documents. Computed once.
+    static const FString& GetUserDocumentsDir();
 };

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Windows/WindowsPlatformFile.h"
+
+typedef FWindowsPlatformFile FPlatformFile;
