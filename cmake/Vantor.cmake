@@ -39,7 +39,9 @@ function(vt_add_module NAME)
   endif()
 endfunction()
 
-# Links modules into an executable whole, so their static initialisers are kept.
+# Links modules into an executable whole, so their static initialisers are kept. List a
+# module before the modules it depends on (Launch SandboxFile Core): a dependency named
+# first would be linked whole twice.
 function(vt_link_modules TARGET)
   foreach(_m ${ARGN})
     target_link_libraries(${TARGET} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_m}>")

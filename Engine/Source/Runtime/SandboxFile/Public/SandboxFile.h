@@ -1,0 +1,4 @@
+// The SandboxFile module's public interface in one include.
+#pragma once
+
+#include "SandboxFileLayer.h"
