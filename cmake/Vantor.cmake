@@ -68,6 +68,8 @@ function(vt_add_module_tests MODULE)
   target_include_directories(${_t} PRIVATE ${ARG_DIR}/Private ${ARG_DIR}/Tests)
   vt_link_modules(${_t} ${MODULE} ${ARG_MODULES})
   target_link_libraries(${_t} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  # Tests keep user folders and temporary trees under this root, never in the home directory.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/TestUserRoot)
   add_test(NAME ${_t} COMMAND ${_t} --gtest_brief=1)
   set_tests_properties(${_t} PROPERTIES ENVIRONMENT "TZ=UTC;VT_USER_ROOT=${CMAKE_BINARY_DIR}/TestUserRoot" TIMEOUT 300)
 endfunction()
