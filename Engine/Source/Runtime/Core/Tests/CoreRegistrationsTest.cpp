@@ -37,6 +37,35 @@ namespace
         const FWideToUtf8 Utf8(*Text, Text.Len(), 1);
         return std::string(Utf8.Get());
     }
+
+    // Puts a registered variable's value and flag word (with who set it) back when the
+    // scope ends, so that later tests still see the start-up state.
+    class FRestoreVariable
+    {
+    public:
+        explicit FRestoreVariable(IConsoleVariable* InVariable)
+            : Variable(InVariable)
+            , FlagWord(InVariable ? InVariable->GetFlagWord() : 0)
+            , Value(InVariable ? InVariable->GetStringValue() : FString())
+        {
+        }
+        ~FRestoreVariable()
+        {
+            if (Variable != nullptr)
+            {
+                // The highest priority always stores; the flag word then forgets that set.
+                Variable->SetValue(*Value, EConsoleSetBy::Console);
+                Variable->SetFlagWord(FlagWord);
+            }
+        }
+        FRestoreVariable(const FRestoreVariable&) = delete;
+        FRestoreVariable& operator=(const FRestoreVariable&) = delete;
+
+    private:
+        IConsoleVariable* Variable;
+        uint32 FlagWord;
+        FString Value;
+    };
 }
 
 TEST(CoreRegistrations, ConsoleVariablesHaveTheirDefaultsAndFlags)
@@ -178,6 +207,7 @@ TEST(CoreRegistrations, ConsoleCannotSetCheatOrReadOnlyVariables)
 
     IConsoleVariable* Cheat = Console.FindVariable(TEXT("t.IdleWhenNotForeground"));
     ASSERT_NE(Cheat, nullptr);
+    const FRestoreVariable RestoreCheat(Cheat);
     EXPECT_FALSE(Console.ProcessConsoleInput(TEXT("t.IdleWhenNotForeground 1"), Output, nullptr));
     EXPECT_EQ(Cheat->GetIntValue(), 0);
     // The ini loaders still can.
@@ -189,6 +219,7 @@ TEST(CoreRegistrations, ConsoleCannotSetCheatOrReadOnlyVariables)
     {
         IConsoleVariable* ReadOnly = Console.FindVariable(Name);
         ASSERT_NE(ReadOnly, nullptr);
+        const FRestoreVariable RestoreReadOnly(ReadOnly);
         const int32 Before = ReadOnly->GetIntValue();
         Console.ProcessConsoleInput(*(FString(Name) + TEXT(" 7")), Output, nullptr);
         EXPECT_EQ(ReadOnly->GetIntValue(), Before) << ToUtf8(Name);

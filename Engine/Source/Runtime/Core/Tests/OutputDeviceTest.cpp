@@ -2,6 +2,7 @@
 // concrete devices. The time prefix reads a clock the tests fix through GLogLineClock.
 #include "CoreGlobals.h"
 #include "CoreTestHelpers.h"
+#include "GlobalLogTestHelpers.h"
 #include "HAL/OutputDevices.h"
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformTime.h"
@@ -45,12 +46,14 @@ namespace
     FDateTime FixedUtcNow() { return FDateTime(2015, 5, 28, 12, 34, 56, 789); }
     double FixedSeconds() { return GStartTime + 12.5; }
 
-    // Fixes the prefix clock and restores the globals the tests change.
+    // Fixes the prefix clock and the global log's master thread, and restores the globals
+    // the tests change.
     class FLogGlobalsFixture : public testing::Test
     {
     protected:
         virtual void SetUp() override
         {
+            ResetGlobalLogForTest();
             SavedClock = GLogLineClock;
             SavedFrame = GFrameNumber;
             SavedTimes = GLogTimes;
@@ -210,6 +213,7 @@ TEST(OutputDeviceWriters, LongFormattedLinesArriveWhole)
 
 TEST(OutputDeviceWriters, MsgLogfWritesToTheGlobalLog)
 {
+    ResetGlobalLogForTest();
     FCaptureDevice Device;
     GetGlobalLog()->AddDevice(&Device);
     FMsg::Logf(__FILE__, __LINE__, FName(TEXT("LogTemp")), ELogVerbosity::Warning, TEXT("value %d"), 42);
@@ -233,6 +237,7 @@ TEST(OutputDeviceFatal, FatalErrorPanicFlushesWorkerLines)
     // A line held back from a worker reaches the any-thread devices before the process ends.
     EXPECT_EXIT(
         {
+            ResetGlobalLogForTest();
             FStdErrDevice Device;
             GetGlobalLog()->AddDevice(&Device);
             std::thread Worker([] { GetGlobalLog()->Write(TEXT("held worker line"), ELogVerbosity::Log, FName()); });
@@ -244,9 +249,11 @@ TEST(OutputDeviceFatal, FatalErrorPanicFlushesWorkerLines)
 
 TEST(OutputDeviceFatal, ProcessFatalErrorRunsOnce)
 {
-    // Runs in a child: the first call changes process-wide state.
+    // Runs in a child: the first call changes process-wide state. The child inherits the
+    // parent's log, so it first drops what earlier tests left held back there.
     EXPECT_EXIT(
         {
+            ResetGlobalLogForTest();
             FErrorDevice Device;
             FCaptureDevice AnyThread(true);
             GetGlobalLog()->AddDevice(&AnyThread);

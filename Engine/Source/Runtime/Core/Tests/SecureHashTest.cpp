@@ -5,6 +5,7 @@
 // The digest tables are process-wide and keep what a test loads, so every test uses file
 // names of its own.
 #include "CoreTestHelpers.h"
+#include "GlobalLogTestHelpers.h"
 
 #include "HAL/Event.h"
 #include "HAL/Memory.h"
@@ -348,10 +349,12 @@ namespace
     class FLineCapture : public FOutputDevice
     {
     public:
-        // Lines that pool threads of earlier tests left held back are written out first.
+        // Lines that pool threads of earlier tests left held back are written out first,
+        // and this thread becomes the master so that its lines arrive at once.
         FLineCapture()
         {
             GetGlobalLog()->FlushThreadedLines();
+            ResetGlobalLogForTest();
             GetGlobalLog()->AddDevice(this);
         }
         ~FLineCapture() override { GetGlobalLog()->RemoveDevice(this); }
