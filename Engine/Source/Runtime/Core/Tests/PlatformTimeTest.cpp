@@ -2,6 +2,8 @@
 // real date.
 #include "CoreTestHelpers.h"
 #include "Containers/Ticker.h"
+#include "HAL/Event.h"
+#include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
 #include "Win32Kernel.h"
 
@@ -127,8 +129,12 @@ TEST(PlatformTime, CpuUsageFollowsTheProcessCpuTime)
     EXPECT_FLOAT_EQ(Usage.CpuTimePct, Usage.CpuTimePctRelative / static_cast<float>(Info.dwNumberOfProcessors));
 
     // The clock registered the sampler with the core ticker at start-up: ticking past its
-    // period takes a fresh sample.
-    BurnCpu();
+    // period takes a fresh sample. The process mostly waits between the two samples, so the
+    // fresh usage lies well below the busy one (comparing two busy samples could tie).
+    FEvent* Never = FPlatformProcess::CreateSynchEvent(true);
+    ASSERT_NE(Never, nullptr);
+    EXPECT_FALSE(Never->Wait(50));
+    delete Never;
     FCoreTicker::Get().Tick(0.3f);
-    EXPECT_NE(FPlatformTime::GetCpuUsage().CpuTimePctRelative, Usage.CpuTimePctRelative);
+    EXPECT_LT(FPlatformTime::GetCpuUsage().CpuTimePctRelative, Usage.CpuTimePctRelative * 0.9f);
 }
