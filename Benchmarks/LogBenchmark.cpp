@@ -62,7 +62,7 @@ namespace
         int32 Frame = 0;
         for (auto _ : State)
         {
-            Log.LogfCategory(BenchCategory(), ELogVerbosity::Log, TEXT("Frame %d took %.2f ms on %s"), ++Frame, 16.67, TEXT("GameThread"));
+            Log.LogfCategorized(BenchCategory(), ELogVerbosity::Log, TEXT("Frame %d took %.2f ms on %s"), ++Frame, 16.67, TEXT("GameThread"));
         }
         State.SetItemsProcessed(State.iterations());
     }
@@ -120,7 +120,7 @@ static void BM_Redirector_Threads(benchmark::State& State)
     int32 Frame = 0;
     for (auto _ : State)
     {
-        Log->LogfCategory(BenchCategory(), ELogVerbosity::Log, TEXT("Frame %d took %.2f ms on %s"), ++Frame, 16.67, TEXT("Worker"));
+        Log->LogfCategorized(BenchCategory(), ELogVerbosity::Log, TEXT("Frame %d took %.2f ms on %s"), ++Frame, 16.67, TEXT("Worker"));
         if ((Frame & 63) == 0)
         {
             Log->FlushThreadedLines();

@@ -12,9 +12,13 @@ extern bool GIsGameThreadIdInitialized;
 // True while the engine's main loop runs.
 extern bool GIsRunning;
 // Frame counter of the engine loop, advanced once per frame; log lines show it modulo 1000.
-extern std::atomic<uint64> GFrameNumber;
+extern std::atomic<uint64> GFrameCounter;
 // True while a commandlet runs instead of the game.
 extern bool GRunningCommandlet;
+// Silent mode: no progress dialogs are shown.
+extern bool GSilentMode;
+// True while the program plays a game in the editor's world.
+extern bool GPlayingInEditor;
 // True when the program runs as a client (not as a dedicated server or commandlet).
 extern bool GRunsAsClient;
 // Set once a fatal error has been recorded; a forced exit then uses exit code 3.

@@ -109,3 +109,85 @@ TEST(Checksums, HashIgnoreCase)
     EXPECT_EQ(FChecksums::StringHashIgnoreCase(TEXT("a")), Expected);
     EXPECT_EQ(FChecksums::AnsiStringHashIgnoreCase("a"), Low);
 }
+
+namespace
+{
+    // Bit-at-a-time reference of the most-significant-bit-first CRC-32 (polynomial
+    // 0x04C11DB7, start 0xFFFFFFFF, final inversion).
+    uint32 ReferenceCrcLegacy(const uint8* Bytes, size_t Count)
+    {
+        uint32 Crc = 0xFFFFFFFFu;
+        for (size_t Index = 0; Index < Count; ++Index)
+        {
+            Crc ^= uint32(Bytes[Index]) << 24;
+            for (int32 Bit = 0; Bit < 8; ++Bit)
+            {
+                Crc = (Crc & 0x80000000u) ? (Crc << 1) ^ 0x04C11DB7u : (Crc << 1);
+            }
+        }
+        return ~Crc;
+    }
+}
+
+TEST(Checksums, MemCrcAtEveryAlignment)
+{
+    const char Check[] = "123456789";
+    const char Fox[] = "The quick brown fox jumps over the lazy dog";
+    // Eight spare bytes in front so that the text can start at every offset of an 8-byte word.
+    alignas(8) uint8 Storage[8 + sizeof(Fox)];
+    for (int32 Offset = 0; Offset < 8; ++Offset)
+    {
+        uint8* Data = Storage + Offset;
+        std::memcpy(Data, Check, 9);
+        EXPECT_EQ(FChecksums::MemCrcReflected(Data, 9), 0xCBF43926u) << "offset " << Offset;
+        EXPECT_EQ(FChecksums::MemCrcLegacy(Data, 9), 0xFC891918u) << "offset " << Offset;
+
+        std::memcpy(Data, Fox, sizeof(Fox) - 1);
+        EXPECT_EQ(FChecksums::MemCrcReflected(Data, int32(sizeof(Fox) - 1)), 0x414FA339u) << "offset " << Offset;
+        EXPECT_EQ(FChecksums::MemCrcLegacy(Data, int32(sizeof(Fox) - 1)), 0x459DEE61u) << "offset " << Offset;
+
+        // Every length, so that the aligning bytes, the eight-byte steps and the tail all
+        // meet the byte-by-byte definition.
+        for (int32 Length = 0; Length <= int32(sizeof(Fox) - 1); ++Length)
+        {
+            const std::vector<uint8> Bytes(Data, Data + Length);
+            ASSERT_EQ(FChecksums::MemCrcReflected(Data, Length), ReferenceCrc32(Bytes)) << Offset << "/" << Length;
+            ASSERT_EQ(FChecksums::MemCrcLegacy(Data, Length), ReferenceCrcLegacy(Data, size_t(Length))) << Offset << "/" << Length;
+        }
+    }
+}
+
+TEST(Checksums, MemCrcChainsAndKeepsThePreviousValueForNoData)
+{
+    const char All[] = "hello world";
+    typedef uint32 (*FMemCrc)(const void*, int32, uint32);
+    const FMemCrc Functions[] = { &FChecksums::MemCrcReflected, &FChecksums::MemCrcLegacy };
+    for (FMemCrc Crc : Functions)
+    {
+        const uint32 Whole = Crc(All, 11, 0);
+        EXPECT_EQ(Crc(All + 6, 5, Crc(All, 6, 0)), Whole);
+        // A split inside the eight-byte steps of a longer block.
+        std::vector<uint8> Long(1000);
+        for (size_t Index = 0; Index < Long.size(); ++Index)
+        {
+            Long[Index] = uint8(Index * 31 + 7);
+        }
+        EXPECT_EQ(Crc(Long.data() + 333, 667, Crc(Long.data(), 333, 0)), Crc(Long.data(), 1000, 0));
+
+        EXPECT_EQ(Crc(All, 0, 0), 0u);
+        EXPECT_EQ(Crc(All, 0, 0xDEADBEEFu), 0xDEADBEEFu);
+        EXPECT_EQ(Crc(All, -5, 0x12345678u), 0x12345678u);
+    }
+}
+
+TEST(Checksums, StrCrcReflectedHashesEachCharacterAsFourBytes)
+{
+    const uint8 Bytes[] = { 0x41, 0, 0, 0, 0x42, 0, 0, 0 };
+    EXPECT_EQ(FChecksums::StrCrcReflected(TEXT("AB")), FChecksums::MemCrcReflected(Bytes, 8));
+    const uint8 Euro[] = { 0xAC, 0x20, 0, 0 };
+    EXPECT_EQ(FChecksums::StrCrcReflected(TEXT("\u20AC")), FChecksums::MemCrcReflected(Euro, 4));
+    EXPECT_EQ(FChecksums::StrCrcReflected(TEXT("B"), FChecksums::StrCrcReflected(TEXT("A"))),
+        FChecksums::StrCrcReflected(TEXT("AB")));
+    EXPECT_EQ(FChecksums::StrCrcReflected(TEXT(""), 0x5555u), 0x5555u);
+    EXPECT_EQ(FChecksums::StrCrcReflected(nullptr, 7u), 7u);
+}

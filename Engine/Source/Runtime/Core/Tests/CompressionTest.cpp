@@ -187,3 +187,35 @@ TEST(Compression, DamagedBlocksFailTheArchive)
         }
     }
 }
+
+TEST(Compression, RoundTripsAndRefusesAShortResult)
+{
+    struct FCase { int32 Size; bool bRandom; };
+    const FCase Cases[] = { { 0, false }, { 1, false }, { 4096, false }, { 70000, false }, { 20000, true } };
+    for (const FCase& C : Cases)
+    {
+        TArray<uint8> Block = MakeBlock(C.Size);
+        if (C.bRandom)
+        {
+            uint32 State = 99;
+            for (int32 Index = 0; Index < C.Size; ++Index)
+            {
+                State = State * 1664525u + 1013904223u;
+                Block[Index] = uint8(State >> 24);
+            }
+        }
+        TArray<uint8> Compressed;
+        Compressed.AddUninitialized(int32(FCompression::CompressedSizeBound(ECompressionFlags::Zlib, C.Size)));
+        int32 CompressedSize = Compressed.Num();
+        // The bound is enough even for data that do not compress.
+        ASSERT_TRUE(FCompression::CompressMemory(ECompressionFlags::Zlib, Compressed.GetData(), CompressedSize, Block.GetData(), C.Size)) << C.Size;
+        EXPECT_LE(CompressedSize, Compressed.Num());
+
+        // One spare byte in the output: the data stop short of the size the caller expects.
+        TArray<uint8> Back;
+        Back.AddZeroed(C.Size + 1);
+        EXPECT_FALSE(FCompression::UncompressMemory(ECompressionFlags::Zlib, Back.GetData(), C.Size + 1, Compressed.GetData(), CompressedSize)) << C.Size;
+        ASSERT_TRUE(FCompression::UncompressMemory(ECompressionFlags::Zlib, Back.GetData(), C.Size, Compressed.GetData(), CompressedSize)) << C.Size;
+        EXPECT_EQ(__builtin_memcmp(Back.GetData(), Block.GetData(), size_t(C.Size)), 0) << C.Size;
+    }
+}

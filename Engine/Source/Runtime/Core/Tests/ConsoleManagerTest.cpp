@@ -469,7 +469,7 @@ TEST(ConsoleManager, ConsoleInputOnCommands)
     Console().RegisterWorldArgsCommand(TEXT("Test.Cmd.Args"), TEXT("Args help"),
         FConsoleCommandWithWorldAndArgsDelegate::CreateLambda([&](const TArray<FString>& Args, UWorld* World) { SeenArgs = Args; SeenWorld = World; }), 0);
     Console().RegisterOutputCommand(TEXT("Test.Cmd.Output"), TEXT(""),
-        FConsoleCommandWithOutputDeviceDelegate::CreateLambda([](FOutputDevice& Out) { Out.Log(TEXT("from the command")); }), 0);
+        FConsoleCommandWithOutputDeviceDelegate::CreateLambda([](FOutputDevice& Out) { Out.LogText(TEXT("from the command")); }), 0);
     Console().RegisterNoArgsCommand(TEXT("Test.Cmd.Cheat"), TEXT(""), FConsoleCommandDelegate::CreateLambda([&]() { ++CheatRuns; }), EConsoleObjectFlags::Cheat);
     Console().RegisterNoArgsCommand(TEXT("Test.Cmd.Unbound"), TEXT(""), FConsoleCommandDelegate(), 0);
     Console().RegisterHelpOnlyCommand(TEXT("Test.Cmd.HelpOnly"), TEXT("Only help"), 0);
@@ -1049,7 +1049,7 @@ TEST(FileContents, DecodesByteOrderMarksAndUtf8)
         { "\xFF\xFE", u"" },
         { "A\xC3\xA9", u"A\u00E9" },
         { "\xE2\x82\xAC", u"\u20AC" },
-        { "\xF0\x9F\x98\x80", u"?" },
+        { "\xF0\x9F\x98\x80", u"\U0001F600" },
         { "\xC0\x80", u"??" },
         { "\xED\xA0\x80", u"???" },
         { "\xED\xA0\x81", u"\xD801" },

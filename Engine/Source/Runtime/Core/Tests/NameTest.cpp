@@ -8,6 +8,7 @@
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformThread.h"
 #include "HAL/ThreadBody.h"
+#include "Internationalization/Text.h"
 #include "UObject/NameTypes.h"
 // Registering a text at a fixed index is internal to the name table (only its creation
 // does it); the duplicate-registration test has to reach that internal entry point.
@@ -423,6 +424,18 @@ TEST(Name, HasOnlyValidCharacters)
     {
         EXPECT_EQ(Name.HasOnlyValidCharacters(FString(C.Invalid)), C.bValid) << testing::PrintToString(FString(C.Invalid));
     }
+}
+
+TEST(Name, HasOnlyValidCharactersGivesReason)
+{
+    const FName Name(TEXT("NameTest Reason.Name"));
+    FText Reason = FText::FromString(FString(TEXT("untouched")));
+    EXPECT_TRUE(Name.HasOnlyValidCharacters(FString(TEXT("|")), &Reason));
+    EXPECT_TEXT_EQ(Reason.ToString(), TEXT("untouched"));
+
+    // The characters found, each once, in the order of the set.
+    EXPECT_FALSE(Name.HasOnlyValidCharacters(FString(TEXT("|. .E")), &Reason));
+    EXPECT_TEXT_EQ(Reason.ToString(), TEXT("Name may not contain the following characters: . E"));
 }
 
 TEST(Name, FormatForDisplay)

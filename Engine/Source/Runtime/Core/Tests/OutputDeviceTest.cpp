@@ -55,7 +55,7 @@ namespace
         {
             ResetGlobalLogForTest();
             SavedClock = GLogLineClock;
-            SavedFrame = GFrameNumber;
+            SavedFrame = GFrameCounter;
             SavedTimes = GLogTimes;
             bHadCommandLine = FCommandLine::IsInitialized();
             if (bHadCommandLine)
@@ -68,7 +68,7 @@ namespace
         virtual void TearDown() override
         {
             GLogLineClock = SavedClock;
-            GFrameNumber = SavedFrame;
+            GFrameCounter = SavedFrame;
             GLogTimes = SavedTimes;
             FCommandLine::Set(bHadCommandLine ? *SavedCommandLine : TEXT(""));
         }
@@ -131,7 +131,7 @@ TEST_F(FLogGlobalsFixture, LineFormatPerVerbosityCategoryAndTimeMode)
     };
     for (const FCase& C : Cases)
     {
-        GFrameNumber = C.Frame;
+        GFrameCounter = C.Frame;
         EXPECT_TEXT_EQ(FormatLogLinePrefix(ELogVerbosity::Type(C.Verbosity), C.Category, C.Text, C.Mode), C.Expected);
     }
 }
@@ -166,12 +166,16 @@ TEST(OutputDeviceWriters, CarryVerbosityAndCategory)
 {
     FCaptureDevice Device;
     const FName Category(TEXT("LogTemp"));
-    Device.Log(TEXT("plain"));
-    Device.Log(FString());
-    Device.Log(static_cast<const TCHAR*>(nullptr));
+    Device.LogText(TEXT("plain"));
+    Device.LogText(FString());
+    Device.LogText(static_cast<const TCHAR*>(nullptr));
     Device.Logf(TEXT("%d-%s"), 7, TEXT("x"));
-    Device.LogfVerbosity(ELogVerbosity::Warning, TEXT("w%d"), 1);
-    Device.LogfCategory(Category, ELogVerbosity::Display, TEXT("c%s"), TEXT("!"));
+    Device.LogfAt(ELogVerbosity::Warning, TEXT("w%d"), 1);
+    Device.LogfCategorized(Category, ELogVerbosity::Display, TEXT("c%s"), TEXT("!"));
+    // The plain-text writers never read their text as a format.
+    Device.LogTextAt(ELogVerbosity::Error, TEXT("100%s"));
+    Device.LogTextAt(ELogVerbosity::Verbose, FString());
+    Device.LogText(FString(TEXT("%d%%")));
 
     struct FExpected { const TCHAR* Text; ELogVerbosity::Type Verbosity; FName Category; };
     const FExpected Expected[] = {
@@ -181,6 +185,9 @@ TEST(OutputDeviceWriters, CarryVerbosityAndCategory)
         { TEXT("7-x"), ELogVerbosity::Log, FName() },
         { TEXT("w1"), ELogVerbosity::Warning, FName() },
         { TEXT("c!"), ELogVerbosity::Display, Category },
+        { TEXT("100%s"), ELogVerbosity::Error, FName() },
+        { TEXT(""), ELogVerbosity::Verbose, FName() },
+        { TEXT("%d%%"), ELogVerbosity::Log, FName() },
     };
     ASSERT_EQ(Device.Lines.Num(), int32(ARRAY_COUNT(Expected)));
     for (int32 Index = 0; Index < Device.Lines.Num(); ++Index)
@@ -203,11 +210,29 @@ TEST(OutputDeviceWriters, LongFormattedLinesArriveWhole)
         }
         FCaptureDevice Device;
         Device.Logf(TEXT("%s"), *Text);
-        Device.LogfCategory(FName(TEXT("LogTemp")), ELogVerbosity::Error, TEXT("<%s>"), *Text);
+        Device.LogfCategorized(FName(TEXT("LogTemp")), ELogVerbosity::Error, TEXT("<%s>"), *Text);
         ASSERT_EQ(Device.Lines.Num(), 2);
         EXPECT_EQ(Device.Lines[0].Text.Len(), Length);
         EXPECT_TEXT_EQ(Device.Lines[0].Text, Text);
         EXPECT_TEXT_EQ(Device.Lines[1].Text, FString(TEXT("<")) + Text + TEXT(">"));
+    }
+}
+
+TEST(OutputDeviceWriters, FormatIntoBufferStopsAt1023Characters)
+{
+    for (int32 Length : { 0, 1022, 1023, 1024, 3000 })
+    {
+        FString Text;
+        for (int32 Index = 0; Index < Length; ++Index)
+        {
+            Text.AppendChar(TCHAR('a' + Index % 26));
+        }
+        TCHAR Buffer[FORMAT_INTO_BUFFER_LENGTH];
+        const int32 Result = FormatIntoBuffer(Buffer, TEXT("%s"), *Text);
+        const bool bFits = Length < FORMAT_INTO_BUFFER_LENGTH;
+        EXPECT_EQ(Result, bFits ? Length : -1) << Length;
+        // A cut text keeps its first 1023 characters, terminated.
+        EXPECT_TEXT_EQ(FString(Buffer), bFits ? Text : Text.Left(FORMAT_INTO_BUFFER_LENGTH - 1)) << Length;
     }
 }
 

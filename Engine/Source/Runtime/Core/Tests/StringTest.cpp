@@ -613,11 +613,15 @@ TEST(StringConv, WideToUtf8)
         EXPECT_STREQ(Utf8.Get(), C.Bytes);
     }
 
-    // Surrogates are encoded one unit at a time, each in its three-byte form.
+    // A surrogate pair is one four-byte sequence; a lone surrogate keeps its three-byte form.
     const TCHAR Pair[] = { 0xD83D, 0xDE00, 0 };
     const FWideToUtf8 Surrogates(Pair, 2, 1);
-    EXPECT_EQ(Surrogates.Length(), 6);
-    EXPECT_STREQ(Surrogates.Get(), "\xED\xA0\xBD\xED\xB8\x80");
+    EXPECT_EQ(Surrogates.Length(), 4);
+    EXPECT_STREQ(Surrogates.Get(), "\xF0\x9F\x98\x80");
+    const TCHAR Lone[] = { 0xDE00, 0xD83D, 0 };
+    const FWideToUtf8 LoneSurrogates(Lone, 2, 1);
+    EXPECT_EQ(LoneSurrogates.Length(), 6);
+    EXPECT_STREQ(LoneSurrogates.Get(), "\xED\xB8\x80\xED\xA0\xBD");
 
     const FWideToUtf8 Short(TEXT("\u00E9\u20AC"), 2, 1);
     EXPECT_EQ(Short.Length(), 5);

@@ -210,7 +210,7 @@ bool FSandboxFileLayer::Attach(IPlatformFile* InLowerLevel, const TCHAR* Command
     EnsureTrailingSlash(SandboxDirectory);
     if (bEntireEngine)
     {
-        FCommandLine::AddToSubprocessCommandline(*FString::Printf(TEXT("-sandbox=%s"), *SandboxDirectory));
+        FCommandLine::AddSubprocessArgument(*FString::Printf(TEXT("-sandbox=%s"), *SandboxDirectory));
     }
     return true;
 }

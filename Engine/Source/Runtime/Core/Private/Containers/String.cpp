@@ -216,7 +216,7 @@ void FString::AppendInt(int32 Value)
 
 bool FString::ParseBool() const
 {
-    return ParseBoolText(**this);
+    return FParser::ToBool(**this);
 }
 
 int32 FString::Find(const TCHAR* Text, ESearchCase::Type SearchCase, ESearchDir::Type SearchDir, int32 StartPosition) const

@@ -67,24 +67,71 @@ FWideToAnsi::~FWideToAnsi()
 
 namespace
 {
-    FORCEINLINE int32 Utf8BytesOf(TCHAR Unit)
+    FORCEINLINE bool IsSurrogatePairAt(const TCHAR* Source, int32 Index, int32 Count)
     {
-        if (Unit < 0x80 || Unit >= 0xFFFE)
+        return Index + 1 < Count && Source[Index] >= 0xD800 && Source[Index] <= 0xDBFF
+            && Source[Index + 1] >= 0xDC00 && Source[Index + 1] <= 0xDFFF;
+    }
+
+    // Encodes Count units; a surrogate pair inside them becomes one four-byte sequence.
+    // With a null Out only the bytes are counted.
+    int32 EncodeUtf8(const TCHAR* Source, int32 Count, uint8* Out)
+    {
+        int32 Bytes = 0;
+        for (int32 Index = 0; Index < Count; ++Index)
         {
-            return 1;
+            const uint32 Unit = Source[Index];
+            uint8 Encoded[4];
+            int32 Length;
+            if (Unit < 0x80)
+            {
+                Encoded[0] = uint8(Unit);
+                Length = 1;
+            }
+            else if (Unit < 0x800)
+            {
+                Encoded[0] = uint8(0xC0 | (Unit >> 6));
+                Encoded[1] = uint8(0x80 | (Unit & 0x3F));
+                Length = 2;
+            }
+            else if (Unit >= 0xFFFE)
+            {
+                Encoded[0] = '?';
+                Length = 1;
+            }
+            else if (IsSurrogatePairAt(Source, Index, Count))
+            {
+                const uint32 CodePoint = 0x10000 + ((Unit - 0xD800) << 10) + (uint32(Source[Index + 1]) - 0xDC00);
+                Encoded[0] = uint8(0xF0 | (CodePoint >> 18));
+                Encoded[1] = uint8(0x80 | ((CodePoint >> 12) & 0x3F));
+                Encoded[2] = uint8(0x80 | ((CodePoint >> 6) & 0x3F));
+                Encoded[3] = uint8(0x80 | (CodePoint & 0x3F));
+                Length = 4;
+                ++Index;
+            }
+            else
+            {
+                Encoded[0] = uint8(0xE0 | (Unit >> 12));
+                Encoded[1] = uint8(0x80 | ((Unit >> 6) & 0x3F));
+                Encoded[2] = uint8(0x80 | (Unit & 0x3F));
+                Length = 3;
+            }
+            if (Out)
+            {
+                for (int32 Byte = 0; Byte < Length; ++Byte)
+                {
+                    *Out++ = Encoded[Byte];
+                }
+            }
+            Bytes += Length;
         }
-        return Unit < 0x800 ? 2 : 3;
+        return Bytes;
     }
 }
 
 int32 FWideToUtf8::CountBytes(const TCHAR* Source, int32 Count)
 {
-    int32 Bytes = 0;
-    for (int32 Index = 0; Index < Count; ++Index)
-    {
-        Bytes += Utf8BytesOf(Source[Index]);
-    }
-    return Bytes;
+    return EncodeUtf8(Source, Count, nullptr);
 }
 
 FWideToUtf8::FWideToUtf8(const TCHAR* Source, int32 SourceLength, int32 ExtraCount)
@@ -99,7 +146,8 @@ FWideToUtf8::FWideToUtf8(const TCHAR* Source, int32 SourceLength, int32 ExtraCou
     }
     ConvertedLength = CountBytes(Source, SourceLength);
     // The extra units are sized by what they really take, so an extra unit that is not
-    // the terminator cannot overrun the buffer.
+    // the terminator cannot overrun the buffer. A pair is joined only within one of the
+    // two ranges, so the counts and the bytes written always agree.
     const int32 Needed = ConvertedLength + CountBytes(Source + SourceLength, ExtraCount);
     if (Needed > int32(ARRAY_COUNT(Inline)))
     {
@@ -108,30 +156,8 @@ FWideToUtf8::FWideToUtf8(const TCHAR* Source, int32 SourceLength, int32 ExtraCou
     Converted = Heap ? Heap : Inline;
 
     uint8* Out = reinterpret_cast<uint8*>(Converted);
-    const int32 Units = SourceLength + ExtraCount;
-    for (int32 Index = 0; Index < Units; ++Index)
-    {
-        const uint32 Unit = Source[Index];
-        if (Unit < 0x80)
-        {
-            *Out++ = uint8(Unit);
-        }
-        else if (Unit < 0x800)
-        {
-            *Out++ = uint8(0xC0 | (Unit >> 6));
-            *Out++ = uint8(0x80 | (Unit & 0x3F));
-        }
-        else if (Unit >= 0xFFFE)
-        {
-            *Out++ = '?';
-        }
-        else
-        {
-            *Out++ = uint8(0xE0 | (Unit >> 12));
-            *Out++ = uint8(0x80 | ((Unit >> 6) & 0x3F));
-            *Out++ = uint8(0x80 | (Unit & 0x3F));
-        }
-    }
+    EncodeUtf8(Source, SourceLength, Out);
+    EncodeUtf8(Source + SourceLength, ExtraCount, Out + ConvertedLength);
 }
 
 FWideToUtf8::~FWideToUtf8()

@@ -68,7 +68,7 @@ int32 FCachedReadHandle::FillLine()
     const int32 Line = NextLine;
     const int64 Aligned = Pos & ~static_cast<int64>(LineSize - 1);
     const int64 Remaining = FileSize - Aligned;
-    const int64 FillSize = Remaining < LineSize ? Remaining : LineSize;
+    const int64 FillSize = Remaining < int64(LineSize) ? Remaining : int64(LineSize);
     if (!InnerSeek(Aligned))
     {
         return INDEX_NONE;

@@ -220,11 +220,16 @@ FLockFreeBlockPool::~FLockFreeBlockPool()
 
 void* FLockFreeBlockPool::Allocate()
 {
-    if (void* Block = FLockFreeLink::PopItem(Head))
+    if (void* Block = AllocateSpare())
     {
         return Block;
     }
     return FMemory::Malloc(BlockSize);
+}
+
+void* FLockFreeBlockPool::AllocateSpare()
+{
+    return FLockFreeLink::PopItem(Head);
 }
 
 void FLockFreeBlockPool::Free(void* Block)

@@ -3,6 +3,7 @@
 #include "Containers/StringConv.h"
 #include "CoreGlobals.h"
 #include "HAL/PlatformMisc.h"
+#include "Misc/AppInfo.h"
 #include "Misc/CharStringOps.h"
 #include "Misc/CommandLine.h"
 #include "Misc/FatalError.h"
@@ -26,12 +27,6 @@ namespace
     {
         const FWideToUtf8 Utf8(*Text, Text.Len(), 0);
         std::fwrite(Utf8.Get(), 1, static_cast<size_t>(Utf8.Length()), stdout);
-    }
-
-    bool IsUnattendedRun()
-    {
-        static const bool bUnattended = HasSwitch(TEXT("UNATTENDED"));
-        return bUnattended;
     }
 }
 
@@ -154,7 +149,7 @@ bool FConsoleFeedbackDevice::YesNo(const TCHAR* Question)
     FString Prompt(Question ? Question : TEXT(""));
     Prompt += TEXT(" (Y/N): ");
     PrintToStdOut(Prompt);
-    if (IsUnattendedRun())
+    if (FAppInfo::RunsUnattended())
     {
         PrintToStdOut(FString(TEXT("Y")));
         std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include "Misc/AutoRegisteredExec.h"
 
 #include "Containers/Array.h"
+#include "Misc/FatalError.h"
 
 namespace
 {
@@ -12,6 +13,11 @@ namespace
         static TArray<FExec*>* Handlers = new TArray<FExec*>();
         return *Handlers;
     }
+}
+
+bool FExec::Exec(UWorld*, const TCHAR*, FOutputDevice&)
+{
+    LowLevelFatalError(__FILE__, __LINE__, TEXT("Pure virtual not implemented (%s)"), TEXT("FExec::Exec"));
 }
 
 FAutoRegisteredExec::FAutoRegisteredExec()

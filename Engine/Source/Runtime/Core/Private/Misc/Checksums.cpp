@@ -2,6 +2,8 @@
 
 #include "Misc/CharStringOps.h"
 
+#include <cstring>
+
 const uint32 FChecksums::CrcTableMsb[256] = {
     0x00000000, 0x04C11DB7, 0x09823B6E, 0x0D4326D9, 0x130476DC, 0x17C56B6B, 0x1A864DB2, 0x1E475005,
     0x2608EDB8, 0x22C9F00F, 0x2F8AD6D6, 0x2B4BCB61, 0x350C9B64, 0x31CD86D3, 0x3C8EA00A, 0x384FBDBD,
@@ -115,6 +117,117 @@ namespace
     }
 }
 
+namespace
+{
+    // Eight tables per checksum for the eight-bytes-per-step loop: table k is table k-1
+    // advanced by one zero byte.
+    struct FSlicedCrcTables
+    {
+        uint32 T[8][256];
+    };
+
+    constexpr uint32 ByteSwap32(uint32 Value)
+    {
+        return (Value >> 24) | ((Value >> 8) & 0xFF00u) | ((Value << 8) & 0xFF0000u) | (Value << 24);
+    }
+
+    constexpr FSlicedCrcTables MakeSlicedTables(bool bLegacy)
+    {
+        FSlicedCrcTables Tables{};
+        for (uint32 Index = 0; Index < 256; ++Index)
+        {
+            uint32 Entry;
+            if (bLegacy)
+            {
+                // Most-significant-bit-first table, stored byte-swapped so that the update
+                // loop has the same shape as the reflected one.
+                Entry = Index << 24;
+                for (int32 Bit = 0; Bit < 8; ++Bit)
+                {
+                    Entry = (Entry & 0x80000000u) ? (Entry << 1) ^ 0x04C11DB7u : (Entry << 1);
+                }
+                Entry = ByteSwap32(Entry);
+            }
+            else
+            {
+                Entry = Index;
+                for (int32 Bit = 0; Bit < 8; ++Bit)
+                {
+                    Entry = (Entry & 1) ? (Entry >> 1) ^ 0xEDB88320u : (Entry >> 1);
+                }
+            }
+            Tables.T[0][Index] = Entry;
+        }
+        for (int32 Table = 1; Table < 8; ++Table)
+        {
+            for (uint32 Index = 0; Index < 256; ++Index)
+            {
+                const uint32 Previous = Tables.T[Table - 1][Index];
+                Tables.T[Table][Index] = (Previous >> 8) ^ Tables.T[0][Previous & 0xFF];
+            }
+        }
+        return Tables;
+    }
+
+    constexpr FSlicedCrcTables ReflectedTables = MakeSlicedTables(false);
+    constexpr FSlicedCrcTables LegacyTables = MakeSlicedTables(true);
+
+    // Single bytes until the data are 4-byte aligned, then eight bytes per step, then the
+    // rest singly. Register is the already inverted running value.
+    uint32 SlicedCrc(const FSlicedCrcTables& Tables, uint32 Register, const uint8* Data, int32 Length)
+    {
+        if (Length <= 0)
+        {
+            return Register;
+        }
+        const uint32(&T)[8][256] = Tables.T;
+        SIZE_T Remaining = SIZE_T(Length);
+        const SIZE_T ToAlign = (4 - (reinterpret_cast<UPTRINT>(Data) & 3)) & 3;
+        for (SIZE_T Count = ToAlign < Remaining ? ToAlign : Remaining; Count > 0; --Count, --Remaining)
+        {
+            Register = (Register >> 8) ^ T[0][(Register ^ *Data++) & 0xFF];
+        }
+        for (; Remaining >= 8; Remaining -= 8, Data += 8)
+        {
+            uint32 First;
+            uint32 Second;
+            std::memcpy(&First, Data, 4);
+            std::memcpy(&Second, Data + 4, 4);
+            First ^= Register;
+            Register = T[7][First & 0xFF] ^ T[6][(First >> 8) & 0xFF] ^ T[5][(First >> 16) & 0xFF] ^ T[4][First >> 24]
+                ^ T[3][Second & 0xFF] ^ T[2][(Second >> 8) & 0xFF] ^ T[1][(Second >> 16) & 0xFF] ^ T[0][Second >> 24];
+        }
+        for (; Remaining > 0; --Remaining)
+        {
+            Register = (Register >> 8) ^ T[0][(Register ^ *Data++) & 0xFF];
+        }
+        return Register;
+    }
+}
+
+uint32 FChecksums::MemCrcReflected(const void* Data, int32 Length, uint32 Previous)
+{
+    return ~SlicedCrc(ReflectedTables, ~Previous, static_cast<const uint8*>(Data), Length);
+}
+
+uint32 FChecksums::MemCrcLegacy(const void* Data, int32 Length, uint32 Previous)
+{
+    return ByteSwap32(~SlicedCrc(LegacyTables, ~ByteSwap32(Previous), static_cast<const uint8*>(Data), Length));
+}
+
+uint32 FChecksums::StrCrcReflected(const TCHAR* Text, uint32 Previous)
+{
+    uint32 Crc = ~Previous;
+    if (Text != nullptr)
+    {
+        for (; *Text; ++Text)
+        {
+            Crc = Crc32OfCharacter(Crc, *Text);
+        }
+    }
+    return ~Crc;
+}
+
 uint32 FChecksums::AnsiStringCrc32(const ANSICHAR* Text)
 {
     uint32 Crc = 0xFFFFFFFFu;
@@ -130,13 +243,5 @@ uint32 FChecksums::AnsiStringCrc32(const ANSICHAR* Text)
 
 uint32 FChecksums::StringCrc32(const TCHAR* Text)
 {
-    uint32 Crc = 0xFFFFFFFFu;
-    if (Text != nullptr)
-    {
-        for (; *Text; ++Text)
-        {
-            Crc = Crc32OfCharacter(Crc, *Text);
-        }
-    }
-    return ~Crc;
+    return StrCrcReflected(Text, 0);
 }

@@ -45,7 +45,10 @@ bool FCompression::UncompressMemory(uint32 Flags, void* Out, int32 OutSize, cons
         return false;
     }
     uLongf UncompressedSize = uLongf(OutSize);
-    return uncompress(static_cast<Bytef*>(Out), &UncompressedSize, static_cast<const Bytef*>(In), uLong(InSize)) == Z_OK;
+    const int Result = uncompress(static_cast<Bytef*>(Out), &UncompressedSize, static_cast<const Bytef*>(In), uLong(InSize));
+    // Data that decompress to fewer bytes than the caller expects are as damaged as data
+    // that do not decompress at all.
+    return Result == Z_OK && UncompressedSize == uLongf(OutSize);
 }
 
 int64 FCompression::CompressedSizeBound(uint32 Flags, int64 InSize)

@@ -1,6 +1,7 @@
 // Start-up registrations of the Core module: its module registrant and the names that
 // other subsystems key their map-check and import messages by, entered into the name
 // table before anything runs.
+#include "Internationalization/Text.h"
 #include "Modules/ModuleManager.h"
 #include "UObject/NameTypes.h"
 
@@ -61,4 +62,31 @@ namespace
         }
     };
     FCoreNameRegistration GCoreNameRegistration;
+
+    // Localized texts of Core made at start-up, so that the localization tables know their
+    // namespaces and keys before anything asks: the words that booleans and empty values
+    // are shown with, and the messages of text formatting and text serialization.
+    const FText CoreLocalizedTexts[] = {
+        VT_LOCTEXT("Core.Text", "Error_CommentDoesntStartWithQMark",
+                   "ERR: The Comment for Arg Block {0} does not start with a '?'."),
+        VT_LOCTEXT("Core.Text", "Error_NoDigitsAtStartOfBlock",
+                   "ERR: Arg Block {0} does not start with the index number of the argument that it references. "
+                   "An argument block must start with a positive integer index to the argument its referencing. 0...max."),
+        VT_LOCTEXT("Core.Text", "Error_NoClosingBrace", "ERR: Arg Block {0} does not have a closing brace."),
+        VT_LOCTEXT("Core.Text", "Error_OpenBraceInBlock",
+                   "ERR: Arg Block {0} has an open brace inside it. Braces are not allowed in argument blocks."),
+        VT_LOCTEXT("Core.Text", "Error_SerializationFailure", "ERR: Transient text cannot be serialized \"{0}\"."),
+        VT_LOCTEXT("Core.Text", "Error_TooFewArgs",
+                   "ERR: There are too few arguments. Arg {0} is used in block {1} when {2} is the maximum arg index."),
+        VT_LOCTEXT("Core.Text", "Error_UnEscapedCloseBraceOutsideOfArgumentBlock",
+                   "ERR: There is an un-escaped }} after Arg Block {0}."),
+        VT_LOCTEXT("Core.Text", "Error_UnusedArguments", "ERR: The following arguments were unused ({0})."),
+        VT_LOCTEXT("Core.Text", "Error_TooManyArgDigitsInBlock",
+                   "ERR: Arg Block {0} has a very large argument number. This is unlikely so it is possibley some other parsing error."),
+        VT_LOCTEXT("Core", "True", "True"),
+        VT_LOCTEXT("Core", "False", "False"),
+        VT_LOCTEXT("Core", "Yes", "Yes"),
+        VT_LOCTEXT("Core", "No", "No"),
+        VT_LOCTEXT("Core", "None", "None"),
+    };
 }

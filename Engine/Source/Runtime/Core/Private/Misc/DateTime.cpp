@@ -1,7 +1,9 @@
 #include "Misc/DateTime.h"
 
+#include "Containers/Array.h"
 #include "Containers/String.h"
 #include "HAL/PlatformTime.h"
+#include "Misc/CharStringOps.h"
 
 namespace
 {
@@ -11,10 +13,27 @@ namespace
 
 FDateTime::FDateTime(int32 Year, int32 Month, int32 Day, int32 Hour, int32 Minute, int32 Second, int32 Millisecond)
 {
+    // Months outside the table add no days before them. The tick arithmetic wraps instead of
+    // overflowing for parts far out of range.
     const int64 Leap = (Month > 2 && IsLeapYear(Year)) ? 1 : 0;
     const int64 Y = static_cast<int64>(Year) - 1;
-    const int64 Days = Y * 365 + Y / 4 - Y / 100 + Y / 400 + DaysBeforeMonth[Month - 1] + Leap + (Day - 1);
-    Ticks = ((((Days * 24 + Hour) * 60 + Minute) * 60 + Second) * 1000 + Millisecond) * TicksPerMillisecond;
+    const int64 MonthDays = (Month >= 1 && Month <= 13) ? DaysBeforeMonth[Month - 1] : 0;
+    const uint64 Days = static_cast<uint64>(Y * 365 + Y / 4 - Y / 100 + Y / 400 + MonthDays + Leap + (static_cast<int64>(Day) - 1));
+    const uint64 Total = ((((Days * 24 + static_cast<uint64>(static_cast<int64>(Hour))) * 60 + static_cast<uint64>(static_cast<int64>(Minute))) * 60
+        + static_cast<uint64>(static_cast<int64>(Second))) * 1000 + static_cast<uint64>(static_cast<int64>(Millisecond))) * static_cast<uint64>(TicksPerMillisecond);
+    Ticks = static_cast<int64>(Total);
+}
+
+bool FDateTime::CheckParts(int32 Year, int32 Month, int32 Day, int32 Hour, int32 Minute, int32 Second, int32 Millisecond)
+{
+    // Negative times of day compare as large unsigned values and fail.
+    return Year >= 1 && Year <= 9999
+        && Month >= 1 && Month <= 12
+        && Day >= 1 && Day <= DaysInMonth(Year, Month)
+        && static_cast<uint32>(Hour) <= 23
+        && static_cast<uint32>(Minute) <= 59
+        && static_cast<uint32>(Second) <= 59
+        && static_cast<uint32>(Millisecond) <= 999;
 }
 
 bool FDateTime::IsLeapYear(int32 Year)
@@ -24,7 +43,16 @@ bool FDateTime::IsLeapYear(int32 Year)
 
 int32 FDateTime::DaysInMonth(int32 Year, int32 Month)
 {
+    if (Month < 1 || Month > 12)
+    {
+        return 0;
+    }
     return (Month == 2 && IsLeapYear(Year)) ? 29 : DaysPerMonth[Month];
+}
+
+int32 FDateTime::DaysInYear(int32 Year)
+{
+    return IsLeapYear(Year) ? 366 : 365;
 }
 
 void FDateTime::GetDate(int32& OutYear, int32& OutMonth, int32& OutDay) const
@@ -125,6 +153,62 @@ FString FDateTime::ToString(const TCHAR* Pattern) const
 FString FDateTime::ToString() const
 {
     return ToString(TEXT("%Y.%m.%d-%H.%M.%S"));
+}
+
+bool FDateTime::ParseText(const FString& Text, FDateTime& OutDateTime)
+{
+    FString Copy = Text;
+    for (TCHAR& Character : Copy.GetCharArray())
+    {
+        if (Character == '-' || Character == ':' || Character == '.')
+        {
+            Character = ' ';
+        }
+    }
+    TArray<FString> Tokens;
+    Copy.ParseIntoArray(Tokens, TEXT(" "), true);
+    if (Tokens.Num() != 6 && Tokens.Num() != 7)
+    {
+        return false;
+    }
+    const int32 Year = FCharStringOps::Atoi(*Tokens[0]);
+    const int32 Month = FCharStringOps::Atoi(*Tokens[1]);
+    const int32 Day = FCharStringOps::Atoi(*Tokens[2]);
+    const int32 Hour = FCharStringOps::Atoi(*Tokens[3]);
+    const int32 Minute = FCharStringOps::Atoi(*Tokens[4]);
+    const int32 Second = FCharStringOps::Atoi(*Tokens[5]);
+    const int32 Millisecond = Tokens.Num() == 7 ? FCharStringOps::Atoi(*Tokens[6]) : 0;
+    if (!CheckParts(Year, Month, Day, Hour, Minute, Second, Millisecond))
+    {
+        return false;
+    }
+    OutDateTime = FDateTime(Year, Month, Day, Hour, Minute, Second, Millisecond);
+    return true;
+}
+
+bool FDateTime::ExportTextItem(FString& ValueText, const FDateTime&, UObject*, int32, UObject*) const
+{
+    ValueText += ToString();
+    return true;
+}
+
+bool FDateTime::ImportTextItem(const TCHAR*& Buffer, int32, UObject*, FOutputDevice*)
+{
+    // The exported form "YYYY.MM.DD-HH.MM.SS" is 19 characters long.
+    constexpr int32 TextLength = 19;
+    for (int32 Index = 0; Index < TextLength; ++Index)
+    {
+        if (Buffer[Index] == 0)
+        {
+            return false;
+        }
+    }
+    if (!ParseText(FString(TextLength, Buffer), *this))
+    {
+        return false;
+    }
+    Buffer += TextLength;
+    return true;
 }
 
 FDateTime FDateTime::Now()

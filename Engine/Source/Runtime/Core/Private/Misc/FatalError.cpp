@@ -95,13 +95,12 @@ void ReportFailure(const TCHAR* ErrorLabel, const ANSICHAR* File, int32 Line, co
 
 void LowLevelFatalError(const ANSICHAR* File, int32 Line, const TCHAR* Format, ...)
 {
+    // Formatted on the stack: the engine allocator may be what failed.
+    TCHAR Message[MAX_ERROR_MESSAGE_LENGTH];
     va_list Args;
     va_start(Args, Format);
-    const FString Formatted = FString::PrintfV(Format, Args);
+    FCharStringOps::GetVarArgs(Message, MAX_ERROR_MESSAGE_LENGTH, Format, Args);
     va_end(Args);
-
-    TCHAR Message[MAX_ERROR_MESSAGE_LENGTH];
-    CopyTruncated(Message, MAX_ERROR_MESSAGE_LENGTH, *Formatted);
 
     ReportFailure(TEXT("LowLevelFatalError"), File, Line, Message, false);
 

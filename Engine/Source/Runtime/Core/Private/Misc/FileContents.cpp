@@ -1,72 +1,63 @@
-// Whole-file text reading and writing over POSIX files. Paths are engine text; the file
-// system sees them as UTF-8.
+// Whole-file operations over the file manager's archives. A load reads the file in one
+// request; a requested digest check runs before the text is decoded, so a file that fails
+// it leaves the caller's string untouched.
 #include "Misc/FileContents.h"
-#include "Misc/Utf8Decoding.h"
 #include "Containers/StringConv.h"
+#include "HAL/FileManager.h"
 #include "HAL/Memory.h"
+#include "Logging/LogMacros.h"
+#include "Misc/SecureHash.h"
+#include "Misc/Utf8Decoding.h"
+#include "Serialization/Archive.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+VT_DEFINE_LOG_CATEGORY_STATIC(LogFileContents, Log, VeryVerbose)
+
+int32 FFileContents::LastBitmapIndex = -1;
 
 namespace
 {
-    // Largest file the text loader accepts; a bigger one fails the load.
-    constexpr int64 MaxTextFileSize = 0x7FFFFFF0;
+    // Largest file the loaders accept: sizes are 32-bit in the arrays and decoders.
+    constexpr int64 MaxLoadSize = 0x7FFFFFF0;
 
-    struct FNativePath
+    FORCEINLINE IFileManager& ManagerOrGlobal(IFileManager* FileManager)
     {
-        explicit FNativePath(const TCHAR* Filename)
-            : Utf8(Filename, FCharStringOps::Strlen(Filename), 1)
-        {
-        }
-        const char* Get() const { return Utf8.Get(); }
-
-        FWideToUtf8 Utf8;
-    };
-
-    // Makes every missing directory of the path's folder (the part before the last '/').
-    void MakeParentDirectories(const char* Path)
-    {
-        const int32 Length = static_cast<int32>(std::strlen(Path));
-        TArray<char> Buffer;
-        Buffer.AddUninitialized(Length + 1);
-        std::memcpy(Buffer.GetData(), Path, static_cast<SIZE_T>(Length) + 1);
-        int32 LastSlash = Length - 1;
-        while (LastSlash > 0 && Buffer[LastSlash] != '/')
-        {
-            --LastSlash;
-        }
-        for (int32 Index = 1; Index <= LastSlash; ++Index)
-        {
-            if (Buffer[Index] == '/')
-            {
-                Buffer[Index] = 0;
-                ::mkdir(Buffer.GetData(), 0755);
-                Buffer[Index] = '/';
-            }
-        }
+        return FileManager ? *FileManager : IFileManager::Get();
     }
 
-    bool WriteAll(int Handle, const uint8* Data, int64 Size)
+    // Reads the reader's whole content into a block of the engine allocator. Deletes the
+    // reader. False (nothing allocated) when the size is unusable or the read fails.
+    bool ReadWholeArchive(FArchive* Reader, uint8*& OutBytes, int32& OutSize)
     {
-        while (Size > 0)
+        const int64 Size = Reader->GetTotalSize();
+        if (Size < 0 || Size > MaxLoadSize)
         {
-            const ssize_t Written = ::write(Handle, Data, static_cast<size_t>(Size));
-            if (Written < 0)
-            {
-                if (errno == EINTR)
-                {
-                    continue;
-                }
-                return false;
-            }
-            Data += Written;
-            Size -= Written;
+            delete Reader;
+            return false;
         }
+        uint8* Bytes = static_cast<uint8*>(FMemory::Malloc(SIZE_T(Size > 0 ? Size : 1)));
+        Reader->Serialize(Bytes, Size);
+        const bool bRead = Reader->Close();
+        delete Reader;
+        if (!bRead)
+        {
+            FMemory::Free(Bytes);
+            return false;
+        }
+        OutBytes = Bytes;
+        OutSize = int32(Size);
         return true;
+    }
+
+    // Writes the bytes and closes the writer; true only when every write succeeded.
+    bool WriteAndClose(FArchive* Writer, const void* Data, int64 Size)
+    {
+        if (Size > 0)
+        {
+            Writer->Serialize(const_cast<void*>(Data), Size);
+        }
+        const bool bWritten = Writer->Close();
+        delete Writer;
+        return bWritten;
     }
 
     void AppendUtf16(FString& Result, const uint8* Bytes, int32 Count, bool bBigEndian)
@@ -84,11 +75,55 @@ namespace
             Result.AppendChar(Character);
         }
     }
+
+    // True when the buffer passes the check the flags ask for.
+    bool PassesVerification(const uint8* Bytes, int32 Size, const TCHAR* Filename, uint32 VerifyFlags)
+    {
+        if ((VerifyFlags & EFileLoadVerify::VerifyHash) == 0)
+        {
+            return true;
+        }
+        const bool bMissingIsError = (VerifyFlags & EFileLoadVerify::MissingHashIsError) != 0;
+        if (!bMissingIsError && !FSha1Hasher::FindFileHash(Filename))
+        {
+            return true;
+        }
+        // The load waits for the outcome, so the check runs here rather than in the
+        // background; the job logs a mismatch or a missing digest.
+        FAsyncSHAVerify Job(const_cast<uint8*>(Bytes), Size, false, Filename, true);
+        Job.DoWork();
+        return Job.GetResult() == ESha1VerifyResult::Matched;
+    }
+}
+
+bool LoadFileToByteArray(TArray<uint8>& Result, const TCHAR* Filename, uint32 ReadFlags)
+{
+    FArchive* Reader = IFileManager::Get().OpenReader(Filename, ReadFlags);
+    if (Reader == nullptr)
+    {
+        return false;
+    }
+    const int64 Size = Reader->GetTotalSize();
+    if (Size < 0 || Size > MaxLoadSize)
+    {
+        delete Reader;
+        return false;
+    }
+    Result.Reset();
+    Result.AddUninitialized(int32(Size));
+    Reader->Serialize(Result.GetData(), Size);
+    const bool bRead = Reader->Close();
+    delete Reader;
+    return bRead;
 }
 
 void FFileContents::BytesToString(FString& Result, const uint8* Buffer, int32 Size)
 {
     Result.Empty();
+    if (Buffer == nullptr || Size <= 0)
+    {
+        return;
+    }
     if (Size >= 2 && (Size & 1) == 0 && Buffer[0] == 0xFF && Buffer[1] == 0xFE)
     {
         AppendUtf16(Result, Buffer + 2, Size / 2 - 1, false);
@@ -108,106 +143,164 @@ void FFileContents::BytesToString(FString& Result, const uint8* Buffer, int32 Si
     }
 }
 
-bool FFileContents::LoadString(FString& Result, const TCHAR* Filename)
+bool FFileContents::LoadString(FString& Result, const TCHAR* Filename, uint32 VerifyFlags)
 {
-    if (!Filename || !*Filename)
+    if (Filename == nullptr || *Filename == 0)
     {
         return false;
     }
-    const FNativePath Path(Filename);
-    const int Handle = ::open(Path.Get(), O_RDONLY | O_CLOEXEC);
-    if (Handle < 0)
+    FArchive* Reader = IFileManager::Get().OpenReader(Filename);
+    if (Reader == nullptr)
     {
         return false;
     }
-    struct stat Status;
-    if (::fstat(Handle, &Status) != 0 || !S_ISREG(Status.st_mode) || Status.st_size > MaxTextFileSize)
+    uint8* Bytes = nullptr;
+    int32 Size = 0;
+    if (!ReadWholeArchive(Reader, Bytes, Size))
     {
-        ::close(Handle);
         return false;
     }
-    const int64 Size = Status.st_size;
-    uint8* Bytes = static_cast<uint8*>(FMemory::Malloc(static_cast<SIZE_T>(Size > 0 ? Size : 1)));
-    int64 Read = 0;
-    bool bOk = true;
-    while (Read < Size)
+    const bool bVerified = PassesVerification(Bytes, Size, Filename, VerifyFlags);
+    if (bVerified)
     {
-        const ssize_t Count = ::read(Handle, Bytes + Read, static_cast<size_t>(Size - Read));
-        if (Count < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (Count <= 0)
-        {
-            // A file that shrank while being read, or a read error.
-            bOk = Count == 0;
-            break;
-        }
-        Read += Count;
+        BytesToString(Result, Bytes, Size);
     }
-    ::close(Handle);
-    if (bOk)
+    else
     {
-        BytesToString(Result, Bytes, static_cast<int32>(Read));
+        VT_LOG(LogFileContents, Warning, TEXT("Loading %s failed: the file does not match its recorded digest"), Filename);
     }
     FMemory::Free(Bytes);
-    return bOk;
+    return bVerified;
 }
 
-bool FFileContents::SaveString(const FString& String, const TCHAR* Filename, EFileTextEncoding Encoding)
+bool FFileContents::LoadAnsiLines(const TCHAR* Filename, IFileManager* FileManager, TArray<FString>& Lines)
 {
-    if (!Filename || !*Filename)
+    if (Filename == nullptr || *Filename == 0)
     {
         return false;
     }
-    const FNativePath Path(Filename);
-    MakeParentDirectories(Path.Get());
-    const int Handle = ::open(Path.Get(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (Handle < 0)
+    FArchive* Reader = ManagerOrGlobal(FileManager).OpenReader(Filename);
+    if (Reader == nullptr)
+    {
+        return false;
+    }
+    uint8* Bytes = nullptr;
+    int32 Size = 0;
+    if (!ReadWholeArchive(Reader, Bytes, Size))
+    {
+        // The file was opened: its readable part is what it holds.
+        Size = 0;
+    }
+
+    int32 LineStart = 0;
+    auto AppendLine = [&](int32 LineEnd)
+    {
+        FString Line;
+        Line.Reserve(LineEnd - LineStart);
+        for (int32 Index = LineStart; Index < LineEnd; ++Index)
+        {
+            Line.AppendChar(Bytes[Index] < 128 ? TCHAR(Bytes[Index]) : TCHAR('?'));
+        }
+        Lines.Add(std::move(Line));
+    };
+    for (int32 Index = 0; Index < Size; ++Index)
+    {
+        if (Bytes[Index] == '\r' || Bytes[Index] == '\n')
+        {
+            AppendLine(Index);
+            if (Bytes[Index] == '\r' && Index + 1 < Size && Bytes[Index + 1] == '\n')
+            {
+                ++Index;
+            }
+            LineStart = Index + 1;
+        }
+    }
+    AppendLine(Size);
+    FMemory::Free(Bytes);
+    return true;
+}
+
+bool FFileContents::SaveBytes(const TArray<uint8>& Bytes, const TCHAR* Filename, IFileManager* FileManager)
+{
+    if (Filename == nullptr || *Filename == 0)
+    {
+        return false;
+    }
+    FArchive* Writer = ManagerOrGlobal(FileManager).OpenWriter(Filename);
+    if (Writer == nullptr)
+    {
+        return false;
+    }
+    return WriteAndClose(Writer, Bytes.GetData(), Bytes.Num());
+}
+
+bool FFileContents::SaveString(const FString& String, const TCHAR* Filename, EFileTextEncoding Encoding,
+    IFileManager* FileManager)
+{
+    if (Filename == nullptr || *Filename == 0)
+    {
+        return false;
+    }
+    FArchive* Writer = ManagerOrGlobal(FileManager).OpenWriter(Filename);
+    if (Writer == nullptr)
     {
         return false;
     }
 
     const TCHAR* Text = *String;
     const int32 Length = String.Len();
-    bool bAnyWide = false;
-    for (int32 Index = 0; Index < Length; ++Index)
+    if (Length == 0)
     {
-        bAnyWide |= Text[Index] > 127;
+        return WriteAndClose(Writer, nullptr, 0);
     }
 
-    // Write errors are not reported, as the savers promise only that the file was created.
-    if (Length > 0)
+    bool bAnyWide = false;
+    for (int32 Index = 0; Index < Length && !bAnyWide; ++Index)
     {
-        if (Encoding == EFileTextEncoding::Utf8WithMark || Encoding == EFileTextEncoding::Utf8)
+        bAnyWide = Text[Index] > 127;
+    }
+
+    if (Encoding == EFileTextEncoding::Utf8WithMark || Encoding == EFileTextEncoding::Utf8)
+    {
+        if (Encoding == EFileTextEncoding::Utf8WithMark)
         {
-            if (Encoding == EFileTextEncoding::Utf8WithMark)
-            {
-                static const uint8 Mark[3] = { 0xEF, 0xBB, 0xBF };
-                WriteAll(Handle, Mark, 3);
-            }
-            const FWideToUtf8 Utf8(Text, Length, 0);
-            WriteAll(Handle, reinterpret_cast<const uint8*>(Utf8.Get()), Utf8.Length());
+            uint8 Mark[3] = { 0xEF, 0xBB, 0xBF };
+            Writer->Serialize(Mark, 3);
         }
-        else if (Encoding == EFileTextEncoding::Utf16 || (Encoding == EFileTextEncoding::Auto && bAnyWide))
+        const FWideToUtf8 Utf8(Text, Length, 0);
+        return WriteAndClose(Writer, Utf8.Get(), Utf8.Length());
+    }
+    if (Encoding == EFileTextEncoding::Utf16 || (Encoding == EFileTextEncoding::Auto && bAnyWide))
+    {
+        TArray<uint8> Bytes;
+        Bytes.AddUninitialized(2 + 2 * Length);
+        Bytes[0] = 0xFF;
+        Bytes[1] = 0xFE;
+        for (int32 Index = 0; Index < Length; ++Index)
         {
-            TArray<uint8> Bytes;
-            Bytes.AddUninitialized(2 + 2 * Length);
-            Bytes[0] = 0xFF;
-            Bytes[1] = 0xFE;
-            for (int32 Index = 0; Index < Length; ++Index)
-            {
-                Bytes[2 + 2 * Index] = static_cast<uint8>(Text[Index] & 0xFF);
-                Bytes[3 + 2 * Index] = static_cast<uint8>(Text[Index] >> 8);
-            }
-            WriteAll(Handle, Bytes.GetData(), Bytes.Num());
+            Bytes[2 + 2 * Index] = static_cast<uint8>(Text[Index] & 0xFF);
+            Bytes[3 + 2 * Index] = static_cast<uint8>(Text[Index] >> 8);
         }
-        else
+        return WriteAndClose(Writer, Bytes.GetData(), Bytes.Num());
+    }
+    const FWideToAnsi Ansi(Text, Length);
+    return WriteAndClose(Writer, Ansi.Get(), Ansi.Length());
+}
+
+bool FFileContents::NextBitmapFileName(const TCHAR* Prefix, const TCHAR* Extension, FString& OutFilename,
+    IFileManager* FileManager)
+{
+    OutFilename.Empty();
+    IFileManager& Manager = ManagerOrGlobal(FileManager);
+    for (int32 Index = LastBitmapIndex + 1; Index <= 99999; ++Index)
+    {
+        const FString Candidate = FString::Printf(TEXT("%s%05i.%s"), Prefix, Index, Extension);
+        if (Manager.GetFileSize(*Candidate) < 0)
         {
-            const FWideToAnsi Ansi(Text, Length);
-            WriteAll(Handle, reinterpret_cast<const uint8*>(Ansi.Get()), Ansi.Length());
+            LastBitmapIndex = Index;
+            OutFilename = Candidate;
+            return true;
         }
     }
-    ::close(Handle);
-    return true;
+    return false;
 }

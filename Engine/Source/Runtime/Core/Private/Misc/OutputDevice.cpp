@@ -10,6 +10,7 @@
 #include "Misc/LogRedirector.h"
 
 #include <cstdarg>
+#include <cstdlib>
 
 ELogTimes::Type GLogTimes = ELogTimes::None;
 
@@ -20,8 +21,10 @@ namespace
     enum { FIRST_FORMAT_BUFFER = 512, FIRST_HEAP_BUFFER = 1024 };
 
     // Formats into a 512-character stack buffer; a text that does not fit is formatted
-    // again into heap buffers of 1024 characters, doubling until it fits. The finished
-    // text goes to the device as one line.
+    // again into C runtime heap buffers of 1024 characters, doubling until it fits. The
+    // heap is the C runtime's, not the engine allocator, so that a log line can be written
+    // while the engine allocator is the thing that failed. The finished text goes to the
+    // device as one line.
     void WriteFormatted(FOutputDevice& Device, ELogVerbosity::Type Verbosity, const FName& Category, const TCHAR* Format, va_list Args)
     {
         if (Format == nullptr)
@@ -35,6 +38,7 @@ namespace
         va_end(Attempt);
         if (Length >= 0 && Length < FIRST_FORMAT_BUFFER)
         {
+            StackBuffer[Length] = 0;
             Device.Write(StackBuffer, Verbosity, Category);
             return;
         }
@@ -42,7 +46,13 @@ namespace
         SIZE_T BufferSize = FIRST_HEAP_BUFFER;
         for (;;)
         {
-            TCHAR* HeapBuffer = static_cast<TCHAR*>(FMemory::Malloc(BufferSize * sizeof(TCHAR)));
+            TCHAR* HeapBuffer = static_cast<TCHAR*>(std::malloc(BufferSize * sizeof(TCHAR)));
+            if (HeapBuffer == nullptr)
+            {
+                // Out of C runtime memory: the line keeps what the stack buffer holds.
+                Device.Write(StackBuffer, Verbosity, Category);
+                return;
+            }
             va_copy(Attempt, Args);
             const int32 HeapLength = FCharStringOps::GetVarArgs(HeapBuffer, BufferSize, Format, Attempt);
             va_end(Attempt);
@@ -50,10 +60,10 @@ namespace
             {
                 HeapBuffer[HeapLength] = 0;
                 Device.Write(HeapBuffer, Verbosity, Category);
-                FMemory::Free(HeapBuffer);
+                std::free(HeapBuffer);
                 return;
             }
-            FMemory::Free(HeapBuffer);
+            std::free(HeapBuffer);
             BufferSize *= 2;
         }
     }
@@ -76,7 +86,7 @@ const TCHAR* LogVerbosityToString(ELogVerbosity::Type Verbosity)
 FString FormatLogLinePrefix(ELogVerbosity::Type Verbosity, const FName& Category, const TCHAR* Text, ELogTimes::Type Mode)
 {
     FString Line;
-    const int32 Frame = static_cast<int32>(GFrameNumber % 1000);
+    const int32 Frame = static_cast<int32>(GFrameCounter % 1000);
     if (Mode == ELogTimes::UTC)
     {
         const FString Stamp = GLogLineClock.UtcNow().ToString(TEXT("%Y.%m.%d-%H.%M.%S:%s"));
@@ -116,16 +126,26 @@ FThreadLogContext& FThreadLogContext::Get()
     return Context;
 }
 
-void FOutputDevice::Log(const TCHAR* Text)
+void FOutputDevice::LogText(const TCHAR* Text)
 {
     const FThreadLogContext& Context = FThreadLogContext::Get();
     Write(Text ? Text : TEXT(""), Context.Verbosity, Context.Category);
 }
 
-void FOutputDevice::Log(const FString& Text)
+void FOutputDevice::LogText(const FString& Text)
 {
     const FThreadLogContext& Context = FThreadLogContext::Get();
     Write(*Text, Context.Verbosity, Context.Category);
+}
+
+void FOutputDevice::LogTextAt(ELogVerbosity::Type Verbosity, const TCHAR* Text)
+{
+    Write(Text ? Text : TEXT(""), Verbosity, FName());
+}
+
+void FOutputDevice::LogTextAt(ELogVerbosity::Type Verbosity, const FString& Text)
+{
+    Write(*Text, Verbosity, FName());
 }
 
 void FOutputDevice::Logf(const TCHAR* Format, ...)
@@ -137,7 +157,7 @@ void FOutputDevice::Logf(const TCHAR* Format, ...)
     va_end(Args);
 }
 
-void FOutputDevice::LogfVerbosity(ELogVerbosity::Type Verbosity, const TCHAR* Format, ...)
+void FOutputDevice::LogfAt(ELogVerbosity::Type Verbosity, const TCHAR* Format, ...)
 {
     va_list Args;
     va_start(Args, Format);
@@ -145,12 +165,21 @@ void FOutputDevice::LogfVerbosity(ELogVerbosity::Type Verbosity, const TCHAR* Fo
     va_end(Args);
 }
 
-void FOutputDevice::LogfCategory(const FName& Category, ELogVerbosity::Type Verbosity, const TCHAR* Format, ...)
+void FOutputDevice::LogfCategorized(const FName& Category, ELogVerbosity::Type Verbosity, const TCHAR* Format, ...)
 {
     va_list Args;
     va_start(Args, Format);
     WriteFormatted(*this, Verbosity, Category, Format, Args);
     va_end(Args);
+}
+
+int32 FormatIntoBuffer(TCHAR (&Buffer)[FORMAT_INTO_BUFFER_LENGTH], const TCHAR* Format, ...)
+{
+    va_list Args;
+    va_start(Args, Format);
+    const int32 Length = FCharStringOps::GetVarArgs(Buffer, FORMAT_INTO_BUFFER_LENGTH, Format, Args);
+    va_end(Args);
+    return (Length >= 0 && Length < FORMAT_INTO_BUFFER_LENGTH) ? Length : -1;
 }
 
 void FMsg::Logf(const ANSICHAR* File, int32 Line, const FName& Category, ELogVerbosity::Type Verbosity, const TCHAR* Format, ...)

@@ -1,6 +1,8 @@
 #include "Misc/Utf8Decoding.h"
 
 #include "Containers/String.h"
+#include "Containers/StringConv.h"
+#include "HAL/Memory.h"
 
 namespace
 {
@@ -86,6 +88,37 @@ uint32 Utf8DecodeCodePoint(const uint8*& Cursor, const uint8* End)
     return '?';
 }
 
+namespace
+{
+    // Stores one code point as one unit or, above 0xFFFF, as a surrogate pair.
+    FORCEINLINE TCHAR* StoreCodePoint(TCHAR* Out, uint32 CodePoint)
+    {
+        if (CodePoint > 0xFFFF)
+        {
+            CodePoint -= 0x10000;
+            *Out++ = TCHAR(0xD800 + (CodePoint >> 10));
+            *Out++ = TCHAR(0xDC00 + (CodePoint & 0x3FF));
+        }
+        else
+        {
+            *Out++ = TCHAR(CodePoint);
+        }
+        return Out;
+    }
+}
+
+int32 Utf8ConvertedLength(const uint8* Bytes, int32 ByteCount)
+{
+    const uint8* Cursor = Bytes;
+    const uint8* End = Bytes + (ByteCount > 0 ? ByteCount : 0);
+    int32 Units = 0;
+    while (Cursor < End)
+    {
+        Units += Utf8DecodeCodePoint(Cursor, End) > 0xFFFF ? 2 : 1;
+    }
+    return Units;
+}
+
 void Utf8AppendToString(const uint8* Bytes, int32 ByteCount, FString& Out)
 {
     const uint8* Cursor = Bytes;
@@ -97,6 +130,65 @@ void Utf8AppendToString(const uint8* Bytes, int32 ByteCount, FString& Out)
         {
             break;
         }
-        Out.AppendChar(CodePoint <= 0xFFFF ? TCHAR(CodePoint) : TCHAR('?'));
+        TCHAR Units[2];
+        const TCHAR* UnitsEnd = StoreCodePoint(Units, CodePoint);
+        for (const TCHAR* Unit = Units; Unit < UnitsEnd; ++Unit)
+        {
+            Out.AppendChar(*Unit);
+        }
+    }
+}
+
+FUtf8ToWide::FUtf8ToWide(const ANSICHAR* Source)
+{
+    if (Source == nullptr)
+    {
+        return;
+    }
+    int32 Count = 0;
+    while (Source[Count] != 0)
+    {
+        ++Count;
+    }
+    Init(reinterpret_cast<const uint8*>(Source), Count, true);
+}
+
+FUtf8ToWide::FUtf8ToWide(const ANSICHAR* Source, int32 ByteCount)
+{
+    if (Source == nullptr)
+    {
+        return;
+    }
+    Init(reinterpret_cast<const uint8*>(Source), ByteCount > 0 ? ByteCount : 0, false);
+}
+
+void FUtf8ToWide::Init(const uint8* Bytes, int32 ByteCount, bool bTerminated)
+{
+    ConvertedLength = Utf8ConvertedLength(Bytes, ByteCount);
+    const int32 Needed = ConvertedLength + (bTerminated ? 1 : 0);
+    if (Needed > int32(ARRAY_COUNT(Inline)))
+    {
+        Heap = static_cast<TCHAR*>(FMemory::Malloc(SIZE_T(Needed) * sizeof(TCHAR)));
+    }
+    Converted = Heap ? Heap : Inline;
+
+    TCHAR* Out = Converted;
+    const uint8* Cursor = Bytes;
+    const uint8* End = Bytes + ByteCount;
+    while (Cursor < End)
+    {
+        Out = StoreCodePoint(Out, Utf8DecodeCodePoint(Cursor, End));
+    }
+    if (bTerminated)
+    {
+        *Out = 0;
+    }
+}
+
+FUtf8ToWide::~FUtf8ToWide()
+{
+    if (Heap)
+    {
+        FMemory::Free(Heap);
     }
 }

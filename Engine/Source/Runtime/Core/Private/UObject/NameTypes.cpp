@@ -3,6 +3,7 @@
 #include "UObject/NameTypes.h"
 
 #include "Containers/StringConv.h"
+#include "Internationalization/Text.h"
 #include "Misc/CharStringOps.h"
 
 int32 FNameTableEntry::GetNameLength() const
@@ -146,7 +147,7 @@ int32 FName::CompareLexically(const FName& Other) const
         : FCharStringOps::Stricmp(Mine->GetAnsiName(), Theirs->GetAnsiName());
 }
 
-bool FName::HasOnlyValidCharacters(const FString& InvalidCharacters) const
+bool FName::HasOnlyValidCharacters(const FString& InvalidCharacters, FText* OutReason) const
 {
     const FString Text = ToString();
     FString Found;
@@ -163,7 +164,19 @@ bool FName::HasOnlyValidCharacters(const FString& InvalidCharacters) const
             Found.AppendChar(Character[0]);
         }
     }
-    return Found.IsEmpty();
+    if (Found.IsEmpty())
+    {
+        return true;
+    }
+    if (OutReason != nullptr)
+    {
+        FTextNamedArguments Arguments;
+        Arguments.Add(FString(TEXT("IllegalNameCharacters")), FTextFormatArgument(FText::FromString(Found)));
+        *OutReason = FText::Format(VT_LOCTEXT("Core", "NameContainsInvalidCharacters",
+                                              "Name may not contain the following characters: {IllegalNameCharacters}"),
+                                   Arguments);
+    }
+    return false;
 }
 
 bool FName::SplitNameNumber(const TCHAR* Text, TCHAR* Buffer, int32 BufferLength, int32& OutNumber)

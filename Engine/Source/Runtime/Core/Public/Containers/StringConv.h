@@ -25,6 +25,32 @@ private:
     int32 ConvertedLength = 0;
 };
 
+// UTF-8 to UTF-16 (see Misc/Utf8Decoding.h): undecodable bytes become '?', code points
+// above 0xFFFF a surrogate pair. Built from a byte count (no terminator expected, none
+// written) or from a terminated string (terminated, the terminator not counted). A null
+// source gives null and 0.
+class FUtf8ToWide
+{
+public:
+    explicit FUtf8ToWide(const ANSICHAR* Source);
+    FUtf8ToWide(const ANSICHAR* Source, int32 ByteCount);
+    ~FUtf8ToWide();
+    FUtf8ToWide(const FUtf8ToWide&) = delete;
+    FUtf8ToWide& operator=(const FUtf8ToWide&) = delete;
+
+    FORCEINLINE const TCHAR* Get() const { return Converted; }
+    // UTF-16 units, terminator not counted.
+    FORCEINLINE int32 Length() const { return ConvertedLength; }
+
+private:
+    void Init(const uint8* Bytes, int32 ByteCount, bool bTerminated);
+
+    TCHAR Inline[128];
+    TCHAR* Heap = nullptr;
+    TCHAR* Converted = nullptr;
+    int32 ConvertedLength = 0;
+};
+
 // UTF-16 to 8-bit; code units of 128 and above become '?'. A null source gives null and 0.
 class FWideToAnsi
 {
@@ -48,8 +74,8 @@ private:
     int32 ConvertedLength = 0;
 };
 
-// UTF-16 to UTF-8, one code unit at a time (a surrogate pair is not joined: each unit gets
-// its three-byte form); the units 0xFFFE and 0xFFFF become '?'. SourceLength units are
+// UTF-16 to UTF-8: a surrogate pair becomes one four-byte sequence, a lone surrogate its
+// three-byte form; the units 0xFFFE and 0xFFFF become '?'. SourceLength units are
 // counted in Length(); ExtraCount more units (normally 1, the terminator) are converted
 // after them. The text is terminated only when the terminator is among the converted units.
 class FWideToUtf8

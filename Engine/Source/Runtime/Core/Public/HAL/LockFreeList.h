@@ -85,6 +85,8 @@ public:
 
     // A spare block, else a new one from FMemory.
     void* Allocate();
+    // A spare block, or null when there is none.
+    void* AllocateSpare();
     // Keeps the block for a later Allocate.
     void Free(void* Block);
 

@@ -8,8 +8,9 @@ class FExec
 {
 public:
     virtual ~FExec() {}
-    // True when the command was handled; output goes to Ar.
-    virtual bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) = 0;
+    // True when the command was handled; output goes to Ar. Every handler overrides it:
+    // reaching this base version is a fatal error.
+    virtual bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar);
 };
 
 // An allocator. Alignment 0 means the allocator's default; any other alignment must be a

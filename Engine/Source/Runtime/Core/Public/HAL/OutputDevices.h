@@ -10,6 +10,8 @@
 
 class FArchive;
 class FConsoleWindowDevice;
+class FProgressScope;
+class FText;
 
 // The log file. The program writes no log file: every line is discarded, and no
 // operation opens the archive.
@@ -88,19 +90,60 @@ public:
     virtual FString GetContextText() const = 0;
 };
 
-// The warning/feedback device: collects warnings and errors and answers questions.
+// The warning/feedback device: collects warnings and errors, answers questions and keeps
+// the progress of slow work as a stack of nested progress scopes (FProgressScope).
+// The progress bookkeeping belongs to the game thread and takes no lock.
 class FFeedbackDevice : public FOutputDevice
 {
 public:
     FFeedbackDevice() = default;
+    // Closes the tasks still open, newest first.
+    virtual ~FFeedbackDevice();
+    FFeedbackDevice(const FFeedbackDevice&) = delete;
+    FFeedbackDevice& operator=(const FFeedbackDevice&) = delete;
 
     virtual bool YesNo(const TCHAR* Question) { return false; }
     virtual bool WasCancelled() { return false; }
+    // The base only sets GSlowTaskActive; a device that shows a dialog overrides these.
+    virtual void OpenProgressDialog(const FText& Message, bool bShowCancelButton);
+    // The base only clears GSlowTaskActive.
+    virtual void CloseProgressDialog();
+    // Shows the overall fraction done (0 to 1) and the outermost scope's message; the base
+    // shows nothing.
+    virtual void ReportProgress(float Fraction, const FText& Message) {}
     virtual void SetContext(IFeedbackContextSource* InContext) {}
+
+    // Opens a scope of one unit owned by this device (a task) and pushes it; with
+    // bShowDialog it asks for the progress dialog (not while playing in the editor).
+    void BeginTask(const FText& Message, bool bShowDialog, bool bShowCancelButton);
+    // Closes the newest task. Nothing when no task is open.
+    void EndTask();
+    // The newest task's numbers: total, done and the current frame (total - done).
+    void SetProgress(int32 Done, int32 Total);
+    // The numbers when both are above 0, then the newest task's step text; then a refresh
+    // request.
+    void SetStatus(int32 Done, int32 Total, const FText& Message);
+    // Refreshes when forced or when more than 0.2 s (GProgressClock) have passed since the
+    // last refresh of any device; the first request of the process only starts that clock.
+    void RequestUpdateUI(bool bForce);
+    // Reports the overall fraction, computed from the innermost scope outwards, with the
+    // outermost scope's current message. Nothing while no scope is open.
+    void RefreshProgress();
+
+    // Every open scope, outermost first.
+    const TArray<FProgressScope*>& GetScopeStack() const { return ScopeStack; }
+    // The scopes opened by BeginTask, oldest first.
+    const TArray<FProgressScope*>& GetTasks() const { return Tasks; }
 
     TArray<FString> Warnings;
     TArray<FString> Errors;
     bool bTreatWarningsAsErrors = false;
+
+private:
+    friend class FProgressScope;
+
+    TArray<FProgressScope*> ScopeStack;
+    TArray<FProgressScope*> Tasks;
 };
 
 // The warning device of a console program: Error, Warning and Display lines go to
@@ -120,6 +163,11 @@ public:
 private:
     IFeedbackContextSource* Context = nullptr;
 };
+
+// Set while a progress dialog is open.
+extern bool GSlowTaskActive;
+// The clock of the progress refresh throttle, in seconds; tests point it at their own.
+extern double (*GProgressClock)();
 
 // The fatal-error device; points at the static instance from the start, so a fatal error
 // during start-up ends the process the same way.

@@ -7,6 +7,10 @@
 // differently. The case-sensitive forms are the usual reflected CRC-32 (polynomial
 // 0xEDB88320, start 0xFFFFFFFF, final inversion) over every character taken as a 32-bit
 // little-endian value.
+//
+// The memory checksums are the reflected CRC-32 (polynomial 0xEDB88320, as zlib computes it)
+// and the legacy most-significant-bit-first CRC-32 (polynomial 0x04C11DB7). Both chain: the
+// checksum of A followed by B is the checksum of B with the checksum of A as previous value.
 #pragma once
 
 #include "CoreTypes.h"
@@ -23,4 +27,11 @@ struct FChecksums
     static uint32 StringHashIgnoreCase(const TCHAR* Text);
     static uint32 AnsiStringCrc32(const ANSICHAR* Text);
     static uint32 StringCrc32(const TCHAR* Text);
+
+    // CRC-32 of Length bytes (a negative length counts as 0); 0 bytes give Previous back.
+    static uint32 MemCrcReflected(const void* Data, int32 Length, uint32 Previous = 0);
+    static uint32 MemCrcLegacy(const void* Data, int32 Length, uint32 Previous = 0);
+    // The reflected CRC-32 of a terminated text, each character taken as a 32-bit
+    // little-endian value. A null text counts as empty.
+    static uint32 StrCrcReflected(const TCHAR* Text, uint32 Previous = 0);
 };

@@ -1,5 +1,8 @@
 // The process command line, stored once at start-up and read from everywhere, and the
 // growing line of arguments handed on to the child processes the program starts.
+//
+// The line is written on the game thread during start-up, before other threads exist,
+// and only read afterwards, so it takes no lock.
 #pragma once
 
 #include "CoreTypes.h"
@@ -12,7 +15,8 @@ struct FCommandLine
     enum { MaxCommandLineSize = 16384 };
 
     // Stores the command line (the first 16383 characters; the rest is dropped) and marks
-    // it initialised. Returns true.
+    // it initialised. An en dash (U+2013) anywhere in the given text, also past the cut,
+    // is a fatal error whose message quotes the whole text. Returns true.
     static bool Set(const TCHAR* NewCommandLine);
     // The stored command line. Calling it before Set is a fatal error.
     static const TCHAR* Get();
@@ -20,7 +24,11 @@ struct FCommandLine
 
     // Appends an argument for child processes, with one blank in front unless the
     // argument starts with one.
-    static void AddToSubprocessCommandline(const TCHAR* Argument);
+    static void AddSubprocessArgument(const TCHAR* Argument);
     // The child-process arguments gathered so far.
     static const FString& SubprocessArguments();
+
+    // The position in a raw process command line where the arguments start: after the
+    // executable's name (which may be quoted and hold blanks) and the blanks after it.
+    static const TCHAR* SkipExecutableName(const TCHAR* CommandLine);
 };

@@ -26,7 +26,7 @@ struct FCompression
     static bool CompressMemory(uint32 Flags, void* Out, int32& InOutSize, const void* In, int32 InSize);
 
     // Decompresses InSize bytes into Out, which holds OutSize bytes. True exactly when the
-    // method is supported and the data decompress without error.
+    // method is supported and the data decompress without error to exactly OutSize bytes.
     static bool UncompressMemory(uint32 Flags, void* Out, int32 OutSize, const void* In, int32 InSize);
 
     // The largest compressed size the method can produce for InSize bytes.

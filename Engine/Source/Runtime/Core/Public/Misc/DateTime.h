@@ -1,17 +1,22 @@
 // A calendar date and time of day: one signed count of 100-nanosecond ticks since
-// 0001-01-01 00:00:00.000 in the proleptic Gregorian calendar, without time zone.
+// 0001-01-01 00:00:00.000 in the proleptic Gregorian calendar, without time zone or leap
+// seconds. The valid range is the years 1 to 9999.
 #pragma once
 
 #include "CoreTypes.h"
+#include "Misc/Timespan.h"
 
 class FString;
+class FOutputDevice;
+class UObject;
 
 class FDateTime
 {
 public:
     constexpr FDateTime() : Ticks(0) {}
     constexpr explicit FDateTime(int64 InTicks) : Ticks(InTicks) {}
-    // The parts are not validated.
+    // The parts are not validated (see CheckParts); parts out of range give whatever tick
+    // count the day arithmetic yields.
     FDateTime(int32 Year, int32 Month, int32 Day, int32 Hour = 0, int32 Minute = 0, int32 Second = 0, int32 Millisecond = 0);
 
     FORCEINLINE int64 GetTicks() const { return Ticks; }
@@ -30,8 +35,12 @@ public:
     FORCEINLINE int32 GetMillisecond() const { return static_cast<int32>((Ticks / TicksPerMillisecond) % 1000); }
     FORCEINLINE bool IsMorning() const { return GetHour() < 12; }
 
+    // True when the parts name a real instant of the years 1 to 9999.
+    static bool CheckParts(int32 Year, int32 Month, int32 Day, int32 Hour, int32 Minute, int32 Second, int32 Millisecond);
     static bool IsLeapYear(int32 Year);
+    // 28 to 31 for a month 1-12; 0 for any other month.
     static int32 DaysInMonth(int32 Year, int32 Month);
+    static int32 DaysInYear(int32 Year);
 
     // Formats with the pattern letters %a %A %d %D %m %y %Y %h %H %M %S %s (milliseconds);
     // '%' before any other character gives that character, a trailing '%' nothing. A null
@@ -40,18 +49,37 @@ public:
     // The pattern "%Y.%m.%d-%H.%M.%S".
     FString ToString() const;
 
+    // Reads six or seven numbers separated by runs of '-', ':', '.' or blanks: year, month,
+    // day, hour, minute, second and optionally milliseconds. OutDateTime is written only
+    // when the text parses and names a valid instant.
+    static bool ParseText(const FString& Text, FDateTime& OutDateTime);
+
+    // Property text: appends ToString() (whole seconds). The other arguments are unused.
+    bool ExportTextItem(FString& ValueText, const FDateTime& DefaultValue, UObject* Parent, int32 PortFlags, UObject* ExportRootScope) const;
+    // Reads the next 19 characters with ParseText; on success Buffer moves past them. On
+    // failure neither Buffer nor the value change. The other arguments are unused.
+    bool ImportTextItem(const TCHAR*& Buffer, int32 PortFlags, UObject* Parent, FOutputDevice* ErrorText);
+
     // The current local and UTC wall-clock time, to the millisecond.
     static FDateTime Now();
     static FDateTime UtcNow();
 
     FORCEINLINE bool operator==(const FDateTime& Other) const { return Ticks == Other.Ticks; }
     FORCEINLINE bool operator!=(const FDateTime& Other) const { return Ticks != Other.Ticks; }
+    FORCEINLINE bool operator<(const FDateTime& Other) const { return Ticks < Other.Ticks; }
+    FORCEINLINE bool operator>(const FDateTime& Other) const { return Ticks > Other.Ticks; }
+    FORCEINLINE bool operator<=(const FDateTime& Other) const { return Ticks <= Other.Ticks; }
+    FORCEINLINE bool operator>=(const FDateTime& Other) const { return Ticks >= Other.Ticks; }
 
-    static constexpr int64 TicksPerMillisecond = 10000;
-    static constexpr int64 TicksPerSecond = 10000000;
-    static constexpr int64 TicksPerMinute = 600000000;
-    static constexpr int64 TicksPerHour = 36000000000;
-    static constexpr int64 TicksPerDay = 864000000000;
+    FORCEINLINE FTimespan operator-(const FDateTime& Other) const { return FTimespan(Ticks - Other.Ticks); }
+    FORCEINLINE FDateTime operator+(const FTimespan& Span) const { return FDateTime(Ticks + Span.GetTicks()); }
+    FORCEINLINE FDateTime operator-(const FTimespan& Span) const { return FDateTime(Ticks - Span.GetTicks()); }
+
+    static constexpr int64 TicksPerMillisecond = FTimespan::TicksPerMillisecond;
+    static constexpr int64 TicksPerSecond = FTimespan::TicksPerSecond;
+    static constexpr int64 TicksPerMinute = FTimespan::TicksPerMinute;
+    static constexpr int64 TicksPerHour = FTimespan::TicksPerHour;
+    static constexpr int64 TicksPerDay = FTimespan::TicksPerDay;
 
 private:
     int64 Ticks;

@@ -40,7 +40,7 @@ struct FLogLineClock
 };
 extern FLogLineClock GLogLineClock;
 
-// The verbosity and category that FOutputDevice::Log and Logf give a line on the calling
+// The verbosity and category that FOutputDevice::LogText and Logf give a line on the calling
 // thread: Log and no category. Made on a thread's first use.
 struct FThreadLogContext
 {
@@ -65,13 +65,25 @@ public:
     virtual bool IsUsableFromAnyThread() const { return false; }
 
     // One line with the calling thread's verbosity and category. A null text is written empty.
-    void Log(const TCHAR* Text);
-    void Log(const FString& Text);
-    // Formats with the engine's printf rules (%s takes a TCHAR string) and writes one line.
+    void LogText(const TCHAR* Text);
+    void LogText(const FString& Text);
+    // One line with the given verbosity and no category.
+    void LogTextAt(ELogVerbosity::Type Verbosity, const TCHAR* Text);
+    void LogTextAt(ELogVerbosity::Type Verbosity, const FString& Text);
+    // Formats with the engine's printf rules (%s takes a TCHAR string) and writes one line
+    // with the thread's verbosity and category, read before formatting.
     void Logf(const TCHAR* Format, ...);
-    void LogfVerbosity(ELogVerbosity::Type Verbosity, const TCHAR* Format, ...);
-    void LogfCategory(const FName& Category, ELogVerbosity::Type Verbosity, const TCHAR* Format, ...);
+    // The same with the given verbosity and no category.
+    void LogfAt(ELogVerbosity::Type Verbosity, const TCHAR* Format, ...);
+    void LogfCategorized(const FName& Category, ELogVerbosity::Type Verbosity, const TCHAR* Format, ...);
 };
+
+enum { FORMAT_INTO_BUFFER_LENGTH = 1024 };
+
+// Formats into the caller's buffer of 1024 characters (at most 1023 and a terminator).
+// Returns the length, or -1 when the text did not fit; the buffer then holds the first 1023
+// characters, terminated.
+int32 FormatIntoBuffer(TCHAR (&Buffer)[FORMAT_INTO_BUFFER_LENGTH], const TCHAR* Format, ...);
 
 // The entry point of the log macros: formats the line and writes it to the global log
 // with its category and verbosity. A Fatal line ends the process through the fatal-error

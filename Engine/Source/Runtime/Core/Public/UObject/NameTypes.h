@@ -17,6 +17,7 @@
 
 class FCriticalSection;
 class FArchive;
+class FText;
 
 // How a text is looked up when a name is built.
 enum class ENameFindMode : int32
@@ -233,8 +234,9 @@ public:
     // Orders alphabetically ignoring case, then by number: < 0, 0 or > 0.
     int32 CompareLexically(const FName& Other) const;
 
-    // False when the name's text contains any character of InvalidCharacters, ignoring case.
-    bool HasOnlyValidCharacters(const FString& InvalidCharacters) const;
+    // False when the name's text contains any character of InvalidCharacters, ignoring case;
+    // OutReason, when given, then names the characters found.
+    bool HasOnlyValidCharacters(const FString& InvalidCharacters, FText* OutReason = nullptr) const;
 
     // A display label from an identifier: words split at capitals and digits, "_" as a
     // space, small joining words in lower case. With bIsBool a leading "b" before a

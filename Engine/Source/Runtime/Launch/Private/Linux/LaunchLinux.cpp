@@ -1,4 +1,5 @@
-// Program entry: joins the arguments into one command line and runs the guarded main.
+// Program entry: joins the arguments (UTF-8, as Linux hands them over) into one UTF-16
+// command line and runs the guarded main.
 #include "Containers/String.h"
 #include "Containers/StringConv.h"
 #include "Launch.h"
@@ -8,8 +9,8 @@ int main(int ArgC, char** ArgV)
     FString CmdLine;
     for (int Index = 1; Index < ArgC; ++Index)
     {
-        const FAnsiToWide Arg(ArgV[Index]);
-        const FString Text(Arg.Get());
+        const FUtf8ToWide Arg(ArgV[Index]);
+        const FString Text(Arg.Length(), Arg.Get());
         if (!CmdLine.IsEmpty())
         {
             CmdLine += TEXT(" ");

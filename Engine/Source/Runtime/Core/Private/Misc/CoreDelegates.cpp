@@ -1,0 +1,18 @@
+#include "Misc/CoreDelegates.h"
+
+namespace
+{
+    // Null while unbound. Set and read on the game thread only.
+    FServerQueryDelegate* GServerQueryHook = nullptr;
+}
+
+void SetServerQueryHook(const FServerQueryDelegate& Hook)
+{
+    delete GServerQueryHook;
+    GServerQueryHook = Hook.GetBinding() != nullptr ? new FServerQueryDelegate(Hook) : nullptr;
+}
+
+bool IsServerForOnlineServices(FName WorldContextName)
+{
+    return GServerQueryHook != nullptr && GServerQueryHook->IsBound() && GServerQueryHook->Execute(WorldContextName);
+}
