@@ -1,9 +1,14 @@
 #include "Misc/MessageDialog.h"
 
+#include "Logging/LogMacros.h"
 #include "Win32Dialogs.h"
+
+VT_DEFINE_LOG_CATEGORY_STATIC(LogMessageDialog, Log, VeryVerbose);
 
 EMessageDialogAnswer::Type PlatformMessageBox(EMessageDialogKind::Type Kind, const TCHAR* Text, const TCHAR* Title)
 {
+    // This platform has no message boxes of its own: the question goes to the log as well.
+    VT_LOG(LogMessageDialog, Display, TEXT("%s: %s"), Title ? Title : TEXT(""), Text ? Text : TEXT(""));
     UINT Buttons = MB_OK;
     switch (Kind)
     {
