@@ -4,6 +4,7 @@
 #include "HAL/PlatformTLS.h"
 #include "HAL/ThreadingBase.h"
 #include "CoreGlobals.h"
+#include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/FileContents.h"
 #include "Misc/OutputDevice.h"
@@ -75,6 +76,11 @@ namespace
     public:
         FScopedUserRoot()
         {
+            // The user folders follow the command line's switches, so one must be stored.
+            if (!FCommandLine::IsInitialized())
+            {
+                FCommandLine::Set(TEXT(""));
+            }
             const char* Base = std::getenv("VT_USER_ROOT");
             if (const char* Previous = Base)
             {
@@ -808,7 +814,7 @@ TEST(ConsoleHistory, AppendKeepsDuplicatesAndTheLimitAndWritesTheFile)
     FScopedUserRoot UserRoot;
     const FString Path = FConsoleManager::GetHistoryFilePath();
     EXPECT_TRUE(Path.StartsWith(FString(UserRoot.Root.c_str()))) << ToUtf8(Path);
-    EXPECT_TRUE(Path.EndsWith(TEXT("/Quorvex/Saved/Config/ConsoleHistory.ini"), ESearchCase::CaseSensitive)) << ToUtf8(Path);
+    EXPECT_TRUE(Path.EndsWith(TEXT("/QVX/Saved/Config/ConsoleHistory.ini"), ESearchCase::CaseSensitive)) << ToUtf8(Path);
 
     Console().AppendHistory(TEXT("stat fps"));
     Console().AppendHistory(TEXT("stat fps"));

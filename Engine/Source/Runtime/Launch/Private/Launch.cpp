@@ -1,6 +1,6 @@
 // The launch sequence as far as the engine exists: it records the game thread, takes the
-// command line, installs the log devices, builds the platform-file chain, loads the "Core"
-// module, starts the thread pool and the task graph, runs one task through them, and shuts
+// command line, installs the log devices, builds the platform-file chain, loads the
+// configuration (ini hierarchy, log settings, console variables), loads the "Core" module, starts the thread pool and the task graph, runs one task through them, and shuts
 // everything down again, since the engine loop is not built yet.
 #include "Launch.h"
 
@@ -64,13 +64,19 @@ int32 GuardedMain(const TCHAR* CmdLine)
     {
         InstallStdOutLog();
     }
-    InitLogTimes();
 
     const FName GameName(TEXT("QVX"));
     VT_LOG(LogLaunch, Display, TEXT("%s: allocator \"%s\", clock at %.3f s, command line \"%s\"."),
         *GameName.ToString(), GAllocator->GetAllocatorName(), FPlatformTime::Seconds(), FCommandLine::Get());
 
     InstallPlatformFileWrappers();
+
+    InitConfigSystem();
+    FLogSuppressionRegistry::Get().ApplyBootSettings();
+    InitLogTimes();
+    LoadConsoleVariablesFromIni();
+    VT_LOG(LogLaunch, Log, TEXT("Engine configuration: %s"), *GEngineIniPath);
+
     FModuleManager::Get().LoadModule(FName(TEXT("Core")));
 
     if (FPlatformProcess::IsMultithreadingAllowed())

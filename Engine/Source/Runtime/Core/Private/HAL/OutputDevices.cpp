@@ -6,6 +6,8 @@
 #include "Misc/AppInfo.h"
 #include "Misc/CharStringOps.h"
 #include "Misc/CommandLine.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/ConfigHierarchy.h"
 #include "Misc/FatalError.h"
 #include "Misc/Parser.h"
 #include "Windows/ConsoleWindowDevice.h"
@@ -222,5 +224,19 @@ ELogTimes::Type ChooseLogTimes(ELogTimes::Type Configured, const TCHAR* CommandL
 
 void InitLogTimes()
 {
-    GLogTimes = ChooseLogTimes(ELogTimes::None, FCommandLine::IsInitialized() ? FCommandLine::Get() : nullptr);
+    // The engine ini's "LogFiles" / "LogTimes" picks the mode; the command line overrides it.
+    ELogTimes::Type Configured = ELogTimes::None;
+    FString Value;
+    if (GConfig != nullptr && GConfig->GetString(TEXT("LogFiles"), TEXT("LogTimes"), Value, GEngineIniPath))
+    {
+        if (Value.Equals(TEXT("SinceStart"), ESearchCase::IgnoreCase))
+        {
+            Configured = ELogTimes::SinceGStartTime;
+        }
+        else if (FParser::ToBool(*Value))
+        {
+            Configured = ELogTimes::UTC;
+        }
+    }
+    GLogTimes = ChooseLogTimes(Configured, FCommandLine::IsInitialized() ? FCommandLine::Get() : nullptr);
 }

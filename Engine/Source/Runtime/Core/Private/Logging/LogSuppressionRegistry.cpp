@@ -8,6 +8,8 @@
 
 #include "Containers/Array.h"
 #include "Misc/CharStringOps.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/ConfigHierarchy.h"
 #include "Misc/FatalError.h"
 #include "Misc/OutputDevice.h"
 #include "Misc/Parser.h"
@@ -132,8 +134,19 @@ void FLogSuppressionRegistry::DisassociateCategory(FLogCategory* Category)
 
 void FLogSuppressionRegistry::ApplyBootSettings()
 {
-    // The ini section "Core.Log" is read here once the configuration system exists.
-    ApplyBootSettings(TArray<TPair<FString, FString>>());
+    // The engine ini's "Core.Log" section, one command per key, in the section's order.
+    TArray<TPair<FString, FString>> SectionLines;
+    if (GConfig != nullptr)
+    {
+        if (const FIniSection* Section = GConfig->FindSection(TEXT("Core.Log"), false, true, GEngineIniPath))
+        {
+            for (const auto& Entry : *Section)
+            {
+                SectionLines.Add(TPair<FString, FString>(Entry.Key.ToString(), Entry.Value));
+            }
+        }
+    }
+    ApplyBootSettings(SectionLines);
 }
 
 void FLogSuppressionRegistry::ApplyBootSettings(const TArray<TPair<FString, FString>>& SectionLines)

@@ -1,342 +1,525 @@
-// The ini text reader and writer of FConfigFile.
-//
-// The reader walks the text once and cuts it into logical lines: a line ends at a line
-// break or "|", "//" starts a comment, a backslash before a line break joins the next line,
-// and "{ ... }" makes a block whose line breaks become blanks. Inside double quotes these
-// characters stay in the line, but a line break still ends it. Every index is checked
-// against the text's length: a damaged file gives odd values, never a read out of bounds.
+// The configuration cache. The ini file model's code is in ConfigFile.cpp; the layered
+// global types (LoadGlobalIni, LoadIniFileInto) are built in the hierarchy's code.
 #include "Misc/ConfigCacheIni.h"
-#include "Misc/FileContents.h"
-#include "Misc/CommandLine.h"
+#include "Misc/CharStringOps.h"
+#include "Misc/OutputDevice.h"
 #include "Misc/Parser.h"
+#include "Misc/Paths.h"
+#include "HAL/FileManager.h"
+#include "Containers/Sort.h"
+
+FConfigCacheIni* GConfig = nullptr;
 
 namespace
 {
-    FORCEINLINE bool IsLineBreak(TCHAR Character)
+    // The storage of a set: its element slots with their allocation bits (and, for the
+    // file map itself, the hash buckets). The characters of texts are not counted.
+    template <typename SetType>
+    void CountSetStorage(const SetType& Set, bool bWithHash, SIZE_T& InOutUsed, SIZE_T& InOutAllocated)
     {
-        return Character == '\r' || Character == '\n';
-    }
-
-    // Reads one logical line starting at Position (which must not be a line break) into
-    // Out; Position ends on the character that ended the line, or on the end.
-    void ReadLogicalLine(const TCHAR* Text, int32 Length, int32& Position, FString& Out)
-    {
-        Out.Reset();
-        bool bInQuotes = false;
-        int32 BlockDepth = 0;
-        while (Position < Length)
+        typedef typename SetType::SetElementType SlotType;
+        const auto& Elements = Set.GetElementArray();
+        const SIZE_T SlotSize = sizeof(SlotType);
+        const SIZE_T BitWordBytes = sizeof(uint32);
+        InOutUsed += SIZE_T(Elements.Num()) * SlotSize + SIZE_T((Elements.GetAllocationFlags().Num() + 31) / 32) * BitWordBytes;
+        InOutAllocated += SIZE_T(Elements.Max()) * SlotSize + SIZE_T((Elements.GetAllocationFlags().Max() + 31) / 32) * BitWordBytes;
+        if (bWithHash)
         {
-            const TCHAR Character = Text[Position];
-            if (IsLineBreak(Character))
-            {
-                if (bInQuotes || BlockDepth == 0)
-                {
-                    return;
-                }
-                // Inside a block a line break is one blank.
-                Out.AppendChar(' ');
-                ++Position;
-                if (Character == '\r' && Position < Length && Text[Position] == '\n')
-                {
-                    ++Position;
-                }
-                continue;
-            }
-            if (Character == '"')
-            {
-                bInQuotes = !bInQuotes;
-                Out.AppendChar(Character);
-                ++Position;
-                continue;
-            }
-            if (bInQuotes)
-            {
-                Out.AppendChar(Character);
-                ++Position;
-                continue;
-            }
-            if (Character == '|')
-            {
-                ++Position;
-                return;
-            }
-            if (Character == '/' && Position + 1 < Length && Text[Position + 1] == '/')
-            {
-                while (Position < Length && !IsLineBreak(Text[Position]))
-                {
-                    ++Position;
-                }
-                continue;
-            }
-            if (Character == '\\' && Position + 1 < Length && IsLineBreak(Text[Position + 1]))
-            {
-                Position += 2;
-                if (Text[Position - 1] == '\r' && Position < Length && Text[Position] == '\n')
-                {
-                    ++Position;
-                }
-                Out.AppendChar(' ');
-                continue;
-            }
-            if (Character == '{')
-            {
-                ++BlockDepth;
-                ++Position;
-                continue;
-            }
-            if (Character == '}')
-            {
-                if (BlockDepth > 0)
-                {
-                    --BlockDepth;
-                }
-                ++Position;
-                continue;
-            }
-            Out.AppendChar(Character);
-            ++Position;
+            InOutUsed += SIZE_T(Set.GetBucketCount()) * sizeof(int32);
+            InOutAllocated += SIZE_T(Set.GetBucketCount()) * sizeof(int32);
         }
     }
 
-    FORCEINLINE int32 HexDigitValue(TCHAR Character)
+    void CountFileStorage(const FConfigFile& File, SIZE_T& InOutUsed, SIZE_T& InOutAllocated)
     {
-        if (Character >= '0' && Character <= '9')
+        CountSetStorage(File.GetPairs(), false, InOutUsed, InOutAllocated);
+        for (const auto& SectionPair : File)
         {
-            return Character - '0';
+            CountSetStorage(SectionPair.Value.GetPairs(), false, InOutUsed, InOutAllocated);
         }
-        if (Character >= 'a' && Character <= 'f')
-        {
-            return Character - 'a' + 10;
-        }
-        if (Character >= 'A' && Character <= 'F')
-        {
-            return Character - 'A' + 10;
-        }
-        return 0;
     }
 
-    // Decodes the backslash escapes of a quoted value.
-    FString DecodeEscapes(const FString& Value)
+    // The file name without folder and extension.
+    FString BaseFilenameOf(const FString& Path)
     {
-        const TCHAR* Text = *Value;
-        const int32 Length = Value.Len();
-        FString Result;
-        Result.Reserve(Length);
-        int32 Index = 0;
-        while (Index < Length)
+        FString Name = FPathHelpers::GetCleanFilename(Path);
+        const int32 Dot = Name.Find(TEXT("."), ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+        return Dot == INDEX_NONE ? Name : Name.Left(Dot);
+    }
+
+    int32 DecimalDigits(SIZE_T Value)
+    {
+        int32 Digits = 1;
+        while (Value >= 10)
         {
-            const TCHAR Character = Text[Index];
-            if (Character != '\\')
+            Value /= 10;
+            ++Digits;
+        }
+        return Digits;
+    }
+
+    // The KeyOne/KeyN walk shared by both group forms.
+    template <typename GroupType, typename MakeGroupType>
+    void GroupSection(const FIniSection& Section, const TCHAR* KeyOne, const TCHAR* KeyN,
+        TMap<GroupType, TArray<GroupType>>& OutMap, MakeGroupType MakeGroup)
+    {
+        const FName KeyOneName(KeyOne);
+        const FName KeyNName(KeyN);
+        bool bHasGroup = false;
+        GroupType CurrentGroup;
+        for (const auto& Entry : Section)
+        {
+            if (Entry.Key == KeyOneName)
             {
-                Result.AppendChar(Character);
-                ++Index;
-                continue;
-            }
-            if (Index + 1 >= Length)
-            {
-                break;
-            }
-            const TCHAR Next = Text[Index + 1];
-            if (Next == '\\' || Next == '"')
-            {
-                Result.AppendChar(Next);
-                Index += 2;
-            }
-            else if (Next == 'n')
-            {
-                Result.AppendChar('\n');
-                Index += 2;
-            }
-            else if (Next == 'u' && Index + 5 < Length)
-            {
-                const int32 Unit = (HexDigitValue(Text[Index + 2]) << 12) | (HexDigitValue(Text[Index + 3]) << 8)
-                    | (HexDigitValue(Text[Index + 4]) << 4) | HexDigitValue(Text[Index + 5]);
-                if (Unit != 0)
+                CurrentGroup = MakeGroup(Entry.Value);
+                bHasGroup = true;
+                if (!OutMap.Contains(CurrentGroup))
                 {
-                    Result.AppendChar(TCHAR(Unit));
+                    OutMap.Add(CurrentGroup, TArray<GroupType>());
                 }
-                Index += 6;
             }
-            else if (Index + 2 < Length)
+            else if (Entry.Key == KeyNName)
             {
-                const int32 Unit = 16 * HexDigitValue(Next) + HexDigitValue(Text[Index + 2]);
-                if (Unit != 0)
+                if (bHasGroup)
                 {
-                    Result.AppendChar(TCHAR(Unit));
+                    OutMap.FindChecked(CurrentGroup).Add(MakeGroup(Entry.Value));
                 }
-                Index += 3;
             }
             else
             {
-                // A backslash before the last character is dropped.
-                Result.AppendChar(Next);
-                Index += 2;
+                bHasGroup = false;
             }
         }
-        return Result;
-    }
-
-    // Everything between the first and the last double quote, inner quotes kept, escapes
-    // decoded. The value starts with a double quote; a closing one may be missing.
-    FString UnquotePlainValue(const FString& Value)
-    {
-        FString Inner = Value.Mid(1);
-        if (Value.Len() >= 2 && Value[Value.Len() - 1] == '"')
-        {
-            Inner = Value.Mid(1, Value.Len() - 2);
-        }
-        FString Escaped;
-        Escaped.Reserve(Inner.Len());
-        for (int32 Index = 0; Index < Inner.Len(); ++Index)
-        {
-            if (Inner[Index] == '"' && (Index == 0 || Inner[Index - 1] != '\\'))
-            {
-                Escaped.AppendChar('\\');
-            }
-            Escaped.AppendChar(Inner[Index]);
-        }
-        return DecodeEscapes(Escaped);
-    }
-
-    FString TrimBoth(const FString& Text)
-    {
-        FString Copy = Text;
-        return Copy.Trim().TrimTrailing();
-    }
-
-    // The command-line switches that make every ini write succeed without touching the disk.
-    bool IsIniWritingDisabled()
-    {
-        if (!FCommandLine::IsInitialized())
-        {
-            return false;
-        }
-        const TCHAR* CommandLine = FCommandLine::Get();
-        return FParser::Param(CommandLine, TEXT("nowrite"))
-            || (FParser::Param(CommandLine, TEXT("Multiprocess")) && !FParser::Param(CommandLine, TEXT("MultiprocessSaveConfig")));
-    }
-
-    bool NeedsQuotes(const FString& Value)
-    {
-        return (Value.Len() > 0 && Value[0] == ' ') || Value.Contains(TEXT("//"), ESearchCase::CaseSensitive);
     }
 }
 
-void FConfigFile::ReadFile(const FString& Path)
+FConfigCacheIni::FConfigCacheIni(EConfigCacheKind InKind)
+    : Kind(InKind)
 {
-    Empty();
+}
+
+FConfigCacheIni::~FConfigCacheIni()
+{
+    FlushFiles(true, FString());
+}
+
+void FConfigCacheIni::SuspendFileOperations()
+{
+    bFileOperationsSuspended = true;
+}
+
+void FConfigCacheIni::ResumeFileOperations()
+{
+    bFileOperationsSuspended = false;
+}
+
+bool FConfigCacheIni::AreFileOperationsSuspended() const
+{
+    return bFileOperationsSuspended;
+}
+
+FConfigFile* FConfigCacheIni::Find(const FString& Path, bool bCreateIfMissing)
+{
+    if (Path.IsEmpty())
+    {
+        return nullptr;
+    }
+    if (FConfigFile* Cached = Files.Find(Path))
+    {
+        return Cached;
+    }
+    if (bFileOperationsSuspended)
+    {
+        return nullptr;
+    }
+    if (!bCreateIfMissing && IFileManager::Get().GetFileSize(*Path) < 0)
+    {
+        return nullptr;
+    }
+    FConfigFile& NewFile = Files.Add(Path, FConfigFile());
+    NewFile.ReadFile(Path);
+    return &NewFile;
+}
+
+FConfigFile* FConfigCacheIni::FindLoadedFile(const FString& Path)
+{
+    return Files.Find(Path);
+}
+
+FConfigFile& FConfigCacheIni::Add(const FString& Path, FConfigFile&& File)
+{
+    return Files.Add(Path, std::move(File));
+}
+
+bool FConfigCacheIni::Remove(const FString& Path)
+{
+    return Files.Remove(Path) != 0;
+}
+
+TArray<FString> FConfigCacheIni::GetFilenames() const
+{
+    TArray<FString> Names;
+    for (const auto& FilePair : Files)
+    {
+        Names.Add(FilePair.Key);
+    }
+    return Names;
+}
+
+FIniSection* FConfigCacheIni::FindSection(const TCHAR* Section, bool bForce, bool bConst, const FString& Path)
+{
+    FConfigFile* File = Find(Path, bForce);
+    if (File == nullptr)
+    {
+        return nullptr;
+    }
+    const FString SectionName(Section);
+    FIniSection* Found = File->FindSection(SectionName);
+    if (Found == nullptr && bForce)
+    {
+        Found = &File->Add(SectionName, FIniSection());
+    }
+    if (Found != nullptr && (bForce || !bConst))
+    {
+        File->bDirty = true;
+    }
+    return Found;
+}
+
+bool FConfigCacheIni::GetString(const TCHAR* Section, const TCHAR* Key, FString& OutValue, const FString& Path)
+{
+    FConfigFile* File = Find(Path, false);
+    return File != nullptr && File->GetString(Section, Key, OutValue);
+}
+
+FString FConfigCacheIni::GetStringCopy(const TCHAR* Section, const TCHAR* Key, const FString& Path)
+{
+    FString Value;
+    GetString(Section, Key, Value, Path);
+    return Value;
+}
+
+bool FConfigCacheIni::GetBoolValue(const TCHAR* Section, const TCHAR* Key, bool& OutValue, const FString& Path)
+{
     FString Text;
-    if (FFileContents::LoadString(Text, *Path))
+    if (!GetString(Section, Key, Text, Path))
     {
-        ParsePlainText(Text);
+        return false;
     }
+    OutValue = FParser::ToBool(*Text);
+    return true;
 }
 
-void FConfigFile::ParsePlainText(const FString& Text)
+bool FConfigCacheIni::GetIntValue(const TCHAR* Section, const TCHAR* Key, int32& OutValue, const FString& Path)
 {
-    const TCHAR* Characters = *Text;
-    const int32 Length = Text.Len();
-    FIniSection* CurrentSection = nullptr;
-    FString CurrentSectionName;
-    FString Line;
-    int32 Position = 0;
-    while (Position < Length)
-    {
-        while (Position < Length && IsLineBreak(Characters[Position]))
-        {
-            ++Position;
-        }
-        if (Position >= Length)
-        {
-            break;
-        }
-        ReadLogicalLine(Characters, Length, Position, Line);
-        Line = Line.TrimTrailing();
-        const int32 LineLength = Line.Len();
-        if (LineLength == 0)
-        {
-            continue;
-        }
-        if (LineLength >= 2 && Line[0] == '[' && Line[LineLength - 1] == ']')
-        {
-            CurrentSectionName = Line.Mid(1, LineLength - 2);
-            CurrentSection = Find(CurrentSectionName);
-            if (!CurrentSection)
-            {
-                CurrentSection = &Add(CurrentSectionName, FIniSection());
-            }
-            continue;
-        }
-        if (!CurrentSection || Line[0] == ';')
-        {
-            continue;
-        }
-        const int32 Equals = Line.FindChar('=');
-        if (Equals == INDEX_NONE)
-        {
-            continue;
-        }
-        const FString KeyText = TrimBoth(Line.Left(Equals));
-        FString Value = TrimBoth(Line.Mid(Equals + 1));
-        if (Value.Len() > 0 && Value[0] == '"')
-        {
-            Value = UnquotePlainValue(Value);
-        }
-        // Adding a section may move the others: look the current one up again by name.
-        CurrentSection = Find(CurrentSectionName);
-        CurrentSection->Add(FName(*KeyText), std::move(Value));
-    }
-}
-
-bool FConfigFile::WriteToFile(const FString& Path)
-{
-    if (!bDirty || bNoSave || IsIniWritingDisabled())
-    {
-        return true;
-    }
-
     FString Text;
-    for (auto& SectionPair : *this)
+    if (!GetString(Section, Key, Text, Path))
     {
-        FIniSection& Section = SectionPair.Value;
-        // The keys in the order of their first entry; the values of each key are then
-        // written together, in the order they were added.
-        TArray<FName> Keys;
-        for (const auto& Entry : Section)
+        return false;
+    }
+    OutValue = FCharStringOps::Atoi(*Text);
+    return true;
+}
+
+bool FConfigCacheIni::GetFloatValue(const TCHAR* Section, const TCHAR* Key, float& OutValue, const FString& Path)
+{
+    FString Text;
+    if (!GetString(Section, Key, Text, Path))
+    {
+        return false;
+    }
+    OutValue = static_cast<float>(FCharStringOps::Atod(*Text));
+    return true;
+}
+
+int32 FConfigCacheIni::GetArrayValues(const TCHAR* Section, const TCHAR* Key, TArray<FString>& OutArray, const FString& Path)
+{
+    OutArray.Empty();
+    FConfigFile* File = Find(Path, false);
+    const FIniSection* Found = File ? File->FindSection(FString(Section)) : nullptr;
+    if (Found != nullptr)
+    {
+        Found->FindAllInOrder(FName(Key), OutArray);
+    }
+    return OutArray.Num();
+}
+
+bool FConfigCacheIni::GetSectionLines(const TCHAR* Section, TArray<FString>& OutLines, const FString& Path)
+{
+    OutLines.Empty();
+    FConfigFile* File = Find(Path, false);
+    const FIniSection* Found = File ? File->FindSection(FString(Section)) : nullptr;
+    if (Found == nullptr)
+    {
+        return false;
+    }
+    for (const auto& Entry : *Found)
+    {
+        OutLines.Add(FString::Printf(TEXT("%s=%s"), *Entry.Key.ToString(), *Entry.Value));
+    }
+    return true;
+}
+
+bool FConfigCacheIni::ListSectionNames(const FString& Path, TArray<FString>& OutNames)
+{
+    FConfigFile* File = Find(Path, false);
+    if (File == nullptr)
+    {
+        return false;
+    }
+    OutNames.Empty();
+    for (const auto& SectionPair : *File)
+    {
+        OutNames.Insert(SectionPair.Key, 0);
+    }
+    return true;
+}
+
+void FConfigCacheIni::GroupSectionValuesAsStrings(const TCHAR* Section, const TCHAR* KeyOne, const TCHAR* KeyN,
+    TMap<FString, TArray<FString>>& OutMap, const FString& Path)
+{
+    FConfigFile* File = Find(Path, false);
+    const FIniSection* Found = File ? File->FindSection(FString(Section)) : nullptr;
+    if (Found != nullptr)
+    {
+        GroupSection(*Found, KeyOne, KeyN, OutMap, [](const FString& Value) { return Value; });
+    }
+}
+
+void FConfigCacheIni::GroupSectionValuesAsNames(const TCHAR* Section, const TCHAR* KeyOne, const TCHAR* KeyN,
+    TMap<FName, TArray<FName>>& OutMap, const FString& Path)
+{
+    FConfigFile* File = Find(Path, false);
+    const FIniSection* Found = File ? File->FindSection(FString(Section)) : nullptr;
+    if (Found != nullptr)
+    {
+        GroupSection(*Found, KeyOne, KeyN, OutMap, [](const FString& Value) { return FName(*Value); });
+    }
+}
+
+bool FConfigCacheIni::VisitSection(const FKeyValueVisitor& Visitor, const TCHAR* Section, const FString& Path)
+{
+    FConfigFile* File = Find(Path, false);
+    const FIniSection* Found = File ? File->FindSection(FString(Section)) : nullptr;
+    if (Found == nullptr)
+    {
+        return false;
+    }
+    for (const auto& Entry : *Found)
+    {
+        const FString PlainKey = Entry.Key.GetEntry()->GetPlainString();
+        Visitor.ExecuteIfBound(*PlainKey, *Entry.Value);
+    }
+    return true;
+}
+
+void FConfigCacheIni::SetStringValue(const TCHAR* Section, const TCHAR* Key, const TCHAR* Value, const FString& Path)
+{
+    FConfigFile* File = Find(Path, true);
+    if (File == nullptr)
+    {
+        return;
+    }
+    const FString SectionName(Section);
+    FIniSection* Found = File->FindSection(SectionName);
+    if (Found == nullptr)
+    {
+        Found = &File->Add(SectionName, FIniSection());
+    }
+    const FName KeyName(Key);
+    if (FString* Existing = Found->Find(KeyName))
+    {
+        if (Existing->Equals(Value, ESearchCase::IgnoreCase))
         {
-            Keys.AddUnique(Entry.Key);
+            return;
         }
-        if (Keys.Num() == 0)
+        *Existing = Value;
+    }
+    else
+    {
+        Found->Add(KeyName, FString(Value));
+    }
+    File->bDirty = true;
+}
+
+void FConfigCacheIni::SetBoolValue(const TCHAR* Section, const TCHAR* Key, bool bValue, const FString& Path)
+{
+    SetStringValue(Section, Key, bValue ? TEXT("True") : TEXT("False"), Path);
+}
+
+void FConfigCacheIni::SetIntValue(const TCHAR* Section, const TCHAR* Key, int32 Value, const FString& Path)
+{
+    SetStringValue(Section, Key, *FString::Printf(TEXT("%i"), Value), Path);
+}
+
+void FConfigCacheIni::SetFloatValue(const TCHAR* Section, const TCHAR* Key, float Value, const FString& Path)
+{
+    SetStringValue(Section, Key, *FString::Printf(TEXT("%f"), double(Value)), Path);
+}
+
+void FConfigCacheIni::RemoveSection(const TCHAR* Section, const FString& Path)
+{
+    FConfigFile* File = Find(Path, false);
+    const FString SectionName(Section);
+    FIniSection* Found = File ? File->FindSection(SectionName) : nullptr;
+    if (Found == nullptr)
+    {
+        return;
+    }
+    Found->Empty();
+    File->Remove(SectionName);
+    // A scratch cache never touches the disk.
+    if (bFileOperationsSuspended || Kind == EConfigCacheKind::InMemory)
+    {
+        return;
+    }
+    if (File->Num() > 0)
+    {
+        File->bDirty = true;
+        FlushFiles(false, Path);
+    }
+    else
+    {
+        IFileManager::Get().Delete(*Path, false, false, true);
+    }
+}
+
+void FConfigCacheIni::FlushFiles(bool bRemoveFromCache, const FString& Path)
+{
+    if (Kind == EConfigCacheKind::InMemory || bFileOperationsSuspended)
+    {
+        return;
+    }
+    for (auto& FilePair : Files)
+    {
+        if (Path.IsEmpty() || FilePair.Key == Path)
+        {
+            FilePair.Value.WriteToFile(FilePair.Key, true, FString());
+        }
+    }
+    if (bRemoveFromCache)
+    {
+        if (Path.IsEmpty())
+        {
+            Files.Empty();
+        }
+        else
+        {
+            Files.Remove(Path);
+        }
+    }
+}
+
+void FConfigCacheIni::Shutdown()
+{
+    FlushFiles(true, FString());
+}
+
+void FConfigCacheIni::DumpFiles(FOutputDevice& Output, const TCHAR* BaseNameFilter)
+{
+    const bool bFiltered = BaseNameFilter != nullptr;
+    if (!bFiltered)
+    {
+        const auto& FileSet = Files.GetPairs();
+        const int32 BucketCount = FileSet.GetBucketCount();
+        Output.Logf(TEXT("Files map:"));
+        Output.Logf(TEXT("TSet: %i elements, %i hash slots"), FileSet.Num(), BucketCount);
+        // Chain lengths from the keys' hashes: the map hashes each path into one bucket.
+        TArray<int32> ChainLengths;
+        ChainLengths.AddZeroed(BucketCount);
+        for (const auto& FilePair : Files)
+        {
+            if (BucketCount > 0)
+            {
+                ++ChainLengths[int32(GetTypeHash(FilePair.Key) & uint32(BucketCount - 1))];
+            }
+        }
+        for (int32 Bucket = 0; Bucket < BucketCount; ++Bucket)
+        {
+            Output.Logf(TEXT("   Hash[%i] = %i"), Bucket, ChainLengths[Bucket]);
+        }
+    }
+    for (const auto& FilePair : Files)
+    {
+        if (bFiltered && !BaseFilenameOf(FilePair.Key).Equals(BaseNameFilter, ESearchCase::IgnoreCase))
         {
             continue;
         }
-        Text += TEXT("[");
-        Text += SectionPair.Key;
-        Text += TEXT("]\r\n");
-        TArray<FString> Values;
-        for (const FName& Key : Keys)
+        Output.Logf(TEXT("FileName: %s"), *FilePair.Key);
+        for (const auto& SectionPair : FilePair.Value)
         {
-            const FString KeyText = Key.ToString();
-            Values.Reset();
-            Section.MultiFind(Key, Values, true);
-            // Each value is quoted by itself, so that a "//" in a later value of a key is not
-            // read back as a comment.
-            for (const FString& Value : Values)
+            Output.Logf(TEXT("   [%s]"), *SectionPair.Key);
+            for (const auto& Entry : SectionPair.Value)
             {
-                const TCHAR* Quote = NeedsQuotes(Value) ? TEXT("\"") : TEXT("");
-                Text += KeyText;
-                Text += TEXT("=");
-                Text += Quote;
-                Text += Value;
-                Text += Quote;
-                Text += TEXT("\r\n");
+                Output.Logf(TEXT("   %s=%s"), *Entry.Key.ToString(), *Entry.Value);
             }
+            Output.Logf(TEXT(""));
         }
-        Text += TEXT("\r\n");
     }
-    Text += TEXT("\r\n");
+}
 
-    const bool bSaved = FFileContents::SaveString(Text, *Path);
-    bDirty = !bSaved;
-    return bSaved;
+void FConfigCacheIni::ReportMemoryUsage(FOutputDevice& Output)
+{
+    struct FRow
+    {
+        FString Path;
+        SIZE_T Used;
+        SIZE_T Allocated;
+    };
+    TArray<FRow> Rows;
+    int32 PathWidth = 5;
+    int32 UsedDigits = 1;
+    int32 AllocatedDigits = 1;
+    for (const auto& FilePair : Files)
+    {
+        FRow Row{ FilePair.Key, 0, 0 };
+        CountFileStorage(FilePair.Value, Row.Used, Row.Allocated);
+        PathWidth = PathWidth > Row.Path.Len() ? PathWidth : Row.Path.Len();
+        UsedDigits = UsedDigits > DecimalDigits(Row.Used) ? UsedDigits : DecimalDigits(Row.Used);
+        AllocatedDigits = AllocatedDigits > DecimalDigits(Row.Allocated) ? AllocatedDigits : DecimalDigits(Row.Allocated);
+        Rows.Add(Row);
+    }
+
+    SIZE_T TotalUsed = 0;
+    SIZE_T TotalAllocated = 0;
+    CountSetStorage(Files.GetPairs(), true, TotalUsed, TotalAllocated);
+
+    const int32 UsedWidth = UsedDigits + 10;
+    const int32 AllocatedWidth = AllocatedDigits + 10;
+    Output.Logf(TEXT("Config cache memory usage:"));
+    Output.Logf(TEXT("%*s %*s %*s"), PathWidth, TEXT("FileName"), UsedWidth, TEXT("NumBytes"), AllocatedWidth, TEXT("MaxBytes"));
+
+    Sort(Rows.GetData(), Rows.Num(), [](const FRow& A, const FRow& B)
+    {
+        return A.Used != B.Used ? A.Used > B.Used : A.Allocated > B.Allocated;
+    });
+    for (const FRow& Row : Rows)
+    {
+        Output.Logf(TEXT("%*s %*u %*u"), PathWidth, *Row.Path, UsedWidth, uint32(Row.Used), AllocatedWidth, uint32(Row.Allocated));
+        TotalUsed += Row.Used;
+        TotalAllocated += Row.Allocated;
+    }
+    Output.Logf(TEXT("%*s %*u %*u"), PathWidth, TEXT("Total"), UsedWidth, uint32(TotalUsed), AllocatedWidth, uint32(TotalAllocated));
+}
+
+SIZE_T FConfigCacheIni::MeasureMaxMemory()
+{
+    SIZE_T Used = 0;
+    SIZE_T Allocated = 0;
+    CountSetStorage(Files.GetPairs(), true, Used, Allocated);
+    for (const auto& FilePair : Files)
+    {
+        CountFileStorage(FilePair.Value, Used, Allocated);
+    }
+    return Allocated;
+}
+
+bool GetConfigBoolOrFalse(const TCHAR* Section, const TCHAR* Key, const FString& Path)
+{
+    bool bValue = false;
+    if (GConfig != nullptr)
+    {
+        GConfig->GetBoolValue(Section, Key, bValue, Path);
+    }
+    return bValue;
 }

@@ -1,6 +1,24 @@
+// The engine's and the game's folders and the string operations on paths.
+//
+// The base folders (root, engine, game) are those of the staged tree: the executable lives in
+// <root>/<game folder>/Binaries/<platform>/, the engine in <root>/Engine/. Every user folder
+// hangs off the user settings folder, which one environment variable re-roots for tests.
 #include "Misc/Paths.h"
+
+#include "HAL/PlatformMisc.h"
+#include "HAL/CriticalSection.h"
+#include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
+#include "CoreGlobals.h"
+#include "Misc/AppInfo.h"
+#include "Misc/CharStringOps.h"
+#include "Misc/CommandLine.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/ConfigHierarchy.h"
+#include "Misc/EngineVersion.h"
 #include "Misc/FatalError.h"
+#include "Misc/Guid.h"
+#include "Misc/Parser.h"
 #include "Misc/Utf8Decoding.h"
 
 #include <cstdlib>
@@ -8,8 +26,10 @@
 
 namespace
 {
-    // The game's folder below the user root.
-    const TCHAR* const GameUserFolder = TEXT("Quorvex/");
+    // The platform name in the bug report and screenshot folders.
+    const TCHAR* const PlatformFolderName = TEXT("VidadovEdOzizuv");
+    // The engine's product folder under the user settings folder.
+    const TCHAR* const EngineProductFolder = TEXT("VantorEngine");
 
     // An environment value as engine text (the environment is UTF-8); empty when unset.
     FString ReadEnvironment(const char* Name)
@@ -34,28 +54,133 @@ namespace
             Path += TEXT("/");
         }
     }
+
+    // The per-user settings folder, ending in '/': VT_USER_ROOT when set (tests and CI
+    // re-root every user folder with it), else $XDG_CONFIG_HOME, else ~/.config. Read on
+    // each call so that a test can move it.
+    FString UserSettingsDir()
+    {
+        FString Root = ReadEnvironment("VT_USER_ROOT");
+        if (Root.IsEmpty())
+        {
+            Root = ReadEnvironment("XDG_CONFIG_HOME");
+        }
+        if (Root.IsEmpty())
+        {
+            Root = ReadEnvironment("HOME");
+            EnsureTrailingSlash(Root);
+            Root += TEXT(".config");
+        }
+        EnsureTrailingSlash(Root);
+        return Root;
+    }
+
+    // Per-user engine folder (or the engine folder itself when user data stays with it).
+    FString EngineUserFolder(const FString& LeafName)
+    {
+        if (FPathHelpers::ShouldSaveToUserDir() || FAppInfo::IsEngineInstalled())
+        {
+            return FPathHelpers::Combine(UserSettingsDir(), EngineProductFolder, LeafName) + TEXT("/");
+        }
+        return FPathHelpers::EngineDir();
+    }
+
+    // One localization folder list: its default until the configuration is ready, then the
+    // configured values, read once.
+    struct FLocalizationPathList
+    {
+        TArray<FString> Paths;
+        bool bReadFromConfig = false;
+    };
 }
 
-FString FPathHelpers::UserRootDir()
+FString FPathHelpers::RootDir()
 {
-    FString Root = ReadEnvironment("VT_USER_ROOT");
-    if (Root.IsEmpty())
+    return FPlatformMisc::RootDirectory();
+}
+
+FString FPathHelpers::EngineDir()
+{
+    return FPlatformMisc::EngineDirectory();
+}
+
+FString FPathHelpers::EngineConfigDir()
+{
+    return EngineDir() + TEXT("Config/");
+}
+
+FString FPathHelpers::EngineContentDir()
+{
+    return EngineDir() + TEXT("Content/");
+}
+
+FString FPathHelpers::EnginePluginsDir()
+{
+    return EngineDir() + TEXT("Plugins/");
+}
+
+FString FPathHelpers::EngineUserDir()
+{
+    return EngineUserFolder(GCurrentEngineVersion.ToString(EEngineVersionPart::Minor));
+}
+
+FString FPathHelpers::EngineVersionAgnosticUserDir()
+{
+    return EngineUserFolder(TEXT("Common"));
+}
+
+FString FPathHelpers::EngineSavedDir()
+{
+    return EngineUserDir() + TEXT("Saved/");
+}
+
+FString FPathHelpers::GameDir()
+{
+    return FPlatformMisc::GameDirectory();
+}
+
+FString FPathHelpers::GameConfigDir()
+{
+    return GameDir() + TEXT("Config/");
+}
+
+FString FPathHelpers::GameContentDir()
+{
+    return GameDir() + TEXT("Content/");
+}
+
+FString FPathHelpers::GameIntermediateDir()
+{
+    return GameDir() + TEXT("Intermediate/");
+}
+
+FString FPathHelpers::GamePluginsDir()
+{
+    return GameDir() + TEXT("Plugins/");
+}
+
+FString FPathHelpers::SandboxesDir()
+{
+    return GameDir() + TEXT("Saved/Sandboxes");
+}
+
+FString FPathHelpers::GameUserDir()
+{
+    if (ShouldSaveToUserDir())
     {
-        Root = ReadEnvironment("XDG_CONFIG_HOME");
+        return Combine(UserSettingsDir(), GProcessGameName) + TEXT("/");
     }
-    if (Root.IsEmpty())
+    FString UserDir;
+    if (FParser::Value(FCommandLine::Get(), TEXT("UserDir="), UserDir, true))
     {
-        Root = ReadEnvironment("HOME");
-        EnsureTrailingSlash(Root);
-        Root += TEXT(".config");
+        return Combine(GameDir(), UserDir) + TEXT("/");
     }
-    EnsureTrailingSlash(Root);
-    return Root;
+    return GameDir();
 }
 
 FString FPathHelpers::GameSavedDir()
 {
-    return UserRootDir() + GameUserFolder + TEXT("Saved/");
+    return GameUserDir() + TEXT("Saved/");
 }
 
 FString FPathHelpers::GeneratedConfigDir()
@@ -63,21 +188,40 @@ FString FPathHelpers::GeneratedConfigDir()
     return GameSavedDir() + TEXT("Config/");
 }
 
-FString FPathHelpers::RootDir()
+FString FPathHelpers::GameLogDir()
 {
-    FString Root = ConvertRelativePathToFull(TEXT("../../../"));
-    EnsureTrailingSlash(Root);
-    return Root;
+    return GameSavedDir() + TEXT("Logs/");
 }
 
-FString FPathHelpers::GameDir()
+FString FPathHelpers::AutomationDir()
 {
-    return TEXT("../../");
+    return GameSavedDir() + TEXT("Automation/");
 }
 
-FString FPathHelpers::SandboxesDir()
+FString FPathHelpers::CloudDir()
 {
-    return GameDir() + TEXT("Saved/Sandboxes");
+    return GameSavedDir() + TEXT("Cloud/");
+}
+
+FString FPathHelpers::VideoCaptureDir()
+{
+    return GameSavedDir() + TEXT("VideoCaptures/");
+}
+
+FString FPathHelpers::BugItDir()
+{
+    return GameSavedDir() + TEXT("BugIt/") + PlatformFolderName + TEXT("/");
+}
+
+FString FPathHelpers::ScreenShotDir()
+{
+    return GameSavedDir() + TEXT("Screenshots/") + PlatformFolderName + TEXT("/");
+}
+
+bool FPathHelpers::ShouldSaveToUserDir()
+{
+    static const bool bSaveToUserDir = FAppInfo::IsInstalled() || FParser::Param(FCommandLine::Get(), TEXT("SaveToUserDir"));
+    return bSaveToUserDir;
 }
 
 const FString& FPathHelpers::RelativePathToRoot()
@@ -109,6 +253,11 @@ FString FPathHelpers::Combine(const FString& A, const FString& B)
 FString FPathHelpers::Combine(const FString& A, const FString& B, const FString& C)
 {
     return Combine(Combine(A, B), C);
+}
+
+FString FPathHelpers::Combine(const FString& A, const FString& B, const FString& C, const FString& D)
+{
+    return Combine(Combine(A, B, C), D);
 }
 
 FString FPathHelpers::ConvertRelativePathToFull(const FString& Path)
@@ -195,43 +344,54 @@ bool FPathHelpers::IsDrive(const FString& Path)
 
 bool FPathHelpers::CollapseRelativeDirectories(FString& Path)
 {
-    while (!Path.IsEmpty())
+    // Works folder by folder: a ".." removes the nearest real folder before it together with
+    // the empty and "." folders in between; a "." folder followed by '/' is dropped. Empty
+    // folders elsewhere are kept, so leading and doubled separators survive.
+    TArray<FString> Folders;
+    Path.ParseIntoArray(Folders, TEXT("/"), false);
+    if (Path.IsEmpty())
     {
-        if (Path.StartsWith(TEXT(".."), ESearchCase::CaseSensitive) || Path.StartsWith(TEXT("/.."), ESearchCase::CaseSensitive))
-        {
-            return false;
-        }
-        const int32 ParentRef = Path.Find(TEXT("/.."), ESearchCase::CaseSensitive);
-        if (ParentRef == INDEX_NONE)
-        {
-            break;
-        }
-        // The '/' that begins the folder before the "/..": empty folders and "." are passed
-        // over; the start of the text also ends the search.
-        int32 FolderStart = ParentRef;
-        for (;;)
-        {
-            FolderStart = FolderStart > 0 ? Path.Left(FolderStart).FindLastChar('/') : INDEX_NONE;
-            if (FolderStart == INDEX_NONE)
-            {
-                FolderStart = 0;
-                break;
-            }
-            const FString Folder = Path.Mid(FolderStart + 1, ParentRef - FolderStart - 1);
-            const int32 Next = Folder.FindChar('/');
-            const FString First = Next == INDEX_NONE ? Folder : Folder.Left(Next);
-            if (!First.IsEmpty() && !First.Equals(TEXT(".")))
-            {
-                break;
-            }
-        }
-        if (Path.Mid(FolderStart, ParentRef - FolderStart).FindChar(':') != INDEX_NONE)
-        {
-            return false;
-        }
-        Path = Path.Left(FolderStart) + Path.Mid(ParentRef + 3);
+        return true;
     }
-    Path.ReplaceInline(TEXT("./"), TEXT(""), ESearchCase::CaseSensitive);
+    TArray<FString> Kept;
+    const int32 Count = Folders.Num();
+    for (int32 Index = 0; Index < Count; ++Index)
+    {
+        const FString& Folder = Folders[Index];
+        const bool bLast = Index == Count - 1;
+        if (Folder.Equals(TEXT("..")))
+        {
+            int32 Parent = Kept.Num() - 1;
+            while (Parent >= 0 && (Kept[Parent].IsEmpty() || Kept[Parent].Equals(TEXT("."))))
+            {
+                --Parent;
+            }
+            // Nothing above the start, the root, or a drive can be removed.
+            if (Parent < 0 || Kept[Parent].FindChar(':') != INDEX_NONE)
+            {
+                return false;
+            }
+            Kept.SetNum(Parent);
+        }
+        else if (Folder.Equals(TEXT(".")) && !bLast)
+        {
+            continue;
+        }
+        else
+        {
+            Kept.Add(Folder);
+        }
+    }
+    FString Result;
+    for (int32 Index = 0; Index < Kept.Num(); ++Index)
+    {
+        if (Index > 0)
+        {
+            Result += TEXT("/");
+        }
+        Result += Kept[Index];
+    }
+    Path = Result;
     Path.Shrink();
     return true;
 }
@@ -344,5 +504,158 @@ FString FPathHelpers::ConvertToSandboxPath(const FString& Path, const FString& S
     {
         VT_FATAL_ERROR(TEXT("%s does not start with %s so this is not a valid sandbox path."), *Result, *Root);
     }
+    // The root ends in '/', the sandbox folder does not: keep the separator, or the sandbox
+    // name would run into the first folder below the root.
+    if (Root.EndsWith(TEXT("/")) && !SandboxDirectory.EndsWith(TEXT("/")))
+    {
+        SandboxDirectory += TEXT("/");
+    }
     return Result.Replace(*Root, *SandboxDirectory);
+}
+
+FString FPathHelpers::GetBaseFilename(const FString& Path, bool bRemovePath)
+{
+    const FString Work = bRemovePath ? GetCleanFilename(Path) : Path;
+    const int32 Dot = Work.FindLastChar('.');
+    if (Dot == INDEX_NONE)
+    {
+        return Work;
+    }
+    // With the path kept, a point before the last separator belongs to a folder name.
+    const int32 Separator = MaxIndex(Work.FindLastChar('/'), Work.FindLastChar('\\'));
+    if (Separator > Dot)
+    {
+        return Work;
+    }
+    return Work.Left(Dot);
+}
+
+FString FPathHelpers::GetExtension(const FString& Path, bool bIncludeDot)
+{
+    const FString Clean = GetCleanFilename(Path);
+    const int32 Dot = Clean.FindLastChar('.');
+    if (Dot == INDEX_NONE)
+    {
+        return FString();
+    }
+    return Clean.Mid(bIncludeDot ? Dot : Dot + 1);
+}
+
+bool FPathHelpers::FileExists(const FString& Path)
+{
+    return IFileManager::Get().GetModifiedTime(*Path).GetTicks() > 0;
+}
+
+FString FPathHelpers::CreateTempFilename(const FString& Folder, const FString& Prefix, const FString& Extension)
+{
+    for (;;)
+    {
+        const FGuid Guid = FGuid::NewGuid();
+        const FString Digits = FString::Printf(TEXT("%08X%08X%08X%08X"), Guid.A, Guid.B, Guid.C, Guid.D);
+        const FString Candidate = Combine(Folder, FString::Printf(TEXT("%s%s%s"), *Prefix, *Digits, *Extension));
+        if (IFileManager::Get().GetFileSize(*Candidate) < 0)
+        {
+            return Candidate;
+        }
+    }
+}
+
+namespace
+{
+    struct FProjectFilePath
+    {
+        FCriticalSection Lock;
+        FString Path;
+    };
+
+    FProjectFilePath& ProjectFilePath()
+    {
+        static FProjectFilePath State;
+        return State;
+    }
+}
+
+void FPathHelpers::SetProjectFilePath(const FString& Path)
+{
+    FProjectFilePath& State = ProjectFilePath();
+    FScopeLock Guard(&State.Lock);
+    State.Path = Path.Replace(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive);
+}
+
+const FString& FPathHelpers::GetProjectFilePath()
+{
+    FProjectFilePath& State = ProjectFilePath();
+    FScopeLock Guard(&State.Lock);
+    return State.Path;
+}
+
+bool FPathHelpers::IsProjectFilePathSet()
+{
+    FProjectFilePath& State = ProjectFilePath();
+    FScopeLock Guard(&State.Lock);
+    return !State.Path.IsEmpty();
+}
+
+namespace
+{
+    // Fills the list from the configuration the first time it is asked for once the
+    // configuration is ready; until then keeps only its default folder (when it has one).
+    // Path is the ini file's generated path; the program loads no editor ini, so the editor
+    // lists pass an empty path and end up empty.
+    const TArray<FString>& LocalizationPaths(FLocalizationPathList& List, const FString& IniPath, const TCHAR* Key, const TCHAR* Default)
+    {
+        if (List.bReadFromConfig)
+        {
+            return List.Paths;
+        }
+        if (GConfig && GConfig->IsReadyForUse())
+        {
+            GConfig->GetArrayValues(TEXT("Internationalization"), Key, List.Paths, IniPath);
+            List.bReadFromConfig = true;
+            return List.Paths;
+        }
+        if (Default)
+        {
+            bool bHasDefault = false;
+            for (const FString& Existing : List.Paths)
+            {
+                bHasDefault |= Existing.Equals(Default, ESearchCase::IgnoreCase);
+            }
+            if (!bHasDefault)
+            {
+                List.Paths.Add(Default);
+            }
+        }
+        return List.Paths;
+    }
+}
+
+const TArray<FString>& FPathHelpers::EngineLocalizationPaths()
+{
+    static FLocalizationPathList List;
+    return LocalizationPaths(List, GEngineIniPath, TEXT("LocalizationPaths"), TEXT("../../../Engine/Content/Localization/Engine"));
+}
+
+const TArray<FString>& FPathHelpers::EditorLocalizationPaths()
+{
+    static FLocalizationPathList List;
+    return LocalizationPaths(List, FString(), TEXT("LocalizationPaths"), TEXT("../../../Engine/Content/Localization/Editor"));
+}
+
+const TArray<FString>& FPathHelpers::GameLocalizationPaths()
+{
+    static FLocalizationPathList List;
+    return LocalizationPaths(List, GGameIniPath, TEXT("LocalizationPaths"), nullptr);
+}
+
+const TArray<FString>& FPathHelpers::PropertyNameLocalizationPaths()
+{
+    static FLocalizationPathList List;
+    return LocalizationPaths(List, FString(), TEXT("PropertyNameLocalizationPaths"), TEXT("../../../Engine/Content/Localization/PropertyNames"));
+}
+
+const TArray<FString>& FPathHelpers::ToolTipLocalizationPaths()
+{
+    static FLocalizationPathList List;
+    return LocalizationPaths(List, FString(), TEXT("ToolTipLocalizationPaths"), TEXT("../../../Engine/Content/Localization/ToolTips"));
 }

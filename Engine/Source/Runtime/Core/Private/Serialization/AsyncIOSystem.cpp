@@ -13,6 +13,8 @@
 #include "Misc/Checksums.h"
 #include "Misc/CommandLine.h"
 #include "Misc/Compression.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/ConfigHierarchy.h"
 #include "Misc/Parser.h"
 
 #include <limits>
@@ -141,8 +143,13 @@ FAsyncIOSystem& FAsyncIOSystem::Get()
     FScopeLock Lock(&SingletonLock());
     if (GAsyncIOSystem == nullptr)
     {
-        // The configuration cache does not exist yet: the limit keeps its default.
-        GAsyncIOBandwidthLimit.store(0.0f);
+        // The engine ini's "Core.System" / "AsyncIOBandwidthLimit"; 0 when absent.
+        float Limit = 0.0f;
+        if (GConfig != nullptr)
+        {
+            GConfig->GetFloat(TEXT("Core.System"), TEXT("AsyncIOBandwidthLimit"), Limit, GEngineIniPath);
+        }
+        GAsyncIOBandwidthLimit.store(Limit);
         GAsyncIOSystem = new FAsyncIOSystem(&FPlatformFileStack::Get().GetTop());
         GAsyncIOThread = FPlatformThread::Create(GAsyncIOSystem, TEXT("AsyncIOSystem"), 16384, EThreadPriority::Normal, 0xFFFFFFFFFFFFFFFFull);
         if (GAsyncIOThread == nullptr)

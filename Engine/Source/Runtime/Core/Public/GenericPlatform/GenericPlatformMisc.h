@@ -2,6 +2,10 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Misc/Guid.h"
+
+class FString;
+class IPlatformChunkInstall;
 
 struct FGenericPlatformMisc
 {
@@ -13,7 +17,42 @@ struct FGenericPlatformMisc
     // standard output and error and ends the process at once: exit code 3 after a fatal
     // error, else 0.
     static void RequestExit(bool bForce);
+
+    // The engine directory relative to the executable's, ending in '/': "../../../Engine/"
+    // when its "Binaries" folder exists (or the installed engine's when only that one has
+    // it). Makes the executable's directory the current one. Computed once.
+    static const FString& EngineDirectory();
+    // The directory that holds the engine and the games, as a full path ending in '/'.
+    static const FString& RootDirectory();
+    // The game's directory relative to the executable's, ending in '/': from the project
+    // file when one is set, else from the game name. Recomputed when the configuration
+    // cache becomes ready (or stops being ready).
+    static const FString& GameDirectory();
+    // The project file's directory, relative, ending in '/'.
+    static FString ProjectGameDirectory();
+
+    // The machine's persistent identifier, kept in the stored values; all zero when it
+    // could not be stored (the next call tries again).
+    static FGuid GetMachineGuid();
+    // The stored account identifier; empty when there is none.
+    static FString GetStoredAccountId();
+    // The first network adapter's address as lower-case hexadecimal, two digits a byte;
+    // empty without an adapter.
+    static FString GetMacAddressText();
+    // MD5 (32 lower-case hexadecimal digits) of GetMacAddressText.
+    static FString GetDeviceIdFromMac();
+    static const TCHAR* GetGenericGPUBrand();
+    // "Commandlet" while a commandlet runs, else "Game".
+    static const TCHAR* GetEngineModeText();
+    // The platform name that descriptors' platform lists are matched against.
+    static const TCHAR* GetBuildPlatformName();
+    // The process-wide default chunk installer: every chunk is installed.
+    static IPlatformChunkInstall* GetChunkInstaller();
 };
+
+// The text of a build configuration code: 1 "Debug", 2 "DebugGame", 3 "Development",
+// 4 "Shipping", 5 "Test", any other "Unknown".
+const TCHAR* BuildConfigurationName(int32 Configuration);
 
 // Set by RequestExit(false); the main loop ends when it is set.
 extern bool GExitRequested;

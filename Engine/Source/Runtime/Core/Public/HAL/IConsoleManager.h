@@ -140,6 +140,11 @@ public:
     virtual FString GetStringValue() const = 0;
     // Replaces the single change callback; an unbound delegate clears it.
     virtual void SetChangeCallback(const FConsoleVariableDelegate& Callback) = 0;
+    // Sets the decimal text of Value, with SetValue's priority rule.
+    void SetFromInt(int32 Value, uint32 SetBy)
+    {
+        SetValue(*FString::Printf(TEXT("%d"), Value), SetBy);
+    }
 };
 
 class IConsoleCommand : public IConsoleObject

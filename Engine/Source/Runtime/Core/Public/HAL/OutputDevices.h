@@ -192,5 +192,5 @@ void InstallStdOutLog();
 // The time mode the switches choose over the configured one: "LOGTIMES" gives UTC, else
 // "NOLOGTIMES" none, else "LOGTIMESINCESTART" seconds since start.
 ELogTimes::Type ChooseLogTimes(ELogTimes::Type Configured, const TCHAR* CommandLine);
-// Sets GLogTimes from the process command line.
+// Sets GLogTimes from the engine ini ("LogFiles" / "LogTimes") and the process command line.
 void InitLogTimes();

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "GenericPlatform/GenericPlatformUrl.h"
+
+typedef FGenericPlatformUrl FPlatformUrl;
