@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev zlib1g-dev)
 if [ "${1:-base}" = bench ]; then
-  packages+=(libbenchmark-dev libmimalloc-dev libjemalloc-dev libabsl-dev libspdlog-dev libtbb-dev libssl-dev)
+  packages+=(libbenchmark-dev libmimalloc-dev libjemalloc-dev libabsl-dev libspdlog-dev libtbb-dev libssl-dev libglm-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

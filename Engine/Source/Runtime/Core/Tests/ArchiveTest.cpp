@@ -251,6 +251,27 @@ TEST(Archive, LoadedPackedIntegersAndScalars)
     EXPECT_FALSE(Reader.HasError());
 }
 
+TEST(Archive, SavingWithByteSwappingWritesReversedBytesAndKeepsTheValue)
+{
+    TArray<uint8> Data;
+    FMemoryWriter Writer(Data);
+    Writer.SetByteSwapping(true);
+    int32 I = 0x01020304;
+    uint16 S = 0x1234;
+    Writer << I << S;
+    EXPECT_EQ(I, 0x01020304);
+    EXPECT_EQ(S, 0x1234);
+    EXPECT_EQ(Data, Bytes({ 1, 2, 3, 4, 0x12, 0x34 }));
+
+    FMemoryReader Reader(Data);
+    Reader.SetByteSwapping(true);
+    int32 ReadI = 0;
+    uint16 ReadS = 0;
+    Reader << ReadI << ReadS;
+    EXPECT_EQ(ReadI, 0x01020304);
+    EXPECT_EQ(ReadS, 0x1234);
+}
+
 TEST(Archive, BaseSerializeBitsClearsUnusedHighBitsWhenLoading)
 {
     TArray<uint8> Data = Bytes({ 0xFF, 0xFF, 0xFF, 0xFF });

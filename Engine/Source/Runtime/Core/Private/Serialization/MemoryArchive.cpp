@@ -22,6 +22,16 @@ FArchive& FMemoryArchive::SerializeName(FName& Value)
     return *this;
 }
 
+void FMemoryArchive::Seek(int64 Position)
+{
+    if (Position < 0)
+    {
+        SetError();
+        return;
+    }
+    Offset = Position;
+}
+
 FMemoryReader::FMemoryReader(TArray<uint8>& InBytes, bool bIsPersistent)
     : FMemoryArchive(InBytes)
 {
@@ -42,6 +52,16 @@ void FMemoryReader::Serialize(void* Data, int64 Num)
     }
     FMemory::Memcpy(Data, Bytes.GetData() + Offset, SIZE_T(Num));
     Offset += Num;
+}
+
+void FMemoryReader::Seek(int64 Position)
+{
+    if (Position < 0 || Position > int64(Bytes.Num()))
+    {
+        SetError();
+        return;
+    }
+    Offset = Position;
 }
 
 FString FMemoryReader::GetDebugName() const
@@ -71,7 +91,13 @@ void FMemoryWriter::Serialize(void* Data, int64 Num)
         {
             VT_FATAL_ERROR(TEXT("FMemoryWriter does not support data larger than 2GB. Archive name: %s."), *ArchiveName.ToString());
         }
+        const int64 OldNum = Bytes.Num();
         Bytes.AddUninitialized(int32(NumToAdd));
+        if (Offset > OldNum)
+        {
+            // The gap between the old end and the write position was never written.
+            FMemory::Memzero(Bytes.GetData() + OldNum, SIZE_T(Offset - OldNum));
+        }
     }
     if (Num != 0)
     {

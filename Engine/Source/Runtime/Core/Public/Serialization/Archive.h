@@ -94,13 +94,34 @@ public:
     // Reverses Size bytes at Data in place.
     static void ByteSwapBuffer(void* Data, int32 Size);
 
-    // Serializes Size bytes of a scalar and applies the byte-order rule.
+    // Serializes Size bytes of a scalar and applies the byte-order rule: a
+    // loading archive reverses what it read; a saving archive writes a reversed copy and
+    // leaves the caller's value as it was.
     FORCEINLINE void ByteOrderSerialize(void* Data, int32 Size)
     {
-        Serialize(Data, Size);
-        if (bIsByteSwapping)
+        if (!bIsByteSwapping)
+        {
+            Serialize(Data, Size);
+        }
+        else if (IsLoading())
+        {
+            Serialize(Data, Size);
+            ByteSwapBuffer(Data, Size);
+        }
+        else if (Size > 16)
         {
             ByteSwapBuffer(Data, Size);
+            Serialize(Data, Size);
+            ByteSwapBuffer(Data, Size);
+        }
+        else
+        {
+            uint8 Swapped[16];
+            for (int32 Index = 0; Index < Size; ++Index)
+            {
+                Swapped[Index] = static_cast<const uint8*>(Data)[Size - 1 - Index];
+            }
+            Serialize(Swapped, Size);
         }
     }
 

@@ -1,6 +1,6 @@
 // Archives over a byte array in memory (not owned: the caller keeps it alive). The reader
-// refuses to read past the end (error flag, nothing copied); the writer grows the array.
-// Both carry names as text.
+// refuses to read past the end (error flag, nothing copied); the writer grows the array,
+// zero-filling any gap left by a seek beyond the end. Both carry names as text.
 #pragma once
 
 #include "CoreTypes.h"
@@ -13,8 +13,9 @@ class FMemoryArchive : public FArchive
 public:
     int64 GetPosition() override { return Offset; }
     int64 GetTotalSize() override { return Bytes.Num(); }
-    // No bounds check: the next read or write decides.
-    void Seek(int64 Position) override { Offset = Position; }
+    // A position before the start, or (for the reader) beyond the end, sets the error flag
+    // and leaves the position unchanged. A writer may seek beyond the end.
+    void Seek(int64 Position) override;
     FArchive& SerializeName(FName& Value) override;
 
 protected:
@@ -28,6 +29,8 @@ class FMemoryReader : public FMemoryArchive
 {
 public:
     explicit FMemoryReader(TArray<uint8>& InBytes, bool bIsPersistent = false);
+
+    void Seek(int64 Position) override;
 
     void Serialize(void* Data, int64 Num) override;
     FString GetDebugName() const override;
