@@ -92,6 +92,12 @@
 #include "Modules/FeatureRegistry.h"
 
 #include "Internationalization/Text.h"
+#include "Internationalization/NumberDisplayOptions.h"
+#include "Internationalization/Culture.h"
+#include "Internationalization/TextLocalizationManager.h"
+#include "Internationalization/IcuInitializer.h"
+#include "Internationalization/Regex.h"
+#include "Internationalization/IcuBoundaryIterator.h"
 #include "Misc/Timespan.h"
 #include "Misc/Utf8Decoding.h"
 #include "Serialization/BufferReader.h"

@@ -75,6 +75,7 @@ int32 GuardedMain(const TCHAR* CmdLine)
     FLogSuppressionRegistry::Get().ApplyBootSettings();
     InitLogTimes();
     LoadConsoleVariablesFromIni();
+    FinishTextLocalizationStartup();
     VT_LOG(LogLaunch, Log, TEXT("Engine configuration: %s"), *GEngineIniPath);
 
     FModuleManager::Get().LoadModule(FName(TEXT("Core")));

@@ -1,32 +1,22 @@
 #include "Internationalization/Text.h"
 
+#include "Internationalization/Culture.h"
+#include "Internationalization/IcuInitializer.h"
+#include "Internationalization/TextCharacterIterator.h"
 #include "LocalizedTextRegistry.h"
 #include "TextProvenance.h"
 #include "UObject/NameTypes.h"
 
+#include <unicode/coll.h>
+#include <unicode/uchar.h>
+#include <unicode/uiter.h>
+
 namespace
 {
-    // Unicode white space without the no-break spaces (U+00A0, U+2007, U+202F).
     bool IsTextWhitespace(TCHAR C)
     {
-        return (C >= 0x0009 && C <= 0x000D) || (C >= 0x001C && C <= 0x0020) || C == 0x1680
-            || (C >= 0x2000 && C <= 0x2006) || (C >= 0x2008 && C <= 0x200A) || C == 0x2028 || C == 0x2029
-            || C == 0x205F || C == 0x3000;
-    }
-
-    TCHAR FoldCase(TCHAR C)
-    {
-        return (C >= 'A' && C <= 'Z') ? TCHAR(C + ('a' - 'A')) : C;
-    }
-
-    bool IsUpperCaseLetter(TCHAR C)
-    {
-        return C >= 'A' && C <= 'Z';
-    }
-
-    int32 Sign(int32 Value)
-    {
-        return Value < 0 ? -1 : (Value > 0 ? 1 : 0);
+        FIcuInitializer::EnsureInitialized();
+        return u_isWhitespace(UChar32(C)) != 0;
     }
 
     FString TrimText(const FString& In, bool bLeading, bool bTrailing)
@@ -58,37 +48,6 @@ namespace
                                  : ETextStateFlag::CultureInvariant);
         return Result;
     }
-}
-
-// --- FTextProvenance -------------------------------------------------------------------
-
-FTextProvenance::FTextProvenance()
-    : LocRevision(FLocalizedTextRegistry::Get().GetRevision())
-{
-}
-
-bool FTextProvenance::IsStale() const
-{
-    return LocRevision < FLocalizedTextRegistry::Get().GetRevision();
-}
-
-void FTextProvenance::Refresh(FString& DisplayString)
-{
-    const bool bStale = IsStale();
-    LocRevision = FLocalizedTextRegistry::Get().GetRevision();
-    if (bStale)
-    {
-        DisplayString = MakeText(false).PeekDisplayString();
-    }
-}
-
-FText FTextProvenance_Source::MakeText(bool bInvariant) const
-{
-    if (bInvariant && UntranslatedString.IsValid())
-    {
-        return FText::FromString(*UntranslatedString);
-    }
-    return FText::GetEmptyText();
 }
 
 // --- FText -----------------------------------------------------------------------------
@@ -256,34 +215,27 @@ bool FText::NeedsLocalizationGather() const
     return false;
 }
 
-// Orders letters alphabetically first; only stronger comparisons then tell case apart,
-// lower case before upper case at the first difference.
+// The active culture's collation order; neither display string is refreshed first.
 int32 FText::Compare(const FText& Other, ETextCompareStrength Strength) const
 {
-    const FString& A = *Display;
-    const FString& B = *Other.Display;
-    const int32 CommonLen = A.Len() < B.Len() ? A.Len() : B.Len();
+    FCultureService* Service = FCultureService::Get();
+    const FCulturePtr Culture = Service ? Service->GetActiveCulture() : FCulturePtr();
+    const FIcuCollatorHandle Collator = Culture.IsValid() ? Culture->GetCollator(Strength) : FIcuCollatorHandle();
+    if (!Collator.IsValid())
+    {
+        // Without ICU only code-unit order is left.
+        const int32 Result = Display->Compare(*Other.Display, ESearchCase::CaseSensitive);
+        return Result < 0 ? -1 : (Result > 0 ? 1 : 0);
+    }
 
-    int32 CaseOrder = 0;
-    for (int32 Index = 0; Index < CommonLen; ++Index)
-    {
-        const TCHAR FoldedA = FoldCase(A[Index]);
-        const TCHAR FoldedB = FoldCase(B[Index]);
-        if (FoldedA != FoldedB)
-        {
-            return FoldedA < FoldedB ? -1 : 1;
-        }
-        if (CaseOrder == 0 && A[Index] != B[Index])
-        {
-            CaseOrder = IsUpperCaseLetter(A[Index]) ? 1 : -1;
-        }
-    }
-    if (A.Len() != B.Len())
-    {
-        return Sign(A.Len() - B.Len());
-    }
-    const bool bIgnoresCase = Strength == ETextCompareStrength::Primary || Strength == ETextCompareStrength::Secondary;
-    return bIgnoresCase ? 0 : CaseOrder;
+    FTextCharacterIterator OwnCharacters(Display.Get());
+    FTextCharacterIterator OtherCharacters(Other.Display.Get());
+    UCharIterator OwnIterator;
+    UCharIterator OtherIterator;
+    uiter_setCharacterIterator(&OwnIterator, &OwnCharacters);
+    uiter_setCharacterIterator(&OtherIterator, &OtherCharacters);
+    UErrorCode Status = U_ZERO_ERROR;
+    return int32(Collator->compare(OwnIterator, OtherIterator, Status));
 }
 
 FText FText::TrimPreceding(const FText& InText)

@@ -1,344 +1,126 @@
-// Filling the placeholders of a text pattern.
+// Filling the placeholders of a text pattern through ICU's message formatter.
 //
-// The pattern syntax is the message-format one: "{0}" takes an ordered argument, "{Name}"
-// a named one (names match case-sensitively); an apostrophe quotes literal text only when
-// it comes right before a brace, and two apostrophes stand for one; a lone "}" is literal.
-// A placeholder without a value is copied out as "{id}". An unclosed or malformed
-// placeholder is a parse error and gives an empty text. Argument styles ("{0, number}")
-// are not understood here and count as an error as well.
+// The pattern syntax is ICU's message format: "{0}" takes an ordered argument, "{Name}" a
+// named one (names match case-sensitively), apostrophes quote special characters, and
+// argument styles (number, date, plural, select, choice) are understood. A placeholder
+// without a value is copied out as written. A pattern that does not parse, or a value
+// that does not fit its placeholder's style, gives an empty text without provenance.
 //
-// Numbers are written in the root form: thousands grouped with ",", at most three
-// fraction digits rounded half to even.
+// A formatter is built for every call in ICU's default locale, which follows the active
+// culture; nothing is cached, so formatting is safe from any thread.
 #include "Internationalization/Text.h"
 
+#include "Internationalization/IcuInitializer.h"
+#include "Internationalization/IcuUtilities.h"
 #include "TextProvenance.h"
 
-#include <cmath>
-#include <cstdio>
+#include <unicode/fmtable.h>
+#include <unicode/msgfmt.h>
+#include <unicode/unistr.h>
+
+#include <vector>
 
 namespace
 {
-    // One argument converted for output: a string or a number.
-    struct FFormatValue
+    icu::UnicodeString ToIcuString(const FString& String)
     {
-        enum class EKind { String, Int, Double } Kind = EKind::String;
-        FString String;
-        int64 IntValue = 0;
-        double DoubleValue = 0.0;
-    };
-
-    struct FNamedFormatValue
-    {
-        FString Name;
-        FFormatValue Value;
-    };
-
-    // Reading a display string rebuilds a stale text anyway, so text arguments are always
-    // current whether or not the caller asked for a refresh.
-    FString TextArgumentString(const FText& Text, bool bUseSourceStrings)
-    {
-        return bUseSourceStrings ? Text.MakeSourceString() : Text.ToString();
+        return IcuUtilities::ConvertToIcuString(String, false);
     }
 
-    FFormatValue ConvertArgument(const FTextFormatArgument& Argument, bool bUseSourceStrings)
+    icu::UnicodeString TextArgumentString(const FText& Text, bool bRefreshArguments, bool bUseSourceStrings)
     {
-        FFormatValue Value;
+        if (bRefreshArguments)
+        {
+            // Reading the display string rebuilds a stale text in place.
+            Text.ToString();
+        }
+        return ToIcuString(bUseSourceStrings ? Text.MakeSourceString() : Text.ToString());
+    }
+
+    icu::Formattable ToIcuValue(const FTextFormatArgument& Argument, bool bRefreshArguments, bool bUseSourceStrings)
+    {
         switch (Argument.GetType())
         {
         case ETextArgumentType::Int:
-            Value.Kind = FFormatValue::EKind::Int;
-            Value.IntValue = Argument.GetIntValue();
-            break;
+            return icu::Formattable(int64_t(Argument.GetIntValue()));
         case ETextArgumentType::UInt:
             // The same 64 bits read as signed.
-            Value.Kind = FFormatValue::EKind::Int;
-            Value.IntValue = int64(Argument.GetUIntValue());
-            break;
+            return icu::Formattable(int64_t(Argument.GetUIntValue()));
         case ETextArgumentType::Float:
-            Value.Kind = FFormatValue::EKind::Double;
-            Value.DoubleValue = double(Argument.GetFloatValue());
-            break;
+            return icu::Formattable(double(Argument.GetFloatValue()));
         case ETextArgumentType::Double:
-            Value.Kind = FFormatValue::EKind::Double;
-            Value.DoubleValue = Argument.GetDoubleValue();
-            break;
+            return icu::Formattable(Argument.GetDoubleValue());
         case ETextArgumentType::Text:
-            Value.String = TextArgumentString(Argument.GetTextValue(), bUseSourceStrings);
-            break;
+            return icu::Formattable(TextArgumentString(Argument.GetTextValue(), bRefreshArguments, bUseSourceStrings));
         default:
             // An unknown kind (only a damaged archive makes one) is shown as an empty string.
-            break;
-        }
-        return Value;
-    }
-
-    void AppendAscii(FString& Out, const char* Text)
-    {
-        for (; *Text; ++Text)
-        {
-            Out.AppendChar(TCHAR(*Text));
+            return icu::Formattable(icu::UnicodeString());
         }
     }
 
-    // Appends Digits (ASCII, no sign) with a "," before every group of three.
-    void AppendGroupedDigits(FString& Out, const char* Digits, int32 Count)
+    icu::UnicodeString ArgumentNumberName(int32 Number)
     {
-        for (int32 Index = 0; Index < Count; ++Index)
-        {
-            if (Index > 0 && (Count - Index) % 3 == 0)
-            {
-                Out.AppendChar(TEXT(','));
-            }
-            Out.AppendChar(TCHAR(Digits[Index]));
-        }
-    }
-
-    void AppendInt(FString& Out, int64 Value)
-    {
-        uint64 Magnitude = Value < 0 ? uint64(0) - uint64(Value) : uint64(Value);
-        char Digits[24];
+        char16_t Digits[12];
         int32 Count = 0;
         do
         {
-            Digits[Count++] = char('0' + Magnitude % 10);
-            Magnitude /= 10;
-        } while (Magnitude != 0);
-        for (int32 Index = 0; Index < Count / 2; ++Index)
+            Digits[Count++] = char16_t(u'0' + Number % 10);
+            Number /= 10;
+        } while (Number > 0);
+        icu::UnicodeString Name;
+        while (Count > 0)
         {
-            const char Swap = Digits[Index];
-            Digits[Index] = Digits[Count - 1 - Index];
-            Digits[Count - 1 - Index] = Swap;
+            Name.append(Digits[--Count]);
         }
-        if (Value < 0)
-        {
-            Out.AppendChar(TEXT('-'));
-        }
-        AppendGroupedDigits(Out, Digits, Count);
+        return Name;
     }
 
-    void AppendDouble(FString& Out, double Value)
+    // Formats the pattern with values looked up by name; false when ICU reports an error.
+    // Ordered arguments are named "0", "1", ... so that a named placeholder finds no value
+    // and is copied out as written.
+    bool FormatPattern(const FText& Pattern, bool bUseSourceStrings, const icu::UnicodeString* Names,
+                       const icu::Formattable* Values, int32 Count, FString& Out)
     {
-        if (std::isnan(Value))
-        {
-            AppendAscii(Out, "NaN");
-            return;
-        }
-        if (std::signbit(Value))
-        {
-            Out.AppendChar(TEXT('-'));
-        }
-        if (std::isinf(Value))
-        {
-            Out.AppendChar(TCHAR(0x221E));
-            return;
-        }
-        // The exact binary value rounded to three decimals; ties round to even.
-        char Buffer[400];
-        const int Written = std::snprintf(Buffer, sizeof(Buffer), "%.3f", std::fabs(Value));
-        if (Written <= 0 || Written >= int(sizeof(Buffer)))
-        {
-            return;
-        }
-        int32 Length = Written;
-        int32 Dot = 0;
-        while (Buffer[Dot] != '.')
-        {
-            ++Dot;
-        }
-        while (Length > Dot + 1 && Buffer[Length - 1] == '0')
-        {
-            --Length;
-        }
-        if (Length == Dot + 1)
-        {
-            Length = Dot;
-        }
-        AppendGroupedDigits(Out, Buffer, Dot);
-        for (int32 Index = Dot; Index < Length; ++Index)
-        {
-            Out.AppendChar(TCHAR(Buffer[Index]));
-        }
-    }
+        const FString PatternString = bUseSourceStrings ? Pattern.MakeSourceString() : Pattern.ToString();
 
-    void AppendValue(FString& Out, const FFormatValue& Value)
-    {
-        switch (Value.Kind)
+        if (!FIcuInitializer::EnsureInitialized())
         {
-        case FFormatValue::EKind::String: Out += Value.String; break;
-        case FFormatValue::EKind::Int: AppendInt(Out, Value.IntValue); break;
-        case FFormatValue::EKind::Double: AppendDouble(Out, Value.DoubleValue); break;
+            return false;
         }
-    }
-
-    bool IsPatternWhitespace(TCHAR C)
-    {
-        return C == ' ' || (C >= 0x09 && C <= 0x0D) || C == 0x85 || C == 0x200E || C == 0x200F || C == 0x2028
-            || C == 0x2029;
-    }
-
-    // ASCII characters that may not appear in an argument name.
-    bool IsPatternSyntax(TCHAR C)
-    {
-        return (C >= 0x21 && C <= 0x2F) || (C >= 0x3A && C <= 0x40) || (C >= 0x5B && C <= 0x5E) || C == 0x60
-            || (C >= 0x7B && C <= 0x7E);
-    }
-
-    // Where the values of one formatting call come from.
-    struct FValueSource
-    {
-        const TArray<FFormatValue>* Ordered = nullptr;
-        const TArray<FNamedFormatValue>* Named = nullptr;
-
-        const FFormatValue* FindByNumber(int64 Number) const
+        UErrorCode Status = U_ZERO_ERROR;
+        icu::MessageFormat Formatter(ToIcuString(PatternString), icu::Locale::getDefault(), Status);
+        if (U_FAILURE(Status))
         {
-            return (Ordered && Number < Ordered->Num()) ? &(*Ordered)[int32(Number)] : nullptr;
+            return false;
         }
 
-        const FFormatValue* FindByName(const FString& Name) const
+        icu::UnicodeString Result;
+        Formatter.format(Names, Values, Count, Result, Status);
+        if (U_FAILURE(Status))
         {
-            if (Named)
-            {
-                for (const FNamedFormatValue& Pair : *Named)
-                {
-                    if (Pair.Name.Equals(Name, ESearchCase::CaseSensitive))
-                    {
-                        return &Pair.Value;
-                    }
-                }
-            }
-            return nullptr;
+            return false;
         }
-    };
-
-    // Writes Pattern with its placeholders filled into Out; false when the pattern does
-    // not parse.
-    bool FormatPattern(const FString& Pattern, const FValueSource& Values, FString& Out)
-    {
-        const int32 Len = Pattern.Len();
-        int32 Index = 0;
-        while (Index < Len)
-        {
-            const TCHAR C = Pattern[Index];
-            if (C == TEXT('\''))
-            {
-                const TCHAR Next = Index + 1 < Len ? Pattern[Index + 1] : TCHAR(0);
-                if (Next == TEXT('\''))
-                {
-                    Out.AppendChar(C);
-                    Index += 2;
-                }
-                else if (Next == TEXT('{') || Next == TEXT('}'))
-                {
-                    // Quoted literal up to the next lone apostrophe (or the end).
-                    Index += 1;
-                    while (Index < Len)
-                    {
-                        if (Pattern[Index] == TEXT('\''))
-                        {
-                            if (Index + 1 < Len && Pattern[Index + 1] == TEXT('\''))
-                            {
-                                Out.AppendChar(TEXT('\''));
-                                Index += 2;
-                                continue;
-                            }
-                            Index += 1;
-                            break;
-                        }
-                        Out.AppendChar(Pattern[Index++]);
-                    }
-                }
-                else
-                {
-                    Out.AppendChar(C);
-                    Index += 1;
-                }
-                continue;
-            }
-            if (C != TEXT('{'))
-            {
-                Out.AppendChar(C);
-                Index += 1;
-                continue;
-            }
-
-            // A placeholder: "{" white? id white? "}".
-            Index += 1;
-            while (Index < Len && IsPatternWhitespace(Pattern[Index]))
-            {
-                ++Index;
-            }
-            const int32 IdStart = Index;
-            while (Index < Len && !IsPatternWhitespace(Pattern[Index]) && !IsPatternSyntax(Pattern[Index]))
-            {
-                ++Index;
-            }
-            const FString Id = Pattern.Mid(IdStart, Index - IdStart);
-            while (Index < Len && IsPatternWhitespace(Pattern[Index]))
-            {
-                ++Index;
-            }
-            if (Id.IsEmpty() || Index >= Len || Pattern[Index] != TEXT('}'))
-            {
-                return false;
-            }
-            Index += 1;
-
-            const FFormatValue* Value = nullptr;
-            if (Id[0] >= '0' && Id[0] <= '9')
-            {
-                if (Id.Len() > 1 && Id[0] == '0')
-                {
-                    return false;
-                }
-                int64 Number = 0;
-                for (int32 Digit = 0; Digit < Id.Len(); ++Digit)
-                {
-                    if (Id[Digit] < '0' || Id[Digit] > '9' || Number > (int64(0x7FFFFFFF) - 9) / 10)
-                    {
-                        return false;
-                    }
-                    Number = Number * 10 + (Id[Digit] - '0');
-                }
-                Value = Values.FindByNumber(Number);
-            }
-            else
-            {
-                Value = Values.FindByName(Id);
-            }
-
-            if (Value)
-            {
-                AppendValue(Out, *Value);
-            }
-            else
-            {
-                Out.AppendChar(TEXT('{'));
-                Out += Id;
-                Out.AppendChar(TEXT('}'));
-            }
-        }
+        Out = IcuUtilities::ConvertFromIcuString(Result);
         return true;
-    }
-
-    FString PatternString(const FText& Pattern, bool bUseSourceStrings)
-    {
-        return bUseSourceStrings ? Pattern.MakeSourceString() : Pattern.ToString();
     }
 }
 
-FText FText::FormatOrdered(const FText& Pattern, const FTextOrderedArguments& Arguments, bool /*bRefreshArguments*/,
+FText FText::FormatOrdered(const FText& Pattern, const FTextOrderedArguments& Arguments, bool bRefreshArguments,
                            bool bUseSourceStrings)
 {
-    TArray<FFormatValue> Values;
-    for (const FTextFormatArgument& Argument : Arguments)
+    const int32 Count = Arguments.Num();
+    std::vector<icu::UnicodeString> Names;
+    std::vector<icu::Formattable> Values;
+    Names.reserve(Count);
+    Values.reserve(Count);
+    for (int32 Index = 0; Index < Count; ++Index)
     {
-        Values.Add(ConvertArgument(Argument, bUseSourceStrings));
+        Names.push_back(ArgumentNumberName(Index));
+        Values.push_back(ToIcuValue(Arguments[Index], bRefreshArguments, bUseSourceStrings));
     }
-    FValueSource Source;
-    Source.Ordered = &Values;
 
     FString Out;
-    if (!FormatPattern(PatternString(Pattern, bUseSourceStrings), Source, Out))
+    if (!FormatPattern(Pattern, bUseSourceStrings, Names.data(), Values.data(), Count, Out))
     {
         return FText();
     }
@@ -347,19 +129,21 @@ FText FText::FormatOrdered(const FText& Pattern, const FTextOrderedArguments& Ar
     return Result;
 }
 
-FText FText::FormatNamed(const FText& Pattern, const FTextNamedArguments& Arguments, bool /*bRefreshArguments*/,
+FText FText::FormatNamed(const FText& Pattern, const FTextNamedArguments& Arguments, bool bRefreshArguments,
                          bool bUseSourceStrings)
 {
-    TArray<FNamedFormatValue> Values;
+    std::vector<icu::UnicodeString> Names;
+    std::vector<icu::Formattable> Values;
+    Names.reserve(Arguments.Num());
+    Values.reserve(Arguments.Num());
     for (const auto& Pair : Arguments)
     {
-        Values.Add(FNamedFormatValue{ Pair.Key, ConvertArgument(Pair.Value, bUseSourceStrings) });
+        Names.push_back(ToIcuString(Pair.Key));
+        Values.push_back(ToIcuValue(Pair.Value, bRefreshArguments, bUseSourceStrings));
     }
-    FValueSource Source;
-    Source.Named = &Values;
 
     FString Out;
-    if (!FormatPattern(PatternString(Pattern, bUseSourceStrings), Source, Out))
+    if (!FormatPattern(Pattern, bUseSourceStrings, Names.data(), Values.data(), int32(Names.size()), Out))
     {
         return FText();
     }
@@ -369,21 +153,21 @@ FText FText::FormatNamed(const FText& Pattern, const FTextNamedArguments& Argume
 }
 
 FText FText::FormatArgumentList(const FText& Pattern, const TArray<FFormatTextArgument>& Arguments,
-                                bool /*bRefreshArguments*/, bool bUseSourceStrings)
+                                bool bRefreshArguments, bool bUseSourceStrings)
 {
-    TArray<FNamedFormatValue> Values;
+    std::vector<icu::UnicodeString> Names;
+    std::vector<icu::Formattable> Values;
+    Names.reserve(Arguments.Num());
+    Values.reserve(Arguments.Num());
     for (const FFormatTextArgument& Argument : Arguments)
     {
-        FNamedFormatValue Value;
-        Value.Name = Argument.ArgumentName.ToString();
-        Value.Value.String = TextArgumentString(Argument.TextValue, bUseSourceStrings);
-        Values.Add(std::move(Value));
+        // The name is always the name text's display string; the value is always a string.
+        Names.push_back(ToIcuString(Argument.ArgumentName.ToString()));
+        Values.push_back(icu::Formattable(TextArgumentString(Argument.TextValue, bRefreshArguments, bUseSourceStrings)));
     }
-    FValueSource Source;
-    Source.Named = &Values;
 
     FString Out;
-    if (!FormatPattern(PatternString(Pattern, bUseSourceStrings), Source, Out))
+    if (!FormatPattern(Pattern, bUseSourceStrings, Names.data(), Values.data(), int32(Names.size()), Out))
     {
         return FText();
     }
@@ -448,5 +232,7 @@ FText FTextProvenance_OrderedFormat::MakeText(bool bInvariant) const
 
 FText FTextProvenance_ArgumentListFormat::MakeText(bool bInvariant) const
 {
-    return FText::FormatArgumentList(Pattern, Arguments, true, bInvariant);
+    // A fresh copy of the list is formatted.
+    const TArray<FFormatTextArgument> ArgumentsCopy(Arguments);
+    return FText::FormatArgumentList(Pattern, ArgumentsCopy, true, bInvariant);
 }

@@ -88,6 +88,7 @@ void FArchive::CopyTrivialState(const FArchive& Other)
     bFlag9 = Other.bFlag9;
     bFlag10 = Other.bFlag10;
     bIsByteSwapping = Other.bIsByteSwapping;
+    bRequiresLocalizationGather = Other.bRequiresLocalizationGather;
     for (int32 Index = 0; Index < NumDerivedFlags; ++Index)
     {
         DerivedFlags[Index] = Other.DerivedFlags[Index];
@@ -108,6 +109,7 @@ void FArchive::ResetState()
     bIsLoading = bIsSaving = bFlag2 = bFlag3 = false;
     bForceUnicode = bIsPersistent = bIsError = bIsCriticalError = false;
     bFlag8 = bFlag9 = bFlag10 = bIsByteSwapping = false;
+    bRequiresLocalizationGather = false;
     for (bool& Flag : DerivedFlags)
     {
         Flag = false;

@@ -14,16 +14,22 @@
 #include "Containers/Array.h"
 #include "Containers/Map.h"
 #include "Containers/String.h"
+#include "Internationalization/NumberDisplayOptions.h"
 #include "Templates/SharedPointer.h"
 
+class FCultureInfo;
+class FDateTime;
+class FArchive;
 class FName;
 class FText;
+class FTimespan;
 class FTextProvenance;
 class FTextFormatArgument;
 struct FFormatTextArgument;
 
 typedef TSharedPtr<FString, ESPMode::ThreadSafe> FTextDisplayStringRef;
 typedef TSharedPtr<FTextProvenance, ESPMode::ThreadSafe> FTextProvenanceRef;
+typedef TSharedPtr<FCultureInfo, ESPMode::ThreadSafe> FCulturePtr;
 
 // Arguments of FText::Format: ordered ("{0}" is element 0) and named ("{Name}").
 // Named-argument names hash and compare ignoring case; adding an existing name replaces
@@ -144,9 +150,43 @@ public:
     static FText FormatArgumentList(const FText& Pattern, const TArray<FFormatTextArgument>& Arguments,
                                     bool bRefreshArguments, bool bUseSourceStrings);
 
+    // Numbers, percentages and money in a culture's form (null culture: the active one;
+    // null options: the culture's own formatting). The result is transient and is written
+    // again after a culture switch unless a target culture was given.
+    static FText AsNumber(uint8 Value, const FNumberDisplayOptions* Options = nullptr,
+                          const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsNumber(int32 Value, const FNumberDisplayOptions* Options = nullptr,
+                          const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsNumber(uint32 Value, const FNumberDisplayOptions* Options = nullptr,
+                          const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsNumber(float Value, const FNumberDisplayOptions* Options = nullptr,
+                          const FCulturePtr& TargetCulture = FCulturePtr());
+    // 0.5 is "50%".
+    static FText AsPercent(float Value, const FNumberDisplayOptions* Options = nullptr,
+                           const FCulturePtr& TargetCulture = FCulturePtr());
+    // An empty currency code keeps the culture's own currency; otherwise an ISO 4217 code.
+    static FText AsCurrency(int32 Value, const FString& CurrencyCode, const FNumberDisplayOptions* Options = nullptr,
+                            const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsCurrency(float Value, const FString& CurrencyCode, const FNumberDisplayOptions* Options = nullptr,
+                            const FCulturePtr& TargetCulture = FCulturePtr());
+
+    // A date-time read as universal time, shown in the time zone (empty: ICU's default).
+    static FText AsDate(const FDateTime& DateTime, ETextDateTimeStyle DateStyle = ETextDateTimeStyle::Default,
+                        const FString& TimeZone = FString(), const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsTime(const FDateTime& DateTime, ETextDateTimeStyle TimeStyle = ETextDateTimeStyle::Default,
+                        const FString& TimeZone = FString(), const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsDateTime(const FDateTime& DateTime, ETextDateTimeStyle DateStyle = ETextDateTimeStyle::Default,
+                            ETextDateTimeStyle TimeStyle = ETextDateTimeStyle::Default,
+                            const FString& TimeZone = FString(), const FCulturePtr& TargetCulture = FCulturePtr());
+    // Whole hours (not reduced to a day), minutes and seconds through the localized
+    // "{Hours}:{Minutes}:{Seconds}" pattern.
+    static FText AsTimespan(const FTimespan& Timespan, const FCulturePtr& TargetCulture = FCulturePtr());
+
 private:
     friend class FTextProvenance;
+    friend class FTextFormatter;
     friend class FTextStamp;
+    friend FArchive& SerializeText(FArchive& Ar, FText& Value);
 
     FText(FTextDisplayStringRef&& InDisplay, FTextProvenanceRef&& InProvenance, int32 InFlags);
     // Rebuilds the display string in place when the provenance is out of date.
@@ -232,6 +272,15 @@ private:
     int32 Revision = -1;
     int32 Flags = 0;
 };
+
+// Reads or writes a text by its flags and provenance: a localized text keeps its
+// namespace, key and source; any other derived text is rebuilt in the active culture
+// when loaded. The package version of the archive decides which fields exist.
+FArchive& SerializeText(FArchive& Ar, FText& Value);
+FArchive& operator<<(FArchive& Ar, FText& Value);
+// One format argument: its type byte, then the value (a float in 4 bytes, other numbers
+// in 8, a text in the text form).
+FArchive& SerializeFormatArgument(FArchive& Ar, FTextFormatArgument& Value);
 
 // A localized text literal: VT_LOCTEXT("Core", "True", "True").
 #define VT_LOCTEXT(Namespace, Key, Source) FText::CreateLocalizedText(TEXT(Source), TEXT(Namespace), TEXT(Key))

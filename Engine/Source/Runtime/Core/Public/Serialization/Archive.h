@@ -152,12 +152,15 @@ public:
     FORCEINLINE int32 GetPackageFileVersion() const { return PackageFileVersion; }
     FORCEINLINE int32 GetLicenseeVersion() const { return LicenseeVersion; }
     FORCEINLINE int64 GetMaxSerializeSize() const { return MaxSerializeSize; }
+    // Set by text serialization when a text that needs gathering for localization passed.
+    FORCEINLINE bool RequiresLocalizationGather() const { return bRequiresLocalizationGather; }
 
     FORCEINLINE void SetIsLoading(bool bValue) { bIsLoading = bValue; }
     FORCEINLINE void SetIsSaving(bool bValue) { bIsSaving = bValue; }
     FORCEINLINE void SetForceUnicode(bool bValue) { bForceUnicode = bValue; }
     FORCEINLINE void SetIsPersistent(bool bValue) { bIsPersistent = bValue; }
     FORCEINLINE void SetByteSwapping(bool bValue) { bIsByteSwapping = bValue; }
+    FORCEINLINE void SetRequiresLocalizationGather(bool bValue) { bRequiresLocalizationGather = bValue; }
     FORCEINLINE void SetError() { bIsError = true; }
     FORCEINLINE void SetCriticalError() { bIsError = true; bIsCriticalError = true; }
     FORCEINLINE void ClearError() { bIsError = false; bIsCriticalError = false; }
@@ -206,6 +209,7 @@ protected:
     bool bFlag9;
     bool bFlag10;
     bool bIsByteSwapping;
+    bool bRequiresLocalizationGather = false;
 
     // Flags that only derived archives interpret; index FilterFlagIndex is the filter flag.
     enum { NumDerivedFlags = 11, FilterFlagIndex = 9 };
