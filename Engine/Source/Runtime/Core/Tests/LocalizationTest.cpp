@@ -1,6 +1,7 @@
 // The localized-text registry, translation reloads over the culture fallback chain, and
 // the start-up choice of culture. The registry is internal to Core, hence the include
 // from Private; most tests use a registry of their own so the process-wide one is untouched.
+#include "Misc/CommandLine.h"
 #include "LocalizationTestHelpers.h"
 
 #include "../Private/Internationalization/LocalizedTextRegistry.h"
@@ -253,4 +254,18 @@ TEST(Localization, StartupCultureFallsBackThroughParentsThenToEnglish)
             EXPECT_TEXT_EQ(Lines[0], C.Note);
         }
     }
+}
+
+TEST(LocalizationStartup, CommandLineCultureComesFirstAndStopsAtAComma)
+{
+    const bool bHadCommandLine = FCommandLine::IsInitialized();
+    const FString Previous = bHadCommandLine ? FString(FCommandLine::Get()) : FString();
+
+    FCommandLine::Set(TEXT("-CULTUREFORCOOKING=de-AT,fr -nullrhi"));
+    EXPECT_TEXT_EQ(GetRequestedStartupCultureName(), TEXT("de-AT"));
+
+    FCommandLine::Set(TEXT("-cultureforcooking=pt-BR"));
+    EXPECT_TEXT_EQ(GetRequestedStartupCultureName(), TEXT("pt-BR"));
+
+    FCommandLine::Set(bHadCommandLine ? *Previous : TEXT(""));
 }

@@ -1,5 +1,7 @@
 #include "LocalizedTextRegistry.h"
 
+#include <atomic>
+
 #include "Internationalization/Culture.h"
 #include "Misc/Checksums.h"
 #include "Misc/ConfigCacheIni.h"
@@ -303,9 +305,11 @@ void FLocalizedTextRegistry::HandleCultureSwitched()
 
 void FLocalizedTextRegistry::BindCultureSwitchHandler()
 {
+    // Bound once for the process: a second binding would reload the resources twice.
+    static std::atomic<bool> bBound{false};
     FCultureService* Service = FCultureService::Get();
     FLocalizedTextRegistry& Registry = Get();
-    if (Service != nullptr)
+    if (Service != nullptr && !bBound.exchange(true))
     {
         Service->CultureSwitched.AddRaw(&Registry, &FLocalizedTextRegistry::HandleCultureSwitched);
     }

@@ -82,6 +82,8 @@ FString ResolveStartupCultureName(const FString& Requested, const TArray<FString
 
 void FinishTextLocalizationStartup()
 {
+    // The switch below must reach the registry, which then reloads the engine's resources.
+    FLocalizedTextRegistry::BindCultureSwitchHandler();
     const FString Requested = GetRequestedStartupCultureName();
 
     TArray<FString> LocalizationPaths;
