@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev zlib1g-dev libicu-dev)
 if [ "${1:-base}" = bench ]; then
-  packages+=(libbenchmark-dev libmimalloc-dev libjemalloc-dev libabsl-dev libspdlog-dev libtbb-dev libssl-dev libglm-dev)
+  packages+=(libbenchmark-dev libmimalloc-dev libjemalloc-dev libabsl-dev libspdlog-dev libtbb-dev libssl-dev libglm-dev rapidjson-dev nlohmann-json3-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -108,6 +108,9 @@
 #include "Misc/AppInfo.h"
 #include "Misc/ProgressScope.h"
 #include "Misc/MessageDialog.h"
+#include "Misc/DoNothing.h"
+#include "Logging/MessageLog.h"
+#include "Misc/AutomationTest.h"
 
 #include "Misc/ConfigFile.h"
 #include "Misc/ConfigHierarchy.h"

@@ -200,6 +200,9 @@ TEST_F(FProgressFixture, TasksSetProgressAndStatus)
     Device.SetStatus(4, 5, Text(TEXT("Maps")));
     EXPECT_EQ(Task.GetTotalWork(), 5.0f);
     EXPECT_EQ(Task.GetCompletedWork(), 4.0f);
+    // The process's first unforced request only starts the refresh clock: make sure it has
+    // been made, whichever test ran first.
+    Device.RequestUpdateUI(false);
     GTestNow += 1.0;
     Device.RequestUpdateUI(false);
     ASSERT_GT(Device.Fractions.Num(), 0);

@@ -5,6 +5,7 @@
 #include "Launch.h"
 
 #include "Core.h"
+#include "Projects.h"
 
 #include <atomic>
 #include <cstdio>
@@ -79,6 +80,12 @@ int32 GuardedMain(const TCHAR* CmdLine)
     VT_LOG(LogLaunch, Log, TEXT("Engine configuration: %s"), *GEngineIniPath);
 
     FModuleManager::Get().LoadModule(FName(TEXT("Core")));
+    FModuleManager::Get().LoadModule(FName(TEXT("Json")));
+    FModuleManager::Get().LoadModule(FName(TEXT("Projects")));
+    if (!FAutomationTestHarness::Get().RunStartupSmokeTests())
+    {
+        VT_LOG(LogLaunch, Error, TEXT("A start-up smoke test failed."));
+    }
 
     if (FPlatformProcess::IsMultithreadingAllowed())
     {

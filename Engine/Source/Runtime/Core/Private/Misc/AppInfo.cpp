@@ -2,6 +2,7 @@
 
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
+#include "Misc/AutomationTest.h"
 #include "Misc/Paths.h"
 
 #include "Misc/CommandLine.h"
@@ -33,7 +34,8 @@ namespace
 
 bool FAppInfo::RunsUnattended()
 {
-    return GSetUnattended.load() || HasUnattendedSwitch();
+    // An automation run never waits for a user.
+    return GSetUnattended.load() || GAutomationTestingActive || HasUnattendedSwitch();
 }
 
 void FAppInfo::SetUnattended(bool bUnattended)

@@ -1,5 +1,7 @@
 #include "Misc/CoreDelegates.h"
 
+FMountPakDelegate GMountPakDelegate;
+
 namespace
 {
     // Null while unbound. Set and read on the game thread only.

@@ -3,6 +3,7 @@
 
 #include "CoreTypes.h"
 #include "Delegates/Delegate.h"
+#include "Containers/String.h"
 #include "UObject/NameTypes.h"
 
 // Whether the program acts as a server for the online services, for a world-context name.
@@ -15,3 +16,9 @@ void SetServerQueryHook(const FServerQueryDelegate& Hook);
 // The bound hook's answer for WorldContextName; false while no hook is bound or its target
 // is gone.
 bool IsServerForOnlineServices(FName WorldContextName);
+
+// Mounts a pak file (path, mount order); true when it was mounted.
+typedef FSingleDelegate<bool(const FString&, uint32)> FMountPakDelegate;
+
+// Bound by the pak file layer when it starts; unbound while that layer is not installed.
+extern FMountPakDelegate GMountPakDelegate;

@@ -1,7 +1,9 @@
-// TSharedPtr: a reference-counted owner of one object.
+// TSharedPtr: a reference-counted owner of one object; TWeakPtr observes one without
+// keeping it alive; TSharedFromThis lets an object hand out shared pointers to itself.
 //
-// The count lives in a reference controller beside the object; the object is destroyed
-// when the last pointer lets go. ESPMode::Fast counts with plain integers and belongs to
+// The counts live in a reference controller beside the object; the object is destroyed
+// when the last shared pointer lets go, the controller when the last weak pointer does
+// (all shared pointers together hold one weak reference). ESPMode::Fast counts with plain integers and belongs to
 // one thread at a time; ESPMode::ThreadSafe counts atomically.
 #pragma once
 
@@ -27,6 +29,16 @@ namespace SharedPointerInternals
         // True when the count reached zero.
         FORCEINLINE bool Decrement() { return --Value == 0; }
         FORCEINLINE int32 Get() const { return Value; }
+        // Adds one unless the count is zero; true when it added.
+        FORCEINLINE bool IncrementIfNotZero()
+        {
+            if (Value == 0)
+            {
+                return false;
+            }
+            ++Value;
+            return true;
+        }
     };
 
     template <>
@@ -36,6 +48,18 @@ namespace SharedPointerInternals
         FORCEINLINE void Increment() { Value.fetch_add(1, std::memory_order_relaxed); }
         FORCEINLINE bool Decrement() { return Value.fetch_sub(1, std::memory_order_acq_rel) == 1; }
         FORCEINLINE int32 Get() const { return Value.load(std::memory_order_relaxed); }
+        FORCEINLINE bool IncrementIfNotZero()
+        {
+            int32 Current = Value.load(std::memory_order_relaxed);
+            while (Current != 0)
+            {
+                if (Value.compare_exchange_weak(Current, Current + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
     };
 
     // Owns the count and knows how to destroy the object.
@@ -47,6 +71,8 @@ namespace SharedPointerInternals
         virtual void DestroyObject() = 0;
 
         TReferenceCount<Mode> Count;
+        // Weak pointers plus one for all shared pointers together.
+        TReferenceCount<Mode> WeakCount;
     };
 
     template <ESPMode Mode, typename ObjectType, typename DeleterType>
@@ -75,11 +101,16 @@ namespace SharedPointerInternals
     };
 }
 
+template <typename ObjectType, ESPMode Mode>
+class TWeakPtr;
+
 template <typename ObjectType, ESPMode Mode = ESPMode::Fast>
 class TSharedPtr
 {
     template <typename OtherType, ESPMode OtherMode>
     friend class TSharedPtr;
+    template <typename OtherType, ESPMode OtherMode>
+    friend class TWeakPtr;
 
     typedef SharedPointerInternals::TReferenceController<Mode> FController;
 
@@ -103,6 +134,11 @@ public:
         {
             Controller = new SharedPointerInternals::TReferenceControllerWithDeleter<Mode, OtherType, std::decay_t<DeleterType>>(
                 Object, std::decay_t<DeleterType>(std::forward<DeleterType>(Deleter)));
+            // An object that can hand out shared pointers to itself learns its first owner.
+            if constexpr (requires { Object->InitWeakThis(*this); })
+            {
+                Object->InitWeakThis(*this);
+            }
         }
     }
 
@@ -197,6 +233,89 @@ private:
         if (Controller != nullptr && Controller->Count.Decrement())
         {
             Controller->DestroyObject();
+            if (Controller->WeakCount.Decrement())
+            {
+                delete Controller;
+            }
+        }
+        Controller = nullptr;
+        Pointer = nullptr;
+    }
+
+    ObjectType* Pointer = nullptr;
+    FController* Controller = nullptr;
+};
+
+// Observes an object owned by shared pointers without keeping it alive.
+template <typename ObjectType, ESPMode Mode = ESPMode::Fast>
+class TWeakPtr
+{
+    typedef SharedPointerInternals::TReferenceController<Mode> FController;
+
+public:
+    TWeakPtr() = default;
+
+    template <typename OtherType>
+        requires std::is_convertible_v<OtherType*, ObjectType*>
+    TWeakPtr(const TSharedPtr<OtherType, Mode>& Shared)
+        : Pointer(Shared.Pointer)
+        , Controller(Shared.Controller)
+    {
+        AddWeakReference();
+    }
+
+    TWeakPtr(const TWeakPtr& Other)
+        : Pointer(Other.Pointer)
+        , Controller(Other.Controller)
+    {
+        AddWeakReference();
+    }
+
+    ~TWeakPtr()
+    {
+        ReleaseWeakReference();
+    }
+
+    TWeakPtr& operator=(const TWeakPtr& Other)
+    {
+        TWeakPtr Copy(Other);
+        std::swap(Pointer, Copy.Pointer);
+        std::swap(Controller, Copy.Controller);
+        return *this;
+    }
+
+    // A shared pointer to the object, or an empty one when it has been destroyed.
+    TSharedPtr<ObjectType, Mode> Pin() const
+    {
+        TSharedPtr<ObjectType, Mode> Result;
+        if (Controller != nullptr && Controller->Count.IncrementIfNotZero())
+        {
+            Result.Pointer = Pointer;
+            Result.Controller = Controller;
+        }
+        return Result;
+    }
+
+    bool IsValid() const { return Controller != nullptr && Controller->Count.Get() > 0; }
+    void Reset()
+    {
+        TWeakPtr Empty;
+        *this = Empty;
+    }
+
+private:
+    void AddWeakReference()
+    {
+        if (Controller != nullptr)
+        {
+            Controller->WeakCount.Increment();
+        }
+    }
+
+    void ReleaseWeakReference()
+    {
+        if (Controller != nullptr && Controller->WeakCount.Decrement())
+        {
             delete Controller;
         }
         Controller = nullptr;
@@ -205,6 +324,40 @@ private:
 
     ObjectType* Pointer = nullptr;
     FController* Controller = nullptr;
+};
+
+// Base of objects that hand out shared pointers to themselves. The weak self-reference is
+// set when the object is first owned by a TSharedPtr; AsShared before that gives an empty
+// pointer.
+template <typename ObjectType, ESPMode Mode = ESPMode::Fast>
+class TSharedFromThis
+{
+public:
+    TSharedPtr<ObjectType, Mode> AsShared() { return WeakThis.Pin(); }
+    TSharedPtr<const ObjectType, Mode> AsShared() const
+    {
+        TSharedPtr<ObjectType, Mode> Shared = WeakThis.Pin();
+        return Shared;
+    }
+
+    template <typename OwnerType>
+    void InitWeakThis(const TSharedPtr<OwnerType, Mode>& Owner) const
+    {
+        if (!WeakThis.IsValid())
+        {
+            WeakThis = TSharedPtr<ObjectType, Mode>(Owner);
+        }
+    }
+
+protected:
+    TSharedFromThis() = default;
+    // A copy is a new object: it does not share the original's self-reference.
+    TSharedFromThis(const TSharedFromThis&) {}
+    TSharedFromThis& operator=(const TSharedFromThis&) { return *this; }
+    ~TSharedFromThis() = default;
+
+private:
+    mutable TWeakPtr<ObjectType, Mode> WeakThis;
 };
 
 // A new object owned by a shared pointer.

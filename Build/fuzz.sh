@@ -1,0 +1,24 @@
+#!/bin/sh
+# Builds the fuzz preset and runs every fuzzer for the given number of seconds (default 60).
+# Findings land in build/fuzz/Findings/<fuzzer>; corpora are kept in build/fuzz/Corpus/<fuzzer>.
+set -eu
+SECONDS_PER_FUZZER=${1:-60}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD="$ROOT/build/fuzz"
+
+cmake --preset fuzz -S "$ROOT" >/dev/null
+cmake --build "$BUILD" -j 4
+
+STATUS=0
+for FUZZER in "$BUILD"/Fuzzers/*; do
+    [ -x "$FUZZER" ] || continue
+    NAME=$(basename "$FUZZER")
+    mkdir -p "$BUILD/Corpus/$NAME" "$BUILD/Findings/$NAME"
+    echo "== $NAME for $SECONDS_PER_FUZZER s"
+    if ! "$FUZZER" -max_total_time="$SECONDS_PER_FUZZER" -rss_limit_mb=2048 -max_len=65536 \
+        -artifact_prefix="$BUILD/Findings/$NAME/" "$BUILD/Corpus/$NAME"; then
+        echo "== $NAME found a fault: see $BUILD/Findings/$NAME" >&2
+        STATUS=1
+    fi
+done
+exit $STATUS

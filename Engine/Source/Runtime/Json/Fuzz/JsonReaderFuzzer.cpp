@@ -1,0 +1,99 @@
+// Feeds arbitrary bytes to the JSON reader and tree builder, then writes the tree back out
+// and reads it again: the reader must never crash, and what the writer produces must parse.
+#include "Json.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+    void WriteItem(FJsonEmitter& Writer, const FString* Identifier, const FJsonItem& Item);
+
+    void WriteRecord(FJsonEmitter& Writer, const FJsonRecord& Record)
+    {
+        for (const FJsonField& Field : Record.GetFields())
+        {
+            WriteItem(Writer, &Field.Name, *Field.Value);
+        }
+    }
+
+    void WriteItem(FJsonEmitter& Writer, const FString* Identifier, const FJsonItem& Item)
+    {
+        switch (Item.GetKind())
+        {
+        case EJsonKind::String:
+            Identifier ? Writer.WriteValue(*Identifier, Item.AsString()) : Writer.WriteValue(Item.AsString());
+            break;
+        case EJsonKind::Number:
+            Identifier ? Writer.WriteValue(*Identifier, Item.AsNumber()) : Writer.WriteValue(Item.AsNumber());
+            break;
+        case EJsonKind::Boolean:
+            Identifier ? Writer.WriteValue(*Identifier, Item.AsBool()) : Writer.WriteValue(Item.AsBool());
+            break;
+        case EJsonKind::Array:
+            Identifier ? Writer.WriteArrayStart(*Identifier) : Writer.WriteArrayStart();
+            for (const TSharedPtr<FJsonItem>& Element : Item.AsArray())
+            {
+                WriteItem(Writer, nullptr, *Element);
+            }
+            Writer.WriteArrayEnd();
+            break;
+        case EJsonKind::Object:
+            Identifier ? Writer.WriteObjectStart(*Identifier) : Writer.WriteObjectStart();
+            WriteRecord(Writer, *Item.AsObject());
+            Writer.WriteObjectEnd();
+            break;
+        default:
+            Identifier ? Writer.WriteNull(*Identifier) : Writer.WriteNull();
+            break;
+        }
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    // An odd first byte takes the rest as UTF-16 units, as text loaded from a file; an even
+    // one takes each byte as a character, which reaches the grammar far more often.
+    FString Content;
+    if (Size == 0)
+    {
+        return 0;
+    }
+    const bool bWide = (Data[0] & 1) != 0;
+    ++Data;
+    --Size;
+    Content.Reserve(int32(Size));
+    const size_t Step = bWide ? 2 : 1;
+    for (size_t Index = 0; Index + Step <= Size; Index += Step)
+    {
+        const TCHAR Unit = bWide ? TCHAR(Data[Index] | (Data[Index + 1] << 8)) : TCHAR(Data[Index]);
+        if (Unit != 0)
+        {
+            Content.AppendChar(Unit);
+        }
+    }
+
+    TSharedPtr<FJsonRecord> Root;
+    if (!FJsonTreeBuilder::ReadObject(FJsonStringPullReader::Create(Content), Root))
+    {
+        return 0;
+    }
+
+    FString Written;
+    TSharedPtr<FJsonEmitter> Writer = FJsonStringEmitter::Create(&Written);
+    Writer->WriteObjectStart();
+    WriteRecord(*Writer, *Root);
+    Writer->WriteObjectEnd();
+    if (!Writer->Close())
+    {
+        std::abort();
+    }
+    TSharedPtr<FJsonRecord> Again;
+    if (!FJsonTreeBuilder::ReadObject(FJsonStringPullReader::Create(Written), Again)
+        || Again->GetFields().Num() != Root->GetFields().Num())
+    {
+        std::abort();
+    }
+    return 0;
+}
