@@ -2,6 +2,7 @@
 // builder and its writer against RapidJSON and nlohmann-json. The engine reads UTF-16
 // text, the other two UTF-8 text of the same document; writing walks an already built tree.
 #include "Json.h"
+#include "../Engine/Source/Runtime/Json/Fuzz/JsonTreeWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,8 @@
 #include <rapidjson/stringbuffer.h>
 
 #include <string>
+
+using JsonTreeWriter::WriteRecord;
 
 namespace
 {
@@ -52,47 +55,6 @@ namespace
         return Document;
     }
 
-    void WriteItem(FJsonEmitter& Writer, const FString* Identifier, const FJsonItem& Item);
-
-    void WriteRecord(FJsonEmitter& Writer, const FJsonRecord& Record)
-    {
-        for (const FJsonField& Field : Record.GetFields())
-        {
-            WriteItem(Writer, &Field.Name, *Field.Value);
-        }
-    }
-
-    void WriteItem(FJsonEmitter& Writer, const FString* Identifier, const FJsonItem& Item)
-    {
-        switch (Item.GetKind())
-        {
-        case EJsonKind::String:
-            Identifier ? Writer.WriteValue(*Identifier, Item.AsString()) : Writer.WriteValue(Item.AsString());
-            break;
-        case EJsonKind::Number:
-            Identifier ? Writer.WriteValue(*Identifier, Item.AsNumber()) : Writer.WriteValue(Item.AsNumber());
-            break;
-        case EJsonKind::Boolean:
-            Identifier ? Writer.WriteValue(*Identifier, Item.AsBool()) : Writer.WriteValue(Item.AsBool());
-            break;
-        case EJsonKind::Array:
-            Identifier ? Writer.WriteArrayStart(*Identifier) : Writer.WriteArrayStart();
-            for (const TSharedPtr<FJsonItem>& Element : Item.AsArray())
-            {
-                WriteItem(Writer, nullptr, *Element);
-            }
-            Writer.WriteArrayEnd();
-            break;
-        case EJsonKind::Object:
-            Identifier ? Writer.WriteObjectStart(*Identifier) : Writer.WriteObjectStart();
-            WriteRecord(Writer, *Item.AsObject());
-            Writer.WriteObjectEnd();
-            break;
-        default:
-            Identifier ? Writer.WriteNull(*Identifier) : Writer.WriteNull();
-            break;
-        }
-    }
 }
 
 static void BM_Engine_Read(benchmark::State& State)

@@ -1,55 +1,13 @@
 // Feeds arbitrary bytes to the JSON reader and tree builder, then writes the tree back out
 // and reads it again: the reader must never crash, and what the writer produces must parse.
 #include "Json.h"
+#include "JsonTreeWriter.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace
-{
-    void WriteItem(FJsonEmitter& Writer, const FString* Identifier, const FJsonItem& Item);
-
-    void WriteRecord(FJsonEmitter& Writer, const FJsonRecord& Record)
-    {
-        for (const FJsonField& Field : Record.GetFields())
-        {
-            WriteItem(Writer, &Field.Name, *Field.Value);
-        }
-    }
-
-    void WriteItem(FJsonEmitter& Writer, const FString* Identifier, const FJsonItem& Item)
-    {
-        switch (Item.GetKind())
-        {
-        case EJsonKind::String:
-            Identifier ? Writer.WriteValue(*Identifier, Item.AsString()) : Writer.WriteValue(Item.AsString());
-            break;
-        case EJsonKind::Number:
-            Identifier ? Writer.WriteValue(*Identifier, Item.AsNumber()) : Writer.WriteValue(Item.AsNumber());
-            break;
-        case EJsonKind::Boolean:
-            Identifier ? Writer.WriteValue(*Identifier, Item.AsBool()) : Writer.WriteValue(Item.AsBool());
-            break;
-        case EJsonKind::Array:
-            Identifier ? Writer.WriteArrayStart(*Identifier) : Writer.WriteArrayStart();
-            for (const TSharedPtr<FJsonItem>& Element : Item.AsArray())
-            {
-                WriteItem(Writer, nullptr, *Element);
-            }
-            Writer.WriteArrayEnd();
-            break;
-        case EJsonKind::Object:
-            Identifier ? Writer.WriteObjectStart(*Identifier) : Writer.WriteObjectStart();
-            WriteRecord(Writer, *Item.AsObject());
-            Writer.WriteObjectEnd();
-            break;
-        default:
-            Identifier ? Writer.WriteNull(*Identifier) : Writer.WriteNull();
-            break;
-        }
-    }
-}
+using JsonTreeWriter::WriteRecord;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
