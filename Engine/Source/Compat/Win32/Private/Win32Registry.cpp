@@ -3,7 +3,9 @@
 // paths and names as 16-bit units, data as bytes), so no text can break the line structure.
 // Lines that do not parse are skipped.
 #include "Win32Registry.h"
+#include "Win32RegistryMemory.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,9 @@ namespace
         std::uint32_t Tag = LiveKeyTag;
         std::u16string Path;
         REGSAM Access = 0;
+        // Keys held in memory answer from Values and never touch the file.
+        bool bInMemory = false;
+        std::vector<FRegistryValue> Values;
     };
 
     std::mutex& RegistryLock()
@@ -213,6 +218,73 @@ namespace
         return Store;
     }
 
+    // The store as read by the query functions: the machine's own values are added where the
+    // file has none, as the system's setup would have written them. The Cryptography key's
+    // "MachineGuid" comes from /etc/machine-id (32 hexadecimal digits), in the 8-4-4-4-12 form.
+    std::vector<FRegistryKeyRecord> LoadStoreWithMachineValues()
+    {
+        std::vector<FRegistryKeyRecord> Store = LoadStore();
+        const std::u16string KeyPath = u"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Cryptography";
+        const std::u16string ValueName = u"MachineGuid";
+        FRegistryKeyRecord* Record = nullptr;
+        for (FRegistryKeyRecord& Candidate : Store)
+        {
+            if (EqualsIgnoringCase(Candidate.Path, KeyPath))
+            {
+                Record = &Candidate;
+            }
+        }
+        if (Record)
+        {
+            for (const FRegistryValue& Value : Record->Values)
+            {
+                if (EqualsIgnoringCase(Value.Name, ValueName))
+                {
+                    return Store;
+                }
+            }
+        }
+        FILE* File = std::fopen("/etc/machine-id", "rb");
+        if (!File)
+        {
+            return Store;
+        }
+        char Digits[33] = {};
+        const std::size_t Read = std::fread(Digits, 1, 32, File);
+        std::fclose(File);
+        std::u16string Text;
+        for (std::size_t Index = 0; Index < Read; ++Index)
+        {
+            if (!std::isxdigit(static_cast<unsigned char>(Digits[Index])))
+            {
+                return Store;
+            }
+            if (Index == 8 || Index == 12 || Index == 16 || Index == 20)
+            {
+                Text += u'-';
+            }
+            Text += static_cast<char16_t>(std::tolower(static_cast<unsigned char>(Digits[Index])));
+        }
+        if (Read != 32)
+        {
+            return Store;
+        }
+        if (!Record)
+        {
+            FRegistryKeyRecord NewRecord;
+            NewRecord.Path = KeyPath;
+            Store.push_back(std::move(NewRecord));
+            Record = &Store.back();
+        }
+        FRegistryValue Value;
+        Value.Name = ValueName;
+        Value.Type = REG_SZ;
+        Text += u'\0';
+        Value.Data.assign(reinterpret_cast<const char*>(Text.data()), Text.size() * sizeof(char16_t));
+        Record->Values.push_back(std::move(Value));
+        return Store;
+    }
+
     bool MakeFolders(const std::string& Folder)
     {
         std::string Partial;
@@ -297,7 +369,7 @@ namespace
         if (!RootName(Key, Out))
         {
             const FOpenKey* Open = OpenKeyFromHandle(Key);
-            if (!Open)
+            if (!Open || Open->bInMemory)
             {
                 return false;
             }
@@ -396,7 +468,7 @@ LONG RegOpenKeyExW(HKEY Key, LPCWSTR SubKey, DWORD /*Options*/, REGSAM Desired, 
         return static_cast<LONG>(ERROR_INVALID_HANDLE);
     }
     std::lock_guard<std::mutex> Guard(RegistryLock());
-    std::vector<FRegistryKeyRecord> Store = LoadStore();
+    std::vector<FRegistryKeyRecord> Store = LoadStoreWithMachineValues();
     std::u16string Root;
     const bool bIsRoot = RootName(Key, Root) && Path == Root;
     if (!bIsRoot && !KeyExists(Store, Path))
@@ -456,8 +528,19 @@ LONG RegQueryValueExW(HKEY Key, LPCWSTR Name, LPDWORD /*Reserved*/, LPDWORD Type
         return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     }
     std::lock_guard<std::mutex> Guard(RegistryLock());
-    std::vector<FRegistryKeyRecord> Store = LoadStore();
-    FRegistryKeyRecord* Record = FindKey(Store, Open->Path);
+    std::vector<FRegistryKeyRecord> Store;
+    FRegistryKeyRecord MemoryRecord;
+    FRegistryKeyRecord* Record = nullptr;
+    if (Open->bInMemory)
+    {
+        MemoryRecord.Values = Open->Values;
+        Record = &MemoryRecord;
+    }
+    else
+    {
+        Store = LoadStoreWithMachineValues();
+        Record = FindKey(Store, Open->Path);
+    }
     const FRegistryValue* Value = Record ? FindValue(*Record, Name) : nullptr;
     if (!Value)
     {
@@ -494,7 +577,7 @@ LONG RegSetValueExW(HKEY Key, LPCWSTR Name, DWORD /*Reserved*/, DWORD Type, LPCB
     {
         return static_cast<LONG>(ERROR_INVALID_HANDLE);
     }
-    if (!HasAccess(*Open, KEY_SET_VALUE))
+    if (!HasAccess(*Open, KEY_SET_VALUE) || Open->bInMemory)
     {
         return static_cast<LONG>(ERROR_ACCESS_DENIED);
     }
@@ -532,7 +615,7 @@ LONG RegDeleteValueW(HKEY Key, LPCWSTR Name)
     {
         return static_cast<LONG>(ERROR_INVALID_HANDLE);
     }
-    if (!HasAccess(*Open, KEY_SET_VALUE))
+    if (!HasAccess(*Open, KEY_SET_VALUE) || Open->bInMemory)
     {
         return static_cast<LONG>(ERROR_ACCESS_DENIED);
     }
@@ -558,4 +641,88 @@ LONG RegCloseKey(HKEY Key)
     Open->Tag = 0;
     delete Open;
     return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG RegEnumValueW(HKEY Key, DWORD Index, LPWSTR Name, LPDWORD NameSize, LPDWORD /*Reserved*/, LPDWORD Type, LPBYTE Data,
+    LPDWORD DataSize)
+{
+    const FOpenKey* Open = OpenKeyFromHandle(Key);
+    if (!Open)
+    {
+        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    }
+    if (!HasAccess(*Open, KEY_QUERY_VALUE))
+    {
+        return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    }
+    if (!Name || !NameSize || (Data && !DataSize))
+    {
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    }
+    std::lock_guard<std::mutex> Guard(RegistryLock());
+    std::vector<FRegistryValue> Values;
+    if (Open->bInMemory)
+    {
+        Values = Open->Values;
+    }
+    else
+    {
+        std::vector<FRegistryKeyRecord> Store = LoadStoreWithMachineValues();
+        if (FRegistryKeyRecord* Record = FindKey(Store, Open->Path))
+        {
+            Values = Record->Values;
+        }
+    }
+    if (Index >= Values.size())
+    {
+        return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+    }
+    const FRegistryValue& Value = Values[Index];
+    if (*NameSize < Value.Name.size() + 1)
+    {
+        return static_cast<LONG>(ERROR_MORE_DATA);
+    }
+    std::memcpy(Name, Value.Name.c_str(), (Value.Name.size() + 1) * sizeof(WCHAR));
+    *NameSize = static_cast<DWORD>(Value.Name.size());
+    if (Type)
+    {
+        *Type = Value.Type;
+    }
+    const DWORD Size = static_cast<DWORD>(Value.Data.size());
+    LONG Status = static_cast<LONG>(ERROR_SUCCESS);
+    if (Data)
+    {
+        if (*DataSize < Size)
+        {
+            Status = static_cast<LONG>(ERROR_MORE_DATA);
+        }
+        else
+        {
+            std::memcpy(Data, Value.Data.data(), Size);
+        }
+    }
+    if (DataSize)
+    {
+        *DataSize = Size;
+    }
+    return Status;
+}
+
+namespace Win32Compat
+{
+    HKEY CreateMemoryRegistryKey(const FMemoryRegistryValue* Values, int Count)
+    {
+        FOpenKey* Open = new FOpenKey();
+        Open->Access = KEY_READ;
+        Open->bInMemory = true;
+        for (int Index = 0; Values && Index < Count; ++Index)
+        {
+            FRegistryValue Value;
+            Value.Name = Values[Index].Name ? std::u16string(Values[Index].Name) : std::u16string();
+            Value.Type = Values[Index].Type;
+            Value.Data.assign(reinterpret_cast<const char*>(Values[Index].Data), Values[Index].Size);
+            Open->Values.push_back(std::move(Value));
+        }
+        return reinterpret_cast<HKEY>(Open);
+    }
 }

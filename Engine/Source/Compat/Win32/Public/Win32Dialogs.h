@@ -18,6 +18,8 @@ constexpr UINT MB_YESNO             = 0x4;
 constexpr UINT MB_CANCELTRYCONTINUE = 0x6;
 constexpr UINT MB_TYPEMASK          = 0xF;
 constexpr UINT MB_SYSTEMMODAL       = 0x1000;
+// Icon shown beside the text; it does not change the buttons or the answer.
+constexpr UINT MB_ICONWARNING       = 0x30;
 
 // Answers of MessageBoxW: the button pressed.
 constexpr int IDOK       = 1;

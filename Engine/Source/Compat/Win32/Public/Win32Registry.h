@@ -54,3 +54,12 @@ LONG RegQueryValueExW(HKEY Key, LPCWSTR Name, LPDWORD Reserved, LPDWORD Type, LP
 LONG RegSetValueExW(HKEY Key, LPCWSTR Name, DWORD Reserved, DWORD Type, LPCBYTE Data, DWORD DataSize);
 LONG RegDeleteValueW(HKEY Key, LPCWSTR Name);
 LONG RegCloseKey(HKEY Key);
+
+constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+
+// Reads the value at Index of the key (in the order the values were set): its name into
+// Name (*NameSize characters with the terminator in, characters without it out), its type
+// and its data (as RegQueryValueExW). ERROR_NO_MORE_ITEMS past the last value,
+// ERROR_MORE_DATA when the name or the data do not fit.
+LONG RegEnumValueW(HKEY Key, DWORD Index, LPWSTR Name, LPDWORD NameSize, LPDWORD Reserved, LPDWORD Type, LPBYTE Data,
+    LPDWORD DataSize);

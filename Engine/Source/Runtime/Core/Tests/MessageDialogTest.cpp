@@ -57,6 +57,10 @@ namespace
             SavedClock = GProgressClock;
             GProgressClock = &TestClock;
             GTestNow += 100.0;
+            // Another test may have started the refresh clock on the real clock: a forced
+            // request restarts it on this one (a device without scopes reports nothing).
+            FRecordingFeedbackDevice ClockReset;
+            ClockReset.RequestUpdateUI(true);
             GSlowTaskActive = false;
         }
         virtual void TearDown() override

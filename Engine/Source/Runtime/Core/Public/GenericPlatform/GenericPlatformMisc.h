@@ -48,6 +48,12 @@ struct FGenericPlatformMisc
     static const TCHAR* GetBuildPlatformName();
     // The process-wide default chunk installer: every chunk is installed.
     static IPlatformChunkInstall* GetChunkInstaller();
+
+    // The keys of printable characters: the digits, the letters in the chosen cases (both
+    // cases name the capital's key) and 26 punctuation and accented characters. Writes at
+    // most MaxMappings entries to KeyCodes and KeyNames; returns the number written.
+    static uint32 BuildPrintableKeyMap(uint16* KeyCodes, FString* KeyNames, uint32 MaxMappings,
+                                       bool bMapUppercaseKeys, bool bMapLowercaseKeys);
 };
 
 // The text of a build configuration code: 1 "Debug", 2 "DebugGame", 3 "Development",

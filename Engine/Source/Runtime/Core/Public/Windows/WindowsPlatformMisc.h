@@ -4,6 +4,7 @@
 #include "Containers/Array.h"
 
 struct HKEY__;
+struct FLinearColor;
 
 struct FWindowsPlatformMisc : public FGenericPlatformMisc
 {
@@ -29,4 +30,82 @@ struct FWindowsPlatformMisc : public FGenericPlatformMisc
     // The hardware address of the first network adapter that has one (loopback skipped);
     // empty when there is none.
     static TArray<uint8> GetFirstAdapterMacAddress();
+
+    // Start-up: the pure-call handler, then the screen-size check (too small: a message, and
+    // the main loop ends at its first check).
+    static void EarlyPlatformSetup();
+    // Start-up: 1 ms timer period and the module-change watch of the stack walker.
+    static void PlatformSetup();
+    // The first-install switch, then the game-explorer commands; false means start-up stops.
+    static bool RunInstallCommands();
+    // False after handling "firstinstall" (log and configuration flushed).
+    static bool HandleFirstInstallSwitch();
+    // "installge", "uninstallge" and the access check; false means start-up stops.
+    static bool RunGameExplorerCommands();
+    // Without force: quit message and GExitRequested. With force: the log flushed and torn
+    // down, then the process ends (exit code 3 after a fatal error, else 0).
+    static void RequestExit(bool bForce);
+    // On a fatal error in unattended performance tests: runs "KillAllPopUpBlockingWindows.bat".
+    static void KillPopupsForAutomatedTests();
+    // True when COM is initialised on the calling thread.
+    static bool InitComForThread();
+    // From the main loop: dispatches every pending message and sets the audio volume
+    // multiplier from the focus. Outside it: delivers only sent messages.
+    static void PumpWindowMessages(bool bFromMainLoop);
+    static void DispatchPendingMessages();
+    // 1.0 while this process owns the foreground window, else "Audio" /
+    // "UnfocusedVolumeMultiplier" of the engine configuration.
+    static float GetAudioVolumeMultiplier();
+    // A clipboard that cannot be opened, or that refuses the text, is logged and left as it is.
+    static void CopyToClipboard(const TCHAR* Text);
+    // Unicode text, else 8-bit text with bytes above 127 as '?'; empty without text.
+    static void PasteFromClipboard(FString& OutText);
+    // Resets the system's idle timer.
+    static void SuppressScreenSaver();
+    static void CreateGuid(FGuid& OutGuid);
+    static void DebugPrint(const TCHAR* Text);
+    // The system's text for an error code (0: the last error) without line breaks.
+    static const TCHAR* FormatSystemError(TCHAR* Buffer, int32 BufferCount, int32 Code);
+    // A backslash.
+    static const TCHAR* NativePathSeparator();
+
+    static FString GetCPUVendor();
+    // Empty when the processor has no brand leaves.
+    static FString GetCPUBrandName();
+    static int32 GetCPUCacheLineSize();
+    // The running system's name and version (cached); see BuildOSVersionTexts.
+    static void GetOSVersionTexts(FString& OutLabel, FString& OutSubLabel);
+    // Label: the distribution's name (os-release), else the kernel's name; sub-label: the
+    // kernel release. Answers error bits: 4 when the system cannot be asked, else 0.
+    static int32 BuildOSVersionTexts(FString& OutLabel, FString& OutSubLabel);
+    // The first display device attached to the desktop or primary; the generic GPU brand
+    // when there is none. Cached.
+    static const FString& GetPrimaryDisplayAdapterName();
+    // The local machine's "MachineGuid" text; empty when unreadable.
+    static FString GetWindowsMachineGuid();
+    // Colour of the screen pixel at X, Y; with Gamma above 1 each channel is raised to it.
+    static FLinearColor SampleScreenPixel(float X, float Y, float Gamma);
+    static bool IsWindowsVersionAtLeast(int32 MajorVersion);
+
+    // Virtual-key codes and their key names: the fixed keys, then the OEM keys whose
+    // character on the current keyboard layout is not in the character map (named by that
+    // character). Returns the number of entries written, at most MaxMappings.
+    static uint32 BuildVirtualKeyMap(uint16* KeyCodes, FString* KeyNames, uint32 MaxMappings);
+    // Character codes and their key names: the printable map with upper-case letters only.
+    static uint32 BuildCharacterKeyMap(uint16* CharCodes, FString* CharNames, uint32 MaxMappings);
 };
+
+// True while PumpWindowMessages peeks outside the main loop; the application defers the
+// messages it receives meanwhile.
+extern bool GPumpingMessagesOutsideOfMainLoop;
+// Set when a module is loaded or unloaded; the stack walker reloads its module list and
+// clears it.
+extern bool GPlatformModuleListChanged;
+
+// Console control events (Ctrl+C, close, log-off, shutdown): the first asks the program to
+// quit, the second ends it at once with exit code 0.
+int32 ConsoleControlHandler(uint32 Event);
+// "D3D11RHI" on a system of at least major version 6, then "OpenGLDrv".
+void LoadPlatformRHIModules();
+// "XAudio2", then "HeadMountedDisplay".
+void LoadPlatformStartupModules();

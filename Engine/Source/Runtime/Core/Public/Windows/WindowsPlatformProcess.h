@@ -8,6 +8,7 @@
 
 #include "CoreTypes.h"
 #include "GenericPlatform/GenericPlatformProcess.h"
+#include "Containers/Array.h"
 
 class FEvent;
 class FString;
@@ -86,4 +87,12 @@ struct FWindowsPlatformProcess : public FGenericPlatformProcess
     static void CleanShaderCaches();
     // Binds the calling thread to the processors of the mask; all bits set leaves it as it is.
     static void SetCurrentThreadAffinity(uint64 AffinityMask);
+    // Opens a URL (with its parameters appended after a blank) through the desktop's opener,
+    // "xdg-open", started with the text as its one argument. A text that starts with '-'
+    // is refused. OutError (may be null) is emptied, or receives "Failed launching URL".
+    static void LaunchURL(const TCHAR* URL, const TCHAR* Parms, FString* OutError);
+    // Starts the opener with an argument vector (program first); true when it started.
+    typedef bool (*FUrlLauncher)(const TArray<FString>& Arguments);
+    // Replaces the opener's launcher (tests record the vector); null restores the real one.
+    static void SetUrlLauncher(FUrlLauncher Launcher);
 };
