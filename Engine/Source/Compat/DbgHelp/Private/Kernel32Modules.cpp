@@ -5,6 +5,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <strings.h>
 #include <unistd.h>
 
@@ -50,6 +54,41 @@ namespace
         return Name[StemLength] == '\0' || strcasecmp(Name + StemLength, ".dll") == 0;
     }
 
+    // A stand-in library added by a test; a handle is the address of its record.
+    struct FAddedLibrary
+    {
+        std::string Stem;
+        std::vector<std::string> Names;
+        std::vector<FARPROC> Functions;
+        int LoadCount = 0;
+    };
+
+    std::mutex GAddedLock;
+    std::vector<std::unique_ptr<FAddedLibrary>> GAddedLibraries;
+
+    std::string StemOf(const char* Name)
+    {
+        std::string Stem(Name);
+        if (Stem.size() > 4 && strcasecmp(Stem.c_str() + Stem.size() - 4, ".dll") == 0)
+        {
+            Stem.resize(Stem.size() - 4);
+        }
+        return Stem;
+    }
+
+    // Needs GAddedLock.
+    FAddedLibrary* FindAddedLibrary(HMODULE Module)
+    {
+        for (const std::unique_ptr<FAddedLibrary>& Library : GAddedLibraries)
+        {
+            if (Module == static_cast<const void*>(Library.get()))
+            {
+                return Library.get();
+            }
+        }
+        return nullptr;
+    }
+
     const FLibrary* FindLibrary(HMODULE Module)
     {
         for (const FLibrary& Library : GLibraries)
@@ -91,6 +130,15 @@ HMODULE LoadLibraryW(LPCWSTR FileName)
                     return const_cast<FLibrary*>(&Library);
                 }
             }
+            std::lock_guard<std::mutex> Guard(GAddedLock);
+            for (const std::unique_ptr<FAddedLibrary>& Library : GAddedLibraries)
+            {
+                if (MatchesLibraryName(Name, Library->Stem.c_str()))
+                {
+                    ++Library->LoadCount;
+                    return Library.get();
+                }
+            }
         }
     }
     SetLastError(ERROR_MOD_NOT_FOUND);
@@ -99,6 +147,19 @@ HMODULE LoadLibraryW(LPCWSTR FileName)
 
 BOOL FreeLibrary(HMODULE Module)
 {
+    {
+        std::lock_guard<std::mutex> Guard(GAddedLock);
+        if (FAddedLibrary* Added = FindAddedLibrary(Module))
+        {
+            if (Added->LoadCount == 0)
+            {
+                SetLastError(ERROR_INVALID_HANDLE);
+                return FALSE;
+            }
+            --Added->LoadCount;
+            return TRUE;
+        }
+    }
     if (FindLibrary(Module) == nullptr)
     {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -109,6 +170,21 @@ BOOL FreeLibrary(HMODULE Module)
 
 FARPROC GetProcAddress(HMODULE Module, LPCSTR ProcName)
 {
+    {
+        std::lock_guard<std::mutex> Guard(GAddedLock);
+        if (FAddedLibrary* Added = FindAddedLibrary(Module))
+        {
+            for (std::size_t Index = 0; ProcName != nullptr && Index < Added->Names.size(); ++Index)
+            {
+                if (Added->Names[Index] == ProcName)
+                {
+                    return Added->Functions[Index];
+                }
+            }
+            SetLastError(ERROR_PROC_NOT_FOUND);
+            return nullptr;
+        }
+    }
     const FLibrary* Library = FindLibrary(Module);
     if (Library == nullptr)
     {
@@ -210,4 +286,42 @@ DWORD GetFullPathNameA(LPCSTR FileName, DWORD BufferLength, LPSTR Buffer, LPSTR*
         *FilePart = Slash[1] != '\0' ? Slash + 1 : nullptr;
     }
     return static_cast<DWORD>(ResultLength);
+}
+
+namespace Win32Compat
+{
+    void AddCompatLibrary(const char* Name, const FCompatLibraryExport* Exports, int NumExports)
+    {
+        auto Library = std::make_unique<FAddedLibrary>();
+        Library->Stem = StemOf(Name);
+        for (int Index = 0; Index < NumExports; ++Index)
+        {
+            Library->Names.emplace_back(Exports[Index].Name);
+            Library->Functions.push_back(Exports[Index].Function);
+        }
+        RemoveCompatLibrary(Name);
+        std::lock_guard<std::mutex> Guard(GAddedLock);
+        GAddedLibraries.push_back(std::move(Library));
+    }
+
+    void RemoveCompatLibrary(const char* Name)
+    {
+        const std::string Stem = StemOf(Name);
+        std::lock_guard<std::mutex> Guard(GAddedLock);
+        std::erase_if(GAddedLibraries, [&](const std::unique_ptr<FAddedLibrary>& Library) { return strcasecmp(Library->Stem.c_str(), Stem.c_str()) == 0; });
+    }
+
+    int GetCompatLibraryLoadCount(const char* Name)
+    {
+        const std::string Stem = StemOf(Name);
+        std::lock_guard<std::mutex> Guard(GAddedLock);
+        for (const std::unique_ptr<FAddedLibrary>& Library : GAddedLibraries)
+        {
+            if (strcasecmp(Library->Stem.c_str(), Stem.c_str()) == 0)
+            {
+                return Library->LoadCount;
+            }
+        }
+        return -1;
+    }
 }

@@ -2,8 +2,9 @@
 // and resolving its functions, the error mode, and full path names.
 //
 // The program is monolithic and loads nothing at run time: LoadLibraryW answers a handle
-// only for the libraries whose functions this layer implements itself ("PSAPI.DLL"), and
-// GetProcAddress looks their functions up in a table by name.
+// only for the libraries whose functions this layer implements itself ("PSAPI.DLL") and
+// for the stand-in libraries tests add, and GetProcAddress looks their functions up in a
+// table by name.
 #pragma once
 
 #include "Win32Kernel.h"
@@ -40,3 +41,21 @@ FARPROC GetProcAddress(HMODULE Module, LPCSTR ProcName);
 // *FilePart (when given) points at the file-name part inside Buffer, null when the path
 // ends with a separator. 0 on failure.
 DWORD GetFullPathNameA(LPCSTR FileName, DWORD BufferLength, LPSTR Buffer, LPSTR* FilePart);
+
+namespace Win32Compat
+{
+    struct FCompatLibraryExport
+    {
+        const char* Name;
+        FARPROC Function;
+    };
+
+    // Test hook: makes LoadLibraryW find a library of Name (matched like the layer's own,
+    // ignoring case, with or without ".dll") exporting Exports; replaces a stand-in of the
+    // same name. Name and Exports are copied.
+    void AddCompatLibrary(const char* Name, const FCompatLibraryExport* Exports, int NumExports);
+    void RemoveCompatLibrary(const char* Name);
+    // LoadLibraryW calls minus FreeLibrary calls of a stand-in since it was added; -1 when
+    // there is no stand-in of that name.
+    int GetCompatLibraryLoadCount(const char* Name);
+}

@@ -124,6 +124,10 @@ BOOL PtInRegion(HRGN Region, int X, int Y)
 
 BOOL DeleteObject(HGDIOBJ Object)
 {
+    if (DeleteGdiObject(Object))
+    {
+        return TRUE;
+    }
     FUserState& State = UserState();
     std::lock_guard<std::recursive_mutex> Guard(State.Lock);
     auto Found = State.Regions.find(static_cast<HRGN>(Object));

@@ -203,3 +203,14 @@ namespace Win32Compat
     std::u16string ToUtf16(const char* Text);
     std::string ToUtf8(const std::u16string& Text);
 }
+
+namespace Win32Compat
+{
+    // The system's own window classes ("STATIC"), always registered; null for other names.
+    std::shared_ptr<FWindowClass> SystemWindowClass(LPCWSTR Name);
+    // Painting state and GDI objects (Win32GdiPaint.cpp).
+    void RecordLayeredAlpha(HWND Window, BYTE Alpha);
+    void MarkMessageOnlyWindow(HWND Window);
+    bool DeleteGdiObject(HGDIOBJ Object);
+    void ResetPaintState();
+}

@@ -109,6 +109,7 @@ namespace Win32Compat
         std::lock_guard<std::recursive_mutex> Guard(State.Lock);
         ResetDropTargets();
         ResetClipboard();
+        ResetPaintState();
         State.Windows.clear();
         State.ZOrder.clear();
         State.Classes.clear();

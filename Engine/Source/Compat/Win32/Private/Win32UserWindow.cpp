@@ -560,13 +560,22 @@ HWND CreateWindowExW(DWORD ExStyle, LPCWSTR ClassName, LPCWSTR WindowName, DWORD
 {
     FUserState& State = UserState();
     HWND Window = nullptr;
+    const bool bMessageOnly = Parent == HWND_MESSAGE;
     {
         std::lock_guard<std::recursive_mutex> Guard(State.Lock);
         std::shared_ptr<FWindowClass> Class = FindClass(State, ClassName);
         if (!Class)
         {
+            Class = SystemWindowClass(ClassName);
+        }
+        if (!Class)
+        {
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return nullptr;
+        }
+        if (bMessageOnly)
+        {
+            Parent = nullptr;
         }
         if (Parent && !FindWindowRecord(Parent))
         {
@@ -590,7 +599,14 @@ HWND CreateWindowExW(DWORD ExStyle, LPCWSTR ClassName, LPCWSTR WindowName, DWORD
         Record->Normal = Record->Window;
         Record->Text = WindowName ? std::u16string(WindowName) : std::u16string();
         State.Windows.emplace(Window, std::move(Record));
-        RaiseInZOrder(State, Window, HWND_TOP);
+        if (bMessageOnly)
+        {
+            MarkMessageOnlyWindow(Window);
+        }
+        else
+        {
+            RaiseInZOrder(State, Window, HWND_TOP);
+        }
         QueueOf(GetCurrentThreadId());
     }
     CREATESTRUCTW Create{ Param, Instance, Menu, Parent, Height, Width, Y, X, static_cast<LONG>(Style), WindowName, ClassName, ExStyle };
@@ -946,6 +962,11 @@ BOOL ShowWindow(HWND Window, int Command)
     if (!IsWindow(Window))
     {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (IsMessageOnlyWindow(Window))
+    {
+        // A message-only window is never shown.
         return FALSE;
     }
     const BOOL bWasVisible = IsWindowVisible(Window);
@@ -1408,6 +1429,10 @@ BOOL SetLayeredWindowAttributes(HWND Window, COLORREF Key, BYTE Alpha, DWORD Fla
     Record->LayeredAlpha = Alpha;
     Record->LayeredFlags = Flags;
     Record->bLayeredSet = true;
+    if (Flags & LWA_ALPHA)
+    {
+        RecordLayeredAlpha(Window, Alpha);
+    }
     return TRUE;
 }
 

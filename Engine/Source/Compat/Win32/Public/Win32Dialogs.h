@@ -18,8 +18,11 @@ constexpr UINT MB_YESNO             = 0x4;
 constexpr UINT MB_CANCELTRYCONTINUE = 0x6;
 constexpr UINT MB_TYPEMASK          = 0xF;
 constexpr UINT MB_SYSTEMMODAL       = 0x1000;
-// Icon shown beside the text; it does not change the buttons or the answer.
+// Icons shown beside the text and the default button; they do not change the buttons or
+// the answer.
+constexpr UINT MB_ICONQUESTION      = 0x20;
 constexpr UINT MB_ICONWARNING       = 0x30;
+constexpr UINT MB_DEFBUTTON2        = 0x100;
 
 // Answers of MessageBoxW: the button pressed.
 constexpr int IDOK       = 1;

@@ -1025,3 +1025,9 @@ typedef INPUT* LPINPUT;
 // Records the inputs (Win32UserTest.h reads them); a mouse input resets the idle timer.
 // Answers the inputs taken, 0 (ERROR_INVALID_PARAMETER) when Size is not sizeof(INPUT).
 UINT SendInput(UINT Count, LPINPUT Inputs, int Size);
+
+// ---------------------------------------------------------------- message-only windows
+
+// Parent of a message-only window: it takes messages but is never shown and has no place
+// in the z-order.
+#define HWND_MESSAGE (reinterpret_cast<HWND>(static_cast<std::intptr_t>(-3)))

@@ -202,3 +202,43 @@ namespace Win32Compat
     // False (Result untouched) when the window has no target.
     bool SimulateDrag(HWND Window, const FDragSimulation& Drag, FDragSimulationResult* Result);
 }
+
+#include <string>
+#include <vector>
+
+namespace Win32Compat
+{
+    // ------------------------------------------------------------ painting
+
+    enum class EDrawKind
+    {
+        Text,
+        Bitmap,
+    };
+    // One drawing call and the context's state when it was made.
+    struct FDrawRecord
+    {
+        EDrawKind Kind;
+        int X;
+        int Y;
+        std::u16string Text;    // Text records
+        HGDIOBJ Bitmap;         // Bitmap records
+        HGDIOBJ Font;
+        UINT Align;
+        COLORREF TextColor;
+        COLORREF BkColor;
+        int BkMode;
+    };
+    // The drawing calls made on Window's contexts, oldest first; kept after the window is
+    // destroyed, until ResetUserState.
+    std::vector<FDrawRecord> GetDrawRecords(HWND Window);
+    // Every alpha SetLayeredWindowAttributes gave Window, oldest first; kept like the
+    // drawing records.
+    std::vector<BYTE> GetLayeredAlphaHistory(HWND Window);
+    // Whether Window was created as a message-only window (parent HWND_MESSAGE).
+    bool IsMessageOnlyWindow(HWND Window);
+    // While set, CreateFontIndirectW fails.
+    void SetFontCreationFails(bool bFails);
+    // Live fonts and bitmaps (stock objects excluded).
+    int GetGdiObjectCount();
+}

@@ -148,4 +148,8 @@
 #include "GenericPlatform/TextEntrySystem.h"
 #include "Windows/XInputGamepads.h"
 #include "HAL/StackWalker.h"
+#include "Misc/MessageBoxTypes.h"
+#include "Misc/SynthBenchmark.h"
+#include "Profiling/ExternalProfiler.h"
+#include "Windows/WindowsPlatformSurvey.h"
 #include "HAL/PlatformUrl.h"

@@ -297,23 +297,38 @@ TEST(PlatformDirectoryRules, PrependSearchDirectory)
 TEST(GenericPlatformMisc, StoredValuesAndMachineGuid)
 {
     const std::string Folder = MakeTempFolder();
-    {
-        // A file where the folder should be: nothing can be stored.
-        FScopedUserRootFolder Blocked(Folder + "/blocked/sub");
-        FILE* Blocker = std::fopen((Folder + "/blocked").c_str(), "w");
-        ASSERT_NE(Blocker, nullptr);
-        std::fclose(Blocker);
-        EXPECT_FALSE(FPlatformMisc::SetStoredValue(TEXT("S"), TEXT("T"), TEXT("K"), TEXT("V")));
-        EXPECT_FALSE(FPlatformMisc::GetMachineGuid().IsValid());
-    }
+    // The machine identifier is computed once per process and other tests may have asked for
+    // it already, so its first computation is checked in a freshly started child process.
+    const std::string SavedStyle = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool bHolds = true;
+            {
+                // A file where the folder should be: nothing can be stored.
+                FScopedUserRootFolder Blocked(Folder + "/blocked/sub");
+                FILE* Blocker = std::fopen((Folder + "/blocked").c_str(), "w");
+                bHolds = bHolds && Blocker != nullptr;
+                if (Blocker != nullptr)
+                {
+                    std::fclose(Blocker);
+                }
+                bHolds = bHolds && !FPlatformMisc::SetStoredValue(TEXT("S"), TEXT("T"), TEXT("K"), TEXT("V"));
+                bHolds = bHolds && !FPlatformMisc::GetMachineGuid().IsValid();
+            }
+            FScopedUserRootFolder ChildRoot(Folder);
+            // The next call tries again and keeps what it stored.
+            const FGuid Machine = FPlatformMisc::GetMachineGuid();
+            FString Stored;
+            bHolds = bHolds && Machine.IsValid()
+                && FPlatformMisc::ReadStoredValue(TEXT("Tarnwell Games"), TEXT("Vantor Engine/Identifiers"), TEXT("MachineId"), Stored)
+                && Stored == Machine.ToString(EGuidFormats::Digits)
+                && FPlatformMisc::GetMachineGuid() == Machine;
+            std::exit(bHolds ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, SavedStyle);
     FScopedUserRootFolder UserRoot(Folder);
-    // The next call tries again and keeps what it stored.
-    const FGuid Machine = FPlatformMisc::GetMachineGuid();
-    EXPECT_TRUE(Machine.IsValid());
-    FString Stored;
-    ASSERT_TRUE(FPlatformMisc::ReadStoredValue(TEXT("Tarnwell Games"), TEXT("Vantor Engine/Identifiers"), TEXT("MachineId"), Stored));
-    EXPECT_EQ(Stored, Machine.ToString(EGuidFormats::Digits));
-    EXPECT_EQ(FPlatformMisc::GetMachineGuid(), Machine);
 
     EXPECT_TRUE(FPlatformMisc::GetStoredAccountId().IsEmpty());
     ASSERT_TRUE(FPlatformMisc::SetStoredValue(TEXT("Tarnwell Games"), TEXT("Vantor Engine/Identifiers"), TEXT("AccountId"), TEXT("acc-1")));

@@ -6,6 +6,7 @@
 
 #include "Core.h"
 #include "Projects.h"
+#include "Windows/WindowsPlatformCrashContext.h"
 
 #include <atomic>
 #include <cstdio>
@@ -52,6 +53,16 @@ namespace
     }
 }
 
+void SetMinidumpFileName(const TCHAR* LogDirectory)
+{
+    const FString Name = FString::Printf(TEXT("vantor-v%i-%s.dmp"),
+        static_cast<int32>(GCurrentEngineVersion.Changelist & 0x7FFFFFFFu), *FDateTime::Now().ToString(TEXT("%Y.%m.%d-%H.%M.%S")));
+    const FString Path = LogDirectory != nullptr
+        ? IFileManager::Get().ToExternalWritePath(*FString::Printf(TEXT("%s%s"), LogDirectory, *Name))
+        : Name;
+    FCharStringOps::Strncpy(GMinidumpFileName, *Path, MAX_MINIDUMP_FILENAME_LENGTH);
+}
+
 int32 GuardedMain(const TCHAR* CmdLine)
 {
     GameThreadId = FPlatformTLS::GetCurrentThreadId();
@@ -71,6 +82,11 @@ int32 GuardedMain(const TCHAR* CmdLine)
         *GameName.ToString(), GAllocator->GetAllocatorName(), FPlatformTime::Seconds(), FCommandLine::Get());
 
     InstallPlatformFileWrappers();
+
+    FCharStringOps::Strncpy(GErrorHistory, TEXT("Fatal error!"), MAX_ERROR_HISTORY_LENGTH);
+    const FString LogDirectory = FPathHelpers::GameLogDir();
+    IFileManager::Get().MakeDirectory(*LogDirectory, true);
+    SetMinidumpFileName(*LogDirectory);
 
     InitConfigSystem();
     FLogSuppressionRegistry::Get().ApplyBootSettings();

@@ -11,6 +11,8 @@
 #include "Misc/FatalError.h"
 #include "Misc/Parser.h"
 #include "Windows/ConsoleWindowDevice.h"
+#include "Windows/WindowsCrashHandler.h"
+#include "Windows/WindowsPlatformCrashContext.h"
 
 #include <cstdio>
 
@@ -88,6 +90,11 @@ void FErrorDevice::Write(const TCHAR* Text, ELogVerbosity::Type Verbosity, const
 {
     // The message itself is already in the error history: the fatal-error entry recorded it.
     GIsCriticalError = true;
+    if (GRunningGuarded)
+    {
+        // The guard's filter reports the crash and its handler ends the process.
+        FCrashHandler::RaiseFatalError();
+    }
     ProcessFatalError();
     GetGlobalLog()->SetCurrentThreadAsMaster();
     GetGlobalLog()->Shutdown();
@@ -102,10 +109,12 @@ void FErrorDevice::ProcessFatalError()
         return;
     }
     GIsCriticalError = true;
+    GRunningGuarded = false;
     GIsRunning = false;
     GConsoleLogDevice = nullptr;
     GErrorHistory[MAX_ERROR_HISTORY_LENGTH - 1] = 0;
     GetGlobalLog()->PanicFlushThreadedLines();
+    LaunchPendryReport(GErrorHistory);
 }
 
 void FConsoleFeedbackDevice::Write(const TCHAR* Text, ELogVerbosity::Type Verbosity, const FName& Category)

@@ -8,6 +8,7 @@
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformUrl.h"
+#include "HAL/StackWalker.h"
 #include "Internationalization/Text.h"
 #include "Logging/LogMacros.h"
 #include "Misc/AppInfo.h"
@@ -21,6 +22,7 @@
 #include "Misc/MessageDialog.h"
 #include "Misc/Parser.h"
 #include "Modules/ModuleManager.h"
+#include "Windows/WindowsPlatformCrashContext.h"
 #include "Win32Com.h"
 #include "Win32Guid.h"
 #include "Win32System.h"
@@ -31,7 +33,6 @@
 VT_DEFINE_LOG_CATEGORY_STATIC(LogWindowsMisc, Log, VeryVerbose)
 
 bool GPumpingMessagesOutsideOfMainLoop = false;
-bool GPlatformModuleListChanged = false;
 
 namespace
 {
@@ -66,9 +67,10 @@ namespace
         VT_FATAL_ERROR(TEXT("Pure virtual function being called"));
     }
 
+    // The stack walker reloads its module list before its next walk.
     void OnModulesChanged(FName, EModuleChange)
     {
-        GPlatformModuleListChanged = true;
+        FStackWalker::MarkModulesDirty();
     }
 
     void ShowGameExplorerMessage(const TCHAR* Key, const TCHAR* Source)
@@ -92,6 +94,7 @@ namespace
 
 void FWindowsPlatformMisc::EarlyPlatformSetup()
 {
+    FCrashContext::Initialize();
     PreviousPureCallHandler = _set_purecall_handler(&PureCallHandler);
 
     if (GetSystemMetrics(SM_CXSCREEN) < 640 || GetSystemMetrics(SM_CYSCREEN) < 480)

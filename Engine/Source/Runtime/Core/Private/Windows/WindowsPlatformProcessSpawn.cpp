@@ -12,6 +12,7 @@
 #include "HAL/PlatformDirectoryRules.h"
 #include "Misc/CommandLine.h"
 #include "Misc/Parser.h"
+#include "Kernel32Modules.h"
 #include "Win32Kernel.h"
 
 #include <atomic>
@@ -274,18 +275,38 @@ bool FWindowsPlatformProcess::IsApplicationRunning(const TCHAR* ProcName)
     return bFound;
 }
 
-void* FWindowsPlatformProcess::GetDllHandle(const TCHAR* /*Filename*/)
+void* FWindowsPlatformProcess::GetDllHandle(const TCHAR* Filename)
 {
-    return nullptr;
+    return Filename ? LoadLibraryW(Filename) : nullptr;
 }
 
-void FWindowsPlatformProcess::FreeDllHandle(void* /*DllHandle*/)
+void FWindowsPlatformProcess::FreeDllHandle(void* DllHandle)
 {
+    if (DllHandle)
+    {
+        FreeLibrary(DllHandle);
+    }
 }
 
-void* FWindowsPlatformProcess::GetDllExport(void* /*DllHandle*/, const TCHAR* /*ProcName*/)
+void* FWindowsPlatformProcess::GetDllExport(void* DllHandle, const TCHAR* ProcName)
 {
-    return nullptr;
+    if (!DllHandle || !ProcName)
+    {
+        return nullptr;
+    }
+    // Export names are ASCII; a longer or non-ASCII name matches nothing.
+    char Name[256];
+    int32 Length = 0;
+    for (; ProcName[Length] != 0; ++Length)
+    {
+        if (Length + 1 >= int32(sizeof(Name)) || ProcName[Length] >= 0x80)
+        {
+            return nullptr;
+        }
+        Name[Length] = static_cast<char>(ProcName[Length]);
+    }
+    Name[Length] = 0;
+    return reinterpret_cast<void*>(GetProcAddress(DllHandle, Name));
 }
 
 int32 FWindowsPlatformProcess::ReadBinaryApiVersion(const TCHAR* /*Filename*/)

@@ -3,6 +3,7 @@
 #include "HAL/PlatformProcess.h"
 #include "HAL/ThreadBody.h"
 #include "HAL/ThreadDirectory.h"
+#include "Windows/WindowsCrashHandler.h"
 
 namespace
 {
@@ -80,12 +81,16 @@ DWORD FWindowsThread::ThreadProcedure(LPVOID Parameter)
     return static_cast<FWindowsThread*>(Parameter)->GuardedRun();
 }
 
-// The thread's crash guard. Crashes arrive here as signals handled for the whole process,
-// so the guard adds nothing of its own; it is the one frame around the body's Init, Run
-// and Exit where crash handling can name this thread.
+// The thread's crash guard. A fault arrives as a signal on the thread's own alternate
+// stack; the handler runs the crash filter and then RunnableThreadCrashHandler for the
+// thread named here.
 uint32 FWindowsThread::GuardedRun()
 {
-    return Run();
+    FCrashHandler::PrepareThread();
+    FCrashHandler::SetThreadGuard(this);
+    const uint32 ExitCode = Run();
+    FCrashHandler::ReleaseThread();
+    return ExitCode;
 }
 
 uint32 FWindowsThread::Run()

@@ -3,39 +3,13 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Misc/MessageBoxTypes.h"
 
 class FText;
 
-namespace EMessageDialogKind
-{
-    // The buttons a dialog shows.
-    enum Type
-    {
-        Ok = 0,
-        YesNo = 1,
-        OkCancel = 2,
-        YesNoCancel = 3,
-        CancelRetryContinue = 4,
-        YesNoYesAllNoAll = 5,
-        YesNoYesAllNoAllCancel = 6,
-        YesNoYesAll = 7,
-    };
-}
-
-namespace EMessageDialogAnswer
-{
-    enum Type
-    {
-        No = 0,
-        Yes = 1,
-        YesAll = 2,
-        NoAll = 3,
-        Cancel = 4,
-        Ok = 5,
-        Retry = 6,
-        Continue = 7,
-    };
-}
+// The dialog service's names for the message-box kinds and answers.
+namespace EMessageDialogKind = EMessageBoxKind;
+namespace EMessageDialogAnswer = EMessageBoxAnswer;
 
 struct FMessageDialog
 {
@@ -51,7 +25,5 @@ struct FMessageDialog
     static void ShowLastSystemError();
 };
 
-// Shows a system-modal message box and returns the button pressed. YesNoYesAllNoAll and
-// YesNoYesAllNoAllCancel show Yes and No (and Cancel); any kind without buttons of its own
-// shows OK and answers Cancel.
+// Logs the question, then asks FPlatformMisc::ShowMessageBox and returns its answer.
 EMessageDialogAnswer::Type PlatformMessageBox(EMessageDialogKind::Type Kind, const TCHAR* Text, const TCHAR* Title);

@@ -2,6 +2,7 @@
 
 #include "GenericPlatform/GenericPlatformMisc.h"
 #include "Containers/Array.h"
+#include "Misc/MessageBoxTypes.h"
 
 struct HKEY__;
 struct FLinearColor;
@@ -93,14 +94,16 @@ struct FWindowsPlatformMisc : public FGenericPlatformMisc
     static uint32 BuildVirtualKeyMap(uint16* KeyCodes, FString* KeyNames, uint32 MaxMappings);
     // Character codes and their key names: the printable map with upper-case letters only.
     static uint32 BuildCharacterKeyMap(uint16* CharCodes, FString* CharNames, uint32 MaxMappings);
+
+    // A system-modal question on the calling thread; blocks until it is answered. Kinds 1 to
+    // 4 are system message boxes; kinds 5 and 6 the dialog with "Yes to All" and "No to
+    // All" (6 adds Cancel). Ok, and any other kind, shows OK alone and answers Cancel.
+    static EMessageBoxAnswer::Type ShowMessageBox(EMessageBoxKind::Type Kind, const TCHAR* Text, const TCHAR* Caption);
 };
 
 // True while PumpWindowMessages peeks outside the main loop; the application defers the
 // messages it receives meanwhile.
 extern bool GPumpingMessagesOutsideOfMainLoop;
-// Set when a module is loaded or unloaded; the stack walker reloads its module list and
-// clears it.
-extern bool GPlatformModuleListChanged;
 
 // Console control events (Ctrl+C, close, log-off, shutdown): the first asks the program to
 // quit, the second ends it at once with exit code 0.

@@ -58,7 +58,8 @@ struct FWindowsPlatformProcess : public FGenericPlatformProcess
     static const TCHAR* GetLoginName(bool bOnlyAlphaNumeric = false);
     static const TCHAR* GetBinariesSubdirectory();
 
-    // Nothing is loaded at run time: every module is linked in, so no library is found.
+    // Nothing is loaded at run time: every module is linked in, so only the libraries the
+    // compat layer provides itself (LoadLibraryW) are found.
     static void* GetDllHandle(const TCHAR* Filename);
     static void FreeDllHandle(void* DllHandle);
     static void* GetDllExport(void* DllHandle, const TCHAR* ProcName);
