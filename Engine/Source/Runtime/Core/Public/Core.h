@@ -148,6 +148,7 @@
 #include "GenericPlatform/TextEntrySystem.h"
 #include "Windows/XInputGamepads.h"
 #include "HAL/StackWalker.h"
+#include "Misc/CoreEvents.h"
 #include "Misc/MessageBoxTypes.h"
 #include "Misc/SynthBenchmark.h"
 #include "Profiling/ExternalProfiler.h"

@@ -3,6 +3,7 @@
 // configuration (ini hierarchy, log settings, console variables), loads the "Core" module, starts the thread pool and the task graph, runs one task through them, and shuts
 // everything down again, since the engine loop is not built yet.
 #include "Launch.h"
+#include "Misc/CoreEvents.h"
 
 #include "Core.h"
 #include "Projects.h"
@@ -96,6 +97,11 @@ int32 GuardedMain(const TCHAR* CmdLine)
     VT_LOG(LogLaunch, Log, TEXT("Engine configuration: %s"), *GEngineIniPath);
 
     FModuleManager::Get().LoadModule(FName(TEXT("Core")));
+    // The object system's start-up subscribes its initialisation to the core init event;
+    // every module loaded after it then gets its compiled-in types registered.
+    FModuleManager::Get().LoadModule(FName(TEXT("CoreUObject")));
+    CoreInitEvent.Broadcast();
+    FModuleManager::Get().LoadModule(FName(TEXT("InputCore")));
     FModuleManager::Get().LoadModule(FName(TEXT("Json")));
     FModuleManager::Get().LoadModule(FName(TEXT("Projects")));
     if (!FAutomationTestHarness::Get().RunStartupSmokeTests())
@@ -130,6 +136,7 @@ int32 GuardedMain(const TCHAR* CmdLine)
         GlobalThreadPool = nullptr;
     }
     FTaskGraph::Shutdown();
+    CoreExitEvent.Broadcast();
     FModuleManager::Get().ShutdownAllModules();
     GLogRedirector->Flush();
     return bTaskRan ? 0 : 1;

@@ -1,4 +1,5 @@
 #include "HAL/OutputDevices.h"
+#include "Misc/CoreEvents.h"
 
 #include "Containers/StringConv.h"
 #include "CoreGlobals.h"
@@ -115,6 +116,7 @@ void FErrorDevice::ProcessFatalError()
     GErrorHistory[MAX_ERROR_HISTORY_LENGTH - 1] = 0;
     GetGlobalLog()->PanicFlushThreadedLines();
     LaunchPendryReport(GErrorHistory);
+    CoreFatalErrorEvent.Broadcast();
 }
 
 void FConsoleFeedbackDevice::Write(const TCHAR* Text, ELogVerbosity::Type Verbosity, const FName& Category)

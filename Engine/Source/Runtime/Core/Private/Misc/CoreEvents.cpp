@@ -1,0 +1,5 @@
+#include "Misc/CoreEvents.h"
+
+FCoreEvent CoreInitEvent;
+FCoreEvent CoreExitEvent;
+FCoreEvent CoreFatalErrorEvent;

@@ -1,0 +1,14 @@
+// Process-wide events of the core: initialisation, pre-exit and fatal error.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Delegates/MulticastDelegate.h"
+
+typedef FMulticastDelegate<void()> FCoreEvent;
+
+// Raised once by the application initialisation after the configuration system is loaded.
+extern FCoreEvent CoreInitEvent;
+// Raised by the engine's pre-exit step.
+extern FCoreEvent CoreExitEvent;
+// Raised as the last step of the fatal-error handler, for the first fatal error only.
+extern FCoreEvent CoreFatalErrorEvent;

@@ -1,0 +1,998 @@
+// UField, UStruct and UClass: members, layout, bytecode serialization, binding, default
+// objects, functions and natives by name, interfaces and the reference token stream.
+#include "UObject/Class.h"
+
+#include "Containers/String.h"
+#include "HAL/Memory.h"
+#include "Misc/FatalError.h"
+#include "Serialization/Archive.h"
+#include "UObject/ObjectInitializer.h"
+#include "UObject/UObjectArray.h"
+
+#include <bit>
+#include <cstring>
+
+// ---------------------------------------------------------------------------------------
+// UField
+
+UField::UField(EStaticConstructor, EObjectFlags InFlags)
+    : UObject(InFlags)
+{
+}
+
+UField::UField(const FObjectInitializer& ObjectInitializer)
+    : UObject(ObjectInitializer)
+{
+}
+
+void UField::Serialize(FArchive& Ar)
+{
+    UObject::Serialize(Ar);
+    UObject* NextObject = Next;
+    Ar << NextObject;
+    Next = static_cast<UField*>(NextObject);
+}
+
+void UField::PostLoad()
+{
+    UObject::PostLoad();
+    Bind();
+}
+
+void UField::AddCppProperty(UProperty* Property)
+{
+    VT_FATAL_ERROR(TEXT("UField::AddCppProperty"));
+}
+
+void UField::Bind()
+{
+}
+
+UStruct* UField::GetOwnerStruct() const
+{
+    for (const UObject* Object = this; Object; Object = Object->GetOuter())
+    {
+        if (const UStruct* Struct = Cast<UStruct>(Object))
+        {
+            return const_cast<UStruct*>(Struct);
+        }
+    }
+    return nullptr;
+}
+
+UClass* UField::GetOwnerClass() const
+{
+    for (const UObject* Object = this; Object; Object = Object->GetOuter())
+    {
+        if (const UClass* Class = Cast<UClass>(Object))
+        {
+            return const_cast<UClass*>(Class);
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// UStruct
+
+UStruct::UStruct(EStaticConstructor, int32 InSize, int32 InAlignment, EObjectFlags InFlags)
+    : UField(EC_StaticConstructor, InFlags)
+    , InstanceSize(InSize)
+    , InstanceAlignment(InAlignment > 0 ? InAlignment : 1)
+{
+}
+
+UStruct::UStruct(const FObjectInitializer& ObjectInitializer, UStruct* InSuperStruct, int32 InSize, int32 InAlignment)
+    : UField(ObjectInitializer)
+    , SuperStruct(InSuperStruct)
+{
+    InstanceSize = InSize != 0 ? InSize : (InSuperStruct ? InSuperStruct->InstanceSize : 0);
+    InstanceAlignment = InAlignment != 0 ? InAlignment : (InSuperStruct ? InSuperStruct->InstanceAlignment : 1);
+    if (InstanceAlignment <= 0)
+    {
+        InstanceAlignment = 1;
+    }
+}
+
+UStruct::~UStruct()
+{
+}
+
+void UStruct::RegisterDependencies()
+{
+    if (SuperStruct)
+    {
+        SuperStruct->RegisterDependencies();
+    }
+}
+
+void UStruct::AddCppProperty(UProperty* Property)
+{
+    UField* Field = reinterpret_cast<UField*>(Property);
+    Field->Next = Children;
+    Children = Field;
+}
+
+void UStruct::Link(FArchive& Ar, bool bRelinkExistingProperties)
+{
+    if (bRelinkExistingProperties)
+    {
+        UStruct* Inherit = GetLayoutBase();
+        if (Inherit)
+        {
+            Ar.PreloadObject(Inherit);
+        }
+        for (UField* Field = Children; Field; Field = Field->Next)
+        {
+            Ar.PreloadObject(Field);
+        }
+        if (Inherit)
+        {
+            InstanceSize = Inherit->InstanceSize;
+            InstanceAlignment = Inherit->InstanceAlignment;
+        }
+        else
+        {
+            InstanceSize = 0;
+            InstanceAlignment = 1;
+        }
+    }
+
+    // Members are properties, functions and enumerations; only properties take part in the
+    // layout and the chains, and no property kind exists yet, so every chain ends at once.
+    PropertyChain = nullptr;
+    ReferenceChain = nullptr;
+    DestructorChain = nullptr;
+    PostConstructChain = nullptr;
+}
+
+void UStruct::InitInstances(void* Dest, int32 Count)
+{
+    FMemory::Memzero(Dest, SIZE_T(GetStructureSize()));
+}
+
+void UStruct::ReplaceSuperStruct(UStruct* NewSuperStruct)
+{
+    SuperStruct = NewSuperStruct;
+}
+
+void UStruct::StaticLink(bool bRelinkExistingProperties)
+{
+    FArchive DummyArchive;
+    Link(DummyArchive, bRelinkExistingProperties);
+}
+
+void LinkStructure(UStruct* Struct, bool bRelinkExistingProperties)
+{
+    Struct->StaticLink(bRelinkExistingProperties);
+}
+
+void UStruct::ResetBytecode(int32 MemoryBytecodeSize)
+{
+    Script.Empty(MemoryBytecodeSize > 0 ? MemoryBytecodeSize : 0);
+    ScriptObjectReferences.Empty();
+}
+
+void UStruct::FinishDestroy()
+{
+    Script.Empty();
+    UField::FinishDestroy();
+}
+
+UFunction* UStruct::FindFunctionByName(FName Name) const
+{
+    for (const UStruct* Struct = this; Struct; Struct = Struct->GetLayoutBase())
+    {
+        for (UField* Field = Struct->Children; Field; Field = Field->Next)
+        {
+            if (Field->GetFName() == Name && Field->GetClass() &&
+                Field->GetClass()->HasAnyCastFlag(CASTCLASS_UFunction))
+            {
+                return reinterpret_cast<UFunction*>(Field);
+            }
+        }
+    }
+    return nullptr;
+}
+
+UEnum* UStruct::FindEnumByName(FName Name) const
+{
+    for (const UStruct* Struct = this; Struct; Struct = Struct->GetLayoutBase())
+    {
+        for (UField* Field = Struct->Children; Field; Field = Field->Next)
+        {
+            if (Field->GetFName() == Name && Field->GetClass() &&
+                Field->GetClass()->HasAnyCastFlag(CASTCLASS_UEnum))
+            {
+                return reinterpret_cast<UEnum*>(Field);
+            }
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Structure serialization and bytecode
+
+namespace
+{
+constexpr int32 PackageVersionMinBytecode = 400;
+constexpr int32 PackageVersionArrayPropertyOperand = 303;
+
+bool IsFromLinker(FArchive& Ar)
+{
+    return Ar.IsPersistent() && Ar.GetPackageLinker() != nullptr;
+}
+
+// Collects every non-null object it is shown, once each.
+class FBytecodeReferenceCollector : public FArchive
+{
+public:
+    explicit FBytecodeReferenceCollector(TArray<UObject*>& InReferences)
+        : References(InReferences)
+    {
+        SetIsSaving(true);
+    }
+
+    virtual void Serialize(void* Data, int64 Num) override {}
+
+    virtual FArchive& SerializeObject(UObject*& Value) override
+    {
+        if (Value)
+        {
+            References.AddUnique(Value);
+        }
+        return *this;
+    }
+
+    virtual FArchive& SerializeName(FName& Value) override { return *this; }
+
+private:
+    TArray<UObject*>& References;
+};
+
+struct FStoredNameWords
+{
+    int32 ComparisonIndex;
+    int32 Number;
+};
+static_assert(sizeof(FName) == sizeof(FStoredNameWords), "a name is two words");
+} // namespace
+
+void FBytecodeLoadState::SerializeHeader(FArchive& Ar)
+{
+    Ar << MemoryBytecodeSize;
+    Ar << StoredBytecodeSize;
+    StoredBytecodeOffset = StoredBytecodeSize > 0 ? int32(Ar.GetPosition()) : -1;
+}
+
+bool FBytecodeLoadState::LoadBytecode(UStruct* Dest, FArchive& Ar, bool bAllowDeferral)
+{
+    if (!Ar.IsLoading() || StoredBytecodeSize <= 0 || StoredBytecodeOffset == -1)
+    {
+        return false;
+    }
+    const bool bFromLinker = IsFromLinker(Ar);
+    const int64 ScriptEnd = int64(StoredBytecodeOffset) + StoredBytecodeSize;
+
+    if (bFromLinker && (Ar.GetPackageFileVersion() < PackageVersionMinBytecode || Ar.GetLicenseeVersion() < 0))
+    {
+        Dest->ResetBytecode(0);
+        Ar.Seek(ScriptEnd);
+        return false;
+    }
+
+    Ar.Seek(StoredBytecodeOffset);
+    Dest->Script.SetNum(MemoryBytecodeSize > 0 ? MemoryBytecodeSize : 0);
+    int32 iCode = 0;
+    while (iCode < MemoryBytecodeSize)
+    {
+        Dest->SerializeBytecodeExpr(iCode, Ar);
+    }
+
+    if (!GObjectTable.IsPermanent(Dest))
+    {
+        Dest->ScriptObjectReferences.Empty();
+        FBytecodeReferenceCollector Collector(Dest->ScriptObjectReferences);
+        int32 iWalk = 0;
+        while (iWalk < Dest->Script.Num())
+        {
+            Dest->SerializeBytecodeExpr(iWalk, Collector);
+        }
+    }
+    return true;
+}
+
+void UStruct::Serialize(FArchive& Ar)
+{
+    UField::Serialize(Ar);
+
+    UObject* SuperObject = SuperStruct;
+    Ar << SuperObject;
+    SuperStruct = static_cast<UStruct*>(SuperObject);
+    UObject* ChildrenObject = Children;
+    Ar << ChildrenObject;
+    Children = static_cast<UField*>(ChildrenObject);
+
+    if (Ar.IsLoading())
+    {
+        FBytecodeLoadState LoadState;
+        LoadState.SerializeHeader(Ar);
+        ResetBytecode(LoadState.MemoryBytecodeSize);
+        LoadState.LoadBytecode(this, Ar, true);
+
+        // Classes link once their own part has been read.
+        if (!(GetClass() && GetClass()->HasAnyCastFlag(CASTCLASS_UClass)))
+        {
+            Link(Ar, true);
+        }
+        return;
+    }
+
+    int32 MemoryBytecodeSize = Script.Num();
+    int64 SizePosition = 0;
+    if (Ar.IsSaving())
+    {
+        Ar << MemoryBytecodeSize;
+        SizePosition = Ar.GetPosition();
+        int32 Placeholder = 0;
+        Ar << Placeholder;
+    }
+
+    int32 iCode = 0;
+    const int64 BytecodeStart = Ar.GetPosition();
+    while (iCode < MemoryBytecodeSize)
+    {
+        SerializeBytecodeExpr(iCode, Ar);
+    }
+    if (iCode != MemoryBytecodeSize)
+    {
+        VT_FATAL_ERROR(TEXT("Script serialization mismatch: Got %i, expected %i"), iCode, MemoryBytecodeSize);
+    }
+
+    if (Ar.IsSaving())
+    {
+        const int64 EndPosition = Ar.GetPosition();
+        int32 StoredSize = int32(EndPosition - BytecodeStart);
+        Ar.Seek(SizePosition);
+        Ar << StoredSize;
+        Ar.Seek(EndPosition);
+    }
+}
+
+uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
+{
+    // The bytecode is read as raw bytes; operands are unaligned, so they are copied through
+    // locals.
+    auto Bytes = [this](int32 Offset) { return Script.GetData() + Offset; };
+    // An operand that runs past the end of the bytecode is damaged data: stop before it is
+    // read or written out of bounds.
+    auto Need = [&](int32 Size) {
+        if (iCode < 0 || int64(iCode) + Size > Script.Num())
+        {
+            VT_FATAL_ERROR(TEXT("Script serialization mismatch: Got %i, expected %i"), iCode + Size, Script.Num());
+        }
+    };
+
+    auto SerializeByte = [&]() {
+        Need(1);
+        Ar << *Bytes(iCode);
+        iCode += 1;
+    };
+    auto SerializeScalar = [&](auto Zero) {
+        decltype(Zero) Value;
+        Need(int32(sizeof(Value)));
+        std::memcpy(&Value, Bytes(iCode), sizeof(Value));
+        Ar << Value;
+        std::memcpy(Bytes(iCode), &Value, sizeof(Value));
+        iCode += int32(sizeof(Value));
+    };
+    auto SerializeInt32 = [&]() { SerializeScalar(int32(0)); };
+    auto SerializeFloat = [&]() { SerializeScalar(0.0f); };
+    auto SerializeUInt16 = [&]() { SerializeScalar(uint16(0)); };
+    auto SerializeObjectSlot = [&]() {
+        Need(8);
+        uint64 Stored = 0;
+        UObject* Object = nullptr;
+        if (!Ar.IsLoading())
+        {
+            std::memcpy(&Stored, Bytes(iCode), sizeof(Stored));
+            Object = reinterpret_cast<UObject*>(UPTRINT(Stored));
+        }
+        Ar << Object;
+        if (!Ar.IsSaving())
+        {
+            Stored = uint64(UPTRINT(Object));
+            std::memcpy(Bytes(iCode), &Stored, sizeof(Stored));
+        }
+        iCode += 8;
+    };
+    auto SerializeNameSlot = [&]() {
+        Need(12);
+        int32 Words[3] = {0, 0, 0};
+        FName Name;
+        if (!Ar.IsLoading())
+        {
+            std::memcpy(Words, Bytes(iCode), sizeof(Words));
+            Name = std::bit_cast<FName>(FStoredNameWords{Words[0], Words[2]});
+        }
+        Ar << Name;
+        if (!Ar.IsSaving())
+        {
+            Words[0] = Name.GetComparisonIndex();
+            Words[1] = Name.GetComparisonIndex();
+            Words[2] = Name.GetNumber();
+            std::memcpy(Bytes(iCode), Words, sizeof(Words));
+        }
+        iCode += 12;
+    };
+    auto SerializeExpr = [&]() { SerializeBytecodeExpr(iCode, Ar); };
+    auto SerializeExprsUntil = [&](uint8 EndToken) {
+        while (SerializeBytecodeExpr(iCode, Ar) != EndToken)
+        {
+        }
+    };
+
+    const int32 TokenPosition = iCode;
+    SerializeByte();
+    const uint8 Token = *Bytes(TokenPosition);
+
+    switch (Token)
+    {
+    case 0x00: case 0x01: case 0x48:
+    case 0x20:
+        SerializeObjectSlot();
+        break;
+    case 0x04: case 0x4E: case 0x4F: case 0x51: case 0x5D:
+        SerializeExpr();
+        break;
+    case 0x06: case 0x1D: case 0x4C: case 0x5B:
+        SerializeInt32();
+        break;
+    case 0x1E:
+        SerializeFloat();
+        break;
+    case 0x07: case 0x18:
+        SerializeInt32();
+        SerializeExpr();
+        break;
+    case 0x09:
+        SerializeUInt16();
+        SerializeByte();
+        SerializeExpr();
+        break;
+    case 0x0F: case 0x14: case 0x43: case 0x44: case 0x5C: case 0x5F: case 0x60: case 0x62:
+        SerializeExpr();
+        SerializeExpr();
+        break;
+    case 0x29:
+        SerializeExpr();
+        SerializeExpr();
+        SerializeExpr();
+        break;
+    case 0x13: case 0x2E: case 0x52: case 0x54: case 0x55:
+        SerializeObjectSlot();
+        SerializeExpr();
+        break;
+    case 0x19: case 0x1A:
+        SerializeExpr();
+        SerializeInt32();
+        SerializeObjectSlot();
+        SerializeByte();
+        SerializeExpr();
+        break;
+    case 0x1B:
+        SerializeNameSlot();
+        SerializeExprsUntil(0x16);
+        break;
+    case 0x1C: case 0x63:
+        SerializeObjectSlot();
+        SerializeExprsUntil(0x16);
+        break;
+    case 0x1F:
+        // 8-bit characters up to and including the terminating 0.
+        for (;;)
+        {
+            const int32 CharPosition = iCode;
+            SerializeByte();
+            if (*Bytes(CharPosition) == 0)
+            {
+                break;
+            }
+        }
+        break;
+    case 0x21: case 0x4B:
+        SerializeNameSlot();
+        break;
+    case 0x22: case 0x23:
+        for (int32 Index = 0; Index < 3; ++Index)
+        {
+            SerializeFloat();
+        }
+        break;
+    case 0x24: case 0x2C:
+        SerializeByte();
+        break;
+    case 0x2B:
+        for (int32 Index = 0; Index < 10; ++Index)
+        {
+            SerializeFloat();
+        }
+        break;
+    case 0x2F:
+        SerializeObjectSlot();
+        SerializeInt32();
+        SerializeExprsUntil(0x30);
+        break;
+    case 0x31:
+        if (Ar.IsLoading() && IsFromLinker(Ar) && Ar.GetPackageFileVersion() < PackageVersionArrayPropertyOperand)
+        {
+            SerializeObjectSlot();
+        }
+        else
+        {
+            SerializeExpr();
+        }
+        SerializeExprsUntil(0x32);
+        break;
+    case 0x34:
+        // 16-bit characters up to and including the terminating 0.
+        for (;;)
+        {
+            Need(2);
+            uint16 Char = 0;
+            std::memcpy(&Char, Bytes(iCode), sizeof(Char));
+            Ar << Char;
+            std::memcpy(Bytes(iCode), &Char, sizeof(Char));
+            iCode += 2;
+            if (Char == 0)
+            {
+                break;
+            }
+        }
+        break;
+    case 0x38:
+        SerializeByte();
+        SerializeExpr();
+        break;
+    case 0x42: case 0x64:
+        SerializeObjectSlot();
+        SerializeExpr();
+        break;
+    case 0x50:
+        if (Ar.IsLoading())
+        {
+            *Bytes(TokenPosition) = 0x5E;
+        }
+        break;
+    case 0x61:
+        SerializeNameSlot();
+        SerializeExpr();
+        SerializeExpr();
+        break;
+    default:
+        break;
+    }
+    return *Bytes(TokenPosition);
+}
+
+// ---------------------------------------------------------------------------------------
+// Reference token stream
+
+void FGCTokenStream::AppendObjectToken(uint32 Offset, FName DebugName, uint32 Kind)
+{
+    if (Offset > MaxOffset)
+    {
+        VT_FATAL_ERROR(TEXT("Reference token offset %u of %s does not fit in 20 bits"), Offset,
+                       *DebugName.ToString());
+    }
+    Tokens.Add(FGCReferenceInfo(Kind, Offset).ToWord());
+}
+
+int32 FGCTokenStream::BeginStructArrayTokens(uint32 Offset, FName DebugName, uint32 Stride)
+{
+    AppendObjectToken(Offset, DebugName, GCRT_ArrayStruct);
+    Tokens.Add(Stride);
+    return Tokens.Add(StructArrayPlaceholder);
+}
+
+void FGCTokenStream::IncrementLastReturnCount()
+{
+    uint32& Last = Tokens.Last();
+    Last = (Last & ~0xFFu) | ((Last + 1) & 0xFFu);
+}
+
+void FGCTokenStream::EndStructArrayTokens(int32 SkipIndex)
+{
+    IncrementLastReturnCount();
+    const uint32 Distance = uint32(Tokens.Num() - SkipIndex);
+    const uint32 InnerReturnCount = (FGCReferenceInfo(Tokens.Last()).ReturnCount - 1) & 0xFF;
+    Tokens[SkipIndex] = InnerReturnCount | (Distance << 8);
+}
+
+void FGCTokenStream::BeginFixedArrayTokens(uint32 Offset, FName DebugName, uint32 Stride, uint32 Count)
+{
+    if (Count > 1)
+    {
+        AppendObjectToken(Offset, DebugName, GCRT_FixedArray);
+        Tokens.Add(Stride);
+        Tokens.Add(Count);
+    }
+}
+
+void FGCTokenStream::EndFixedArrayTokens(uint32 Count)
+{
+    if (Count > 1)
+    {
+        IncrementLastReturnCount();
+    }
+}
+
+void FGCTokenStream::AppendPointer(const void* Pointer)
+{
+    const uint64 Value = uint64(UPTRINT(Pointer));
+    Tokens.Add(uint32(Value));
+    Tokens.Add(uint32(Value >> 32));
+}
+
+void* FGCTokenStream::ReadPointer(int32 Index) const
+{
+    const uint64 Value = uint64(Tokens[Index]) | (uint64(Tokens[Index + 1]) << 32);
+    return reinterpret_cast<void*>(UPTRINT(Value));
+}
+
+void FGCTokenStream::ReplaceOrAddAddReferencedObjectsCall(ClassAddReferencedObjectsType Function)
+{
+    int32 Index = 0;
+    while (Index < Tokens.Num())
+    {
+        const FGCReferenceInfo Info(Tokens[Index]);
+        switch (Info.Type)
+        {
+        case GCRT_ArrayStruct:
+        {
+            // Skip the element tokens by the skip information after the stride.
+            const uint32 SkipWord = Tokens[Index + 2];
+            Index = Index + 2 + int32(SkipWord >> 8);
+            continue;
+        }
+        case GCRT_FixedArray:
+            Index += 3;
+            continue;
+        case GCRT_AddStructReferencedObjects:
+            Index += 3;
+            continue;
+        case GCRT_AddReferencedObjects:
+        {
+            const uint64 Value = uint64(UPTRINT(Function));
+            Tokens[Index + 1] = uint32(Value);
+            Tokens[Index + 2] = uint32(Value >> 32);
+            return;
+        }
+        default:
+            if (Info.Type > GCRT_EndOfStream)
+            {
+                VT_FATAL_ERROR(TEXT("Unknown token type (%u) when trying to add ARO token."), Info.Type);
+            }
+            Index += 1;
+            continue;
+        }
+    }
+    Tokens.Add(FGCReferenceInfo(GCRT_AddReferencedObjects, 0).ToWord());
+    AppendPointer(reinterpret_cast<const void*>(Function));
+}
+
+void FGCTokenStream::PrependStream(const FGCTokenStream& Other)
+{
+    TArray<uint32> Combined(Other.Tokens);
+    if (Combined.Num() > 0 && Combined.Last() == EndOfStreamWord)
+    {
+        Combined.RemoveAt(Combined.Num() - 1);
+    }
+    Combined.Append(Tokens);
+    Tokens = std::move(Combined);
+}
+
+// ---------------------------------------------------------------------------------------
+// UClass
+
+UClass::UClass(EStaticConstructor, FName InName, uint32 InSize, uint32 InClassFlags, uint64 InClassCastFlags,
+               const TCHAR* InConfigName, EObjectFlags InFlags, ClassConstructorType InClassConstructor,
+               ClassAddReferencedObjectsType InClassAddReferencedObjects)
+    : UStruct(EC_StaticConstructor, int32(InSize), 1, InFlags | RF_Native | RF_RootSet)
+    , ClassConstructor(InClassConstructor)
+    , InstanceReferenceReporter(InClassAddReferencedObjects)
+    , ClassFlags(InClassFlags | CLASS_Native)
+    , CastBits(InClassCastFlags)
+    , ClassConfigName(InConfigName)
+{
+}
+
+UClass::UClass(const FObjectInitializer& ObjectInitializer)
+    : UStruct(ObjectInitializer)
+{
+    ClassWithin = UObject::StaticClass();
+}
+
+UClass::UClass(const FObjectInitializer& ObjectInitializer, UClass* InSuperClass)
+    : UStruct(ObjectInitializer, InSuperClass)
+{
+    ClassWithin = UObject::StaticClass();
+    if (InSuperClass)
+    {
+        ClassWithin = InSuperClass->ClassWithin;
+    }
+}
+
+UClass::~UClass()
+{
+}
+
+void UClass::PostLoad()
+{
+    UStruct::PostLoad();
+    if (UClass* SuperClass = GetSuperClass())
+    {
+        SuperClass->ConditionalPostLoad();
+    }
+}
+
+void UClass::FinishDestroy()
+{
+    NetFields.Empty();
+    ClassDefaultObject = nullptr;
+    Script.Empty();
+    UStruct::FinishDestroy();
+}
+
+void UClass::Bind()
+{
+    UStruct::Bind();
+
+    if (ClassConstructor == nullptr && HasAnyFlags(RF_Native))
+    {
+        VT_FATAL_ERROR(TEXT("Can't bind to native class %s"), *GetPathName());
+    }
+    UClass* SuperClass = GetSuperClass();
+    if (SuperClass && (ClassConstructor == nullptr || InstanceReferenceReporter == nullptr))
+    {
+        SuperClass->Bind();
+        if (ClassConstructor == nullptr)
+        {
+            ClassConstructor = SuperClass->ClassConstructor;
+        }
+        if (InstanceReferenceReporter == nullptr)
+        {
+            InstanceReferenceReporter = SuperClass->InstanceReferenceReporter;
+        }
+        CastBits |= SuperClass->CastBits;
+    }
+    if (ClassConstructor == nullptr)
+    {
+        VT_FATAL_ERROR(TEXT("Can't find ClassConstructor for class %s"), *GetPathName());
+    }
+}
+
+const TCHAR* UClass::GetNativePrefix() const
+{
+    bool bIsActor = false;
+    for (const UClass* Class = this; Class; Class = Class->GetSuperClass())
+    {
+        if (Class->GetFName() == TEXT("Actor"))
+        {
+            bIsActor = true;
+            break;
+        }
+    }
+    if (HasAnyClassFlags(CLASS_Deprecated))
+    {
+        return bIsActor ? TEXT("ADEPRECATED_") : TEXT("UDEPRECATED_");
+    }
+    return bIsActor ? TEXT("A") : TEXT("U");
+}
+
+void UClass::ReplaceSuperStruct(UStruct* NewSuperStruct)
+{
+    RemoveFromHashes(this);
+    UStruct::ReplaceSuperStruct(NewSuperStruct);
+    AddToHashes(this);
+}
+
+uint8* UClass::GetPersistentUberGraphFrame(UObject* Object, UFunction* Function) const
+{
+    return nullptr;
+}
+
+void UClass::CreatePersistentUberGraphFrame(UObject* Object, bool bCreateOnlyIfEmpty) const
+{
+}
+
+void UClass::DestroyPersistentUberGraphFrame(UObject* Object) const
+{
+}
+
+void UClass::PurgeClass(bool bRecompilingOnLoad)
+{
+    ClassConstructor = nullptr;
+    InstanceReferenceReporter = nullptr;
+    ClassFlags = 0;
+    CastBits = 0;
+    UniqueNameCounter = 0;
+    ReplicationRecords.Empty();
+    NetFields.Empty();
+    ClassDefaultObject = nullptr;
+    Interfaces.Empty();
+    NativesByName.Empty();
+    SuperStruct = nullptr;
+    Children = nullptr;
+    Script.Empty();
+    InstanceAlignment = 0;
+    PropertyChain = nullptr;
+    ReferenceChain = nullptr;
+    DestructorChain = nullptr;
+    ScriptObjectReferences.Empty();
+    FunctionsByName.Empty();
+}
+
+bool UClass::IsFunctionImplementedInScript(FName FunctionName) const
+{
+    return false;
+}
+
+bool UClass::ContainsProperty(const UProperty* Property) const
+{
+    const UObject* Outer = reinterpret_cast<const UObject*>(Property)->GetOuter();
+    const UClass* PropertyClass = Outer ? Cast<UClass>(Outer) : nullptr;
+    if (PropertyClass == nullptr)
+    {
+        return false;
+    }
+    // A common base: one class lies on the other's super chain.
+    return IsChildOf(PropertyClass) || PropertyClass->IsChildOf(this);
+}
+
+UObject* UClass::FindArchetype(UClass* ArchetypeClass, FName ArchetypeName) const
+{
+    return nullptr;
+}
+
+void UClass::ConditionalRecompileClass(void* ObjLoaded)
+{
+}
+
+FName UClass::GetDefaultObjectName() const
+{
+    FString DefaultName(TEXT("Default__"));
+    DefaultName += GetName();
+    return FName(*DefaultName);
+}
+
+UObject* UClass::CreateDefaultObject()
+{
+    if (ClassDefaultObject)
+    {
+        return ClassDefaultObject;
+    }
+
+    UObject* ParentDefault = nullptr;
+    if (UClass* ParentClass = GetSuperClass())
+    {
+        ParentDefault = ParentClass->GetDefaultObject();
+    }
+    if (ParentDefault == nullptr && this != UObject::StaticClass())
+    {
+        return ClassDefaultObject;
+    }
+
+    if (HasAnyClassFlags(CLASS_GeneratedFromAsset) && PropertyChain == nullptr)
+    {
+        StaticLink(true);
+    }
+
+    if (ClassDefaultObject == nullptr)
+    {
+        ClassDefaultObject = StaticAllocateObject(this, GetOuter(), NAME_None, RF_Public | RF_ClassDefaultObject);
+        const bool bInitProperties = !HasAnyClassFlags(CLASS_Native | CLASS_Intrinsic);
+        FObjectInitializer Initializer(ClassDefaultObject, ParentDefault, false, bInitProperties, nullptr);
+        ClassConstructor(Initializer);
+    }
+    return ClassDefaultObject;
+}
+
+void UClass::AddNativeFunction(const ANSICHAR* InName, FNativeFuncPtr InPointer)
+{
+    NativesByName.Emplace(FName(InName), InPointer);
+}
+
+FNativeFuncPtr UClass::FindNativeByName(FName Name) const
+{
+    for (const FNativeFunctionLookup& Native : NativesByName)
+    {
+        if (Native.Name == Name)
+        {
+            return Native.Pointer;
+        }
+    }
+    return nullptr;
+}
+
+void UClass::AddFunctionToFunctionMap(UFunction* Function, FName FunctionName)
+{
+    FunctionsByName.Add(FunctionName, Function);
+}
+
+void UClass::RemoveFunctionFromFunctionMap(UFunction* Function, FName FunctionName)
+{
+    UFunction** Found = FunctionsByName.Find(FunctionName);
+    if (Found && *Found == Function)
+    {
+        FunctionsByName.Remove(FunctionName);
+    }
+}
+
+UFunction* UClass::FindFunctionByName(FName Name, bool bIncludeSuper) const
+{
+    if (!bIncludeSuper)
+    {
+        return FunctionsByName.FindRef(Name);
+    }
+    for (const UClass* Class = this; Class; Class = Class->GetSuperClass())
+    {
+        if (UFunction* Function = Class->FunctionsByName.FindRef(Name))
+        {
+            return Function;
+        }
+        for (const FImplementedInterface& Interface : Class->Interfaces)
+        {
+            if (Interface.Class)
+            {
+                if (UFunction* Function = Interface.Class->FindFunctionByName(Name, true))
+                {
+                    return Function;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool UClass::ImplementsInterface(const UClass* SomeInterface) const
+{
+    if (SomeInterface == nullptr || !SomeInterface->HasAnyClassFlags(CLASS_Interface) ||
+        SomeInterface->GetFName() == TEXT("Interface"))
+    {
+        return false;
+    }
+    for (const UClass* Class = this; Class; Class = Class->GetSuperClass())
+    {
+        for (const FImplementedInterface& Interface : Class->Interfaces)
+        {
+            if (Interface.Class && Interface.Class->IsChildOf(SomeInterface))
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool IsInAssetClass(const UObject* Object)
+{
+    for (const UObject* Current = Object; Current; Current = Current->GetOuter())
+    {
+        if (const UClass* Class = Cast<UClass>(Current))
+        {
+            if (Class->HasAnyClassFlags(CLASS_GeneratedFromAsset) && Class->ClassGeneratedBy)
+            {
+                return true;
+            }
+        }
+        else if (Current->HasAnyFlags(RF_ClassDefaultObject) && Current->GetClass() &&
+                 Current->GetClass()->HasAnyClassFlags(CLASS_GeneratedFromAsset) &&
+                 Current->GetClass()->ClassGeneratedBy)
+        {
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,322 @@
+#include "UObject/UObjectGlobals.h"
+#include "UObject/Class.h"
+#include "UObject/Object.h"
+#include "UObject/ObjectInitializer.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectAllocator.h"
+#include "UObject/UObjectArray.h"
+#include "UObject/UObjectHash.h"
+#include "UObject/UObjectRegistration.h"
+#include "UObject/WeakObjectPtr.h"
+#include "HAL/PlatformProcess.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/ConfigHierarchy.h"
+#include "Misc/CoreEvents.h"
+#include "Misc/FatalError.h"
+
+extern bool GObjectSystemInitialized;
+
+bool GCollectorActive = false;
+bool GIsAsyncLoading = false;
+
+namespace
+{
+UPackage* GTransientPackage = nullptr;
+bool GShutdownAfterErrorDone = false;
+const TCHAR* GLastFailedReason = nullptr;
+}
+
+UObject* StaticFindObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name, bool bExactClass)
+{
+    if (GCollectorActive)
+    {
+        VT_FATAL_ERROR(TEXT("Illegal call to StaticFindObject() while collecting garbage!"));
+    }
+    const bool bAnyPackage = InOuter == reinterpret_cast<UObject*>(ANY_PACKAGE);
+    if (bAnyPackage)
+    {
+        InOuter = nullptr;
+    }
+    FString InName = Name;
+    if (!bAnyPackage && !ResolvePathName(InOuter, InName, false, false))
+    {
+        return nullptr;
+    }
+    return StaticFindObjectFast(ObjectClass, InOuter, FName(*InName), bExactClass, bAnyPackage, RF_NoFlags);
+}
+
+UObject* StaticFindObjectForScript(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name, bool bExactClass)
+{
+    return StaticFindObject(ObjectClass, InOuter, Name, bExactClass);
+}
+
+bool ResolvePathName(UObject*& InOutOuter, FString& InOutName, bool bCreate, bool bReport)
+{
+    // Configuration indirection: "engine-ini:Section.Key" and the like.
+    static const struct
+    {
+        const TCHAR* Prefix;
+        const FString* File;
+    } IniPrefixes[] = {
+        {TEXT("engine-ini:"), &GEngineIniPath},
+        {TEXT("game-ini:"), &GGameIniPath},
+        {TEXT("input-ini:"), &GInputIniPath},
+        {TEXT("editor-ini:"), &GEngineIniPath},
+    };
+    for (const auto& Ini : IniPrefixes)
+    {
+        if (InOutName.StartsWith(Ini.Prefix, ESearchCase::IgnoreCase) && InOutName.Contains(TEXT(".")))
+        {
+            const int32 Colon = InOutName.Find(TEXT(":"), ESearchCase::CaseSensitive);
+            const FString SectionAndKey = InOutName.Mid(Colon + 1);
+            const int32 LastDot = SectionAndKey.Find(TEXT("."), ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+            const FString Section = SectionAndKey.Left(LastDot);
+            const FString Key = SectionAndKey.Mid(LastDot + 1);
+            FString Value;
+            if (GConfig == nullptr || !GConfig->GetString(*Section, *Key, Value, *(Ini.File)))
+            {
+                return false;
+            }
+            InOutName = Value;
+            break;
+        }
+    }
+
+    StripObjectClassFromPath(InOutName);
+    InOutName.ReplaceInline(TEXT(":"), TEXT(".."), ESearchCase::CaseSensitive);
+
+    for (int32 Dot = InOutName.Find(TEXT("."), ESearchCase::CaseSensitive); Dot != INDEX_NONE;
+         Dot = InOutName.Find(TEXT("."), ESearchCase::CaseSensitive))
+    {
+        FString Part = InOutName.Left(Dot);
+        if (Dot + 1 < InOutName.Len() && (*InOutName)[Dot + 1] == TCHAR('.'))
+        {
+            // ".." continues inside an object: no packages are made past it.
+            InOutName = Part + InOutName.Mid(Dot + 1);
+            bCreate = false;
+        }
+
+        if (!bCreate)
+        {
+            UObject* Found = StaticFindObject(UPackage::StaticClass(), InOutOuter, *Part);
+            if (Found == nullptr)
+            {
+                Found = StaticFindObject(nullptr, InOutOuter ? InOutOuter : reinterpret_cast<UObject*>(ANY_PACKAGE), *Part);
+            }
+            if (Found == nullptr)
+            {
+                return false;
+            }
+            InOutOuter = Found;
+        }
+        else if (Part.Contains(TEXT("/")))
+        {
+            InOutOuter = GetOrCreatePackage(nullptr, *Part);
+        }
+        InOutName = InOutName.Mid(Dot + 1);
+    }
+    return true;
+}
+
+UPackage* FindPackageByName(UObject* InOuter, const TCHAR* PackageName)
+{
+    FString InName;
+    if (PackageName != nullptr && PackageName[0] != 0)
+    {
+        InName = PackageName;
+    }
+    else
+    {
+        InName = MakeUniqueObjectName(InOuter, UPackage::StaticClass()).ToString();
+    }
+    ResolvePathName(InOuter, InName, true, false);
+    if (InName.Equals(TEXT("None"), ESearchCase::IgnoreCase))
+    {
+        VT_FATAL_ERROR(TEXT("Attempted to create a package named 'None'"));
+    }
+    return static_cast<UPackage*>(StaticFindObject(UPackage::StaticClass(), InOuter, *InName));
+}
+
+UPackage* GetOrCreatePackage(UObject* InOuter, const TCHAR* PackageName)
+{
+    FString InName = PackageName ? PackageName : TEXT("");
+    if (InName.Contains(TEXT("//"), ESearchCase::CaseSensitive))
+    {
+        VT_FATAL_ERROR(TEXT("Attempted to create a package with name containing double slashes. PackageName: %s"), *InName);
+    }
+    if (InName.EndsWith(TEXT("."), ESearchCase::CaseSensitive))
+    {
+        InName = InName.Left(InName.Len() - 1);
+    }
+    if (InName.Len() == 0)
+    {
+        InName = MakeUniqueObjectName(InOuter, UPackage::StaticClass()).ToString();
+    }
+    ResolvePathName(InOuter, InName, true, false);
+    if (InName.Len() == 0)
+    {
+        VT_FATAL_ERROR(TEXT("Attempted to create a package with an empty package name."));
+    }
+    if (InName.Equals(TEXT("None"), ESearchCase::IgnoreCase))
+    {
+        VT_FATAL_ERROR(TEXT("Attempted to create a package named 'None'"));
+    }
+    UPackage* Result = static_cast<UPackage*>(StaticFindObject(UPackage::StaticClass(), InOuter, *InName));
+    if (Result == nullptr && InName.Contains(TEXT("/"), ESearchCase::CaseSensitive))
+    {
+        Result = static_cast<UPackage*>(ConstructObject(UPackage::StaticClass(), InOuter, FName(*InName), RF_Public));
+    }
+    return Result;
+}
+
+bool IsPackageInMemory(const TCHAR* PackageName)
+{
+    return FindPackageByName(nullptr, PackageName) != nullptr;
+}
+
+UPackage* GetTransientPackageObject()
+{
+    return GTransientPackage;
+}
+
+void InitObjectBase()
+{
+    int32 MaxObjectsNotConsideredByGC = 0;
+    int32 SizeOfPermanentObjectPool = 0;
+    if (GConfig != nullptr)
+    {
+        GConfig->GetInt(TEXT("Core.System"), TEXT("MaxObjectsNotConsideredByGC"), MaxObjectsNotConsideredByGC, GEngineIniPath);
+        GConfig->GetInt(TEXT("Core.System"), TEXT("SizeOfPermanentObjectPool"), SizeOfPermanentObjectPool, GEngineIniPath);
+    }
+    GObjectMemoryAllocator.AllocatePermanentObjectPool(SizeOfPermanentObjectPool);
+    GObjectTable.InitializeCollectedRange(MaxObjectsNotConsideredByGC);
+    GObjectTable.AddDeleteListener(&GetObjectSerialNumbers());
+    GObjectSystemInitialized = true;
+    ProcessPendingRegistrants();
+}
+
+void StaticUObjectInit()
+{
+    CoreFatalErrorEvent.AddStatic(&StaticShutdownAfterError);
+    CoreExitEvent.AddStatic(&ShutdownObjectSystem);
+    InitObjectBase();
+    GTransientPackage = static_cast<UPackage*>(ConstructObject(UPackage::StaticClass(), nullptr, FName(TEXT("/Engine/Transient")), RF_NoFlags));
+    GTransientPackage->AddToRoot();
+}
+
+namespace
+{
+// Destroys every unreachable object without a time limit: finish-destroy once ready,
+// then the destructor and the memory.
+void PurgeUnreachableObjects()
+{
+    for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
+    {
+        UObject* Object = static_cast<UObject*>(GObjectTable.GetObject(Index));
+        if (Object != nullptr && Object->IsUnreachable())
+        {
+            while (!Object->HasAnyFlags(RF_FinishDestroyed) && !Object->IsReadyForFinishDestroy())
+            {
+                FPlatformProcess::SleepSeconds(0.0f);
+            }
+            Object->ConditionalFinishDestroy();
+        }
+    }
+    for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
+    {
+        UObject* Object = static_cast<UObject*>(GObjectTable.GetObject(Index));
+        if (Object != nullptr && Object->IsUnreachable())
+        {
+            DestroyObject(Object);
+        }
+    }
+}
+
+void BeginDestroyUnreachable()
+{
+    for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
+    {
+        UObject* Object = static_cast<UObject*>(GObjectTable.GetObject(Index));
+        if (Object != nullptr && Object->IsUnreachable() && !Object->HasAnyFlags(RF_BeginDestroyed))
+        {
+            Object->ConditionalBeginDestroy();
+        }
+    }
+}
+}
+
+void ShutdownObjectSystem()
+{
+    if (!UObjectInitialized())
+    {
+        return;
+    }
+    if (GTransientPackage != nullptr)
+    {
+        GTransientPackage->RemoveFromRoot();
+        GTransientPackage = nullptr;
+    }
+
+    // Everything but the reflected fields goes first.
+    for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
+    {
+        UObject* Object = static_cast<UObject*>(GObjectTable.GetObject(Index));
+        if (Object != nullptr && !(Object->GetClass() != nullptr && Object->GetClass()->HasAnyCastFlag(CASTCLASS_UField)))
+        {
+            Object->SetFlags(RF_Unreachable);
+        }
+    }
+    GFinalPurge = true;
+    GObjectTable.SetFirstCollectedIndex(0);
+    BeginDestroyUnreachable();
+    PurgeUnreachableObjects();
+
+    for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
+    {
+        if (UObject* Object = static_cast<UObject*>(GObjectTable.GetObject(Index)))
+        {
+            Object->SetFlags(RF_Unreachable);
+        }
+    }
+    BeginDestroyUnreachable();
+    PurgeUnreachableObjects();
+
+    ShutdownObjectBase();
+}
+
+void ShutdownObjectBase()
+{
+    GObjectTable.ShutdownTable();
+    GObjectSystemInitialized = false;
+}
+
+void StaticShutdownAfterError()
+{
+    if (!UObjectInitialized() || GShutdownAfterErrorDone)
+    {
+        return;
+    }
+    GShutdownAfterErrorDone = true;
+    for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
+    {
+        if (UObject* Object = static_cast<UObject*>(GObjectTable.GetObject(Index)))
+        {
+            Object->ShutdownAfterError();
+        }
+    }
+}
+
+void RPC_ClearLastFailedReason()
+{
+    GLastFailedReason = nullptr;
+}
+
+void RPC_SetLastFailedReason(const TCHAR* Reason)
+{
+    GLastFailedReason = Reason;
+}
+
+const TCHAR* RPC_GetLastFailedReason()
+{
+    return GLastFailedReason;
+}

@@ -1,0 +1,164 @@
+// UObject: the base of every reflected object. It adds no fields to UObjectBase; it
+// continues the virtual table with the operations every object can override, in a fixed
+// order, and holds the lifetime steps: post-load, the two-step destruction and the
+// modification records.
+//
+// Each step of the lifetime runs once: the Conditional* entry points set the object flag
+// that records the step and then call the virtual; the base virtuals refuse to run when
+// that flag is missing.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Containers/Array.h"
+#include "Containers/Map.h"
+#include "Containers/String.h"
+#include "Delegates/MulticastDelegate.h"
+#include "UObject/NameTypes.h"
+#include "UObject/ObjectFlags.h"
+#include "UObject/ObjectMacros.h"
+#include "UObject/UObjectBaseUtility.h"
+
+class FArchive;
+class FObjectInitializer;
+class UClass;
+class UPackage;
+class UWorld;
+struct FSubobjectInstanceGraph;
+
+// How a resource size is counted.
+enum class EResourceSizeMode : uint8
+{
+    Exclusive,
+    Inclusive,
+};
+
+class UObject : public UObjectBaseUtility
+{
+    // UObject is its own super class.
+    VT_DECLARE_CLASS(UObject, UObject, 0x00000101u, 0, "/Script/CoreUObject", "Engine")
+    friend class FObjectFlagsSaver;
+
+public:
+
+    // The class constructor of compiled-in classes runs inside an initializer (object
+    // construction binds the initializer to the object here).
+    UObject();
+    explicit UObject(const FObjectInitializer& ObjectInitializer);
+    // Registration form: flags only; class, name, outer and index come later.
+    explicit UObject(EObjectFlags InFlags);
+
+    // ---- virtual operations, in their fixed order ----
+
+    // Extra text for debugging; "No_Detailed_Info_Specified" by default.
+    virtual FString GetDetailedInfoInternal() const;
+    // Runs once when construction finishes; hands the object to its class's instance hook.
+    virtual void PostInitProperties();
+    // Records the object for undo and marks its package dirty; true when it was recorded.
+    virtual bool Modify(bool bAlwaysMarkDirty = true);
+    // Objects of per-object-configuration classes load their configuration.
+    virtual void PostLoad();
+    // Post-loads and instances the subobjects (graph may be null).
+    virtual void PostLoadSubobjects(FSubobjectInstanceGraph* OuterInstanceGraph);
+    // First destruction step: unhashes the object and detaches it from its loader.
+    virtual void BeginDestroy();
+    // Whether FinishDestroy may run; may stay false for several frames.
+    virtual bool IsReadyForFinishDestroy();
+    // Last destruction step: destroys the non-native property values.
+    virtual void FinishDestroy();
+    virtual void Serialize(FArchive& Ar);
+    // Called on every object after a fatal error.
+    virtual void ShutdownAfterError();
+    virtual void PostDuplicate(bool bDuplicateForPIE);
+    virtual bool NeedsLoadForClient() const;
+    virtual bool NeedsLoadForServer() const;
+    virtual FString GetDesc();
+    // Null; clears GWorldProbe so callers can learn whether a class overrides it.
+    virtual UWorld* GetWorld() const;
+    virtual bool GetNativePropertyValues(TMap<FString, FString>& OutPropertyValues, uint32 ExportFlags = 0) const;
+    virtual SIZE_T GetResourceSize(EResourceSizeMode Mode);
+    virtual FName GetExporterName();
+    // Public, not a default object, not transient, and directly inside a real package.
+    virtual bool IsAsset() const;
+    virtual bool IsNameStableForNetworking() const;
+    virtual bool IsFullNameStableForNetworking() const;
+    virtual bool IsSupportedForNetworking() const;
+    virtual void PreNetReceive();
+    virtual void PostNetReceive();
+    // Checks the default subobjects' references; defined with object construction.
+    virtual bool VerifyDefaultSubobjectsInternal();
+
+    // ---- lifetime ----
+
+    // Sets RF_BeginDestroyed and calls BeginDestroy; false when it already ran.
+    bool ConditionalBeginDestroy();
+    // Sets RF_FinishDestroyed and calls FinishDestroy; false when it already ran.
+    bool ConditionalFinishDestroy();
+    // Runs PostLoad once (the archetype's first).
+    void ConditionalPostLoad();
+    // Runs PostLoadSubobjects once.
+    void ConditionalPostLoadSubobjects(FSubobjectInstanceGraph* OuterInstanceGraph = nullptr);
+    void PostLoadSubobjectsOnce(FSubobjectInstanceGraph* OuterInstanceGraph = nullptr)
+    {
+        ConditionalPostLoadSubobjects(OuterInstanceGraph);
+    }
+
+    // Marks the outermost package dirty unless the object is transient; broadcasts
+    // the package-dirtied event.
+    void MarkPackageDirty() const;
+
+    // The archetype of this object's identity; defined with object construction.
+    UObject* GetArchetype() const;
+    // Defined with object construction.
+    bool VerifyDefaultSubobjects(bool bForce = false);
+    UObject* CreateDefaultSubobject(FName SubobjectName, UClass* ReturnType, UClass* ClassToCreateByDefault,
+                                    bool bIsRequired, bool bAbstract, bool bIsTransient);
+
+    // The loader of this object and its export index (null and -1 when none).
+    class ULinkerLoad* GetLinker() const;
+    int32 GetLinkerIndex() const;
+    // Records the object's loader. With bShouldDetachExisting the previous loader forgets it.
+    void SetLinker(class ULinkerLoad* LinkerLoad, int32 LinkerIndex, bool bShouldDetachExisting = true);
+};
+
+// Set by callers of UObject::GetWorld to learn whether a class overrides it: the base
+// implementation clears it.
+extern bool GWorldProbe;
+
+// Whether a class overrides UObject::GetWorld (asked through its default object).
+bool ImplementsGetWorld(const UObject* Object);
+// Whether either network-load predicate of the object is true.
+bool NeedsLoadForClientOrServer(const UObject* Object);
+
+// Destroys an object after its two destruction steps: explicit destructor call, then the
+// memory goes back to the object allocator. Never `delete` an object.
+void DestroyObject(UObject* Object);
+
+// Records Object in the transaction buffer; false when nothing records it.
+bool RecordInTransactionBuffer(UObject* Object, bool bMarkDirty);
+
+// The transaction buffer: stores a copy of an object for undo. Null when nothing records
+// (always in a program without an editor).
+class ITransaction
+{
+public:
+    virtual ~ITransaction() = default;
+    virtual void SaveObject(UObject* Object) = 0;
+};
+extern ITransaction* GTransactionBuffer;
+
+// Broadcast after a package was marked dirty: (package, whether it was dirty before).
+typedef FMulticastDelegate<void(UPackage*, bool)> FOnPackageDirtied;
+FOnPackageDirtied& GetOnPackageDirtiedEvent();
+
+// Saves the flags of every live object and writes them back when it goes out of scope.
+class FObjectFlagsSaver
+{
+public:
+    FObjectFlagsSaver();
+    ~FObjectFlagsSaver();
+    FObjectFlagsSaver(const FObjectFlagsSaver&) = delete;
+    FObjectFlagsSaver& operator=(const FObjectFlagsSaver&) = delete;
+
+private:
+    TMap<UObject*, uint32> SavedFlags;
+};

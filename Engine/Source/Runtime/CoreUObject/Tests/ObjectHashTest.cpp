@@ -1,0 +1,127 @@
+#include "UObject/Class.h"
+#include "UObject/Object.h"
+#include "UObject/ObjectInitializer.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
+#include "UObject/UObjectHash.h"
+#include "UObject/UObjectRegistration.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class ObjectHashTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!UObjectInitialized())
+        {
+            StaticUObjectInit();
+        }
+        ProcessCompiledInRegistrations();
+    }
+
+    static UObject* MakeObject(UObject* Outer, const TCHAR* Name)
+    {
+        return ConstructObject(UObject::StaticClass(), Outer, FName(Name));
+    }
+};
+}
+
+TEST_F(ObjectHashTest, DottedNamesWithoutOuterNeedAnyPackage)
+{
+    UPackage* Package = GetOrCreatePackage(nullptr, TEXT("/Game/HashPkg"));
+    UObject* Thing = MakeObject(Package, TEXT("Thing"));
+
+    EXPECT_EQ(StaticFindObjectFast(nullptr, nullptr, FName(TEXT("/Game/HashPkg.Thing")), false, false), nullptr);
+    EXPECT_EQ(StaticFindObjectFast(nullptr, nullptr, FName(TEXT("/Game/HashPkg.Thing")), false, true), Thing);
+    EXPECT_EQ(StaticFindObjectFast(nullptr, nullptr, FName(TEXT("/GAME/HASHPKG.THING")), false, true), Thing);
+    EXPECT_EQ(StaticFindObject(nullptr, Package, TEXT("Thing")), Thing);
+    EXPECT_EQ(StaticFindObject(nullptr, nullptr, TEXT("/Game/HashPkg.Thing")), Thing);
+    EXPECT_EQ(StaticFindObject(nullptr, reinterpret_cast<UObject*>(ANY_PACKAGE), TEXT("/Game/HashPkg.Thing")), Thing);
+
+    // The split is at whichever of ':' and '.' comes last.
+    UObject* Sub = MakeObject(Thing, TEXT("Sub"));
+    EXPECT_EQ(StaticFindObjectFast(nullptr, nullptr, FName(TEXT("/Game/HashPkg.Thing:Sub")), false, true), Sub);
+    EXPECT_EQ(StaticFindObject(nullptr, nullptr, TEXT("/Game/HashPkg.Thing:Sub")), Sub);
+    EXPECT_EQ(FindObjectByPathName(nullptr, FName(TEXT("Sub")), TEXT("/game/hashpkg.thing:sub"), false, RF_NoFlags), Sub);
+}
+
+TEST_F(ObjectHashTest, CollidingKeysAreStillTellingNamesApart)
+{
+    UPackage* Package = GetOrCreatePackage(nullptr, TEXT("/Game/CollidePkg"));
+    // Same comparison index, numbers chosen so that the XOR gives the same 20-bit key.
+    const FName Base(TEXT("Collide"));
+    const FName A(TEXT("Collide"), 0x00001);
+    const FName B(TEXT("Collide"), 0x100001);
+    ASSERT_EQ(GetObjectNameHashKey(A), GetObjectNameHashKey(B));
+    UObject* ObjectA = ConstructObject(UObject::StaticClass(), Package, A);
+    UObject* ObjectB = ConstructObject(UObject::StaticClass(), Package, B);
+    EXPECT_EQ(StaticFindObjectFast(nullptr, Package, A), ObjectA);
+    EXPECT_EQ(StaticFindObjectFast(nullptr, Package, B), ObjectB);
+    EXPECT_EQ(StaticFindObjectFast(nullptr, Package, Base), nullptr);
+}
+
+TEST_F(ObjectHashTest, RenameToNoneUnhashesAndRenameBackRestores)
+{
+    UPackage* Package = GetOrCreatePackage(nullptr, TEXT("/Game/RenamePkg"));
+    UObject* Object = MakeObject(Package, TEXT("Renamed"));
+    SetNameAndOuter(Object, FName(), nullptr);
+    EXPECT_EQ(StaticFindObjectFast(nullptr, Package, FName(TEXT("Renamed"))), nullptr);
+    TArray<UObject*> Inners;
+    CollectObjectsWithOuter(Package, Inners, false);
+    EXPECT_EQ(Inners.Find(Object), INDEX_NONE);
+
+    SetNameAndOuter(Object, FName(TEXT("Renamed")), nullptr);
+    EXPECT_EQ(Object->GetOuter(), Package);
+    EXPECT_EQ(StaticFindObjectFast(nullptr, Package, FName(TEXT("Renamed"))), Object);
+}
+
+TEST_F(ObjectHashTest, CollectorsWalkOutersBreadthFirstAndSkipUnreachable)
+{
+    UPackage* Package = GetOrCreatePackage(nullptr, TEXT("/Game/CollectPkg"));
+    UObject* Top = MakeObject(Package, TEXT("Top"));
+    UObject* Middle = MakeObject(Top, TEXT("Middle"));
+    UObject* Bottom = MakeObject(Middle, TEXT("Bottom"));
+    UObject* Gone = MakeObject(Top, TEXT("Gone"));
+    Gone->SetFlags(RF_Unreachable);
+
+    TArray<UObject*> Results;
+    Results.Add(nullptr);
+    CollectObjectsWithOuter(Package, Results, true);
+    ASSERT_EQ(Results.Num(), 4);
+    EXPECT_EQ(Results[1], Top);
+    EXPECT_EQ(Results[2], Middle);
+    EXPECT_EQ(Results[3], Bottom);
+
+    // An outer without inners appends nothing.
+    CollectObjectsWithOuter(Bottom, Results, true);
+    EXPECT_EQ(Results.Num(), 4);
+
+    TArray<UObject*> Packages;
+    CollectObjectsOfClass(UPackage::StaticClass(), Packages, true);
+    EXPECT_NE(Packages.Find(Package), INDEX_NONE);
+    EXPECT_EQ(FindInnerObject(Top, UObject::StaticClass(), FName(TEXT("Gone"))), nullptr);
+    Gone->ClearFlags(RF_Unreachable);
+    EXPECT_EQ(FindInnerObject(Top, UObject::StaticClass(), FName(TEXT("Gone"))), Gone);
+}
+
+TEST_F(ObjectHashTest, AsyncLoadingObjectsAreHiddenUnlessTheLoaderRuns)
+{
+    UPackage* Package = GetOrCreatePackage(nullptr, TEXT("/Game/AsyncPkg"));
+    UObject* Loading = MakeObject(Package, TEXT("Loading"));
+    Loading->SetFlags(RF_AsyncLoading);
+    EXPECT_EQ(StaticFindObjectFast(nullptr, Package, FName(TEXT("Loading"))), nullptr);
+    GIsAsyncLoading = true;
+    EXPECT_EQ(StaticFindObjectFast(nullptr, Package, FName(TEXT("Loading"))), Loading);
+    GIsAsyncLoading = false;
+
+    bool bSeen = false;
+    for (FObjectIterator It(UObject::StaticClass()); It; ++It)
+    {
+        bSeen |= *It == Loading;
+    }
+    EXPECT_FALSE(bSeen);
+    Loading->ClearFlags(RF_AsyncLoading);
+}
