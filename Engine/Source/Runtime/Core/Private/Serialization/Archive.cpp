@@ -78,27 +78,35 @@ void FArchive::CopyTrivialState(const FArchive& Other)
     LicenseeVersion = Other.LicenseeVersion;
     bIsLoading = Other.bIsLoading;
     bIsSaving = Other.bIsSaving;
-    bFlag2 = Other.bFlag2;
-    bFlag3 = Other.bFlag3;
+    bIsObjectReferenceCollector = Other.bIsObjectReferenceCollector;
+    bIsCountingMemory = Other.bIsCountingMemory;
     bForceUnicode = Other.bForceUnicode;
     bIsPersistent = Other.bIsPersistent;
     bIsError = Other.bIsError;
     bIsCriticalError = Other.bIsCriticalError;
-    bFlag8 = Other.bFlag8;
-    bFlag9 = Other.bFlag9;
-    bFlag10 = Other.bFlag10;
+    bIgnoreArchetypeRef = Other.bIgnoreArchetypeRef;
+    bNoDelta = Other.bNoDelta;
+    bIgnoreOuterRef = Other.bIgnoreOuterRef;
     bIsByteSwapping = Other.bIsByteSwapping;
     bRequiresLocalizationGather = Other.bRequiresLocalizationGather;
-    for (int32 Index = 0; Index < NumDerivedFlags; ++Index)
-    {
-        DerivedFlags[Index] = Other.DerivedFlags[Index];
-    }
-    DerivedWords[0] = Other.DerivedWords[0];
-    DerivedWords[1] = Other.DerivedWords[1];
+    bIgnoreClassRef = Other.bIgnoreClassRef;
+    bAllowLazyLoading = Other.bAllowLazyLoading;
+    bIsModifyingWeakAndStrongReferences = Other.bIsModifyingWeakAndStrongReferences;
+    bShouldSkipBulkData = Other.bShouldSkipBulkData;
+    bWantBinaryPropertySerialization = Other.bWantBinaryPropertySerialization;
+    bContainsCode = Other.bContainsCode;
+    bIsSaveGame = Other.bIsSaveGame;
+    bReservedFlag7 = Other.bReservedFlag7;
+    bReservedFlag8 = Other.bReservedFlag8;
+    bFlagAfterFilter = Other.bFlagAfterFilter;
+    PortFlags = Other.PortFlags;
+    SerializingDefaults = Other.SerializingDefaults;
     MaxSerializeSize = Other.MaxSerializeSize;
     CopiedWord = Other.CopiedWord;
+    CurrentProperty = Other.CurrentProperty;
+    CookingTarget = Other.CookingTarget;
     // A copy never inherits filtering.
-    DerivedFlags[FilterFlagIndex] = false;
+    bIsFilterEditorOnly = false;
 }
 
 void FArchive::ResetState()
@@ -106,15 +114,17 @@ void FArchive::ResetState()
     EngineVersionWord = GEngineVersionWord;
     PackageFileVersion = GPackageFileVersion;
     LicenseeVersion = GPackageFileLicenseeVersion;
-    bIsLoading = bIsSaving = bFlag2 = bFlag3 = false;
+    bIsLoading = bIsSaving = bIsObjectReferenceCollector = bIsCountingMemory = false;
     bForceUnicode = bIsPersistent = bIsError = bIsCriticalError = false;
-    bFlag8 = bFlag9 = bFlag10 = bIsByteSwapping = false;
+    bIgnoreArchetypeRef = bNoDelta = bIgnoreOuterRef = bIsByteSwapping = false;
     bRequiresLocalizationGather = false;
-    for (bool& Flag : DerivedFlags)
-    {
-        Flag = false;
-    }
-    DerivedWords[0] = DerivedWords[1] = 0;
+    bIgnoreClassRef = bAllowLazyLoading = bIsModifyingWeakAndStrongReferences = false;
+    bShouldSkipBulkData = bWantBinaryPropertySerialization = bContainsCode = bIsSaveGame = false;
+    bReservedFlag7 = bReservedFlag8 = bIsFilterEditorOnly = bFlagAfterFilter = false;
+    PortFlags = 0;
+    SerializingDefaults = 0;
+    CurrentProperty = nullptr;
+    CookingTarget = nullptr;
     MaxSerializeSize = 0;
     CopiedWord = 0;
     UncopiedWord = 0;
@@ -229,9 +239,9 @@ bool FArchive::QueryCompletion(bool& bOutFlag)
     return true;
 }
 
-bool FArchive::IsFiltering() const { return DerivedFlags[FilterFlagIndex]; }
-void FArchive::SetFiltering(bool bEnabled) { DerivedFlags[FilterFlagIndex] = bEnabled; }
-bool FArchive::GetFlagAfterFilter() const { return DerivedFlags[FilterFlagIndex + 1]; }
+bool FArchive::IsFiltering() const { return bIsFilterEditorOnly; }
+void FArchive::SetFiltering(bool bEnabled) { bIsFilterEditorOnly = bEnabled; }
+bool FArchive::GetFlagAfterFilter() const { return bFlagAfterFilter; }
 bool FArchive::QueryExtra() const { return false; }
 bool FArchive::QueryExtra(UObject*) const { return false; }
 

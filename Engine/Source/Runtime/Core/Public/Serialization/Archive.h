@@ -16,6 +16,9 @@
 
 class FName;
 class UObject;
+// The base of the object system's property type. The property itself is not named here:
+// ICU's C interface owns a global type of that name, and Core's ICU users include this file.
+class UField;
 class FPackageLinker;
 class FBulkData;
 class FNamedVersionSet;
@@ -32,6 +35,15 @@ extern int32 GPackageFileLicenseeVersion;
 
 // Bit 31 of the engine version word marks the bit archives.
 enum : uint32 { ENGINE_VERSION_BIT_STREAM = 0x80000000u };
+
+// The platform a cooking archive writes for.
+class ICookingTarget
+{
+public:
+    virtual ~ICookingTarget() {}
+    // Compression flags for packages stored compressed.
+    virtual uint32 GetBaseCompressionMethod() const = 0;
+};
 
 class FArchive
 {
@@ -170,6 +182,59 @@ public:
     // 0 or less: no limit on string lengths.
     FORCEINLINE void SetMaxSerializeSize(int64 Value) { MaxSerializeSize = Value; }
 
+    // Object-system settings.
+    FORCEINLINE bool IsIgnoringArchetypeRef() const { return bIgnoreArchetypeRef; }
+    FORCEINLINE bool IsNoDelta() const { return bNoDelta; }
+    FORCEINLINE bool IsIgnoringOuterRef() const { return bIgnoreOuterRef; }
+    FORCEINLINE bool IsIgnoringClassRef() const { return bIgnoreClassRef; }
+    // Bulk data may stay on disk until it is asked for.
+    FORCEINLINE bool IsAllowingLazyLoading() const { return bAllowLazyLoading; }
+    FORCEINLINE bool IsFilterEditorOnly() const { return IsFiltering(); }
+    // Object references are reported to the archive instead of stored.
+    FORCEINLINE bool IsObjectReferenceCollector() const { return bIsObjectReferenceCollector; }
+    FORCEINLINE bool IsModifyingWeakAndStrongReferences() const { return bIsModifyingWeakAndStrongReferences; }
+    FORCEINLINE bool IsCountingMemory() const { return bIsCountingMemory; }
+    FORCEINLINE bool ShouldSkipBulkData() const { return bShouldSkipBulkData; }
+    FORCEINLINE bool WantBinaryPropertySerialization() const { return bWantBinaryPropertySerialization; }
+    FORCEINLINE bool ContainsCode() const { return bContainsCode; }
+    FORCEINLINE bool IsSaveGame() const { return bIsSaveGame; }
+    // Archives of game state honour the property renames of the configuration.
+    FORCEINLINE bool IsGameStateArchive() const { return bIsSaveGame; }
+    FORCEINLINE uint32 GetPortFlags() const { return PortFlags; }
+    FORCEINLINE bool HasAnyPortFlags(uint32 Flags) const { return (PortFlags & Flags) != 0; }
+    FORCEINLINE bool HasAllPortFlags(uint32 Flags) const { return (PortFlags & Flags) == Flags; }
+    FORCEINLINE int32 GetSerializingDefaults() const { return SerializingDefaults; }
+    FORCEINLINE bool IsSerializingDefaults() const { return SerializingDefaults > 0; }
+    // The property being serialized (a property object, seen through its field base).
+    FORCEINLINE UField* GetCurrentProperty() const { return CurrentProperty; }
+    FORCEINLINE const ICookingTarget* GetCookingTarget() const { return CookingTarget; }
+    FORCEINLINE bool IsCooking() const { return CookingTarget != nullptr; }
+
+    FORCEINLINE void SetIgnoreArchetypeRef(bool bValue) { bIgnoreArchetypeRef = bValue; }
+    FORCEINLINE void SetNoDelta(bool bValue) { bNoDelta = bValue; }
+    FORCEINLINE void SetIgnoreOuterRef(bool bValue) { bIgnoreOuterRef = bValue; }
+    FORCEINLINE void SetIgnoreClassRef(bool bValue) { bIgnoreClassRef = bValue; }
+    FORCEINLINE void SetAllowLazyLoading(bool bValue) { bAllowLazyLoading = bValue; }
+    // Through the filter accessor, so archives that override it see the change.
+    FORCEINLINE void SetFilterEditorOnly(bool bValue) { SetFiltering(bValue); }
+    FORCEINLINE void SetIsObjectReferenceCollector(bool bValue) { bIsObjectReferenceCollector = bValue; }
+    FORCEINLINE void SetIsModifyingWeakAndStrongReferences(bool bValue) { bIsModifyingWeakAndStrongReferences = bValue; }
+    FORCEINLINE void SetIsCountingMemory(bool bValue) { bIsCountingMemory = bValue; }
+    FORCEINLINE void SetShouldSkipBulkData(bool bValue) { bShouldSkipBulkData = bValue; }
+    FORCEINLINE void SetWantBinaryPropertySerialization(bool bValue) { bWantBinaryPropertySerialization = bValue; }
+    FORCEINLINE void SetContainsCode(bool bValue = true) { bContainsCode = bValue; }
+    FORCEINLINE void SetIsSaveGame(bool bValue) { bIsSaveGame = bValue; }
+    FORCEINLINE void SetPortFlags(uint32 Flags) { PortFlags = Flags; }
+    FORCEINLINE void StartSerializingDefaults() { ++SerializingDefaults; }
+    FORCEINLINE void StopSerializingDefaults() { --SerializingDefaults; }
+    FORCEINLINE void SetCurrentProperty(UField* Property) { CurrentProperty = Property; }
+    FORCEINLINE void SetCookingTarget(const ICookingTarget* Target) { CookingTarget = Target; }
+
+    // Non-virtual names of the operations above.
+    FORCEINLINE void Preload(UObject* Object) { PreloadObject(Object); }
+    FORCEINLINE void CountBytes(SIZE_T UsedBytes, SIZE_T AllocatedBytes) { CountMemory(UsedBytes, AllocatedBytes); }
+    FORCEINLINE FPackageLinker* PackageLinker() const { return GetPackageLinker(); }
+
     // Bytes the archive can still deliver, or -1 when it does not know its size.
     int64 GetRemainingBytes();
 
@@ -199,28 +264,45 @@ protected:
     // Flag bytes, in their stored order.
     bool bIsLoading;
     bool bIsSaving;
-    bool bFlag2;
-    bool bFlag3;
+    bool bIsObjectReferenceCollector;
+    bool bIsCountingMemory;
     bool bForceUnicode;
     bool bIsPersistent;
     bool bIsError;
     bool bIsCriticalError;
-    bool bFlag8;
-    bool bFlag9;
-    bool bFlag10;
+    bool bIgnoreArchetypeRef;
+    bool bNoDelta;
+    bool bIgnoreOuterRef;
     bool bIsByteSwapping;
     bool bRequiresLocalizationGather = false;
 
-    // Flags that only derived archives interpret; index FilterFlagIndex is the filter flag.
-    enum { NumDerivedFlags = 11, FilterFlagIndex = 9 };
-    bool DerivedFlags[NumDerivedFlags];
+    // Settings that the object system's archives interpret.
+    bool bIgnoreClassRef;
+    bool bAllowLazyLoading;
+    bool bIsModifyingWeakAndStrongReferences;
+    bool bShouldSkipBulkData;
+    bool bWantBinaryPropertySerialization;
+    bool bContainsCode;
+    bool bIsSaveGame;
+    bool bReservedFlag7;
+    bool bReservedFlag8;
+    // The filter flag: editor-only data is left out. A copy starts without it.
+    bool bIsFilterEditorOnly;
+    bool bFlagAfterFilter;
 
-    // Words that only derived archives interpret.
-    int32 DerivedWords[2];
+    // PORT_ flags of the property text and duplication code.
+    uint32 PortFlags;
+    // Above 0 while a class default object is serialized.
+    int32 SerializingDefaults;
     int64 MaxSerializeSize;
     int32 CopiedWord;
     // Not copied by the copy constructor or assignment.
     int32 UncopiedWord;
+
+    // The property whose value is being serialized; null outside property values.
+    UField* CurrentProperty;
+    // The platform being cooked for, or null.
+    const ICookingTarget* CookingTarget;
 
     bool bCustomVersionsNeedReset;
 

@@ -7,6 +7,8 @@
 #include "Misc/FatalError.h"
 #include "Serialization/Archive.h"
 #include "UObject/ObjectInitializer.h"
+#include "UObject/PropertyBase.h"
+#include "UObject/ReflectionTraits.h"
 #include "UObject/UObjectArray.h"
 
 #include <bit>
@@ -108,7 +110,7 @@ void UStruct::RegisterDependencies()
 
 void UStruct::AddCppProperty(UProperty* Property)
 {
-    UField* Field = reinterpret_cast<UField*>(Property);
+    UField* Field = Property;
     Field->Next = Children;
     Children = Field;
 }
@@ -126,29 +128,167 @@ void UStruct::Link(FArchive& Ar, bool bRelinkExistingProperties)
         {
             Ar.PreloadObject(Field);
         }
-        if (Inherit)
+
+        // Lay out the own properties after the inherited part; a property whose link step
+        // renames it or changes its transient flag starts the layout again.
+        bool bLayoutChanged;
+        do
         {
-            InstanceSize = Inherit->InstanceSize;
-            InstanceAlignment = Inherit->InstanceAlignment;
-        }
-        else
+            bLayoutChanged = false;
+            InstanceSize = Inherit ? Inherit->InstanceSize : 0;
+            InstanceAlignment = Inherit ? Inherit->InstanceAlignment : 1;
+            for (UField* Field = Children; Field && Field->GetOuter() == this; Field = Field->Next)
+            {
+                UProperty* Property = Cast<UProperty>(Field);
+                if (Property == nullptr)
+                {
+                    continue;
+                }
+                const bool bWasTransient = Property->HasAnyFlags(RF_Transient);
+                const FName OldName = Property->GetFName();
+                InstanceSize = Property->Link(Ar);
+                if (bWasTransient != Property->HasAnyFlags(RF_Transient) || OldName != Property->GetFName())
+                {
+                    bLayoutChanged = true;
+                    break;
+                }
+                const int32 Alignment = Property->GetValueAlignment();
+                if (Alignment > InstanceAlignment)
+                {
+                    InstanceAlignment = Alignment;
+                }
+            }
+        } while (bLayoutChanged);
+    }
+    else
+    {
+        for (UField* Field = Children; Field && Field->GetOuter() == this; Field = Field->Next)
         {
-            InstanceSize = 0;
-            InstanceAlignment = 1;
+            if (UProperty* Property = Cast<UProperty>(Field))
+            {
+                Property->LinkValueLayout(Ar);
+            }
         }
     }
 
-    // Members are properties, functions and enumerations; only properties take part in the
-    // layout and the chains, and no property kind exists yet, so every chain ends at once.
-    PropertyChain = nullptr;
-    ReferenceChain = nullptr;
-    DestructorChain = nullptr;
-    PostConstructChain = nullptr;
+    // The chains hold this structure's own properties followed by those of its supers, so a
+    // derived structure's chains end in its super's chains.
+    UProperty** PropertyTail = &PropertyChain;
+    UProperty** ReferenceTail = &ReferenceChain;
+    UProperty** DestructorTail = &DestructorChain;
+    UProperty** PostConstructTail = &PostConstructChain;
+    for (UStruct* Struct = this; Struct; Struct = Struct->GetLayoutBase())
+    {
+        for (UField* Field = Struct->Children; Field; Field = Field->Next)
+        {
+            UProperty* Property = Cast<UProperty>(Field);
+            if (Property == nullptr)
+            {
+                continue;
+            }
+            if (Property->ContainsObjectReference() || Property->ContainsWeakObjectReference())
+            {
+                *ReferenceTail = Property;
+                ReferenceTail = &Property->NextInReferenceChain;
+            }
+            const UClass* OwnerClass = Property->GetOwnerClass();
+            const bool bOwnedByNative = OwnerClass && OwnerClass->HasAnyClassFlags(CLASS_Native | CLASS_Intrinsic);
+            if (!Property->HasAnyPropertyFlags(CPF_IsPlainOldData | CPF_NoDestructor) && !bOwnedByNative)
+            {
+                *DestructorTail = Property;
+                DestructorTail = &Property->NextInDestructorChain;
+            }
+            if ((Property->HasAnyPropertyFlags(CPF_Config) && OwnerClass &&
+                 !OwnerClass->HasAnyClassFlags(CLASS_PerObjectConfig)) ||
+                Property->HasAnyPropertyFlags(CPF_Localized))
+            {
+                *PostConstructTail = Property;
+                PostConstructTail = &Property->NextInPostConstructChain;
+            }
+            *PropertyTail = Property;
+            PropertyTail = &Property->NextInPropertyChain;
+        }
+    }
+    *PropertyTail = nullptr;
+    *ReferenceTail = nullptr;
+    *DestructorTail = nullptr;
+    *PostConstructTail = nullptr;
+}
+
+void UStruct::SerializeInstanceUntagged(FArchive& Ar, void* Data, int32 MaxReadSize)
+{
+    (void)MaxReadSize;
+    if (Ar.IsObjectReferenceCollector())
+    {
+        for (UProperty* Property = ReferenceChain; Property; Property = Property->NextInReferenceChain)
+        {
+            if (!Property->TakesPartInSerialization(Ar))
+            {
+                continue;
+            }
+            auto* SavedProperty = Ar.GetCurrentProperty();
+            Ar.SetCurrentProperty(Property);
+            for (int32 Index = 0; Index < Property->ArrayDim; ++Index)
+            {
+                Property->SerializeItem(Ar, Property->ContainerPtrToValuePtr<void>(Data, Index), 0, nullptr);
+            }
+            Ar.SetCurrentProperty(SavedProperty);
+        }
+        return;
+    }
+    for (UProperty* Property = PropertyChain; Property; Property = Property->NextInPropertyChain)
+    {
+        Property->SerializeUntagged(Ar, Data);
+    }
 }
 
 void UStruct::InitInstances(void* Dest, int32 Count)
 {
+    (void)Count;
     FMemory::Memzero(Dest, SIZE_T(GetStructureSize()));
+    uint8* Base = static_cast<uint8*>(Dest);
+    for (UProperty* Property = PropertyChain; Property && Property->Offset + Property->GetSize() > 0;
+         Property = Property->NextInPropertyChain)
+    {
+        if (Property->HasAnyPropertyFlags(CPF_ZeroConstructor))
+        {
+            FMemory::Memzero(Base + Property->Offset, SIZE_T(Property->GetSize()));
+        }
+        else
+        {
+            Property->InitValueOfKind(Base + Property->Offset);
+        }
+    }
+}
+
+void UStruct::DestroyInstances(void* Dest, int32 Count)
+{
+    const int32 Stride = GetStructureSize();
+    uint8* Base = static_cast<uint8*>(Dest);
+    for (UProperty* Property = DestructorChain; Property && Property->Offset + Property->GetSize() > 0;
+         Property = Property->NextInDestructorChain)
+    {
+        if (Property->HasAnyPropertyFlags(CPF_NoDestructor))
+        {
+            continue;
+        }
+        for (int32 Index = 0; Index < Count; ++Index)
+        {
+            Property->DestroyValueOfKind(Base + SIZE_T(Index) * SIZE_T(Stride) + Property->Offset);
+        }
+    }
+}
+
+UProperty* UStruct::LookUpProperty(FName Name) const
+{
+    for (UProperty* Property = PropertyChain; Property; Property = Property->NextInPropertyChain)
+    {
+        if (Property->GetFName() == Name)
+        {
+            return Property;
+        }
+    }
+    return nullptr;
 }
 
 void UStruct::ReplaceSuperStruct(UStruct* NewSuperStruct)
@@ -695,6 +835,37 @@ void FGCTokenStream::PrependStream(const FGCTokenStream& Other)
 
 // ---------------------------------------------------------------------------------------
 // UClass
+
+void UClass::BuildReferenceTokens()
+{
+    if (HasAnyClassFlags(CLASS_ReferenceTokensReady))
+    {
+        return;
+    }
+    if (UClass* SuperClass = GetSuperClass())
+    {
+        SuperClass->BuildReferenceTokens();
+        if (!SuperClass->ReferenceTokens.IsEmpty())
+        {
+            ReferenceTokens.PrependStream(SuperClass->ReferenceTokens);
+        }
+    }
+    else
+    {
+        EmitObjectReference(VT_MEMBER_OFFSET(UClass, Class), FName(TEXT("Class")), GCRT_Object);
+        EmitObjectReference(VT_MEMBER_OFFSET(UClass, Outer), FName(TEXT("Outer")), GCRT_PersistentObject);
+    }
+    if (InstanceReferenceReporter != nullptr && InstanceReferenceReporter != &VtReflection::AddNoReferencedObjects)
+    {
+        ReferenceTokens.ReplaceOrAddAddReferencedObjectsCall(InstanceReferenceReporter);
+    }
+    if (!ReferenceTokens.IsEmpty())
+    {
+        ReferenceTokens.EmitEndOfStream();
+        ReferenceTokens.Shrink();
+    }
+    ClassFlags |= CLASS_ReferenceTokensReady;
+}
 
 UClass::UClass(EStaticConstructor, FName InName, uint32 InSize, uint32 InClassFlags, uint64 InClassCastFlags,
                const TCHAR* InConfigName, EObjectFlags InFlags, ClassConstructorType InClassConstructor,

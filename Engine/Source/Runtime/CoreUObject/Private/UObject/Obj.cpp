@@ -6,6 +6,7 @@
 #include "Serialization/Archive.h"
 #include "UObject/Class.h"
 #include "UObject/ClassFlags.h"
+#include "UObject/LazyObjectPtr.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectAllocator.h"
@@ -157,17 +158,25 @@ void UObject::Serialize(FArchive& Ar)
         }
     }
 
-    if (!Ar.IsLoading() && !Ar.IsSaving())
+    if (!Ar.IsLoading() && !Ar.IsSaving() && !Ar.IsObjectReferenceCollector())
     {
         FName LoadName = GetFName();
         Ar << LoadName;
-        UObject* LoadOuter = GetOuter();
-        Ar << LoadOuter;
-        UObject* LoadClass = reinterpret_cast<UObject*>(ObjClass);
-        Ar << LoadClass;
+        if (!Ar.IsIgnoringOuterRef())
+        {
+            UObject* LoadOuter = GetOuter();
+            Ar << LoadOuter;
+        }
+        if (!Ar.IsIgnoringClassRef())
+        {
+            UObject* LoadClass = reinterpret_cast<UObject*>(ObjClass);
+            Ar << LoadClass;
+        }
         UObject* Linker = reinterpret_cast<UObject*>(GetLinker());
         Ar << Linker;
     }
+
+    SerializeObjectGuid(this, Ar);
 
     const int32 Alignment = ObjClass->GetMinAlignment() > 0 ? ObjClass->GetMinAlignment() : 1;
     const SIZE_T Size = SIZE_T((ObjClass->GetPropertiesSize() + Alignment - 1) / Alignment * Alignment);
@@ -227,6 +236,11 @@ bool UObject::IsAsset() const
     const UObject* ObjOuter = GetOuter();
     return ObjOuter != nullptr && ObjOuter->IsA(UPackage::StaticClass())
         && ObjOuter != reinterpret_cast<const UObject*>(GetTransientPackageObject());
+}
+
+bool UObject::MayJoinRootSet() const
+{
+    return !IsInAssetClass(this) && !HasAnyFlags(RF_PendingKill);
 }
 
 bool UObject::IsNameStableForNetworking() const

@@ -13,6 +13,7 @@
 #include "UObject/Object.h"
 #include "UObject/ObjectFlags.h"
 #include "UObject/Package.h"
+#include "UObject/PropertyBase.h"
 #include "UObject/SubobjectInstanceGraph.h"
 #include "UObject/UObjectAllocator.h"
 #include "UObject/UObjectGlobals.h"
@@ -327,36 +328,94 @@ void FObjectInitializer::FinishConstruction()
     SubobjectInits.Empty();
 }
 
+namespace
+{
+    // Copies one property's complete value between two containers; plain data is moved as
+    // bytes, everything else through the property's own copy.
+    void CopyPropertyValue(const UProperty* Property, void* DestContainer, const void* SrcContainer)
+    {
+        void* Dest = Property->ContainerPtrToValuePtr<void>(DestContainer);
+        const void* Src = Property->ContainerPtrToValuePtr<void>(SrcContainer);
+        if (Dest == Src)
+        {
+            return;
+        }
+        if (Property->HasAnyPropertyFlags(CPF_IsPlainOldData))
+        {
+            FMemory::Memcpy(Dest, Src, static_cast<SIZE_T>(Property->GetSize()));
+        }
+        else
+        {
+            Property->CopyCompleteValue(Dest, Src);
+        }
+    }
+}
+
 void FObjectInitializer::CopyPropertiesFromDefaults(UObject* Object, UClass* DefaultsClass, UObject* DefaultData,
                                                     bool bCopyTransients)
 {
-    // Values are copied (or, for classes without a native constructor, initialised) along
-    // the linked property chains of the class: the post-construct chain when a compiled-in
-    // object copies from its own default object, else the whole property chain. Properties
-    // are built from the classes' declarations by the property system; a class whose chains
-    // are not linked has no value outside its native constructor to copy.
     UClass* ObjectClass = Object->GetClass();
+    bool bNeedInitialize = !IsNativelyConstructed(ObjectClass);
     if (Object->HasAnyFlags(RF_NeedLoad))
     {
         bCopyTransients = false;
     }
-    if (DefaultData == Object || ObjectClass->PropertyChain == nullptr)
+
+    // Natively constructed objects copying from their own class: the native constructor has
+    // set every value, so only the post-construct chain needs the default object's values.
+    if (!bNeedInitialize && !bCopyTransients && DefaultsClass == ObjectClass)
     {
+        if (DefaultData == nullptr)
+        {
+            return;
+        }
+        const bool bFromClassDefault = DefaultData == ObjectClass->ClassDefaultObject;
+        for (UProperty* Property = bFromClassDefault ? ObjectClass->PostConstructChain : ObjectClass->PropertyChain;
+             Property != nullptr;
+             Property = bFromClassDefault ? Property->NextInPostConstructChain : Property->NextInPropertyChain)
+        {
+            CopyPropertyValue(Property, Object, DefaultData);
+        }
         return;
     }
-    (void)DefaultsClass;
-    (void)bCopyTransients;
-    VT_FATAL_ERROR(TEXT("Class %s has linked properties but no property system to copy them"),
-                   *ObjectClass->GetPathName());
+
+    UObject* ClassDefaults = bCopyTransients && DefaultsClass != nullptr ? DefaultsClass->GetDefaultObject() : nullptr;
+    for (UProperty* Property = ObjectClass->PropertyChain; Property != nullptr; Property = Property->NextInPropertyChain)
+    {
+        if (bNeedInitialize)
+        {
+            UClass* OwnerClass = Cast<UClass>(Property->GetOuter());
+            if (OwnerClass != nullptr && IsNativelyConstructed(OwnerClass))
+            {
+                bNeedInitialize = false;
+            }
+            else if (!Property->HasAnyPropertyFlags(CPF_ZeroConstructor))
+            {
+                Property->InitializeValue(Property->ContainerPtrToValuePtr<void>(Object));
+            }
+        }
+        if (bCopyTransients && Property->HasAnyPropertyFlags(CPF_Transient | CPF_DuplicateTransient | CPF_NonPIEDuplicateTransient))
+        {
+            if (ClassDefaults != nullptr)
+            {
+                CopyPropertyValue(Property, Object, ClassDefaults);
+            }
+        }
+        else if (DefaultData != nullptr &&
+                 (DefaultsClass == nullptr || Property->Offset + Property->GetSize() <= DefaultsClass->GetPropertiesSize()))
+        {
+            CopyPropertyValue(Property, Object, DefaultData);
+        }
+    }
 }
 
 void InstanceInitializerSubobjects(const FObjectInitializer& ObjectInitializer, bool bNeedInstancing,
                                    bool bNeedSubobjectInstancing)
 {
-    // Instancing replaces template references held in instanced object properties; without
-    // linked property chains an object holds no such reference.
+    // Instancing replaces template references held in instanced object properties; a class
+    // without any (no CLASS_HasInstancedReference) has nothing to instance.
     UObject* Object = ObjectInitializer.GetObj();
-    if ((bNeedInstancing || bNeedSubobjectInstancing) && Object->GetClass()->PropertyChain != nullptr)
+    if ((bNeedInstancing || bNeedSubobjectInstancing) && Object->GetClass()->HasAnyClassFlags(CLASS_HasInstancedReference))
     {
         VT_FATAL_ERROR(TEXT("Class %s has linked properties but no subobject instancing"),
                        *Object->GetClass()->GetPathName());
@@ -367,14 +426,17 @@ void LoadConfigProperties(UObject* Object, UClass* ConfigClass, const TCHAR* Fil
                           UProperty* PropertyToLoad)
 {
     // Configuration values are read into properties flagged for configuration; a class
-    // without a linked property chain has none.
+    // without such properties has nothing to load.
     (void)FileName;
     (void)PropagationFlags;
     (void)PropertyToLoad;
     UClass* Class = ConfigClass ? ConfigClass : Object->GetClass();
-    if (Class->PropertyChain != nullptr)
+    for (UProperty* Property = Class->PropertyChain; Property != nullptr; Property = Property->NextInPropertyChain)
     {
-        VT_FATAL_ERROR(TEXT("Class %s has linked properties but no configuration loading"), *Class->GetPathName());
+        if (Property->HasAnyPropertyFlags(CPF_Config))
+        {
+            VT_FATAL_ERROR(TEXT("Class %s has configuration properties but no configuration loading"), *Class->GetPathName());
+        }
     }
 }
 

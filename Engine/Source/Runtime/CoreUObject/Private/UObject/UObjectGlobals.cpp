@@ -290,6 +290,51 @@ void ShutdownObjectBase()
     GObjectSystemInitialized = false;
 }
 
+void FinishInitialLoad()
+{
+    // Creating default objects adds objects, so the classes are collected first.
+    TArray<UClass*> Classes;
+    for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
+    {
+        UObjectBase* Base = GObjectTable[Index];
+        if (Base == nullptr)
+        {
+            continue;
+        }
+        UObject* Object = static_cast<UObject*>(Base);
+        if (UClass* Class = Cast<UClass>(Object))
+        {
+            if (!Class->HasAnyFlags(RF_ClassDefaultObject))
+            {
+                Classes.Add(Class);
+            }
+        }
+    }
+    for (UClass* Class : Classes)
+    {
+        Class->GetDefaultObject(true);
+        Class->BuildReferenceTokens();
+    }
+
+    for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
+    {
+        UObjectBase* Base = GObjectTable[Index];
+        if (Base == nullptr)
+        {
+            continue;
+        }
+        UObject* Object = static_cast<UObject*>(Base);
+        if (Object->MayJoinRootSet())
+        {
+            Object->SetFlags(RF_RootSet);
+        }
+        else
+        {
+            Object->ClearFlags(RF_RootSet);
+        }
+    }
+}
+
 void StaticShutdownAfterError()
 {
     if (!UObjectInitialized() || GShutdownAfterErrorDone)

@@ -9,7 +9,9 @@
 #include "Misc/FatalError.h"
 #include "UObject/Class.h"
 #include "UObject/ClassFlags.h"
+#include "UObject/Function.h"
 #include "UObject/Package.h"
+#include "UObject/PropertyBase.h"
 #include "UObject/ReflectionTraits.h"
 #include "UObject/UObjectAllocator.h"
 #include "UObject/UObjectArray.h"
@@ -548,6 +550,8 @@ bool BeginGeneratedClassBuild(UClass* Class, uint32 GeneratedFlags)
 void FinishGeneratedClassBuild(UClass* Class, const FClassDeclarations& Declarations)
 {
     ClassDeclarationsByClass().Add(Class, &Declarations);
+    CreateFunctionsFromDeclarations(Class, Declarations.Functions);
+    CreatePropertiesFromDeclarations(Class, Declarations.Properties);
     Class->StaticLink(false);
 }
 

@@ -220,10 +220,15 @@ bool FWeakObjectPtr::IsDangling(bool bIncludingIfPendingKill, bool bThreadsafeTe
 
 void FWeakObjectPtr::Serialize(FArchive& Ar)
 {
+    // Reference collection never sees weak references unless it may rewrite them.
+    if (Ar.IsObjectReferenceCollector() && !Ar.IsModifyingWeakAndStrongReferences())
+    {
+        return;
+    }
     // The object travels through the archive's object serializer, which may replace it.
     UObject* Object = Get(true);
     Ar << Object;
-    if (Ar.IsLoading())
+    if (Ar.IsLoading() || Ar.IsModifyingWeakAndStrongReferences())
     {
         *this = Object;
     }

@@ -100,10 +100,14 @@ public:
 
     // The structure whose layout this one continues.
     virtual UStruct* GetLayoutBase() const { return SuperStruct; }
-    // Computes layout and property chains.
+    // Computes layout (when relinking) and the four property chains.
     virtual void Link(FArchive& Ar, bool bRelinkExistingProperties);
-    // Clears one instance at Dest (AlignedInstanceSize bytes).
+    // Serializes the properties of one instance without tags (MaxReadSize is not used).
+    virtual void SerializeInstanceUntagged(FArchive& Ar, void* Data, int32 MaxReadSize = 0);
+    // Clears one instance at Dest (AlignedInstanceSize bytes) and initialises its properties.
     virtual void InitInstances(void* Dest, int32 Count);
+    // Destroys the property values of Count consecutive instances.
+    virtual void DestroyInstances(void* Dest, int32 Count);
     // Serializes the bytecode expression at iCode and advances iCode; returns its token.
     virtual uint8 SerializeBytecodeExpr(int32& iCode, FArchive& Ar);
     // Prefix letter of native type names.
@@ -139,6 +143,9 @@ public:
     // Empties Script keeping a capacity of MemoryBytecodeSize bytes and empties the
     // script object references.
     void ResetBytecode(int32 MemoryBytecodeSize);
+
+    // The property of this name on the property chain, or null.
+    UProperty* LookUpProperty(FName Name) const;
 
     // The first function / enumeration of this name in this structure or its supers.
     UFunction* FindFunctionByName(FName Name) const;
@@ -389,6 +396,12 @@ public:
         ReferenceTokens.BeginFixedArrayTokens(uint32(Offset), DebugName, uint32(Stride), uint32(Count));
     }
     void EmitFixedArrayEnd(int32 Count) { ReferenceTokens.EndFixedArrayTokens(uint32(Count)); }
+
+    // Assembles the class's reference token stream once (CLASS_ReferenceTokensReady): the
+    // super class's stream in front of this class's own tokens (the root class emits the
+    // class and outer references of every object), the class's reference function when it
+    // has its own, and the end-of-stream token.
+    void BuildReferenceTokens();
 };
 
 // True when Object lies in (or is the default object of) a class generated from an asset.

@@ -79,6 +79,9 @@ public:
     virtual FName GetExporterName();
     // Public, not a default object, not transient, and directly inside a real package.
     virtual bool IsAsset() const;
+    // Whether the end of the initial load may put the object in the root set: not inside a
+    // class generated from an asset, and not pending kill.
+    virtual bool MayJoinRootSet() const;
     virtual bool IsNameStableForNetworking() const;
     virtual bool IsFullNameStableForNetworking() const;
     virtual bool IsSupportedForNetworking() const;

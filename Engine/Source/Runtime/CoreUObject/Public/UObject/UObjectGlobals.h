@@ -52,6 +52,10 @@ void InitObjectBase();
 // Object-system initialisation, bound to CoreInitEvent: shut-down hooks, InitObjectBase,
 // the transient package.
 void StaticUObjectInit();
+// Ends the initial load (run once, right before ClosePermanentRange): every class gets its
+// default object and its reference token stream, then each object joins or leaves the root
+// set as its MayJoinRootSet says.
+void FinishInitialLoad();
 // The exit sequence, bound to CoreExitEvent.
 void ShutdownObjectSystem();
 // Empties the object table and clears the initialised flag.

@@ -1,0 +1,699 @@
+// UStructProperty: a value of a script structure embedded in its container. The value work
+// goes to the structure (native operations when its flags say so, member-wise otherwise);
+// this kind adds the framing: the choice of serialized form and the member-list text.
+#include "UObject/PropertyContainer.h"
+
+#include "HAL/Memory.h"
+#include "Misc/FatalError.h"
+#include "Misc/OutputDevice.h"
+#include "Serialization/Archive.h"
+#include "UObject/CoreStructs.h"
+#include "UObject/Enum.h"
+#include "UObject/ObjectInitializer.h"
+#include "UObject/ReflectionTraits.h"
+#include "UObject/ScriptStruct.h"
+#include "UObject/SubobjectInstanceGraph.h"
+
+namespace
+{
+// Collects the lines written to it.
+class FCollectingOutputDevice final : public FOutputDevice
+{
+public:
+    virtual void Write(const TCHAR* Text, ELogVerbosity::Type Verbosity, const FName& Category) override
+    {
+        (void)Verbosity;
+        (void)Category;
+        Lines.Add(FString(Text ? Text : TEXT("")));
+    }
+    TArray<FString> Lines;
+};
+
+// Structures under examination by the recursive queries; a structure met again counts as
+// holding nothing, which ends cycles.
+TArray<const UStruct*>& StructsUnderExamination()
+{
+    static TArray<const UStruct*> Structs;
+    return Structs;
+}
+
+template <class TQuery>
+bool AnyMember(const UScriptStruct* Struct, TQuery Query)
+{
+    if (Struct == nullptr)
+    {
+        return false;
+    }
+    TArray<const UStruct*>& Examined = StructsUnderExamination();
+    for (const UStruct* Entry : Examined)
+    {
+        if (Entry == Struct)
+        {
+            return false;
+        }
+    }
+    Examined.Add(Struct);
+    bool bResult = false;
+    for (UProperty* Property = Struct->PropertyChain; Property != nullptr; Property = Property->NextInPropertyChain)
+    {
+        if (Query(Property))
+        {
+            bResult = true;
+            break;
+        }
+    }
+    Examined.RemoveAt(Examined.Num() - 1);
+    return bResult;
+}
+
+bool IsLineBreak(TCHAR Character)
+{
+    return Character == TEXT('\n') || Character == TEXT('\r');
+}
+} // namespace
+
+UStructProperty::UStructProperty(const FObjectInitializer& ObjectInitializer)
+    : UProperty(ObjectInitializer)
+{
+}
+
+UStructProperty::UStructProperty(const FObjectInitializer& ObjectInitializer, ECppProperty, int32 InOffset,
+                                 uint64 InFlags, UScriptStruct* InStruct)
+    : UProperty(ObjectInitializer, EC_CppProperty, InOffset, InFlags)
+    , Struct(InStruct)
+{
+    ElementSize = InStruct != nullptr ? InStruct->GetPropertiesSize() : 0;
+}
+
+void UStructProperty::PreloadStructMembers() const
+{
+    if (Struct != nullptr && Struct->GetLinker() != nullptr)
+    {
+        Struct->PreloadMembers();
+    }
+}
+
+void UStructProperty::Serialize(FArchive& Ar)
+{
+    UProperty::Serialize(Ar);
+    if (Ar.IsPersistent() && Ar.GetPackageLinker() != nullptr && Ar.IsLoading() && Struct == nullptr)
+    {
+        Struct = GetFallbackStruct();
+    }
+    UObject* StructObject = Struct;
+    Ar << StructObject;
+    Struct = static_cast<UScriptStruct*>(StructObject);
+    if (Struct != nullptr)
+    {
+        PreloadStructMembers();
+    }
+}
+
+FString UStructProperty::GetTypeMacroWord(FString& ExtendedTypeText) const
+{
+    ExtendedTypeText = GetCPPType(nullptr, 0);
+    return FString(TEXT("STRUCT"));
+}
+
+FString UStructProperty::GetCPPType(FString* ExtendedTypeText, uint32 CPPExportFlags) const
+{
+    (void)ExtendedTypeText;
+    (void)CPPExportFlags;
+    return FString::Printf(TEXT("F%s"), Struct ? *Struct->GetName() : TEXT("None"));
+}
+
+FString UStructProperty::GetCPPTypeForwardDeclaration() const
+{
+    return FString::Printf(TEXT("struct F%s;"), Struct ? *Struct->GetName() : TEXT("None"));
+}
+
+void UStructProperty::LinkValueLayout(FArchive& Ar)
+{
+    Ar.Preload(Struct);
+    if (Struct == nullptr)
+    {
+        Struct = GetFallbackStruct();
+    }
+    PreloadStructMembers();
+    if (Struct == nullptr)
+    {
+        ElementSize = 0;
+        return;
+    }
+    ElementSize = Struct->AlignedInstanceSize();
+    if (Struct->HasAnyStructFlags(STRUCT_IsPlainOldData))
+    {
+        SetPropertyFlags(CPF_IsPlainOldData);
+    }
+    if (Struct->HasAnyStructFlags(STRUCT_NoDestructor))
+    {
+        SetPropertyFlags(CPF_NoDestructor);
+    }
+    if (Struct->HasAnyStructFlags(STRUCT_ZeroConstructor))
+    {
+        SetPropertyFlags(CPF_ZeroConstructor);
+    }
+}
+
+bool UStructProperty::Identical(const void* A, const void* B, uint32 PortFlags) const
+{
+    return Struct->IdenticalValues(A, B, PortFlags);
+}
+
+bool UStructProperty::PrefersUntaggedForm(FArchive& Ar) const
+{
+    return (!Ar.IsLoading() && !Ar.IsSaving()) || Ar.WantBinaryPropertySerialization()
+        || Struct->HasAnyStructFlags(STRUCT_BinaryOnly | STRUCT_SerializeNative);
+}
+
+void UStructProperty::SerializeItem(FArchive& Ar, void* Value, int32 MaxReadBytes, const void* Defaults) const
+{
+    const bool bBinary = (!Ar.IsLoading() && !Ar.IsSaving()) || Ar.WantBinaryPropertySerialization()
+        || Struct->HasAnyStructFlags(STRUCT_BinaryOnly);
+    const bool bNative = Struct->HasAnyStructFlags(STRUCT_SerializeNative);
+
+    bool bSerialized = false;
+    if (bBinary || bNative)
+    {
+        Ar.Preload(Struct);
+        if (bNative && Struct->GetNativeOps() != nullptr)
+        {
+            bSerialized = Struct->GetNativeOps()->Serialize(Ar, Value);
+        }
+    }
+    if (!bSerialized)
+    {
+        if (bBinary && !Ar.IsPersistent() && Ar.GetPortFlags() != 0 && !Struct->HasAnyStructFlags(STRUCT_Atomic)
+            && Defaults != nullptr)
+        {
+            // Delta against the defaults: only elements that differ travel; reader and writer
+            // make the same choices.
+            for (UProperty* Property = Struct->PropertyChain; Property != nullptr;
+                 Property = Property->NextInPropertyChain)
+            {
+                if (!Property->TakesPartInSerialization(Ar))
+                {
+                    continue;
+                }
+                for (int32 Index = 0; Index < Property->ArrayDim; ++Index)
+                {
+                    void* Element = Property->ContainerPtrToValuePtr<void>(Value, Index);
+                    const void* DefaultElement = Property->ContainerPtrToValuePtr<void>(Defaults, Index);
+                    if (!Property->Identical(Element, DefaultElement, Ar.GetPortFlags()))
+                    {
+                        UField* Saved = Ar.GetCurrentProperty();
+                        Ar.SetCurrentProperty(Property);
+                        Property->SerializeItem(Ar, Element, 0, DefaultElement);
+                        Ar.SetCurrentProperty(Saved);
+                    }
+                }
+            }
+        }
+        else
+        {
+            Struct->SerializeInstanceUntagged(Ar, Value, MaxReadBytes);
+        }
+    }
+
+    if (Struct->HasAnyStructFlags(STRUCT_PostSerializeNative) && Struct->GetNativeOps() != nullptr)
+    {
+        Struct->GetNativeOps()->AfterSerialize(Ar, Value);
+    }
+}
+
+bool UStructProperty::NetSerializeValue(FArchive& Ar, UPackageMap* Map, void* Data, TArray<uint8>* MetaData) const
+{
+    (void)MetaData;
+    if (Struct->HasAnyStructFlags(STRUCT_NetSerializeNative) && Struct->GetNativeOps() != nullptr)
+    {
+        bool bSuccess = true;
+        return Struct->GetNativeOps()->NetSerialize(Ar, Map, bSuccess, Data);
+    }
+    VT_FATAL_ERROR(TEXT("Deprecated code path"));
+    return false;
+}
+
+void UStructProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue,
+                                     UObject* Parent, uint32 PortFlags, UObject* ExportRootScope) const
+{
+    if (Struct->HasAnyStructFlags(STRUCT_ExportTextItemNative) && Struct->GetNativeOps() != nullptr
+        && Struct->GetNativeOps()->ExportTextItem(ValueStr, PropertyValue, DefaultValue, Parent, int32(PortFlags),
+                                                  ExportRootScope))
+    {
+        return;
+    }
+    ExportStructPropertiesText(Struct, ValueStr, PropertyValue, DefaultValue, Parent, PortFlags, ExportRootScope);
+}
+
+const TCHAR* UStructProperty::ImportText(const TCHAR* InBuffer, void* Data, uint32 PortFlags, UObject* OwnerObject,
+                                         FOutputDevice* ErrorText) const
+{
+    if (Struct->HasAnyStructFlags(STRUCT_ImportTextItemNative) && Struct->GetNativeOps() != nullptr)
+    {
+        const TCHAR* NativeBuffer = InBuffer;
+        if (Struct->GetNativeOps()->ImportTextItem(NativeBuffer, Data, int32(PortFlags), OwnerObject, ErrorText))
+        {
+            return NativeBuffer;
+        }
+    }
+
+    const FString PropertyName = GetName();
+    const TCHAR* Buffer = InBuffer;
+    if (*Buffer != TEXT('('))
+    {
+        if (ErrorText != nullptr)
+        {
+            ErrorText->Logf(TEXT("%sImportText (%s): Missing opening parenthesis: %s"), TEXT(""), *PropertyName, InBuffer);
+        }
+        return nullptr;
+    }
+    ++Buffer;
+    Buffer = SkipWhitespace(Buffer);
+    if (*Buffer == TEXT(')'))
+    {
+        return Buffer + 1;
+    }
+
+    PortFlags |= PORT_Quoted;
+    TArray<FDefinedProperty> DefinedProperties;
+    for (;;)
+    {
+        Buffer = ImportMemberAssignment(Buffer, static_cast<uint8*>(Data), Struct, OwnerObject, PortFlags, ErrorText,
+                                        DefinedProperties);
+        if (Buffer == nullptr)
+        {
+            return nullptr;
+        }
+        Buffer = SkipWhitespace(Buffer);
+
+        // Skip the rest of this member up to its separator at depth 0.
+        int32 Depth = 0;
+        while (*Buffer != 0 && !IsLineBreak(*Buffer))
+        {
+            if (*Buffer == TEXT('"'))
+            {
+                const TCHAR* QuoteStart = Buffer;
+                ++Buffer;
+                while (*Buffer != 0 && *Buffer != TEXT('"') && !IsLineBreak(*Buffer))
+                {
+                    if (*Buffer == TEXT('\\') && Buffer[1] != 0)
+                    {
+                        ++Buffer;
+                    }
+                    ++Buffer;
+                }
+                if (*Buffer != TEXT('"'))
+                {
+                    if (ErrorText != nullptr)
+                    {
+                        ErrorText->Logf(TEXT("%sImportText (%s): Bad quoted string at: %s"), TEXT(""), *PropertyName,
+                                        QuoteStart);
+                    }
+                    return nullptr;
+                }
+                ++Buffer;
+                continue;
+            }
+            if (Depth == 0 && (*Buffer == TEXT(',') || *Buffer == TEXT(')')))
+            {
+                break;
+            }
+            if (*Buffer == TEXT('('))
+            {
+                ++Depth;
+            }
+            else if (*Buffer == TEXT(')'))
+            {
+                --Depth;
+                if (Depth < 0)
+                {
+                    if (ErrorText != nullptr)
+                    {
+                        ErrorText->Logf(TEXT("%sImportText (%s): Too many closing parenthesis in: %s"), TEXT(""),
+                                        *PropertyName, InBuffer);
+                    }
+                    return nullptr;
+                }
+            }
+            ++Buffer;
+        }
+        if (*Buffer == 0 && Depth > 0)
+        {
+            if (ErrorText != nullptr)
+            {
+                ErrorText->Logf(TEXT("%sImportText(%s): Not enough closing parenthesis in: %s"), TEXT(""),
+                                *PropertyName, InBuffer);
+            }
+            return nullptr;
+        }
+
+        if (*Buffer == TEXT(','))
+        {
+            ++Buffer;
+            continue;
+        }
+        if (*Buffer != TEXT(')'))
+        {
+            if (ErrorText != nullptr)
+            {
+                ErrorText->Logf(TEXT("%sImportText (%s): Missing closing parenthesis: %s"), TEXT(""), *PropertyName,
+                                InBuffer);
+            }
+            return nullptr;
+        }
+        Buffer = SkipWhitespace(Buffer);
+        return Buffer + 1;
+    }
+}
+
+void UStructProperty::CopyValuesOfKind(void* Dest, const void* Src, int32 Count) const
+{
+    Struct->CopyValues(Dest, Src, Count);
+}
+
+void UStructProperty::ClearValueOfKind(void* Data) const
+{
+    Struct->ClearValues(Data, 1);
+}
+
+void UStructProperty::DestroyValueOfKind(void* Data) const
+{
+    Struct->DestroyInstances(Data, ArrayDim);
+}
+
+void UStructProperty::InitValueOfKind(void* Data) const
+{
+    Struct->InitInstances(Data, ArrayDim);
+}
+
+bool UStructProperty::HasLocalizedValue() const
+{
+    return HasAnyPropertyFlags(CPF_Localized)
+        || AnyMember(Struct, [](UProperty* Property) { return Property->HasLocalizedValue(); });
+}
+
+void UStructProperty::ReplaceSubobjectsPerInstance(void* Data, const void* DefaultData, UObject* Owner,
+                                                   FSubobjectInstanceGraph* InstanceGraph)
+{
+    if (Data == nullptr || Struct == nullptr)
+    {
+        return;
+    }
+    for (int32 Index = 0; Index < ArrayDim; ++Index)
+    {
+        uint8* Value = static_cast<uint8*>(Data) + int64(Index) * ElementSize;
+        const uint8* DefaultValue =
+            DefaultData != nullptr ? static_cast<const uint8*>(DefaultData) + int64(Index) * ElementSize : nullptr;
+        for (UProperty* Property = Struct->PropertyChain; Property != nullptr; Property = Property->NextInPropertyChain)
+        {
+            if (!Property->HasAnyPropertyFlags(CPF_InstancedReference | CPF_ContainsInstancedReference))
+            {
+                continue;
+            }
+            Property->ReplaceSubobjectsPerInstance(Property->ContainerPtrToValuePtr<void>(Value),
+                                                   DefaultValue ? Property->ContainerPtrToValuePtr<void>(DefaultValue)
+                                                                : nullptr,
+                                                   Owner, InstanceGraph);
+        }
+    }
+}
+
+int32 UStructProperty::GetValueAlignment() const
+{
+    return Struct != nullptr ? Struct->GetMinAlignment() : 1;
+}
+
+bool UStructProperty::CanHoldStrongReference() const
+{
+    return AnyMember(Struct, [](UProperty* Property) { return Property->CanHoldStrongReference(); });
+}
+
+bool UStructProperty::CanHoldWeakReference() const
+{
+    return AnyMember(Struct, [](UProperty* Property) { return Property->CanHoldWeakReference(); });
+}
+
+bool UStructProperty::IsSameKindAs(const UProperty* Other) const
+{
+    return UProperty::IsSameKindAs(Other) && static_cast<const UStructProperty*>(Other)->Struct == Struct;
+}
+
+// ---------------------------------------------------------------------------------------
+// Member assignment
+
+namespace
+{
+UProperty* FindStructMember(UStruct* Struct, FName Name)
+{
+    for (UStruct* Current = Struct; Current != nullptr; Current = Current->GetSuperStruct())
+    {
+        for (UField* Field = Current->Children; Field != nullptr; Field = Field->Next)
+        {
+            UProperty* Property = Cast<UProperty>(Field);
+            if (Property != nullptr && Property->GetFName() == Name)
+            {
+                return Property;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool IsBlankOrTab(TCHAR Character)
+{
+    return Character == TEXT(' ') || Character == TEXT('\t');
+}
+
+bool IsLetter(TCHAR Character)
+{
+    return (Character >= TEXT('a') && Character <= TEXT('z')) || (Character >= TEXT('A') && Character <= TEXT('Z'))
+        || Character == TEXT('_');
+}
+
+bool IsDigit(TCHAR Character)
+{
+    return Character >= TEXT('0') && Character <= TEXT('9');
+}
+} // namespace
+
+int32 ReadSubscript(UStruct* Struct, const TCHAR*& Str, FOutputDevice* Warn)
+{
+    (void)Struct;
+    Str = SkipWhitespace(Str);
+    if (*Str != TEXT('(') && *Str != TEXT('['))
+    {
+        return -1;
+    }
+    const TCHAR* Start = Str;
+    ++Str;
+    FString Text;
+    while (*Str != TEXT(')') && *Str != TEXT(']'))
+    {
+        if (*Str == 0 || *Str == TEXT('='))
+        {
+            if (Warn != nullptr)
+            {
+                Warn->LogfAt(ELogVerbosity::Warning, TEXT("Missing ')' in default properties subscript: %s"), Start);
+            }
+            return 0;
+        }
+        Text += *Str;
+        ++Str;
+    }
+    ++Str;
+
+    if (Text.Len() == 0)
+    {
+        if (Warn != nullptr)
+        {
+            Warn->LogfAt(ELogVerbosity::Warning, TEXT("Invalid subscript in default properties: %s"), Start);
+        }
+        return 0;
+    }
+    const TCHAR First = Text[0];
+    if (IsLetter(First))
+    {
+        const int32 Value = UEnum::LookupValueName(FName(*Text, ENameFindMode::Find));
+        if (Value < 0)
+        {
+            if (Warn != nullptr)
+            {
+                Warn->LogfAt(ELogVerbosity::Warning, TEXT("Invalid subscript in default properties: %s"), Start);
+            }
+            return 0;
+        }
+        return Value;
+    }
+    if (IsDigit(First))
+    {
+        int64 Value = 0;
+        for (int32 Index = 0; Index < Text.Len() && IsDigit(Text[Index]); ++Index)
+        {
+            Value = Value * 10 + (Text[Index] - TEXT('0'));
+            if (Value > 0x7FFFFFFF)
+            {
+                Value = 0x7FFFFFFF;
+            }
+        }
+        return int32(Value);
+    }
+    if (Warn != nullptr)
+    {
+        Warn->LogfAt(ELogVerbosity::Warning, TEXT("Invalid subscript in default properties: %s"), Start);
+    }
+    return -1;
+}
+
+const TCHAR* ImportMemberAssignment(const TCHAR* Str, uint8* DestData, UStruct* Struct, UObject* SubobjectOuter,
+                                    uint32 PortFlags, FOutputDevice* Warn, TArray<FDefinedProperty>& DefinedProperties)
+{
+    while (IsBlankOrTab(*Str))
+    {
+        ++Str;
+    }
+    if (*Str == 0)
+    {
+        return Str;
+    }
+    const TCHAR* Start = Str;
+
+    const TCHAR* Scan = Str;
+    while (*Scan != 0 && *Scan != TEXT('=') && *Scan != TEXT('(') && *Scan != TEXT('[') && *Scan != TEXT('.'))
+    {
+        ++Scan;
+    }
+    if (*Scan == 0)
+    {
+        return Scan;
+    }
+    const TCHAR* NameEnd = Scan;
+    while (NameEnd > Start && IsBlankOrTab(NameEnd[-1]))
+    {
+        --NameEnd;
+    }
+    const FString MemberName(int32(NameEnd - Start), Start);
+    const FName Name(*MemberName, ENameFindMode::Find);
+    UProperty* Property = Name.IsNone() ? nullptr : FindStructMember(Struct, Name);
+    if (Property == nullptr)
+    {
+        if (Warn != nullptr)
+        {
+            Warn->LogfAt(ELogVerbosity::Warning, TEXT("Unknown property in %s: %s "), *Struct->GetName(), Start);
+        }
+        return Scan;
+    }
+    if (!Property->PassesPortFilter(PortFlags))
+    {
+        return Scan;
+    }
+    if (*Scan == TEXT('.'))
+    {
+        // Array and delegate operations belong to default-properties text, not to member lists.
+        return Scan;
+    }
+
+    Str = Scan;
+    int32 Index = ReadSubscript(Struct, Str, Warn);
+    UArrayProperty* ArrayProperty = Cast<UArrayProperty>(Property);
+    if (ArrayProperty == nullptr && Index >= Property->ArrayDim)
+    {
+        if (Warn != nullptr)
+        {
+            Warn->LogfAt(ELogVerbosity::Warning, TEXT("Out of bound array default property (%i/%i): %s"), Index,
+                         Property->ArrayDim, Start);
+        }
+        return Str;
+    }
+
+    const FDefinedProperty Defined{Property, Index};
+    for (const FDefinedProperty& Entry : DefinedProperties)
+    {
+        if (Entry == Defined)
+        {
+            if (Warn != nullptr)
+            {
+                Warn->LogfAt(ELogVerbosity::Warning, TEXT("redundant data: %s"), Start);
+            }
+            return Str;
+        }
+    }
+    DefinedProperties.Add(Defined);
+
+    Str = SkipWhitespace(Str);
+    if (*Str != TEXT('='))
+    {
+        if (Warn != nullptr)
+        {
+            Warn->LogfAt(ELogVerbosity::Warning, TEXT("Missing '=' in default properties assignment: %s"), Start);
+        }
+        return Str;
+    }
+    ++Str;
+    Str = SkipWhitespace(Str);
+    if (*Str == 0 || *Str == TEXT(',') || *Str == TEXT(')'))
+    {
+        return Str;
+    }
+    if (Property->GetFName() == FName(TEXT("Name")) && Property->GetOuter() != nullptr
+        && Property->GetOuter()->GetFName() == FName(TEXT("Object")))
+    {
+        return Str;
+    }
+
+    FCollectingOutputDevice ImportErrors;
+    const TCHAR* Result = nullptr;
+    if (ArrayProperty != nullptr && Index >= 0)
+    {
+        FScriptArrayHelper ArrayHelper(ArrayProperty, ArrayProperty->ContainerPtrToValuePtr<void>(DestData));
+        ArrayHelper.GrowToIndex(Index);
+        Result = ArrayProperty->Inner->ImportTextChecked(Str, ArrayHelper.GetRawPtr(Index), PortFlags, SubobjectOuter,
+                                                         &ImportErrors);
+    }
+    else
+    {
+        Result = Property->ImportTextChecked(Str, Property->ContainerPtrToValuePtr<void>(DestData, Index > 0 ? Index : 0),
+                                             PortFlags, SubobjectOuter, &ImportErrors);
+    }
+
+    if (ImportErrors.Lines.Num() > 0)
+    {
+        if (Warn != nullptr)
+        {
+            for (const FString& Line : ImportErrors.Lines)
+            {
+                Warn->LogTextAt(ELogVerbosity::Warning, Line);
+            }
+        }
+    }
+    else if (Result == nullptr || Result == Str)
+    {
+        if (Warn != nullptr)
+        {
+            Warn->LogfAt(ELogVerbosity::Warning, TEXT("Invalid property value in defaults: %s"), Start);
+        }
+    }
+    return Result != nullptr ? Result : Str;
+}
+
+// ---------------------------------------------------------------------------------------
+// Registration and creation from declarations
+
+VT_IMPLEMENT_INTRINSIC_CLASS(UStructProperty, UField,
+    Class->EmitObjectReference(VT_MEMBER_OFFSET(UStructProperty, Struct), FName(TEXT("Struct")));)
+
+namespace
+{
+UProperty* CreateStructProperty(UObject* Outer, FName Name, const FPropertyType& Type, int32 Offset,
+                                uint64 PropertyFlags)
+{
+    UScriptStruct* Struct = Type.StructName != nullptr ? VtReflection::FindReflectedStruct(Type.StructName) : nullptr;
+    if (Struct == nullptr)
+    {
+        Struct = GetFallbackStruct();
+    }
+    return new (Outer, Name, RF_Public) UStructProperty(FObjectInitializer(), EC_CppProperty, Offset, PropertyFlags,
+                                                         Struct);
+}
+
+FPropertyCreatorRegistrant GStructPropertyCreator(EPropertyKind::Struct, &CreateStructProperty);
+} // namespace
