@@ -31,6 +31,7 @@
 #include "UObject/ScriptStruct.h"
 #include "UObject/CoreStructs.h"
 #include "UObject/Function.h"
+#include "UObject/Interface.h"
 #include "UObject/Enum.h"
 #include "UObject/MetaData.h"
 #include "UObject/CoreUObjectStartup.h"

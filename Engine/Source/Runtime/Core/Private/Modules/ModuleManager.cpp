@@ -16,6 +16,9 @@ namespace
     }
 }
 
+FLoadedObjectsEvent FModuleManager::LoadedObjectsEvent;
+FIsPackageLoadedQuery FModuleManager::IsPackageLoadedQuery;
+
 FModuleManager& FModuleManager::Get()
 {
     // Built by the first registrant's static initializer and never destroyed, so modules
@@ -93,6 +96,7 @@ TSharedPtr<IModule> FModuleManager::LoadModuleReporting(FName Name, EModuleLoadO
     TSharedPtr<IModule> Interface = Record->Interface;
     Interface->OnStartup();
     ModulesChangedEvent.Broadcast(Name, EModuleChange::Loaded);
+    LoadedObjectsEvent.Broadcast();
     return Interface;
 }
 

@@ -50,6 +50,10 @@ enum class EModuleLoadOutcome : int32
 typedef FSingleDelegate<IModule*()> FInitializeModuleDelegate;
 // (module name, change).
 typedef FMulticastDelegate<void(FName, EModuleChange)> FModulesChangedEvent;
+// Raised after each successful module load: the module may have brought compiled-in types.
+typedef FMulticastDelegate<void()> FLoadedObjectsEvent;
+// Whether a package of the given long name is in memory.
+typedef FSingleDelegate<bool(const TCHAR*)> FIsPackageLoadedQuery;
 
 // What the manager knows of one module name.
 struct FModuleRecord
@@ -114,6 +118,12 @@ public:
     bool IsModuleFileCompatible(FName Name) const;
 
     FModulesChangedEvent& OnModulesChanged() { return ModulesChangedEvent; }
+
+    // Raised after the start-up of every module that a load created (the object system
+    // registers the new module's compiled-in types from it).
+    static FLoadedObjectsEvent LoadedObjectsEvent;
+    // Answers whether a package is in memory; bound by the object system when it starts.
+    static FIsPackageLoadedQuery IsPackageLoadedQuery;
 
     // Console commands are not handled by the module manager.
     bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) override;

@@ -3,6 +3,7 @@
 #include "UObject/CoreStructs.h"
 
 #include "Math/MathUtility.h"
+#include "Math/Sphere.h"
 #include "Serialization/Archive.h"
 #include "UObject/Object.h"
 #include "UObject/Package.h"
@@ -314,6 +315,16 @@ VT_CORE_STRUCT_NO_OPS(FInterpCurveTwoVectors, 0, VT_PROPERTY(Points, ArrayFieldF
 VT_CORE_STRUCT_NO_OPS(FInterpCurveLinearColor, 0, VT_PROPERTY(Points, ArrayFieldFlags))
 VT_CORE_STRUCT_NO_OPS(FFallbackStruct, 0, )
 
+namespace
+{
+// "Sphere" is reflected outside this package; its operations wait by name until then.
+struct FSphereOpsRegistrant
+{
+    FSphereOpsRegistrant() { UScriptStruct::DeferNativeStructOps(FName(TEXT("Sphere")), new TNativeStructOps<FSphere>()); }
+};
+FSphereOpsRegistrant GSphereOpsRegistrant;
+} // namespace
+
 UScriptStruct* GetCoreStruct(const TCHAR* Name)
 {
     UScriptStruct* Struct = ::VtReflection::FindReflectedStruct(Name);
@@ -328,4 +339,61 @@ UScriptStruct* GetCoreStruct(const TCHAR* Name)
 UScriptStruct* GetFallbackStruct()
 {
     return GetReflectedStruct<FFallbackStruct>();
+}
+
+int32 LinkCoreStructs(UStruct* Owner)
+{
+    using namespace VtReflection;
+    UScriptStruct* (*const Getters[])() = {
+        &TReflectedStructRegistration<FVector>::Get,
+        &TReflectedStructRegistration<FVector2D>::Get,
+        &TReflectedStructRegistration<FVector4>::Get,
+        &TReflectedStructRegistration<FPlane>::Get,
+        &TReflectedStructRegistration<FQuat>::Get,
+        &TReflectedStructRegistration<FRotator>::Get,
+        &TReflectedStructRegistration<FMatrix>::Get,
+        &TReflectedStructRegistration<FTransform>::Get,
+        &TReflectedStructRegistration<FBox>::Get,
+        &TReflectedStructRegistration<FBoxSphereBounds>::Get,
+        &TReflectedStructRegistration<FOrientedBox>::Get,
+        &TReflectedStructRegistration<FTwoVectors>::Get,
+        &TReflectedStructRegistration<FIntPoint>::Get,
+        &TReflectedStructRegistration<FIntVector>::Get,
+        &TReflectedStructRegistration<FColor>::Get,
+        &TReflectedStructRegistration<FLinearColor>::Get,
+        &TReflectedStructRegistration<FPackedNormal>::Get,
+        &TReflectedStructRegistration<FGuid>::Get,
+        &TReflectedStructRegistration<FDateTime>::Get,
+        &TReflectedStructRegistration<FTimespan>::Get,
+        &TReflectedStructRegistration<FNetworkGUID>::Get,
+        &TReflectedStructRegistration<FRandomStream>::Get,
+        &TReflectedStructRegistration<FFloatInterval>::Get,
+        &TReflectedStructRegistration<FInt32Interval>::Get,
+        &TReflectedStructRegistration<FFloatRangeBound>::Get,
+        &TReflectedStructRegistration<FFloatRange>::Get,
+        &TReflectedStructRegistration<FInt32RangeBound>::Get,
+        &TReflectedStructRegistration<FInt32Range>::Get,
+        &TReflectedStructRegistration<FStringAssetReference>::Get,
+        &TReflectedStructRegistration<FStringClassReference>::Get,
+        &TReflectedStructRegistration<FInterpCurvePointFloat>::Get,
+        &TReflectedStructRegistration<FInterpCurvePointVector2D>::Get,
+        &TReflectedStructRegistration<FInterpCurvePointVector>::Get,
+        &TReflectedStructRegistration<FInterpCurvePointTwoVectors>::Get,
+        &TReflectedStructRegistration<FInterpCurvePointLinearColor>::Get,
+        &TReflectedStructRegistration<FInterpCurveFloat>::Get,
+        &TReflectedStructRegistration<FInterpCurveVector2D>::Get,
+        &TReflectedStructRegistration<FInterpCurveVector>::Get,
+        &TReflectedStructRegistration<FInterpCurveTwoVectors>::Get,
+        &TReflectedStructRegistration<FInterpCurveLinearColor>::Get,
+        &TReflectedStructRegistration<FFallbackStruct>::Get,
+    };
+    int32 Linked = 0;
+    for (UScriptStruct* (*Getter)() : Getters)
+    {
+        UScriptStruct* Struct = Getter();
+        Struct->Next = Owner->Children;
+        Owner->Children = Struct;
+        ++Linked;
+    }
+    return Linked;
 }

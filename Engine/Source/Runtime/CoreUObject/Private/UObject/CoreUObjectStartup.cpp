@@ -1,5 +1,6 @@
 // Static-initialisation set-up of the object-system module: the console variable read by
-// garbage collection, the constant names and the queued core enumerations.
+// garbage collection, the constant names, the package file extensions and the queued core
+// enumerations.
 #include "UObject/CoreUObjectStartup.h"
 
 #include "HAL/IConsoleManager.h"
@@ -30,6 +31,9 @@ FCoreEnumRegistrant GCoreEnumRegistrant;
 
 FName GLoadErrorsLogName(TEXT("LoadErrors"));
 FName GWorldName(TEXT("World"));
+
+const FString GAssetPackageExtension(TEXT(".vasset"));
+const FString GMapPackageExtension(TEXT(".vmap"));
 
 int32 GetAllowParallelGCValue()
 {

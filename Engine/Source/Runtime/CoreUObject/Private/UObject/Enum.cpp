@@ -405,19 +405,15 @@ VT_IMPLEMENT_INTRINSIC_CLASS(UEnum, UObject)
 
 namespace
 {
-// Makes the enumeration under UObject's class and puts it in front of the class's members.
+// Makes the enumeration under UObject's class; UObject's builder links it into the class.
 UEnum* MakeCoreEnum(const TCHAR* EnumName, std::initializer_list<const TCHAR*> ValueNames, bool bIsNamespaced)
 {
-    UClass* ObjectClass = UObject::StaticClass();
     TArray<FName> Names;
     for (const TCHAR* ValueName : ValueNames)
     {
         Names.Add(bIsNamespaced ? FName(*FString::Printf(TEXT("%s::%s"), EnumName, ValueName)) : FName(ValueName));
     }
-    UEnum* Enum = ConstructCompiledInEnum(ObjectClass, EnumName, Names, bIsNamespaced);
-    Enum->Next = ObjectClass->Children;
-    ObjectClass->Children = Enum;
-    return Enum;
+    return ConstructCompiledInEnum(UObject::StaticClass(), EnumName, Names, bIsNamespaced);
 }
 } // namespace
 

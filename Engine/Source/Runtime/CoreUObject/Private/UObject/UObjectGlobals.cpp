@@ -13,6 +13,7 @@
 #include "Misc/ConfigHierarchy.h"
 #include "Misc/CoreEvents.h"
 #include "Misc/FatalError.h"
+#include "Modules/ModuleManager.h"
 
 extern bool GObjectSystemInitialized;
 
@@ -199,6 +200,9 @@ void StaticUObjectInit()
 {
     CoreFatalErrorEvent.AddStatic(&StaticShutdownAfterError);
     CoreExitEvent.AddStatic(&ShutdownObjectSystem);
+    // Every module loaded from now on may bring compiled-in types.
+    FModuleManager::LoadedObjectsEvent.AddStatic(&ProcessCompiledInRegistrations);
+    FModuleManager::IsPackageLoadedQuery = FIsPackageLoadedQuery::CreateStatic(&IsPackageInMemory);
     InitObjectBase();
     GTransientPackage = static_cast<UPackage*>(ConstructObject(UPackage::StaticClass(), nullptr, FName(TEXT("/Engine/Transient")), RF_NoFlags));
     GTransientPackage->AddToRoot();

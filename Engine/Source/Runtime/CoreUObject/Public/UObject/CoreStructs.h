@@ -29,6 +29,7 @@
 class FArchive;
 class UPackageMap;
 class UScriptStruct;
+class UStruct;
 
 // A plane: the normal (X, Y, Z) and the distance W.
 struct alignas(16) FPlane : public FVector
@@ -158,6 +159,9 @@ struct FFallbackStruct
 UScriptStruct* GetCoreStruct(const TCHAR* Name);
 // The structure "FallbackStruct".
 UScriptStruct* GetFallbackStruct();
+// Builds every core structure (from "Vector" to "FallbackStruct") and puts each, in that
+// order, in front of Owner's Children; returns the number linked.
+int32 LinkCoreStructs(UStruct* Owner);
 
 // The core structures as property types.
 VT_REFLECTED_STRUCT(FVector)

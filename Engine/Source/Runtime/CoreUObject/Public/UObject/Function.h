@@ -17,8 +17,13 @@ enum EFunctionFlags : uint32
     FUNC_Net = 0x00000040u,
     // Func is bound from the owning class's natives by name.
     FUNC_Native = 0x00000400u,
+    // Script event: called by name, its body supplied by script.
+    FUNC_Event = 0x00000800u,
+    FUNC_Public = 0x00020000u,
     // Locals may need initialisation before a call.
     FUNC_HasDefaults = 0x00800000u,
+    // An event that script classes implement.
+    FUNC_BlueprintEvent = 0x08000000u,
 };
 
 class UFunction : public UStruct

@@ -581,6 +581,10 @@ void BuildSuperClassOf()
     }
 }
 
+// Links the children that UObject's generated builder declares: the core enumerations, the
+// core structures and the script event "ExecuteUbergraph", each put in front of Children.
+void LinkObjectClassChildren(UClass* ObjectClass);
+
 template <class T>
 UClass* BuildGeneratedClass(UClass*& Built)
 {
@@ -594,6 +598,10 @@ UClass* BuildGeneratedClass(UClass*& Built)
     Built = Class;
     if (BeginGeneratedClassBuild(Class, T::StaticClassFlags() | 0x20000080u))
     {
+        if constexpr (std::is_same_v<T, UObject>)
+        {
+            LinkObjectClassChildren(Class);
+        }
         FinishGeneratedClassBuild(Class, DeclarationsOf<T>());
     }
     return Class;

@@ -49,8 +49,9 @@ UPackage* GetTransientPackageObject();
 // Start-up and shut-down.
 // Configuration values, permanent pool, initialised flag, pending registrations.
 void InitObjectBase();
-// Object-system initialisation, bound to CoreInitEvent: shut-down hooks, InitObjectBase,
-// the transient package.
+// Object-system initialisation, bound to CoreInitEvent: shut-down hooks, the registration
+// pass on every later module load, the package-in-memory query, InitObjectBase, the
+// transient package.
 void StaticUObjectInit();
 // Ends the initial load (run once, right before ClosePermanentRange): every class gets its
 // default object and its reference token stream, then each object joins or leaves the root
