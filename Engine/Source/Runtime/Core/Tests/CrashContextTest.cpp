@@ -1,5 +1,7 @@
 #include "Windows/WindowsPlatformCrashContext.h"
 
+#include "GlobalLogTestHelpers.h"
+
 #include "CoreGlobals.h"
 #include "Containers/StringConv.h"
 #include "HAL/FileManager.h"
@@ -412,6 +414,8 @@ TEST(CrashReportTest, PendryReportWritesThirteenTextsAndLogsTheCommandLine)
     TArray<FString> Before;
     IFileManager::Get().FindNames(Before, *(LogDirectory + TEXT("VantorPendryDump*.txt")), true, false);
 
+    // Another test may have left the log with another master thread or suppressed categories.
+    ResetGlobalLogForTest();
     FCaptureDevice Capture;
     GLogRedirector->AddDevice(&Capture);
     FCommandLine::Set(TEXT("-gABC=77 LOG=My \"Log\".txt"));

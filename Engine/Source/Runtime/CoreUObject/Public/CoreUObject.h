@@ -35,5 +35,8 @@
 #include "UObject/Enum.h"
 #include "UObject/MetaData.h"
 #include "UObject/CoreUObjectStartup.h"
+#include "UObject/Stack.h"
+#include "UObject/GarbageCollection.h"
+#include "UObject/GCObject.h"
 #include "UObject/PropertyTokenReader.h"
 #include "UObject/SavedPropertyTag.h"

@@ -527,20 +527,20 @@ struct FDelegateFixture
 TEST(DelegateProperty, TextExportAndImport)
 {
     FDelegateFixture F;
-    FDynamicDelegate Value;
+    FScriptDelegate Value;
     EXPECT_EQ(ExportOf(F.Single, &Value), FString(TEXT("(null).None")));
 
     Value.BindUFunction(F.Target, FName(TEXT("Matches")));
     EXPECT_EQ(ExportOf(F.Single, &Value), FString(TEXT("DelegateTarget.Matches")));
 
     // A class name binds to the class default object.
-    FDynamicDelegate ToDefault;
+    FScriptDelegate ToDefault;
     ASSERT_NE(F.Single->ImportText(TEXT("ContainerTestTarget.Matches"), &ToDefault, 0, nullptr), nullptr);
     EXPECT_EQ(ToDefault.GetUObject(), UContainerTestTarget::StaticClass()->GetDefaultObject());
     EXPECT_EQ(ToDefault.GetFunctionName(), FName(TEXT("Matches")));
 
     // A bare function name is looked up on the parent.
-    FDynamicDelegate Bare;
+    FScriptDelegate Bare;
     ASSERT_NE(F.Single->ImportText(TEXT("Matches"), &Bare, 0, F.Other), nullptr);
     EXPECT_EQ(Bare.GetUObject(), F.Other);
 
@@ -561,7 +561,7 @@ TEST(DelegateProperty, TextExportAndImport)
     };
     for (const FCase& Case : Cases)
     {
-        FDynamicDelegate Bound(F.Target, FName(TEXT("Matches")));
+        FScriptDelegate Bound(F.Target, FName(TEXT("Matches")));
         FTestOutput Errors;
         EXPECT_EQ(F.Single->ImportText(Case.Text, &Bound, 0, Case.Parent, &Errors), nullptr) << Narrow(Case.Text);
         EXPECT_TRUE(Errors.Contains(Case.Message)) << Narrow(Errors.All);
@@ -572,12 +572,12 @@ TEST(DelegateProperty, TextExportAndImport)
 TEST(DelegateProperty, Identity)
 {
     FDelegateFixture F;
-    FDynamicDelegate A(F.Target, FName(TEXT("Matches")));
-    FDynamicDelegate B(F.Target, FName(TEXT("Matches")));
-    FDynamicDelegate OtherObject(F.Other, FName(TEXT("Matches")));
-    FDynamicDelegate OtherName(F.Target, FName(TEXT("Signature")));
-    FDynamicDelegate Missing(nullptr, FName(TEXT("Matches")));
-    FDynamicDelegate Unbound;
+    FScriptDelegate A(F.Target, FName(TEXT("Matches")));
+    FScriptDelegate B(F.Target, FName(TEXT("Matches")));
+    FScriptDelegate OtherObject(F.Other, FName(TEXT("Matches")));
+    FScriptDelegate OtherName(F.Target, FName(TEXT("Signature")));
+    FScriptDelegate Missing(nullptr, FName(TEXT("Matches")));
+    FScriptDelegate Unbound;
 
     EXPECT_TRUE(F.Single->Identical(&A, &B));
     EXPECT_FALSE(F.Single->Identical(&A, &OtherObject, PORT_MissingObjectMatches));
@@ -589,18 +589,18 @@ TEST(DelegateProperty, Identity)
 
     // Multicast lists with the same live bindings are not identical; lists whose bindings
     // all refer to missing objects are, with missing objects accepted.
-    FDynamicMulticastDelegate ListA;
-    FDynamicMulticastDelegate ListB;
+    FMulticastScriptDelegate ListA;
+    FMulticastScriptDelegate ListB;
     ListA.Add(A);
     ListB.Add(B);
     EXPECT_FALSE(F.Multi->Identical(&ListA, &ListB, PORT_MissingObjectMatches));
-    FDynamicMulticastDelegate GoneA;
-    FDynamicMulticastDelegate GoneB;
+    FMulticastScriptDelegate GoneA;
+    FMulticastScriptDelegate GoneB;
     GoneA.Add(Missing);
-    GoneB.Add(FDynamicDelegate(nullptr, FName(TEXT("Other"))));
+    GoneB.Add(FScriptDelegate(nullptr, FName(TEXT("Other"))));
     EXPECT_TRUE(F.Multi->Identical(&GoneA, &GoneB, PORT_MissingObjectMatches));
     EXPECT_FALSE(F.Multi->Identical(&GoneA, &GoneB, 0));
-    FDynamicMulticastDelegate Empty;
+    FMulticastScriptDelegate Empty;
     EXPECT_TRUE(F.Multi->Identical(&Empty, nullptr));
     EXPECT_FALSE(F.Multi->Identical(&ListA, nullptr));
 }
@@ -608,23 +608,23 @@ TEST(DelegateProperty, Identity)
 TEST(MulticastDelegateProperty, TextForms)
 {
     FDelegateFixture F;
-    FDynamicMulticastDelegate List;
+    FMulticastScriptDelegate List;
     ASSERT_NE(F.Multi->ImportText(TEXT("(DelegateTarget.Matches, DelegateOther.Matches)"), &List, 0, nullptr),
               nullptr);
     ASSERT_EQ(List.Num(), 2);
     EXPECT_EQ(ExportOf(F.Multi, &List), FString(TEXT("(DelegateTarget.Matches,DelegateOther.Matches)")));
 
     // Stale bindings are not written; the empty list does not import back.
-    FDynamicMulticastDelegate Stale;
-    Stale.Add(FDynamicDelegate(nullptr, FName(TEXT("Matches"))));
-    Stale.Add(FDynamicDelegate(F.Target, FName(TEXT("NoSuchFunction"))));
+    FMulticastScriptDelegate Stale;
+    Stale.Add(FScriptDelegate(nullptr, FName(TEXT("Matches"))));
+    Stale.Add(FScriptDelegate(F.Target, FName(TEXT("NoSuchFunction"))));
     const FString StaleText = ExportOf(F.Multi, &Stale);
     EXPECT_EQ(StaleText, FString(TEXT("()")));
-    FDynamicMulticastDelegate Back;
+    FMulticastScriptDelegate Back;
     EXPECT_EQ(F.Multi->ImportText(*StaleText, &Back, 0, nullptr), nullptr);
 
     // Add appends; Remove drops every equal binding.
-    FDynamicMulticastDelegate Edited;
+    FMulticastScriptDelegate Edited;
     ASSERT_NE(F.Multi->ImportTextAdd(TEXT("DelegateTarget.Matches"), &Edited, 0, nullptr, nullptr), nullptr);
     ASSERT_NE(F.Multi->ImportTextAdd(TEXT("DelegateTarget.Matches"), &Edited, 0, nullptr, nullptr), nullptr);
     ASSERT_NE(F.Multi->ImportTextAdd(TEXT("DelegateOther.Matches"), &Edited, 0, nullptr, nullptr), nullptr);
@@ -637,10 +637,10 @@ TEST(MulticastDelegateProperty, TextForms)
 TEST(MulticastDelegateProperty, SerializationCompactsAndChecksTheCount)
 {
     FDelegateFixture F;
-    FDynamicMulticastDelegate List;
-    List.Add(FDynamicDelegate(F.Target, FName(TEXT("Matches"))));
-    List.Add(FDynamicDelegate());
-    List.Add(FDynamicDelegate(F.Other, FName(TEXT("Matches"))));
+    FMulticastScriptDelegate List;
+    List.Add(FScriptDelegate(F.Target, FName(TEXT("Matches"))));
+    List.Add(FScriptDelegate());
+    List.Add(FScriptDelegate(F.Other, FName(TEXT("Matches"))));
 
     TArray<uint8> Bytes;
     {
@@ -652,7 +652,7 @@ TEST(MulticastDelegateProperty, SerializationCompactsAndChecksTheCount)
     EXPECT_EQ(List.GetInvocationList()[1].GetUObject(), F.Other);
 
     FPointerReader Reader(Bytes);
-    FDynamicMulticastDelegate Loaded;
+    FMulticastScriptDelegate Loaded;
     F.Multi->SerializeItem(Reader, &Loaded, 0, nullptr);
     EXPECT_FALSE(Reader.HasError());
     ASSERT_EQ(Loaded.Num(), 2);
@@ -665,7 +665,7 @@ TEST(MulticastDelegateProperty, SerializationCompactsAndChecksTheCount)
         Writer << Count;
     }
     FMemoryReader BadReader(Damaged);
-    FDynamicMulticastDelegate BadList;
+    FMulticastScriptDelegate BadList;
     F.Multi->SerializeItem(BadReader, &BadList, 0, nullptr);
     EXPECT_TRUE(BadReader.HasError());
     EXPECT_EQ(BadList.Num(), 0);

@@ -155,8 +155,8 @@ namespace
             {
                 Fail("a stream does not end with exactly one end word");
             }
-            // None of these classes has a reference function of its own.
-            if (FunctionTokens != 0)
+            // Only the class of classes has a reference function of its own.
+            if (FunctionTokens != (Class == UClass::StaticClass() ? 1 : 0))
             {
                 Fail("a stream calls the no-op reference function");
             }

@@ -192,7 +192,8 @@ TEST(Registration, IntrinsicAndGeneratedClassesAfterRegistration)
         EXPECT_EQ(Case.Class->GetPathName(), Path);
         EXPECT_EQ(FindByPath(Case.Path), Case.Class);
         EXPECT_EQ(Case.Class->GetClass(), UClass::StaticClass());
-        EXPECT_EQ(Case.Class->GetClassFlags(), Case.Flags);
+        // The token-stream flag depends on whether a stream was assembled yet.
+        EXPECT_EQ(Case.Class->GetClassFlags() & ~uint32(CLASS_ReferenceTokensReady), Case.Flags);
         EXPECT_EQ(Case.Class->CastBits, Case.CastFlags);
         EXPECT_EQ(Case.Class->GetSuperClass(), Case.Super);
         EXPECT_EQ(Case.Class->ClassWithin, Case.Within);
@@ -427,6 +428,10 @@ void SecondHandler(UObject*, FFrame&, void*) {}
 
 TEST(Registration, LaterOpcodeRegistrationWinsAndIsRecorded)
 {
+    // The tables are the interpreter's: put back every entry this test replaces.
+    const FNativeFuncPtr SavedOpcodeE0 = NativeOpcodeTable[0xE0];
+    const FNativeFuncPtr SavedCastE1 = NativeCastTable[0xE1];
+    const FNativeFuncPtr SavedOpcode0 = NativeOpcodeTable[0];
     struct FCase
     {
         void (*Register)(int32, FNativeFuncPtr);
@@ -454,6 +459,10 @@ TEST(Registration, LaterOpcodeRegistrationWinsAndIsRecorded)
     RegisterNativeOpcode(0, &SecondHandler);
     EXPECT_EQ(DuplicateNativeOpcode, 0);
     TickObjectSystem(0.0f, false, 0.0f);
+
+    NativeOpcodeTable[0xE0] = SavedOpcodeE0;
+    NativeCastTable[0xE1] = SavedCastE1;
+    NativeOpcodeTable[0] = SavedOpcode0;
 }
 
 TEST(RegistrationDeathTest, DuplicateOpcodeOrCastStopsTheFirstTick)

@@ -652,6 +652,11 @@ FTaskGraph& FTaskGraph::Get()
     return *GTaskGraph;
 }
 
+bool FTaskGraph::IsRunning()
+{
+    return GTaskGraph != nullptr;
+}
+
 void FTaskGraph::Shutdown()
 {
     delete GTaskGraph;

@@ -127,6 +127,8 @@ public:
     // caller attaches its own thread as the game thread (AttachThread).
     static void Startup(int32 NumberOfCores);
     static FTaskGraph& Get();
+    // True between Startup and Shutdown.
+    static bool IsRunning();
     // Stops and joins the workers and deletes the graph. Tasks still queued are not run.
     static void Shutdown();
     // The pool of the 256-byte blocks every task lives in.

@@ -1,6 +1,7 @@
 // UField, UStruct and UClass: members, layout, bytecode serialization, binding, default
 // objects, functions and natives by name, interfaces and the reference token stream.
 #include "UObject/Class.h"
+#include "UObject/Stack.h"
 
 #include "Containers/String.h"
 #include "HAL/Memory.h"
@@ -430,6 +431,14 @@ bool FBytecodeLoadState::LoadBytecode(UStruct* Dest, FArchive& Ar, bool bAllowDe
         Dest->SerializeBytecodeExpr(iCode, Ar);
     }
 
+    // Bytecode from a package is untrusted: a script whose jumps leave it is refused.
+    if (!VerifyScriptBytecode(Dest))
+    {
+        Dest->ResetBytecode(0);
+        Ar.Seek(ScriptEnd);
+        return false;
+    }
+
     if (!GObjectTable.IsPermanent(Dest))
     {
         Dest->ScriptObjectReferences.Empty();
@@ -726,7 +735,7 @@ void FGCTokenStream::AppendObjectToken(uint32 Offset, FName DebugName, uint32 Ki
         VT_FATAL_ERROR(TEXT("Reference token offset %u of %s does not fit in 20 bits"), Offset,
                        *DebugName.ToString());
     }
-    Tokens.Add(FGCReferenceInfo(Kind, Offset).ToWord());
+    LastTokenIndex = Tokens.Add(FGCReferenceInfo(Kind, Offset).ToWord());
 }
 
 int32 FGCTokenStream::BeginStructArrayTokens(uint32 Offset, FName DebugName, uint32 Stride)
@@ -738,7 +747,7 @@ int32 FGCTokenStream::BeginStructArrayTokens(uint32 Offset, FName DebugName, uin
 
 void FGCTokenStream::IncrementLastReturnCount()
 {
-    uint32& Last = Tokens.Last();
+    uint32& Last = Tokens[LastTokenIndex];
     Last = (Last & ~0xFFu) | ((Last + 1) & 0xFFu);
 }
 
@@ -746,7 +755,7 @@ void FGCTokenStream::EndStructArrayTokens(int32 SkipIndex)
 {
     IncrementLastReturnCount();
     const uint32 Distance = uint32(Tokens.Num() - SkipIndex);
-    const uint32 InnerReturnCount = (FGCReferenceInfo(Tokens.Last()).ReturnCount - 1) & 0xFF;
+    const uint32 InnerReturnCount = (FGCReferenceInfo(Tokens[LastTokenIndex]).ReturnCount - 1) & 0xFF;
     Tokens[SkipIndex] = InnerReturnCount | (Distance << 8);
 }
 
@@ -818,7 +827,7 @@ void FGCTokenStream::ReplaceOrAddAddReferencedObjectsCall(ClassAddReferencedObje
             continue;
         }
     }
-    Tokens.Add(FGCReferenceInfo(GCRT_AddReferencedObjects, 0).ToWord());
+    LastTokenIndex = Tokens.Add(FGCReferenceInfo(GCRT_AddReferencedObjects, 0).ToWord());
     AppendPointer(reinterpret_cast<const void*>(Function));
 }
 
@@ -829,8 +838,17 @@ void FGCTokenStream::PrependStream(const FGCTokenStream& Other)
     {
         Combined.RemoveAt(Combined.Num() - 1);
     }
+    const int32 Shift = Combined.Num();
     Combined.Append(Tokens);
     Tokens = std::move(Combined);
+    if (LastTokenIndex != INDEX_NONE)
+    {
+        LastTokenIndex += Shift;
+    }
+    else
+    {
+        LastTokenIndex = Other.LastTokenIndex < Shift ? Other.LastTokenIndex : INDEX_NONE;
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -841,6 +859,14 @@ void UClass::BuildReferenceTokens()
     if (HasAnyClassFlags(CLASS_ReferenceTokensReady))
     {
         return;
+    }
+    // The class's own properties (not inherited ones), deprecated ones included.
+    for (UField* Field = Children; Field != nullptr; Field = Field->Next)
+    {
+        if (UProperty* Property = Cast<UProperty>(Field))
+        {
+            Property->EmitReferenceTokens(*this, 0);
+        }
     }
     if (UClass* SuperClass = GetSuperClass())
     {

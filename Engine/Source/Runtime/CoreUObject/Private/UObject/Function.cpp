@@ -131,6 +131,13 @@ UFunction* CreateFunctionFromDeclaration(UClass* Class, const FFunctionDeclarati
     UFunction* Function = NewObject<UFunction>(Class, UFunction::StaticClass(), FName(Declaration.Name),
                                                RF_Public | RF_Transient | RF_Native);
     Function->FunctionFlags = Declaration.FunctionFlags;
+    for (const FParameterDeclaration& Parameter : Declaration.Parameters)
+    {
+        if ((Parameter.PropertyFlags & CPF_OutParm) != 0)
+        {
+            Function->FunctionFlags |= FUNC_HasOutParms;
+        }
+    }
     Function->InstanceSize = Declaration.ParameterBlockSize;
     Function->InstanceAlignment = Declaration.ParameterBlockAlignment;
     // Properties go to the front of the member list: create them last to first so the

@@ -76,7 +76,7 @@ bool IsNameEnd(TCHAR Character, bool bStopAtDot)
 }
 } // namespace
 
-const TCHAR* ParseDelegateBinding(FDynamicDelegate& Delegate, UFunction* SignatureFunction, const TCHAR* Buffer,
+const TCHAR* ParseDelegateBinding(FScriptDelegate& Delegate, UFunction* SignatureFunction, const TCHAR* Buffer,
                                   UObject* Parent, FOutputDevice* ErrorText)
 {
     Buffer = SkipWhitespace(Buffer);
@@ -192,7 +192,7 @@ const TCHAR* ParseDelegateBinding(FDynamicDelegate& Delegate, UFunction* Signatu
 UDelegateProperty::UDelegateProperty(const FObjectInitializer& ObjectInitializer)
     : UProperty(ObjectInitializer)
 {
-    ElementSize = int32(sizeof(FDynamicDelegate));
+    ElementSize = int32(sizeof(FScriptDelegate));
 }
 
 UDelegateProperty::UDelegateProperty(const FObjectInitializer& ObjectInitializer, ECppProperty, int32 InOffset,
@@ -200,7 +200,7 @@ UDelegateProperty::UDelegateProperty(const FObjectInitializer& ObjectInitializer
     : UProperty(ObjectInitializer, EC_CppProperty, InOffset, InFlags)
     , SignatureFunction(InSignatureFunction)
 {
-    ElementSize = int32(sizeof(FDynamicDelegate));
+    ElementSize = int32(sizeof(FScriptDelegate));
 }
 
 void UDelegateProperty::Serialize(FArchive& Ar)
@@ -225,18 +225,18 @@ FString UDelegateProperty::GetCPPType(FString* ExtendedTypeText, uint32 CPPExpor
 void UDelegateProperty::LinkValueLayout(FArchive& Ar)
 {
     (void)Ar;
-    ElementSize = int32(sizeof(FDynamicDelegate));
+    ElementSize = int32(sizeof(FScriptDelegate));
     SetPropertyFlags(CPF_ZeroConstructor | CPF_NoDestructor);
 }
 
 bool UDelegateProperty::Identical(const void* A, const void* B, uint32 PortFlags) const
 {
-    const FDynamicDelegate& DelegateA = *static_cast<const FDynamicDelegate*>(A);
+    const FScriptDelegate& DelegateA = *static_cast<const FScriptDelegate*>(A);
     if (B == nullptr)
     {
         return DelegateA.GetFunctionName().IsNone();
     }
-    const FDynamicDelegate& DelegateB = *static_cast<const FDynamicDelegate*>(B);
+    const FScriptDelegate& DelegateB = *static_cast<const FScriptDelegate*>(B);
     if (DelegateA.GetFunctionName() != DelegateB.GetFunctionName())
     {
         return false;
@@ -258,7 +258,7 @@ void UDelegateProperty::SerializeItem(FArchive& Ar, void* Value, int32 MaxReadBy
 {
     (void)MaxReadBytes;
     (void)Defaults;
-    Ar << *static_cast<FDynamicDelegate*>(Value);
+    Ar << *static_cast<FScriptDelegate*>(Value);
 }
 
 bool UDelegateProperty::NetSerializeValue(FArchive& Ar, UPackageMap* Map, void* Data, TArray<uint8>* MetaData) const
@@ -277,7 +277,7 @@ void UDelegateProperty::ExportTextItem(FString& ValueStr, const void* PropertyVa
     (void)Parent;
     (void)PortFlags;
     (void)ExportRootScope;
-    const FDynamicDelegate& Delegate = *static_cast<const FDynamicDelegate*>(PropertyValue);
+    const FScriptDelegate& Delegate = *static_cast<const FScriptDelegate*>(PropertyValue);
     UObject* Object = Delegate.GetUObject();
     ValueStr += FString::Printf(TEXT("%s.%s"), Object ? *Object->GetName() : TEXT("(null)"),
                                 *Delegate.GetFunctionName().ToString());
@@ -287,14 +287,14 @@ const TCHAR* UDelegateProperty::ImportText(const TCHAR* Buffer, void* Data, uint
                                            FOutputDevice* ErrorText) const
 {
     (void)PortFlags;
-    return ParseDelegateBinding(*static_cast<FDynamicDelegate*>(Data), SignatureFunction, Buffer, OwnerObject,
+    return ParseDelegateBinding(*static_cast<FScriptDelegate*>(Data), SignatureFunction, Buffer, OwnerObject,
                                 ErrorText);
 }
 
 void UDelegateProperty::CopyValuesOfKind(void* Dest, const void* Src, int32 Count) const
 {
-    FDynamicDelegate* DestDelegates = static_cast<FDynamicDelegate*>(Dest);
-    const FDynamicDelegate* SrcDelegates = static_cast<const FDynamicDelegate*>(Src);
+    FScriptDelegate* DestDelegates = static_cast<FScriptDelegate*>(Dest);
+    const FScriptDelegate* SrcDelegates = static_cast<const FScriptDelegate*>(Src);
     for (int32 Index = 0; Index < Count; ++Index)
     {
         DestDelegates[Index] = SrcDelegates[Index];
@@ -303,14 +303,14 @@ void UDelegateProperty::CopyValuesOfKind(void* Dest, const void* Src, int32 Coun
 
 void UDelegateProperty::ClearValueOfKind(void* Data) const
 {
-    static_cast<FDynamicDelegate*>(Data)->Unbind();
+    static_cast<FScriptDelegate*>(Data)->Unbind();
 }
 
 void UDelegateProperty::InitValueOfKind(void* Data) const
 {
     for (int32 Index = 0; Index < ArrayDim; ++Index)
     {
-        new (static_cast<FDynamicDelegate*>(Data) + Index) FDynamicDelegate();
+        new (static_cast<FScriptDelegate*>(Data) + Index) FScriptDelegate();
     }
 }
 
@@ -326,7 +326,7 @@ bool UDelegateProperty::IsSameKindAs(const UProperty* Other) const
 UMulticastDelegateProperty::UMulticastDelegateProperty(const FObjectInitializer& ObjectInitializer)
     : UProperty(ObjectInitializer)
 {
-    ElementSize = int32(sizeof(FDynamicMulticastDelegate));
+    ElementSize = int32(sizeof(FMulticastScriptDelegate));
 }
 
 UMulticastDelegateProperty::UMulticastDelegateProperty(const FObjectInitializer& ObjectInitializer, ECppProperty,
@@ -334,7 +334,7 @@ UMulticastDelegateProperty::UMulticastDelegateProperty(const FObjectInitializer&
     : UProperty(ObjectInitializer, EC_CppProperty, InOffset, InFlags)
     , SignatureFunction(InSignatureFunction)
 {
-    ElementSize = int32(sizeof(FDynamicMulticastDelegate));
+    ElementSize = int32(sizeof(FMulticastScriptDelegate));
 }
 
 void UMulticastDelegateProperty::Serialize(FArchive& Ar)
@@ -359,18 +359,18 @@ FString UMulticastDelegateProperty::GetCPPType(FString* ExtendedTypeText, uint32
 void UMulticastDelegateProperty::LinkValueLayout(FArchive& Ar)
 {
     (void)Ar;
-    ElementSize = int32(sizeof(FDynamicMulticastDelegate));
+    ElementSize = int32(sizeof(FMulticastScriptDelegate));
     SetPropertyFlags(CPF_ZeroConstructor);
 }
 
 bool UMulticastDelegateProperty::Identical(const void* A, const void* B, uint32 PortFlags) const
 {
-    const TArray<FDynamicDelegate>& ListA = static_cast<const FDynamicMulticastDelegate*>(A)->GetInvocationList();
+    const TArray<FScriptDelegate>& ListA = static_cast<const FMulticastScriptDelegate*>(A)->GetInvocationList();
     if (B == nullptr)
     {
         return ListA.Num() == 0;
     }
-    const TArray<FDynamicDelegate>& ListB = static_cast<const FDynamicMulticastDelegate*>(B)->GetInvocationList();
+    const TArray<FScriptDelegate>& ListB = static_cast<const FMulticastScriptDelegate*>(B)->GetInvocationList();
     if (ListA.Num() != ListB.Num())
     {
         return false;
@@ -395,7 +395,7 @@ void UMulticastDelegateProperty::SerializeItem(FArchive& Ar, void* Value, int32 
 {
     (void)MaxReadBytes;
     (void)Defaults;
-    Ar << *static_cast<FDynamicMulticastDelegate*>(Value);
+    Ar << *static_cast<FMulticastScriptDelegate*>(Value);
 }
 
 bool UMulticastDelegateProperty::NetSerializeValue(FArchive& Ar, UPackageMap* Map, void* Data,
@@ -416,10 +416,10 @@ void UMulticastDelegateProperty::ExportTextItem(FString& ValueStr, const void* P
     (void)Parent;
     (void)PortFlags;
     (void)ExportRootScope;
-    const TArray<FDynamicDelegate>& List =
-        static_cast<const FDynamicMulticastDelegate*>(PropertyValue)->GetInvocationList();
+    const TArray<FScriptDelegate>& List =
+        static_cast<const FMulticastScriptDelegate*>(PropertyValue)->GetInvocationList();
     FString Bindings;
-    for (const FDynamicDelegate& Binding : List)
+    for (const FScriptDelegate& Binding : List)
     {
         UObject* Object = Binding.GetUObject();
         if (Binding.GetFunctionName().IsNone() || Object == nullptr
@@ -444,11 +444,11 @@ const TCHAR* UMulticastDelegateProperty::ImportText(const TCHAR* Buffer, void* D
     {
         return nullptr;
     }
-    FDynamicMulticastDelegate& Multicast = *static_cast<FDynamicMulticastDelegate*>(Data);
+    FMulticastScriptDelegate& Multicast = *static_cast<FMulticastScriptDelegate*>(Data);
     Multicast.Clear();
     for (;;)
     {
-        FDynamicDelegate Binding;
+        FScriptDelegate Binding;
         Buffer = ParseDelegateBinding(Binding, SignatureFunction, Buffer, OwnerObject, ErrorText);
         if (Buffer == nullptr)
         {
@@ -477,13 +477,13 @@ const TCHAR* UMulticastDelegateProperty::ImportTextAdd(const TCHAR* Buffer, void
     {
         return nullptr;
     }
-    FDynamicDelegate Binding;
+    FScriptDelegate Binding;
     Buffer = ParseDelegateBinding(Binding, SignatureFunction, Buffer, Parent, ErrorText);
     if (Buffer == nullptr)
     {
         return nullptr;
     }
-    FDynamicMulticastDelegate& Multicast = *static_cast<FDynamicMulticastDelegate*>(PropertyValue);
+    FMulticastScriptDelegate& Multicast = *static_cast<FMulticastScriptDelegate*>(PropertyValue);
     Multicast.Compact();
     Multicast.Add(Binding);
     return SkipWhitespace(Buffer);
@@ -496,20 +496,20 @@ const TCHAR* UMulticastDelegateProperty::ImportTextRemove(const TCHAR* Buffer, v
     {
         return nullptr;
     }
-    FDynamicDelegate Binding;
+    FScriptDelegate Binding;
     Buffer = ParseDelegateBinding(Binding, SignatureFunction, Buffer, Parent, ErrorText);
     if (Buffer == nullptr)
     {
         return nullptr;
     }
-    static_cast<FDynamicMulticastDelegate*>(PropertyValue)->RemoveAll(Binding);
+    static_cast<FMulticastScriptDelegate*>(PropertyValue)->RemoveAll(Binding);
     return SkipWhitespace(Buffer);
 }
 
 void UMulticastDelegateProperty::CopyValuesOfKind(void* Dest, const void* Src, int32 Count) const
 {
-    FDynamicMulticastDelegate* DestLists = static_cast<FDynamicMulticastDelegate*>(Dest);
-    const FDynamicMulticastDelegate* SrcLists = static_cast<const FDynamicMulticastDelegate*>(Src);
+    FMulticastScriptDelegate* DestLists = static_cast<FMulticastScriptDelegate*>(Dest);
+    const FMulticastScriptDelegate* SrcLists = static_cast<const FMulticastScriptDelegate*>(Src);
     for (int32 Index = 0; Index < Count; ++Index)
     {
         DestLists[Index] = SrcLists[Index];
@@ -518,20 +518,20 @@ void UMulticastDelegateProperty::CopyValuesOfKind(void* Dest, const void* Src, i
 
 void UMulticastDelegateProperty::ClearValueOfKind(void* Data) const
 {
-    static_cast<FDynamicMulticastDelegate*>(Data)->Clear();
+    static_cast<FMulticastScriptDelegate*>(Data)->Clear();
 }
 
 void UMulticastDelegateProperty::DestroyValueOfKind(void* Data) const
 {
     for (int32 Index = 0; Index < ArrayDim; ++Index)
     {
-        (static_cast<FDynamicMulticastDelegate*>(Data) + Index)->~FDynamicMulticastDelegate();
+        (static_cast<FMulticastScriptDelegate*>(Data) + Index)->~FMulticastScriptDelegate();
     }
 }
 
 void UMulticastDelegateProperty::InitValueOfKind(void* Data) const
 {
-    FMemory::Memzero(Data, SIZE_T(ArrayDim) * sizeof(FDynamicMulticastDelegate));
+    FMemory::Memzero(Data, SIZE_T(ArrayDim) * sizeof(FMulticastScriptDelegate));
 }
 
 bool UMulticastDelegateProperty::IsSameKindAs(const UProperty* Other) const

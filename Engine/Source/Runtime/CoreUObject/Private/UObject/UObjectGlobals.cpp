@@ -1,5 +1,6 @@
 #include "UObject/UObjectGlobals.h"
 #include "UObject/Class.h"
+#include "UObject/GarbageCollection.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
@@ -208,83 +209,14 @@ void StaticUObjectInit()
     GTransientPackage->AddToRoot();
 }
 
-namespace
-{
-// Destroys every unreachable object without a time limit: finish-destroy once ready,
-// then the destructor and the memory.
-void PurgeUnreachableObjects()
-{
-    for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
-    {
-        UObject* Object = static_cast<UObject*>(GObjectTable.GetObject(Index));
-        if (Object != nullptr && Object->IsUnreachable())
-        {
-            while (!Object->HasAnyFlags(RF_FinishDestroyed) && !Object->IsReadyForFinishDestroy())
-            {
-                FPlatformProcess::SleepSeconds(0.0f);
-            }
-            Object->ConditionalFinishDestroy();
-        }
-    }
-    for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
-    {
-        UObject* Object = static_cast<UObject*>(GObjectTable.GetObject(Index));
-        if (Object != nullptr && Object->IsUnreachable())
-        {
-            DestroyObject(Object);
-        }
-    }
-}
-
-void BeginDestroyUnreachable()
-{
-    for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
-    {
-        UObject* Object = static_cast<UObject*>(GObjectTable.GetObject(Index));
-        if (Object != nullptr && Object->IsUnreachable() && !Object->HasAnyFlags(RF_BeginDestroyed))
-        {
-            Object->ConditionalBeginDestroy();
-        }
-    }
-}
-}
-
 void ShutdownObjectSystem()
 {
     if (!UObjectInitialized())
     {
         return;
     }
-    if (GTransientPackage != nullptr)
-    {
-        GTransientPackage->RemoveFromRoot();
-        GTransientPackage = nullptr;
-    }
-
-    // Everything but the reflected fields goes first.
-    for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
-    {
-        UObject* Object = static_cast<UObject*>(GObjectTable.GetObject(Index));
-        if (Object != nullptr && !(Object->GetClass() != nullptr && Object->GetClass()->HasAnyCastFlag(CASTCLASS_UField)))
-        {
-            Object->SetFlags(RF_Unreachable);
-        }
-    }
-    GFinalPurge = true;
-    GObjectTable.SetFirstCollectedIndex(0);
-    BeginDestroyUnreachable();
-    PurgeUnreachableObjects();
-
-    for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
-    {
-        if (UObject* Object = static_cast<UObject*>(GObjectTable.GetObject(Index)))
-        {
-            Object->SetFlags(RF_Unreachable);
-        }
-    }
-    BeginDestroyUnreachable();
-    PurgeUnreachableObjects();
-
+    PurgeAllObjectsAtExit();
+    GTransientPackage = nullptr;
     ShutdownObjectBase();
 }
 

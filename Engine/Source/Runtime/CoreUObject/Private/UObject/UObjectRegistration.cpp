@@ -156,13 +156,7 @@ FNativeFuncPtr NativeCastTable[255];
 int32 DuplicateNativeOpcode = 0;
 int32 DuplicateNativeCast = 0;
 
-void NativeFallbackHandler(UObject* Context, FFrame& Stack, void* Result)
-{
-    (void)Context;
-    (void)Stack;
-    (void)Result;
-    VT_FATAL_ERROR(TEXT("Unknown code token"));
-}
+// NativeFallbackHandler is defined with the script interpreter.
 
 void RegisterCompiledInClass(FClassRegistrationRecord* Record, const TCHAR* Name, uint32 Size, uint32 Crc)
 {

@@ -214,7 +214,11 @@ public:
     int32 Num() const { return Tokens.Num(); }
     bool IsEmpty() const { return Tokens.Num() == 0; }
     uint32 operator[](int32 Index) const { return Tokens[Index]; }
-    void Empty() { Tokens.Empty(); }
+    void Empty()
+    {
+        Tokens.Empty();
+        LastTokenIndex = INDEX_NONE;
+    }
     void Shrink() { Tokens.Shrink(); }
 
     // Appends an object token of the given kind at Offset (fatal when Offset needs more than
@@ -235,15 +239,16 @@ public:
     void ReplaceOrAddAddReferencedObjectsCall(ClassAddReferencedObjectsType Function);
     // This stream becomes Other (without its end-of-stream word) followed by this stream.
     void PrependStream(const FGCTokenStream& Other);
-    void EmitEndOfStream() { Tokens.Add(EndOfStreamWord); }
+    void EmitEndOfStream() { LastTokenIndex = Tokens.Add(EndOfStreamWord); }
 
     const TArray<uint32>& GetTokens() const { return Tokens; }
 
 private:
-    // Adds one to the return count of the last token.
+    // Adds one to the return count of the last token (not of an operand word after it).
     void IncrementLastReturnCount();
 
     TArray<uint32> Tokens;
+    int32 LastTokenIndex = INDEX_NONE;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -302,6 +307,10 @@ public:
     TArray<FImplementedInterface> Interfaces;
     FGCTokenStream ReferenceTokens;
     TArray<FNativeFunctionLookup> NativesByName;
+    // Reports the interface classes, the functions by name, the within class, the generating
+    // object and the class default object (or, when archetype references are ignored, the
+    // default object's own references).
+    static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
     // Configuration name as given at construction; becomes ConfigFileName at registration.
     const TCHAR* ClassConfigName = nullptr;
 

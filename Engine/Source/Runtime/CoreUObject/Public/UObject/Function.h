@@ -7,6 +7,7 @@
 #include "UObject/Class.h"
 
 class FArchive;
+class FFrame;
 class UProperty;
 
 // Function flags (uint32).
@@ -20,6 +21,8 @@ enum EFunctionFlags : uint32
     // Script event: called by name, its body supplied by script.
     FUNC_Event = 0x00000800u,
     FUNC_Public = 0x00020000u,
+    // Some parameter (the return value included) is an out parameter.
+    FUNC_HasOutParms = 0x00400000u,
     // Locals may need initialisation before a call.
     FUNC_HasDefaults = 0x00800000u,
     // An event that script classes implement.
@@ -61,6 +64,10 @@ public:
     void ComputeParamLayout();
     // The return value among the leading parameters; null when there is none.
     UProperty* FindReturnParam() const;
+
+    // Calls Func on Object with Stack and Result; an interface function gets the address of
+    // its interface inside Object. Stack's active native function is this function meanwhile.
+    void Invoke(UObject* Object, FFrame& Stack, void* Result);
 };
 
 // Entry of functions without a native body (installed by the script interpreter); null

@@ -19,10 +19,13 @@
 #include "UObject/UObjectBaseUtility.h"
 
 class FArchive;
+class FFrame;
 class FObjectInitializer;
 class UClass;
+class UFunction;
 class UPackage;
 class UWorld;
+struct FOutParamRecord;
 struct FSubobjectInstanceGraph;
 
 // How a resource size is counted.
@@ -87,8 +90,37 @@ public:
     virtual bool IsSupportedForNetworking() const;
     virtual void PreNetReceive();
     virtual void PostNetReceive();
+    // Runs Function on this object with a parameter block laid out by the function's
+    // properties; out parameters and the return value are written into the block. Calls on a
+    // pending-kill object are dropped.
+    virtual void InvokeWithParams(UFunction* Function, void* Parms);
+    // Where a call must run: bit 0 remote, bit 1 local (EFunctionCallspace). Stack is the
+    // calling frame or null. Local here.
+    virtual int32 DecideCallSpace(UFunction* Function, void* Parms, FFrame* Stack);
+    // Sends a call to a peer; true when it was sent. Nothing here.
+    virtual bool ForwardRemoteCall(UFunction* Function, void* Parms, FOutParamRecord* OutParms, FFrame* Stack);
+    // Runs the event "ExecuteUbergraph" with EntryPoint.
+    virtual void ExecuteUbergraph(int32 EntryPoint);
     // Checks the default subobjects' references; defined with object construction.
     virtual bool VerifyDefaultSubobjectsInternal();
+
+    // ---- function calls ----
+
+    // Raises a script event: InvokeWithParams.
+    void ProcessEvent(UFunction* Function, void* Parms) { InvokeWithParams(Function, Parms); }
+    // Runs Function on this object with its parameters read from the calling frame's bytecode.
+    void CallFunctionFromFrame(FFrame& Stack, void* Result, UFunction* Function);
+    // The body of a script function: its statements, then its return expression into Result.
+    void ExecuteScriptBody(FFrame& Stack, void* Result);
+    // Consumes a call's parameters from the calling frame's bytecode without running it.
+    void SkipFunctionCall(FFrame& Stack, void* Result, UFunction* Function);
+    // Member access on the object an expression yields (None checked); FailSilently skips
+    // the report.
+    void EvaluateContext(FFrame& Stack, void* Result, bool bFailSilently);
+    // The function of that name on this object's class or a super class, or null.
+    UFunction* FindFunction(FName InName) const;
+    // As FindFunction; fatal when there is none.
+    UFunction* FindFunctionChecked(FName InName) const;
 
     // ---- lifetime ----
 
@@ -121,6 +153,30 @@ public:
     int32 GetLinkerIndex() const;
     // Records the object's loader. With bShouldDetachExisting the previous loader forgets it.
     void SetLinker(class ULinkerLoad* LinkerLoad, int32 LinkerIndex, bool bShouldDetachExisting = true);
+};
+
+// Call-space bits returned by UObject::DecideCallSpace.
+enum EFunctionCallspace : int32
+{
+    FunctionCallspace_Absorbed = 0,
+    FunctionCallspace_Remote = 1,
+    FunctionCallspace_Local = 2,
+};
+
+// Whether script may run in the editor.
+extern bool GAllowScriptExecutionInEditor;
+
+// Allows script execution in the editor while it lives; restores the previous setting.
+class FEditorScriptGuard
+{
+public:
+    FEditorScriptGuard() : bSaved(GAllowScriptExecutionInEditor) { GAllowScriptExecutionInEditor = true; }
+    ~FEditorScriptGuard() { GAllowScriptExecutionInEditor = bSaved; }
+    FEditorScriptGuard(const FEditorScriptGuard&) = delete;
+    FEditorScriptGuard& operator=(const FEditorScriptGuard&) = delete;
+
+private:
+    bool bSaved;
 };
 
 // Set by callers of UObject::GetWorld to learn whether a class overrides it: the base

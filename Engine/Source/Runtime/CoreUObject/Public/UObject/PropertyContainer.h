@@ -72,6 +72,9 @@ public:
     VT_DECLARE_CLASS(UArrayProperty, UProperty, CLASS_Intrinsic, CASTCLASS_UArrayProperty, "/Script/CoreUObject", "Engine")
 
     UProperty* Inner = nullptr;
+    // Reports the type objects this property refers to.
+    static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
+    virtual void EmitReferenceTokens(UClass& OwnerClass, int32 BaseOffset) const override;
 
     explicit UArrayProperty(const FObjectInitializer& ObjectInitializer);
     // Declaration-code form; the inner property is created afterwards with this property as
@@ -116,6 +119,9 @@ public:
     VT_DECLARE_CLASS(UStructProperty, UProperty, CLASS_Intrinsic, CASTCLASS_UStructProperty, "/Script/CoreUObject", "Engine")
 
     UScriptStruct* Struct = nullptr;
+    // Reports the type objects this property refers to.
+    static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
+    virtual void EmitReferenceTokens(UClass& OwnerClass, int32 BaseOffset) const override;
 
     explicit UStructProperty(const FObjectInitializer& ObjectInitializer);
     // Declaration-code form: ElementSize is the structure's properties size (unaligned).

@@ -39,7 +39,7 @@ public:
     virtual void CopyValuesOfKind(void* Dest, const void* Src, int32 Count) const override;
     virtual void ClearValueOfKind(void* Data) const override;
     virtual void InitValueOfKind(void* Data) const override;
-    virtual int32 GetValueAlignment() const override { return int32(alignof(FDynamicDelegate)); }
+    virtual int32 GetValueAlignment() const override { return int32(alignof(FScriptDelegate)); }
     virtual bool CanHoldWeakReference() const override { return true; }
     virtual bool IsSameKindAs(const UProperty* Other) const override;
 };
@@ -74,7 +74,7 @@ public:
     virtual void ClearValueOfKind(void* Data) const override;
     virtual void DestroyValueOfKind(void* Data) const override;
     virtual void InitValueOfKind(void* Data) const override;
-    virtual int32 GetValueAlignment() const override { return int32(alignof(FDynamicMulticastDelegate)); }
+    virtual int32 GetValueAlignment() const override { return int32(alignof(FMulticastScriptDelegate)); }
     virtual bool CanHoldWeakReference() const override { return true; }
     virtual bool IsSameKindAs(const UProperty* Other) const override;
 
@@ -89,5 +89,5 @@ public:
 // Reads "Object.Function" (or, with Parent, a bare function name) into Delegate after
 // checking the function against SignatureFunction. Returns the position after the function
 // name when an object and a matching function were found, else null (Delegate unbound).
-const TCHAR* ParseDelegateBinding(FDynamicDelegate& Delegate, UFunction* SignatureFunction, const TCHAR* Buffer,
+const TCHAR* ParseDelegateBinding(FScriptDelegate& Delegate, UFunction* SignatureFunction, const TCHAR* Buffer,
                                   UObject* Parent, FOutputDevice* ErrorText);

@@ -102,6 +102,8 @@ class UByteProperty : public TNumericPropertyBase<uint8>
 public:
     // The enumeration whose entries name the values; may be null.
     UEnum* Enum = nullptr;
+    // Reports the type objects this property refers to.
+    static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
 
     explicit UByteProperty(const FObjectInitializer& ObjectInitializer);
     UByteProperty(const FObjectInitializer& ObjectInitializer, ECppProperty, int32 InOffset, uint64 InFlags,

@@ -44,6 +44,8 @@ public:
 
     // Every referenced object must be of this class or a descendant.
     UClass* PropertyClass = nullptr;
+    // Reports the type objects this property refers to.
+    static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
 
     explicit UObjectPropertyBase(const FObjectInitializer& ObjectInitializer);
     UObjectPropertyBase(const FObjectInitializer& ObjectInitializer, ECppProperty, int32 InOffset, uint64 InFlags,
@@ -126,6 +128,8 @@ public:
 
     // Every referenced class must be this class or a descendant.
     UClass* MetaClass = nullptr;
+    // Reports the type objects this property refers to.
+    static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
 
     explicit UClassProperty(const FObjectInitializer& ObjectInitializer);
     UClassProperty(const FObjectInitializer& ObjectInitializer, ECppProperty, int32 InOffset, uint64 InFlags,
@@ -236,6 +240,8 @@ public:
                      "/Script/CoreUObject", "Engine")
 
     UClass* MetaClass = nullptr;
+    // Reports the type objects this property refers to.
+    static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
 
     explicit UAssetClassProperty(const FObjectInitializer& ObjectInitializer);
     UAssetClassProperty(const FObjectInitializer& ObjectInitializer, ECppProperty, int32 InOffset, uint64 InFlags,
