@@ -42,5 +42,8 @@
 #include "UObject/TextBuffer.h"
 #include "UObject/PackageFileSummary.h"
 #include "UObject/LinkerRecords.h"
+#include "UObject/ObjectArchives.h"
+#include "UObject/BulkData.h"
+#include "UObject/AsyncFileArchive.h"
 #include "UObject/PropertyTokenReader.h"
 #include "UObject/SavedPropertyTag.h"

@@ -11,6 +11,7 @@
 #include "Misc/FatalError.h"
 #include "UObject/Class.h"
 #include "UObject/Object.h"
+#include "UObject/ObjectArchives.h"
 #include "UObject/ObjectFlags.h"
 #include "UObject/Package.h"
 #include "UObject/PropertyBase.h"
@@ -412,13 +413,37 @@ void FObjectInitializer::CopyPropertiesFromDefaults(UObject* Object, UClass* Def
 void InstanceInitializerSubobjects(const FObjectInitializer& ObjectInitializer, bool bNeedInstancing,
                                    bool bNeedSubobjectInstancing)
 {
-    // Instancing replaces template references held in instanced object properties; a class
-    // without any (no CLASS_HasInstancedReference) has nothing to instance.
-    UObject* Object = ObjectInitializer.GetObj();
-    if ((bNeedInstancing || bNeedSubobjectInstancing) && Object->GetClass()->HasAnyClassFlags(CLASS_HasInstancedReference))
+    FSubobjectInstanceGraph LocalGraph(false);
+    FSubobjectInstanceGraph* Graph = ObjectInitializer.GetInstancingGraph();
+    if (Graph == nullptr)
     {
-        VT_FATAL_ERROR(TEXT("Class %s has linked properties but no subobject instancing"),
-                       *Object->GetClass()->GetPathName());
+        Graph = &LocalGraph;
+    }
+
+    UObject* Object = ObjectInitializer.GetObj();
+    const TInlineArray<FObjectInitializer::FSubobjectInit, 8>& Inits = ObjectInitializer.GetSubobjectInits();
+    Graph->AddObject(Object);
+    for (int32 Index = 0; Index < Inits.Num(); ++Index)
+    {
+        Graph->AddObject(Inits[Index].Subobject);
+    }
+
+    if (bNeedInstancing)
+    {
+        InstanceSubobjectsOfObject(Object, Graph);
+    }
+    if (bNeedSubobjectInstancing)
+    {
+        for (int32 Index = 0; Index < Inits.Num(); ++Index)
+        {
+            UObject* Subobject = Inits[Index].Subobject;
+            UObject* Template = Inits[Index].Template;
+            if (!Subobject->HasAnyFlags(RF_NeedLoad))
+            {
+                InstanceStructSubobjects(Subobject->GetClass(), Subobject, Template,
+                                         Template != nullptr ? Template->GetClass() : nullptr, Subobject, Graph);
+            }
+        }
     }
 }
 
