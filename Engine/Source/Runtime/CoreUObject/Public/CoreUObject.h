@@ -45,5 +45,6 @@
 #include "UObject/ObjectArchives.h"
 #include "UObject/BulkData.h"
 #include "UObject/AsyncFileArchive.h"
+#include "UObject/PropertyHeader.h"
 #include "UObject/PropertyTokenReader.h"
 #include "UObject/SavedPropertyTag.h"

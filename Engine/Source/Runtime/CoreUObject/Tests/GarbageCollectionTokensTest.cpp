@@ -250,7 +250,7 @@ void Walk(UObject* Object, FRecordingCollector& Collector)
     WalkReferenceTokenStream(Object, Object->GetClass()->ReferenceTokens, Collector, Collector);
 }
 
-#define TOK_OFFSET(TClass, Member) offsetof(TClass, Member)
+#define TOK_OFFSET(TClass, Member) uint32(VT_MEMBER_OFFSET(TClass, Member))
 } // namespace
 
 TEST(GarbageCollectionTokensTest, RootStreamHoldsClassAndOuter)

@@ -58,6 +58,9 @@ class FScopedLogCapture
 public:
     FScopedLogCapture()
     {
+        // Another test may have left a worker thread as the log's master; this thread's lines
+        // would then wait for that thread's next flush.
+        GetGlobalLog()->SetCurrentThreadAsMaster();
         GetGlobalLog()->FlushThreadedLines();
         GetGlobalLog()->AddDevice(&Lines);
     }

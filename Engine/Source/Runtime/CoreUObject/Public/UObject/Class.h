@@ -104,6 +104,13 @@ public:
     virtual void Link(FArchive& Ar, bool bRelinkExistingProperties);
     // Serializes the properties of one instance without tags (MaxReadSize is not used).
     virtual void SerializeInstanceUntagged(FArchive& Ar, void* Data, int32 MaxReadSize = 0);
+    // Serializes one instance as a tagged property list; saving writes only the values that
+    // differ from Defaults (laid out as DefaultsStruct). BreakRecursion is not used here.
+    virtual void SerializeInstanceTagged(FArchive& Ar, void* Data, UStruct* DefaultsStruct, const void* Defaults,
+                                         UObject* BreakRecursion = nullptr);
+    // The tagged list itself (writer or reader, chosen by the archive).
+    void SerializeTaggedProperties(FArchive& Ar, uint8* Data, UStruct* DefaultsStruct, const uint8* Defaults,
+                                   const UObject* BreakRecursion = nullptr);
     // Clears one instance at Dest (AlignedInstanceSize bytes) and initialises its properties.
     virtual void InitInstances(void* Dest, int32 Count);
     // Destroys the property values of Count consecutive instances.

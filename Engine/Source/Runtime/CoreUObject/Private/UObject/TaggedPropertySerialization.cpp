@@ -1,0 +1,462 @@
+// Tagged property lists: the tag record, the writer (values that differ from the defaults)
+// and the reader with its matching, renames and conversions of values whose kind changed.
+#include "UObject/PropertyHeader.h"
+
+#include "Internationalization/Text.h"
+#include "Logging/LogMacros.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/ConfigHierarchy.h"
+#include "Serialization/Archive.h"
+#include "UObject/Class.h"
+#include "UObject/Enum.h"
+#include "UObject/Package.h"
+#include "UObject/PropertyBase.h"
+#include "UObject/PropertyContainer.h"
+#include "UObject/PropertyNumeric.h"
+#include "UObject/PropertyString.h"
+#include "UObject/SavedPropertyTag.h"
+#include "UObject/ScriptStruct.h"
+#include "UObject/UObjectGlobals.h"
+
+VT_DEFINE_LOG_CATEGORY_STATIC(LogTaggedProperties, Log, VeryVerbose);
+
+namespace
+{
+bool IsType(FName Name, const TCHAR* Text)
+{
+    return Name == FName(Text);
+}
+
+FTaggedPropertyRenames GRenames;
+bool GRenamesLoaded = false;
+
+// The text after Key in Line up to the next separator; empty when Key is absent.
+FString ParseField(const FString& Line, const TCHAR* Key)
+{
+    const int32 At = Line.Find(Key);
+    if (At == INDEX_NONE)
+    {
+        return FString();
+    }
+    FString Rest = Line.Mid(At + FString(Key).Len());
+    int32 End = 0;
+    while (End < Rest.Len())
+    {
+        const TCHAR C = Rest[End];
+        if (C == TEXT(',') || C == TEXT(')') || C == TEXT('"') || C == TEXT(' ') || C == TEXT('\t'))
+        {
+            break;
+        }
+        ++End;
+    }
+    return Rest.Left(End);
+}
+
+UEnum* FindEnumForTag(UStruct* DefaultsStruct, FName EnumName)
+{
+    UEnum* Enum = DefaultsStruct ? DefaultsStruct->FindEnumByName(EnumName) : nullptr;
+    if (Enum == nullptr)
+    {
+        Enum = FindObject<UEnum>(ANY_PACKAGE, *EnumName.ToString());
+    }
+    return Enum;
+}
+
+// A byte value stored under Tag: an enumerator name when the tag names an enumeration, one
+// byte otherwise.
+uint8 ReadByteValue(FArchive& Ar, const FPropertyHeader& Tag, UStruct* DefaultsStruct)
+{
+    if (Tag.EnumName.IsNone())
+    {
+        uint8 Value = 0;
+        Ar << Value;
+        return Value;
+    }
+    FName ValueName;
+    Ar << ValueName;
+    UEnum* Enum = FindEnumForTag(DefaultsStruct, Tag.EnumName);
+    if (Enum == nullptr)
+    {
+        return 0;
+    }
+    Ar.Preload(Enum);
+    uint8 Value = uint8(Enum->IndexOfName(ValueName));
+    if (Value >= Enum->NumEnums() && Enum->NumEnums() > 0)
+    {
+        Value = uint8(Enum->NumEnums() - 1);
+    }
+    return Value;
+}
+
+bool IsAssetType(FName Type)
+{
+    return IsType(Type, TEXT("AssetObjectProperty")) || IsType(Type, TEXT("AssetSubclassOfProperty"));
+}
+
+bool IsObjectType(FName Type)
+{
+    return IsType(Type, TEXT("ObjectProperty")) || IsType(Type, TEXT("ClassProperty"));
+}
+} // namespace
+
+void LoadPropertyRenames()
+{
+    if (GRenamesLoaded || GConfig == nullptr)
+    {
+        return;
+    }
+    GRenamesLoaded = true;
+    TArray<FString> Lines;
+    if (!GConfig->GetSectionLines(TEXT("/Script/Engine.Engine"), Lines, GEngineIniPath))
+    {
+        return;
+    }
+    const FString KeyPrefix(TEXT("TaggedPropertyRedirects="));
+    for (const FString& Line : Lines)
+    {
+        if (!Line.StartsWith(KeyPrefix, ESearchCase::IgnoreCase))
+        {
+            continue;
+        }
+        const FString ClassName = ParseField(Line, TEXT("ClassName="));
+        const FString OldName = ParseField(Line, TEXT("OldPropertyName="));
+        const FString NewName = ParseField(Line, TEXT("NewPropertyName="));
+        if (ClassName.IsEmpty() || OldName.IsEmpty() || NewName.IsEmpty())
+        {
+            continue;
+        }
+        GRenames.FindOrAdd(FName(*ClassName)).Add(FName(*OldName), FName(*NewName));
+    }
+}
+
+const FTaggedPropertyRenames& GetTaggedPropertyRedirects()
+{
+    return GRenames;
+}
+
+FPropertyHeader::FPropertyHeader(const UProperty* Property, int32 InIndex, const void* Element)
+    : Type(Property->GetTagTypeName()), Name(Property->GetFName()), Size(0), ArrayIndex(InIndex)
+{
+    if (const UStructProperty* StructProperty = Cast<UStructProperty>(Property))
+    {
+        StructName = StructProperty->Struct ? StructProperty->Struct->GetFName() : FName();
+    }
+    else if (const UByteProperty* ByteProperty = Cast<UByteProperty>(Property); ByteProperty && ByteProperty->Enum)
+    {
+        EnumName = ByteProperty->Enum->GetFName();
+    }
+    else if (const UArrayProperty* ArrayProperty = Cast<UArrayProperty>(Property))
+    {
+        ElementTypeName = ArrayProperty->Inner ? ArrayProperty->Inner->GetTagTypeName() : FName();
+    }
+    else if (const UBoolProperty* BoolProperty = Cast<UBoolProperty>(Property))
+    {
+        BoolVal = BoolProperty->GetPropertyValue(Element) ? 1 : 0;
+    }
+}
+
+FArchive& operator<<(FArchive& Ar, FPropertyHeader& Tag)
+{
+    Ar << Tag.Name;
+    if (Tag.Name.IsNone() || Ar.HasError())
+    {
+        return Ar;
+    }
+    Ar << Tag.Type;
+    if (!Ar.IsLoading())
+    {
+        Tag.SizePosition = int32(Ar.GetPosition());
+    }
+    Ar << Tag.Size << Tag.ArrayIndex;
+    if (IsType(Tag.Type, TEXT("StructProperty")))
+    {
+        Ar << Tag.StructName;
+    }
+    else if (IsType(Tag.Type, TEXT("BoolProperty")))
+    {
+        Ar << Tag.BoolVal;
+    }
+    else if (IsType(Tag.Type, TEXT("ByteProperty")))
+    {
+        Ar << Tag.EnumName;
+    }
+    else if (IsType(Tag.Type, TEXT("ArrayProperty")) && Ar.GetPackageFileVersion() >= VER_ARRAY_TAG_ELEMENT_TYPE)
+    {
+        Ar << Tag.ElementTypeName;
+    }
+    return Ar;
+}
+
+void FPropertyHeader::SerializeTaggedValue(FArchive& Ar, UProperty* Property, void* Element, int32 MaxReadSize,
+                                           const void* Defaults) const
+{
+    if (UBoolProperty* BoolProperty = Cast<UBoolProperty>(Property))
+    {
+        if (Ar.IsLoading())
+        {
+            BoolProperty->SetPropertyValue(Element, BoolVal != 0);
+        }
+        return;
+    }
+    UField* Saved = Ar.GetCurrentProperty();
+    Ar.SetCurrentProperty(Property);
+    Property->SerializeItem(Ar, Element, MaxReadSize, Defaults);
+    Ar.SetCurrentProperty(Saved);
+}
+
+void UStruct::SerializeInstanceTagged(FArchive& Ar, void* Data, UStruct* DefaultsStruct, const void* Defaults,
+                                      UObject* BreakRecursion)
+{
+    SerializeTaggedProperties(Ar, static_cast<uint8*>(Data), DefaultsStruct, static_cast<const uint8*>(Defaults),
+                              BreakRecursion);
+}
+
+namespace
+{
+void SaveTagged(UStruct* Struct, FArchive& Ar, uint8* Data, UStruct* DefaultsStruct, const uint8* Defaults)
+{
+    UScriptStruct* DefaultsScript = Cast<UScriptStruct>(DefaultsStruct);
+    const bool bAtomic = DefaultsScript && DefaultsScript->HasAnyStructFlags(STRUCT_Atomic);
+    const bool bIsClass = Struct->IsA(UClass::StaticClass());
+    for (UProperty* Property = Struct->PropertyChain; Property; Property = Property->NextInPropertyChain)
+    {
+        if (!Property->TakesPartInSerialization(Ar))
+        {
+            continue;
+        }
+        for (int32 Index = 0; Index < Property->ArrayDim; ++Index)
+        {
+            void* Value = Property->ContainerPtrToValuePtr<void>(Data, Index);
+            const void* Default = nullptr;
+            if (Defaults && !(DefaultsStruct && DefaultsStruct->InstanceSize < Property->Offset + Property->GetSize()))
+            {
+                Default = Property->ContainerPtrToValuePtr<void>(Defaults, Index);
+            }
+            const bool bWrite = Ar.IsNoDelta() || (!bIsClass && Default == nullptr) ||
+                                !Property->Identical(Value, Default, Ar.GetPortFlags());
+            if (!bWrite)
+            {
+                continue;
+            }
+            FPropertyHeader Tag(Property, Index, Value);
+            Ar << Tag;
+            const int64 ValueStart = Ar.GetPosition();
+            Tag.SerializeTaggedValue(Ar, Property, Value, 0, bAtomic ? nullptr : Default);
+            Tag.Size = int32(Ar.GetPosition() - ValueStart);
+            if (Tag.Size > 0)
+            {
+                const int64 End = Ar.GetPosition();
+                Ar.Seek(Tag.SizePosition);
+                Ar << Tag.Size;
+                Ar.Seek(End);
+            }
+        }
+    }
+    FName End;
+    Ar << End;
+}
+
+// The next property after Property along the chain that this archive serializes.
+UProperty* NextSerialized(FArchive& Ar, UProperty* Property)
+{
+    Property = Property ? Property->NextInPropertyChain : nullptr;
+    while (Property && !Property->TakesPartInSerialization(Ar))
+    {
+        Property = Property->NextInPropertyChain;
+    }
+    return Property;
+}
+
+void ApplyRename(UStruct* Struct, FPropertyHeader& Tag)
+{
+    LoadPropertyRenames();
+    const FTaggedPropertyRenames& Renames = GetTaggedPropertyRedirects();
+    for (UStruct* Check = Struct; Check; Check = Check->GetSuperStruct())
+    {
+        if (const TMap<FName, FName>* ForStruct = Renames.Find(Check->GetFName()))
+        {
+            if (const FName* NewName = ForStruct->Find(Tag.Name))
+            {
+                Tag.Name = *NewName;
+                return;
+            }
+        }
+    }
+}
+
+// Reads the value under Tag into Element of Property when a rule applies; false to skip.
+bool LoadValue(FArchive& Ar, const FPropertyHeader& Tag, UProperty* Property, void* Element, UStruct* DefaultsStruct)
+{
+    const FName PropertyType = Property->GetTagTypeName();
+    if (IsType(Tag.Type, TEXT("StrProperty")) && Cast<UNameProperty>(Property))
+    {
+        FString Text;
+        Ar << Text;
+        *static_cast<FName*>(Element) = FName(*Text);
+        return true;
+    }
+    if (IsType(Tag.Type, TEXT("StrProperty")) && Cast<UTextProperty>(Property))
+    {
+        FString Text;
+        Ar << Text;
+        *static_cast<FText*>(Element) = FText::FromString(Text);
+        return true;
+    }
+    if (IsType(Tag.Type, TEXT("TextProperty")) && Cast<UStrProperty>(Property))
+    {
+        FText Text;
+        Ar << Text;
+        *static_cast<FString*>(Element) = Text.MakeSourceString();
+        return true;
+    }
+    if (IsType(Tag.Type, TEXT("ByteProperty")) && IsType(PropertyType, TEXT("IntProperty")))
+    {
+        *static_cast<int32*>(Element) = int32(ReadByteValue(Ar, Tag, DefaultsStruct));
+        return true;
+    }
+    if ((IsAssetType(Tag.Type) && IsObjectType(PropertyType)) || (IsObjectType(Tag.Type) && IsAssetType(PropertyType)))
+    {
+        // Asset pointer <-> object reference conversions need the asset resolution of loaded
+        // packages; the value is skipped.
+        return false;
+    }
+    if (IsType(Tag.Type, TEXT("IntProperty")) && Cast<UBoolProperty>(Property))
+    {
+        int32 Value = 0;
+        Ar << Value;
+        Cast<UBoolProperty>(Property)->SetPropertyValue(Element, Value != 0);
+        return true;
+    }
+    UStructProperty* StructProperty = Cast<UStructProperty>(Property);
+    if (StructProperty && StructProperty->Struct &&
+        (Tag.Type != PropertyType || Tag.StructName != StructProperty->Struct->GetFName()))
+    {
+        UScriptStruct* Struct = StructProperty->Struct;
+        if (!Struct->HasAnyStructFlags(STRUCT_SerializeFromMismatchedTag) || Struct->GetNativeOps() == nullptr)
+        {
+            return false;
+        }
+        return Struct->GetNativeOps()->SerializeFromMismatchedTag(FSavedPropertyTag(Tag.Type, Tag.EnumName), Ar,
+                                                                  Element);
+    }
+    if (Tag.Type != PropertyType)
+    {
+        return false;
+    }
+    if (UArrayProperty* ArrayProperty = Cast<UArrayProperty>(Property))
+    {
+        if (!Tag.ElementTypeName.IsNone() && ArrayProperty->Inner &&
+            Tag.ElementTypeName != ArrayProperty->Inner->GetTagTypeName())
+        {
+            // Element conversions of arrays are not supported yet: the value is skipped.
+            return false;
+        }
+    }
+    if (!Property->TakesPartInSerialization(Ar))
+    {
+        return false;
+    }
+    if (UByteProperty* ByteProperty = Cast<UByteProperty>(Property);
+        ByteProperty && (Tag.EnumName.IsNone() != (ByteProperty->Enum == nullptr)))
+    {
+        *static_cast<uint8*>(Element) = ReadByteValue(Ar, Tag, DefaultsStruct);
+        return true;
+    }
+    Tag.SerializeTaggedValue(Ar, Property, Element, Tag.Size, nullptr);
+    return true;
+}
+
+void LoadTagged(UStruct* Struct, FArchive& Ar, uint8* Data, UStruct* DefaultsStruct)
+{
+    UProperty* Current = Struct->PropertyChain;
+    int32 Remaining = Current ? Current->ArrayDim : 0;
+    bool bAdvance = false;
+    const int64 TotalSize = Ar.GetTotalSize();
+    while (!Ar.HasError())
+    {
+        FPropertyHeader Tag;
+        Ar << Tag;
+        if (Tag.Name.IsNone() || Ar.HasError())
+        {
+            break;
+        }
+        const int64 Start = Ar.GetPosition();
+        if (Tag.Size < 0 || (TotalSize >= 0 && Start >= 0 && Start + Tag.Size > TotalSize))
+        {
+            VT_LOG(LogTaggedProperties, Error,
+                   TEXT("Tagged property %s of %s has size %d, beyond the end of %s; the load fails"),
+                   *Tag.Name.ToString(), *Struct->GetName(), Tag.Size, *Ar.GetDebugName());
+            Ar.SetError();
+            return;
+        }
+        if (bAdvance)
+        {
+            if (--Remaining <= 0)
+            {
+                Current = NextSerialized(Ar, Current);
+                bAdvance = false;
+                Remaining = Current ? Current->ArrayDim : 0;
+            }
+        }
+        if (Current == nullptr || Current->GetFName() != Tag.Name)
+        {
+            if (Ar.IsSaveGame())
+            {
+                ApplyRename(Struct, Tag);
+            }
+            UProperty* Found = nullptr;
+            for (UProperty* Check = Current; Check && !Found; Check = Check->NextInPropertyChain)
+            {
+                Found = Check->GetFName() == Tag.Name ? Check : nullptr;
+            }
+            for (UProperty* Check = Struct->PropertyChain; Check && Check != Current && !Found;
+                 Check = Check->NextInPropertyChain)
+            {
+                Found = Check->GetFName() == Tag.Name ? Check : nullptr;
+            }
+            Current = Found;
+            if (Current)
+            {
+                Remaining = Current->ArrayDim;
+            }
+        }
+        bool bStored = false;
+        if (Current && !Current->HasAnyPropertyFlags(CPF_EditorOnly) && Tag.ArrayIndex >= 0 &&
+            Tag.ArrayIndex < Current->ArrayDim)
+        {
+            void* Element = Current->ContainerPtrToValuePtr<void>(Data, Tag.ArrayIndex);
+            bStored = LoadValue(Ar, Tag, Current, Element, DefaultsStruct);
+        }
+        if (Ar.HasError())
+        {
+            VT_LOG(LogTaggedProperties, Error, TEXT("Reading tagged property %s of %s failed in %s"),
+                   *Tag.Name.ToString(), *Struct->GetName(), *Ar.GetDebugName());
+            return;
+        }
+        if (bStored)
+        {
+            bAdvance = true;
+            continue;
+        }
+        bAdvance = false;
+        if (Start + Tag.Size > Ar.GetPosition())
+        {
+            Ar.Seek(Start + Tag.Size);
+        }
+    }
+}
+} // namespace
+
+void UStruct::SerializeTaggedProperties(FArchive& Ar, uint8* Data, UStruct* DefaultsStruct, const uint8* Defaults,
+                                        const UObject* BreakRecursion)
+{
+    (void)BreakRecursion;
+    if (Ar.IsLoading())
+    {
+        LoadTagged(this, Ar, Data, DefaultsStruct);
+    }
+    else
+    {
+        SaveTagged(this, Ar, Data, DefaultsStruct, Defaults);
+    }
+}
