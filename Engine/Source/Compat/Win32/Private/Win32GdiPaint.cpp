@@ -353,34 +353,31 @@ HGDIOBJ SelectObject(HDC DeviceContext, HGDIOBJ Object)
     return Previous;
 }
 
-UINT SetTextAlign(HDC DeviceContext, UINT Align)
+// Stores one drawing setting of a device context and answers the previous value.
+template <typename ValueType>
+ValueType ExchangeContextSetting(HDC DeviceContext, ValueType FContextState::*Setting, ValueType Value)
 {
     FPaintState& State = PaintState();
     std::lock_guard<std::mutex> Guard(State.Lock);
     FContextState& Context = ContextOf(State, DeviceContext);
-    const UINT Previous = Context.Align;
-    Context.Align = Align;
+    const ValueType Previous = Context.*Setting;
+    Context.*Setting = Value;
     return Previous;
+}
+
+UINT SetTextAlign(HDC DeviceContext, UINT Align)
+{
+    return ExchangeContextSetting(DeviceContext, &FContextState::Align, Align);
 }
 
 COLORREF SetTextColor(HDC DeviceContext, COLORREF Color)
 {
-    FPaintState& State = PaintState();
-    std::lock_guard<std::mutex> Guard(State.Lock);
-    FContextState& Context = ContextOf(State, DeviceContext);
-    const COLORREF Previous = Context.TextColor;
-    Context.TextColor = Color;
-    return Previous;
+    return ExchangeContextSetting(DeviceContext, &FContextState::TextColor, Color);
 }
 
 COLORREF SetBkColor(HDC DeviceContext, COLORREF Color)
 {
-    FPaintState& State = PaintState();
-    std::lock_guard<std::mutex> Guard(State.Lock);
-    FContextState& Context = ContextOf(State, DeviceContext);
-    const COLORREF Previous = Context.BkColor;
-    Context.BkColor = Color;
-    return Previous;
+    return ExchangeContextSetting(DeviceContext, &FContextState::BkColor, Color);
 }
 
 int SetBkMode(HDC DeviceContext, int Mode)
