@@ -9,6 +9,11 @@ BUILD="$ROOT/build/fuzz"
 cmake --preset fuzz -S "$ROOT" >/dev/null
 cmake --build "$BUILD" -j 4
 
+# Fuzzers that can write their own starting corpus do so before they run.
+if [ -x "$BUILD/Fuzzers/PackageLoadFuzzer" ]; then
+    "$BUILD/Fuzzers/PackageLoadFuzzer" -write_seeds="$BUILD/Corpus/PackageLoadFuzzer" >/dev/null
+fi
+
 STATUS=0
 for FUZZER in "$BUILD"/Fuzzers/*; do
     [ -x "$FUZZER" ] || continue

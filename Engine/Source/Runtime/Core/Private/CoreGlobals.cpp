@@ -6,6 +6,7 @@ bool GIsRunning = false;
 bool GIsCriticalError = false;
 std::atomic<uint64> GFrameCounter{0};
 bool GSilentMode = false;
+bool GIsEditor = false;
 bool GPlayingInEditor = false;
 bool GRunningCommandlet = false;
 bool GRunsAsClient = false;

@@ -17,6 +17,8 @@ extern std::atomic<uint64> GFrameCounter;
 extern bool GRunningCommandlet;
 // Silent mode: no progress dialogs are shown.
 extern bool GSilentMode;
+// True when the program runs as the editor; a game run keeps it false.
+extern bool GIsEditor;
 // True while the program plays a game in the editor's world.
 extern bool GPlayingInEditor;
 // True when the program runs as a client (not as a dedicated server or commandlet).

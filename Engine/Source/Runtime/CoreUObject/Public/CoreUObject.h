@@ -48,3 +48,7 @@
 #include "UObject/PropertyHeader.h"
 #include "UObject/PropertyTokenReader.h"
 #include "UObject/SavedPropertyTag.h"
+#include "UObject/LoadFlags.h"
+#include "UObject/Linker.h"
+#include "UObject/LoadErrors.h"
+#include "UObject/ObjectRedirector.h"

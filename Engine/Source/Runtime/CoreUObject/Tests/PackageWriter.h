@@ -30,6 +30,10 @@ struct FTestExport
     uint32 Guid[4] = {0, 0, 0, 0};
     uint32 PackageFlags = 0;
     uint32 bSkipInEditorGame = 0;
+    // The object's serialized bytes, written after the maps in export order. DataOffset and
+    // DataSize are filled from them unless bKeepDataFields asks to keep the values above.
+    std::vector<uint8> Data;
+    bool bKeepDataFields = false;
 };
 
 struct FTestPackage
@@ -53,7 +57,32 @@ struct FTestPackage
     std::vector<std::string> Names;
     std::vector<FTestImport> Imports;
     std::vector<FTestExport> Exports;
+    // The end-of-file bulk data area, written after the export data. BulkDataOffset is
+    // filled with its start when there is an area or the package is compressed, unless
+    // bKeepBulkDataOffset asks to keep the value given.
+    std::vector<uint8> BulkData;
+    int64 BulkDataOffset = 0x123456789ll;
+    bool bKeepBulkDataOffset = false;
+    // Stores the package compressed: PackageFlag_StoredCompressed and zlib chunks covering
+    // the whole uncompressed package behind an uncompressed copy of the summary, then the
+    // bulk data area and the closing tag. The first chunk holds the whole header; chunks
+    // end only between exports' data and hold at most CompressionChunkSize raw bytes unless
+    // the header or one export is larger. Without it the summary carries a placeholder chunk table.
+    bool bCompressed = false;
+    int32 CompressionChunkSize = 0x20000;
 };
 
-// The whole file: summary (offsets filled in), name, import and export maps, closing tag.
+// Where the parts of a written package lie (in the uncompressed package).
+struct FTestPackageLayout
+{
+    int32 HeaderSize = 0;
+    std::vector<int32> DataOffsets;
+    int64 BulkDataOffset = 0;
+};
+
+// The layout WriteTestPackage gives Package, each export's data taking Data.size() bytes.
+FTestPackageLayout LayoutTestPackage(const FTestPackage& Package);
+
+// The whole file: summary (offsets filled in), name, import and export maps, export data,
+// bulk data area, closing tag; stored compressed when the package asks for it.
 std::vector<uint8> WriteTestPackage(const FTestPackage& Package);

@@ -32,7 +32,7 @@ namespace
         return int64(__builtin_bswap64(uint64(Value)));
     }
 
-    struct FCompressedChunkInfo
+    struct FCompressedBlockSizes
     {
         int64 CompressedSize;
         int64 UncompressedSize;
@@ -225,7 +225,7 @@ void FArchive::AttachBulkStorage(UObject*, FBulkData*) {}
 void FArchive::DetachBulkStorage(FBulkData*, bool) {}
 bool FArchive::PrecacheRange(int64, int64) { return true; }
 void FArchive::DiscardCache() {}
-bool FArchive::SetCompressedChunks(const TArray<FCompressedChunk>*, uint32) { return false; }
+bool FArchive::SetCompressedChunks(const TArray<FCompressedChunkInfo>*, uint32) { return false; }
 void FArchive::Flush() {}
 bool FArchive::Close() { return !bIsError; }
 bool FArchive::HasError() const { return bIsError; }
@@ -520,9 +520,9 @@ namespace
 
         const int64 NumChunks = (Length + ChunkSize - 1) / ChunkSize;
         const int64 TablePosition = Ar.GetPosition();
-        TArray<FCompressedChunkInfo> Table;
+        TArray<FCompressedBlockSizes> Table;
         Table.AddZeroed(int32(NumChunks + 1));
-        for (FCompressedChunkInfo& Entry : Table)
+        for (FCompressedBlockSizes& Entry : Table)
         {
             Ar << Entry.CompressedSize << Entry.UncompressedSize;
         }
@@ -566,7 +566,7 @@ namespace
         Table[0] = { TotalCompressed, Length };
         const int64 EndPosition = Ar.GetPosition();
         Ar.Seek(TablePosition);
-        for (FCompressedChunkInfo& Entry : Table)
+        for (FCompressedBlockSizes& Entry : Table)
         {
             Ar << Entry.CompressedSize << Entry.UncompressedSize;
         }
@@ -577,7 +577,7 @@ namespace
     {
         int64 Tag = 0;
         int64 ChunkSize = 0;
-        FCompressedChunkInfo Summary = { 0, 0 };
+        FCompressedBlockSizes Summary = { 0, 0 };
         Ar << Tag << ChunkSize << Summary.CompressedSize << Summary.UncompressedSize;
         if (Ar.HasError())
         {
@@ -621,12 +621,12 @@ namespace
             return FailCompressedLoad(Ar, TEXT("larger than the archive"));
         }
 
-        TArray<FCompressedChunkInfo> Table;
+        TArray<FCompressedBlockSizes> Table;
         Table.AddUninitialized(int32(NumChunks));
         int64 LargestCompressed = 0;
         int64 SumCompressed = 0;
         int64 SumUncompressed = 0;
-        for (FCompressedChunkInfo& Entry : Table)
+        for (FCompressedBlockSizes& Entry : Table)
         {
             Ar << Entry.CompressedSize << Entry.UncompressedSize;
             if (bSwapped)
@@ -661,7 +661,7 @@ namespace
         }
 
         uint8* Compressed = static_cast<uint8*>(FMemory::Malloc(SIZE_T(LargestCompressed > 0 ? LargestCompressed : 1)));
-        for (const FCompressedChunkInfo& Entry : Table)
+        for (const FCompressedBlockSizes& Entry : Table)
         {
             Ar.Serialize(Compressed, Entry.CompressedSize);
             if (Ar.HasError())

@@ -41,7 +41,7 @@ void FForwardingArchive::AttachBulkStorage(UObject* Owner, FBulkData* BulkData) 
 void FForwardingArchive::DetachBulkStorage(FBulkData* BulkData, bool bEnsureLoaded) { Inner.DetachBulkStorage(BulkData, bEnsureLoaded); }
 bool FForwardingArchive::PrecacheRange(int64 Offset, int64 Size) { return Inner.PrecacheRange(Offset, Size); }
 
-bool FForwardingArchive::SetCompressedChunks(const TArray<FCompressedChunk>* Chunks, uint32 CompressionFlags)
+bool FForwardingArchive::SetCompressedChunks(const TArray<FCompressedChunkInfo>* Chunks, uint32 CompressionFlags)
 {
     return Inner.SetCompressedChunks(Chunks, CompressionFlags);
 }

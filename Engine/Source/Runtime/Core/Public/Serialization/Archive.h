@@ -26,7 +26,7 @@ struct FGuid;
 struct FStringAssetReference;
 struct FAssetPtr;
 struct FLazyObjectPtr;
-struct FCompressedChunk;
+struct FCompressedChunkInfo;
 
 // Process-wide version words that every archive starts from.
 extern int32 GEngineVersionWord;
@@ -83,7 +83,7 @@ public:
     virtual bool PrecacheRange(int64 Offset, int64 Size);
     virtual void DiscardCache();
     // False: the base cannot read compressed packages transparently.
-    virtual bool SetCompressedChunks(const TArray<FCompressedChunk>* Chunks, uint32 CompressionFlags);
+    virtual bool SetCompressedChunks(const TArray<FCompressedChunkInfo>* Chunks, uint32 CompressionFlags);
     virtual void Flush();
     // True when the error flag is clear.
     virtual bool Close();

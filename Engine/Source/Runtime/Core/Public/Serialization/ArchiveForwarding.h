@@ -28,7 +28,7 @@ public:
     void AttachBulkStorage(UObject* Owner, FBulkData* BulkData) override;
     void DetachBulkStorage(FBulkData* BulkData, bool bEnsureLoaded) override;
     bool PrecacheRange(int64 Offset, int64 Size) override;
-    bool SetCompressedChunks(const TArray<FCompressedChunk>* Chunks, uint32 CompressionFlags) override;
+    bool SetCompressedChunks(const TArray<FCompressedChunkInfo>* Chunks, uint32 CompressionFlags) override;
     void Flush() override;
     bool Close() override;
     bool HasError() const override;

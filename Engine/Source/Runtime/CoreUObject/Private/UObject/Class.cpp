@@ -5,6 +5,7 @@
 
 #include "Containers/String.h"
 #include "HAL/Memory.h"
+#include "Logging/LogMacros.h"
 #include "Misc/FatalError.h"
 #include "Serialization/Archive.h"
 #include "UObject/ObjectInitializer.h"
@@ -398,6 +399,69 @@ struct FStoredNameWords
     int32 Number;
 };
 static_assert(sizeof(FName) == sizeof(FStoredNameWords), "a name is two words");
+
+VT_DEFINE_LOG_CATEGORY_STATIC(LogBytecodeLoad, Log, VeryVerbose);
+
+// Deepest expression nesting accepted while bytecode is read.
+constexpr int32 MaxLoadedExpressionDepth = 1024;
+// Largest in-memory bytecode accepted from an archive.
+constexpr int32 MaxLoadedBytecodeSize = 64 * 1024 * 1024;
+// No operand's in-memory form is more than this many times its stored form.
+constexpr int64 MaxBytecodeGrowth = 8;
+
+// The bounds of the bytecode being read by LoadBytecode on this thread: reads stay before
+// ScriptEnd; Failed ends the walk.
+struct FBytecodeReadBounds
+{
+    bool bActive = false;
+    bool bFailed = false;
+    int64 ScriptEnd = 0;
+    int32 Depth = 0;
+};
+thread_local FBytecodeReadBounds GBytecodeReadBounds;
+
+// Installs read bounds for one bytecode walk and restores the previous ones after it.
+class FScopedBytecodeReadBounds
+{
+public:
+    explicit FScopedBytecodeReadBounds(int64 ScriptEnd) : Saved(GBytecodeReadBounds)
+    {
+        GBytecodeReadBounds = FBytecodeReadBounds();
+        GBytecodeReadBounds.bActive = true;
+        GBytecodeReadBounds.ScriptEnd = ScriptEnd;
+    }
+    ~FScopedBytecodeReadBounds() { GBytecodeReadBounds = Saved; }
+
+private:
+    FBytecodeReadBounds Saved;
+};
+
+// Reads of damaged bytecode stop here: the walk fails and the archive takes the error.
+void FailBytecodeRead(FArchive& Ar)
+{
+    GBytecodeReadBounds.bFailed = true;
+    Ar.SetError();
+}
+
+bool BytecodeReadFailed(FArchive& Ar)
+{
+    return Ar.IsLoading() && (Ar.HasError() || GBytecodeReadBounds.bFailed);
+}
+
+// False (and the walk fails) when a read of Size stored bytes would leave the bytecode.
+bool CanReadStored(FArchive& Ar, int64 Size)
+{
+    if (!Ar.IsLoading() || !GBytecodeReadBounds.bActive)
+    {
+        return true;
+    }
+    if (Ar.GetPosition() + Size > GBytecodeReadBounds.ScriptEnd)
+    {
+        FailBytecodeRead(Ar);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 void FBytecodeLoadState::SerializeHeader(FArchive& Ar)
@@ -409,12 +473,41 @@ void FBytecodeLoadState::SerializeHeader(FArchive& Ar)
 
 bool FBytecodeLoadState::LoadBytecode(UStruct* Dest, FArchive& Ar, bool bAllowDeferral)
 {
+    if (Ar.IsLoading() && (StoredBytecodeSize < 0 || MemoryBytecodeSize < 0))
+    {
+        VT_LOG(LogBytecodeLoad, Error, TEXT("Bytecode of %s refused (negative size): memory size %d, stored size %d in %s"),
+               *Dest->GetName(), MemoryBytecodeSize, StoredBytecodeSize, *Ar.GetDebugName());
+        Dest->ResetBytecode(0);
+        return false;
+    }
     if (!Ar.IsLoading() || StoredBytecodeSize <= 0 || StoredBytecodeOffset == -1)
     {
         return false;
     }
     const bool bFromLinker = IsFromLinker(Ar);
     const int64 ScriptEnd = int64(StoredBytecodeOffset) + StoredBytecodeSize;
+    const int64 TotalSize = Ar.GetTotalSize();
+
+    // Refuses the stored bytecode: empty script, archive after the stored bytes.
+    auto Refuse = [&](const TCHAR* Reason) {
+        VT_LOG(LogBytecodeLoad, Error,
+               TEXT("Bytecode of %s refused (%s): memory size %d, stored size %d at offset %d in %s"),
+               *Dest->GetName(), Reason, MemoryBytecodeSize, StoredBytecodeSize, StoredBytecodeOffset,
+               *Ar.GetDebugName());
+        Dest->ResetBytecode(0);
+        Ar.Seek(TotalSize >= 0 && ScriptEnd > TotalSize ? TotalSize : ScriptEnd);
+        return false;
+    };
+
+    if (StoredBytecodeOffset < 0 || (TotalSize >= 0 && ScriptEnd > TotalSize))
+    {
+        return Refuse(TEXT("the stored bytes lie beyond the archive"));
+    }
+    if (MemoryBytecodeSize < 0 || MemoryBytecodeSize > MaxLoadedBytecodeSize ||
+        int64(MemoryBytecodeSize) > int64(StoredBytecodeSize) * MaxBytecodeGrowth)
+    {
+        return Refuse(TEXT("the size in memory does not fit the stored size"));
+    }
 
     if (bFromLinker && (Ar.GetPackageFileVersion() < PackageVersionMinBytecode || Ar.GetLicenseeVersion() < 0))
     {
@@ -424,19 +517,37 @@ bool FBytecodeLoadState::LoadBytecode(UStruct* Dest, FArchive& Ar, bool bAllowDe
     }
 
     Ar.Seek(StoredBytecodeOffset);
-    Dest->Script.SetNum(MemoryBytecodeSize > 0 ? MemoryBytecodeSize : 0);
-    int32 iCode = 0;
-    while (iCode < MemoryBytecodeSize)
+    Dest->Script.SetNum(MemoryBytecodeSize);
     {
-        Dest->SerializeBytecodeExpr(iCode, Ar);
+        FScopedBytecodeReadBounds Bounds(ScriptEnd);
+        int32 iCode = 0;
+        while (iCode < MemoryBytecodeSize && !BytecodeReadFailed(Ar))
+        {
+            Dest->SerializeBytecodeExpr(iCode, Ar);
+        }
+        if (GBytecodeReadBounds.bFailed)
+        {
+            // The damage is confined to the stored bytecode: the rest of the archive is fine.
+            Ar.ClearError();
+            return Refuse(TEXT("an expression runs outside the bytecode"));
+        }
+    }
+    if (Ar.HasError())
+    {
+        Dest->ResetBytecode(0);
+        VT_LOG(LogBytecodeLoad, Error, TEXT("Reading the bytecode of %s failed in %s"), *Dest->GetName(),
+               *Ar.GetDebugName());
+        return false;
+    }
+    if (Ar.GetPosition() != ScriptEnd)
+    {
+        return Refuse(TEXT("the expressions do not fill the stored bytes"));
     }
 
     // Bytecode from a package is untrusted: a script whose jumps leave it is refused.
     if (!VerifyScriptBytecode(Dest))
     {
-        Dest->ResetBytecode(0);
-        Ar.Seek(ScriptEnd);
-        return false;
+        return Refuse(TEXT("a jump leaves the script"));
     }
 
     if (!GObjectTable.IsPermanent(Dest))
@@ -467,7 +578,12 @@ void UStruct::Serialize(FArchive& Ar)
     {
         FBytecodeLoadState LoadState;
         LoadState.SerializeHeader(Ar);
-        ResetBytecode(LoadState.MemoryBytecodeSize);
+        // The sizes come from the archive: reserve only what the stored bytes can fill.
+        const bool bPlausible = LoadState.MemoryBytecodeSize > 0 &&
+                                LoadState.MemoryBytecodeSize <= MaxLoadedBytecodeSize &&
+                                int64(LoadState.MemoryBytecodeSize) <=
+                                    int64(LoadState.StoredBytecodeSize) * MaxBytecodeGrowth;
+        ResetBytecode(bPlausible ? LoadState.MemoryBytecodeSize : 0);
         LoadState.LoadBytecode(this, Ar, true);
 
         // Classes link once their own part has been read.
@@ -514,23 +630,50 @@ uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
     // The bytecode is read as raw bytes; operands are unaligned, so they are copied through
     // locals.
     auto Bytes = [this](int32 Offset) { return Script.GetData() + Offset; };
-    // An operand that runs past the end of the bytecode is damaged data: stop before it is
-    // read or written out of bounds.
+    // An operand that runs past the end of the bytecode: read from an archive it is damaged
+    // data and ends the walk with the archive's error; otherwise the script in memory is
+    // broken, which is fatal. Nothing is read or written out of bounds.
     auto Need = [&](int32 Size) {
+        if (BytecodeReadFailed(Ar))
+        {
+            return false;
+        }
         if (iCode < 0 || int64(iCode) + Size > Script.Num())
         {
+            if (Ar.IsLoading())
+            {
+                FailBytecodeRead(Ar);
+                return false;
+            }
             VT_FATAL_ERROR(TEXT("Script serialization mismatch: Got %i, expected %i"), iCode + Size, Script.Num());
         }
+        return true;
+    };
+    // Reads of an object or name reference: at least four stored bytes before, and still
+    // inside the bytecode after.
+    auto EndsInside = [&]() {
+        if (Ar.IsLoading() && GBytecodeReadBounds.bActive && Ar.GetPosition() > GBytecodeReadBounds.ScriptEnd)
+        {
+            FailBytecodeRead(Ar);
+            return false;
+        }
+        return !BytecodeReadFailed(Ar);
     };
 
     auto SerializeByte = [&]() {
-        Need(1);
+        if (!Need(1) || !CanReadStored(Ar, 1))
+        {
+            return;
+        }
         Ar << *Bytes(iCode);
         iCode += 1;
     };
     auto SerializeScalar = [&](auto Zero) {
         decltype(Zero) Value;
-        Need(int32(sizeof(Value)));
+        if (!Need(int32(sizeof(Value))) || !CanReadStored(Ar, sizeof(Value)))
+        {
+            return;
+        }
         std::memcpy(&Value, Bytes(iCode), sizeof(Value));
         Ar << Value;
         std::memcpy(Bytes(iCode), &Value, sizeof(Value));
@@ -540,7 +683,10 @@ uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
     auto SerializeFloat = [&]() { SerializeScalar(0.0f); };
     auto SerializeUInt16 = [&]() { SerializeScalar(uint16(0)); };
     auto SerializeObjectSlot = [&]() {
-        Need(8);
+        if (!Need(8) || !CanReadStored(Ar, 4))
+        {
+            return;
+        }
         uint64 Stored = 0;
         UObject* Object = nullptr;
         if (!Ar.IsLoading())
@@ -549,6 +695,10 @@ uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
             Object = reinterpret_cast<UObject*>(UPTRINT(Stored));
         }
         Ar << Object;
+        if (!EndsInside())
+        {
+            return;
+        }
         if (!Ar.IsSaving())
         {
             Stored = uint64(UPTRINT(Object));
@@ -557,7 +707,10 @@ uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
         iCode += 8;
     };
     auto SerializeNameSlot = [&]() {
-        Need(12);
+        if (!Need(12) || !CanReadStored(Ar, 4))
+        {
+            return;
+        }
         int32 Words[3] = {0, 0, 0};
         FName Name;
         if (!Ar.IsLoading())
@@ -566,6 +719,10 @@ uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
             Name = std::bit_cast<FName>(FStoredNameWords{Words[0], Words[2]});
         }
         Ar << Name;
+        if (!EndsInside())
+        {
+            return;
+        }
         if (!Ar.IsSaving())
         {
             Words[0] = Name.GetComparisonIndex();
@@ -577,13 +734,28 @@ uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
     };
     auto SerializeExpr = [&]() { SerializeBytecodeExpr(iCode, Ar); };
     auto SerializeExprsUntil = [&](uint8 EndToken) {
-        while (SerializeBytecodeExpr(iCode, Ar) != EndToken)
+        while (SerializeBytecodeExpr(iCode, Ar) != EndToken && !BytecodeReadFailed(Ar))
         {
         }
     };
 
+    // Nesting read from an archive is bounded so that damaged bytecode cannot exhaust the stack.
+    struct FDepthScope
+    {
+        FDepthScope() { ++GBytecodeReadBounds.Depth; }
+        ~FDepthScope() { --GBytecodeReadBounds.Depth; }
+    } DepthScope;
+    if (Ar.IsLoading() && GBytecodeReadBounds.Depth > MaxLoadedExpressionDepth)
+    {
+        FailBytecodeRead(Ar);
+    }
+
     const int32 TokenPosition = iCode;
     SerializeByte();
+    if (BytecodeReadFailed(Ar) && iCode == TokenPosition)
+    {
+        return 0;
+    }
     const uint8 Token = *Bytes(TokenPosition);
 
     switch (Token)
@@ -644,7 +816,7 @@ uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
         {
             const int32 CharPosition = iCode;
             SerializeByte();
-            if (*Bytes(CharPosition) == 0)
+            if (iCode == CharPosition || *Bytes(CharPosition) == 0)
             {
                 break;
             }
@@ -688,7 +860,10 @@ uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
         // 16-bit characters up to and including the terminating 0.
         for (;;)
         {
-            Need(2);
+            if (!Need(2) || !CanReadStored(Ar, 2))
+            {
+                break;
+            }
             uint16 Char = 0;
             std::memcpy(&Char, Bytes(iCode), sizeof(Char));
             Ar << Char;
@@ -722,7 +897,7 @@ uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
     default:
         break;
     }
-    return *Bytes(TokenPosition);
+    return BytecodeReadFailed(Ar) ? 0 : *Bytes(TokenPosition);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "Misc/FatalError.h"
 #include "Serialization/Archive.h"
+#include "UObject/AssetPtr.h"
 #include "UObject/Class.h"
 #include "UObject/ClassFlags.h"
 #include "UObject/LazyObjectPtr.h"
@@ -176,7 +177,18 @@ void UObject::Serialize(FArchive& Ar)
         Ar << Linker;
     }
 
+    if (ObjClass != UClass::StaticClass())
+    {
+        SerializeScriptProperties(Ar);
+    }
+
     SerializeObjectGuid(this, Ar);
+
+    if (Ar.IsLoading())
+    {
+        // Asset pointers that failed to resolve try again now that another object is in.
+        FAssetPtr::InvalidateTag();
+    }
 
     const int32 Alignment = ObjClass->GetMinAlignment() > 0 ? ObjClass->GetMinAlignment() : 1;
     const SIZE_T Size = SIZE_T((ObjClass->GetPropertiesSize() + Alignment - 1) / Alignment * Alignment);
@@ -365,6 +377,11 @@ ULinkerLoad* UObject::GetLinker() const
 }
 
 int32 UObject::GetLinkerIndex() const
+{
+    return GetLinkerAnnotation().GetAnnotation(this).LinkerIndex;
+}
+
+int32 UObject::GetExportIndexInLinker() const
 {
     return GetLinkerAnnotation().GetAnnotation(this).LinkerIndex;
 }

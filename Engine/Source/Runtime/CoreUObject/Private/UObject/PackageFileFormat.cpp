@@ -76,12 +76,6 @@ namespace
     }
 }
 
-FArchive& operator<<(FArchive& Ar, FCompressedChunkInfo& Chunk)
-{
-    Ar << Chunk.RawOffset << Chunk.RawSize << Chunk.StoredOffset << Chunk.StoredSize;
-    return Ar;
-}
-
 FArchive& operator<<(FArchive& Ar, FGenerationRecord& Record)
 {
     Ar << Record.First << Record.Second;

@@ -8,6 +8,7 @@
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/ReflectionTraits.h"
+#include "UObject/SubobjectInstanceGraph.h"
 #include "UObject/UObjectGlobals.h"
 
 #include <new>
@@ -297,6 +298,37 @@ const TCHAR* UObjectPropertyBase::ImportText(const TCHAR* Buffer, void* Data, ui
 bool UObjectPropertyBase::IsSameKindAs(const UProperty* Other) const
 {
     return Super::IsSameKindAs(Other) && static_cast<const UObjectPropertyBase*>(Other)->PropertyClass == PropertyClass;
+}
+
+void UObjectPropertyBase::ReplaceSubobjectsPerInstance(void* Data, const void* DefaultData, UObject* Owner,
+                                                       FSubobjectInstanceGraph* InstanceGraph)
+{
+    if (Data == nullptr || InstanceGraph == nullptr)
+    {
+        return;
+    }
+    const bool bTransient = HasAnyPropertyFlags(CPF_Transient);
+    const bool bCausesInstancing = HasAnyPropertyFlags(CPF_InstancedReference);
+    for (int32 Index = 0; Index < ArrayDim; ++Index)
+    {
+        void* Value = static_cast<uint8*>(Data) + int64(Index) * ElementSize;
+        UObject* Current = ReadReferencedObject(Value);
+        if (Current == nullptr)
+        {
+            continue;
+        }
+        UObject* Template = nullptr;
+        if (DefaultData != nullptr)
+        {
+            Template = ReadReferencedObject(static_cast<const uint8*>(DefaultData) + int64(Index) * ElementSize);
+        }
+        UObject* Replacement =
+            InstanceGraph->InstanceReferenceValue(Template, Current, Owner, bTransient, bCausesInstancing, false);
+        if (Replacement != Current)
+        {
+            WriteReferencedObject(Value, Replacement);
+        }
+    }
 }
 
 UObject* UObjectPropertyBase::ReadReferencedObject(const void*) const

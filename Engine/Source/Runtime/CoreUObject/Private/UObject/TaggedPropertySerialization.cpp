@@ -9,10 +9,12 @@
 #include "Serialization/Archive.h"
 #include "UObject/Class.h"
 #include "UObject/Enum.h"
+#include "UObject/LoadErrors.h"
 #include "UObject/Package.h"
 #include "UObject/PropertyBase.h"
 #include "UObject/PropertyContainer.h"
 #include "UObject/PropertyNumeric.h"
+#include "UObject/PropertyObject.h"
 #include "UObject/PropertyString.h"
 #include "UObject/SavedPropertyTag.h"
 #include "UObject/ScriptStruct.h"
@@ -96,6 +98,114 @@ bool IsAssetType(FName Type)
 bool IsObjectType(FName Type)
 {
     return IsType(Type, TEXT("ObjectProperty")) || IsType(Type, TEXT("ClassProperty"));
+}
+
+// The conversions a value stored as TagType can take into one value of Property, beyond the
+// property's own form: strings into texts, texts into strings, asset pointers into object
+// references and back.
+enum class EValueConversion
+{
+    None,
+    StringToText,
+    TextToString,
+    AssetToObject,
+    ObjectToAsset,
+};
+
+EValueConversion FindValueConversion(FName TagType, const UProperty* Property)
+{
+    const FName PropertyType = Property->GetTagTypeName();
+    if (IsType(TagType, TEXT("StrProperty")) && Cast<UTextProperty>(Property))
+    {
+        return EValueConversion::StringToText;
+    }
+    if (IsType(TagType, TEXT("TextProperty")) && Cast<UStrProperty>(Property))
+    {
+        return EValueConversion::TextToString;
+    }
+    if (IsAssetType(TagType) && IsObjectType(PropertyType) && Cast<UObjectPropertyBase>(Property))
+    {
+        return EValueConversion::AssetToObject;
+    }
+    if (IsObjectType(TagType) && IsAssetType(PropertyType) && Cast<UObjectPropertyBase>(Property))
+    {
+        return EValueConversion::ObjectToAsset;
+    }
+    return EValueConversion::None;
+}
+
+// Reads one value stored in the other form of Conversion into Element of Property.
+void ReadConvertedValue(FArchive& Ar, EValueConversion Conversion, const UProperty* Property, void* Element)
+{
+    switch (Conversion)
+    {
+    case EValueConversion::StringToText:
+    {
+        FString Text;
+        Ar << Text;
+        *static_cast<FText*>(Element) = FText::FromString(Text);
+        break;
+    }
+    case EValueConversion::TextToString:
+    {
+        FText Text;
+        Ar << Text;
+        *static_cast<FString*>(Element) = Text.MakeSourceString();
+        break;
+    }
+    case EValueConversion::AssetToObject:
+    {
+        FAssetPtr Asset;
+        Ar.SerializeAssetPtr(Asset);
+        const UObjectPropertyBase* ObjectProperty = static_cast<const UObjectPropertyBase*>(Property);
+        // A freshly read pointer has not tried its path yet: resolve it to a loaded object now.
+        UObject* Resolved = Asset.Get();
+        if (Resolved == nullptr && !Ar.HasError())
+        {
+            Resolved = Asset.GetUniqueID().FindTarget();
+        }
+        ObjectProperty->SetObjectPropertyValue(Element, Ar.HasError() ? nullptr : Resolved);
+        // The stored path may name an object that does not fit the property.
+        ObjectProperty->DropMismatchedObject(Element);
+        break;
+    }
+    case EValueConversion::ObjectToAsset:
+    {
+        UObject* Object = nullptr;
+        Ar << Object;
+        const UObjectPropertyBase* ObjectProperty = static_cast<const UObjectPropertyBase*>(Property);
+        ObjectProperty->SetObjectPropertyValue(Element, Ar.HasError() ? nullptr : Object);
+        ObjectProperty->DropMismatchedObject(Element);
+        break;
+    }
+    case EValueConversion::None:
+        break;
+    }
+}
+
+// An array stored with elements of another kind: the count, then each element converted.
+// False (the value is skipped) when no conversion fits or the count cannot be right.
+bool LoadConvertedArray(FArchive& Ar, const FPropertyHeader& Tag, UArrayProperty* ArrayProperty, void* Element)
+{
+    const EValueConversion Conversion = FindValueConversion(Tag.ElementTypeName, ArrayProperty->Inner);
+    if (Conversion == EValueConversion::None)
+    {
+        return false;
+    }
+    int32 Count = 0;
+    Ar << Count;
+    // Every stored element takes at least one byte of the value.
+    if (Ar.HasError() || Count < 0 || int64(Count) > int64(Tag.Size) - int64(sizeof(int32)))
+    {
+        return false;
+    }
+    FScriptArrayHelper ArrayHelper(ArrayProperty, Element);
+    ArrayHelper.ResetToElements(Count);
+    for (int32 Index = 0; Index < Count && !Ar.HasError(); ++Index)
+    {
+        ReadConvertedValue(Ar, Conversion, ArrayProperty->Inner, ArrayHelper.GetRawPtr(Index));
+    }
+    return true;
 }
 } // namespace
 
@@ -295,18 +405,10 @@ bool LoadValue(FArchive& Ar, const FPropertyHeader& Tag, UProperty* Property, vo
         *static_cast<FName*>(Element) = FName(*Text);
         return true;
     }
-    if (IsType(Tag.Type, TEXT("StrProperty")) && Cast<UTextProperty>(Property))
+    const EValueConversion Conversion = FindValueConversion(Tag.Type, Property);
+    if (Conversion == EValueConversion::StringToText || Conversion == EValueConversion::TextToString)
     {
-        FString Text;
-        Ar << Text;
-        *static_cast<FText*>(Element) = FText::FromString(Text);
-        return true;
-    }
-    if (IsType(Tag.Type, TEXT("TextProperty")) && Cast<UStrProperty>(Property))
-    {
-        FText Text;
-        Ar << Text;
-        *static_cast<FString*>(Element) = Text.MakeSourceString();
+        ReadConvertedValue(Ar, Conversion, Property, Element);
         return true;
     }
     if (IsType(Tag.Type, TEXT("ByteProperty")) && IsType(PropertyType, TEXT("IntProperty")))
@@ -314,11 +416,10 @@ bool LoadValue(FArchive& Ar, const FPropertyHeader& Tag, UProperty* Property, vo
         *static_cast<int32*>(Element) = int32(ReadByteValue(Ar, Tag, DefaultsStruct));
         return true;
     }
-    if ((IsAssetType(Tag.Type) && IsObjectType(PropertyType)) || (IsObjectType(Tag.Type) && IsAssetType(PropertyType)))
+    if (Conversion != EValueConversion::None)
     {
-        // Asset pointer <-> object reference conversions need the asset resolution of loaded
-        // packages; the value is skipped.
-        return false;
+        ReadConvertedValue(Ar, Conversion, Property, Element);
+        return true;
     }
     if (IsType(Tag.Type, TEXT("IntProperty")) && Cast<UBoolProperty>(Property))
     {
@@ -348,8 +449,7 @@ bool LoadValue(FArchive& Ar, const FPropertyHeader& Tag, UProperty* Property, vo
         if (!Tag.ElementTypeName.IsNone() && ArrayProperty->Inner &&
             Tag.ElementTypeName != ArrayProperty->Inner->GetTagTypeName())
         {
-            // Element conversions of arrays are not supported yet: the value is skipped.
-            return false;
+            return LoadConvertedArray(Ar, Tag, ArrayProperty, Element);
         }
     }
     if (!Property->TakesPartInSerialization(Ar))
@@ -420,6 +520,18 @@ void LoadTagged(UStruct* Struct, FArchive& Ar, uint8* Data, UStruct* DefaultsStr
                 Remaining = Current->ArrayDim;
             }
         }
+        if (Current && IsType(Tag.Type, TEXT("StructProperty")))
+        {
+            // A structure saved under an old name reads into the structure it was renamed to.
+            if (UStructProperty* StructProperty = Cast<UStructProperty>(Current); StructProperty && StructProperty->Struct)
+            {
+                const FName Redirected = GetActiveStructRedirect(Tag.StructName);
+                if (!Redirected.IsNone() && Redirected == StructProperty->Struct->GetFName())
+                {
+                    Tag.StructName = Redirected;
+                }
+            }
+        }
         bool bStored = false;
         if (Current && !Current->HasAnyPropertyFlags(CPF_EditorOnly) && Tag.ArrayIndex >= 0 &&
             Tag.ArrayIndex < Current->ArrayDim)
@@ -458,5 +570,95 @@ void UStruct::SerializeTaggedProperties(FArchive& Ar, uint8* Data, UStruct* Defa
     else
     {
         SaveTagged(this, Ar, Data, DefaultsStruct, Defaults);
+    }
+}
+
+namespace
+{
+// Serializes, with their defaults, the elements that differ from them; without defaults the
+// instance is serialized whole. Reader and writer make the same choices, so nothing marks
+// which elements were written.
+void SerializeUntaggedDelta(UStruct* Struct, FArchive& Ar, uint8* Data, const uint8* DefaultData,
+                            UStruct* DefaultStruct)
+{
+    if (DefaultData == nullptr || DefaultStruct == nullptr)
+    {
+        Struct->SerializeInstanceUntagged(Ar, Data);
+        return;
+    }
+    for (UProperty* Property = Struct->PropertyChain; Property; Property = Property->NextInPropertyChain)
+    {
+        if (!Property->TakesPartInSerialization(Ar))
+        {
+            continue;
+        }
+        const bool bDefaultFits = DefaultStruct->InstanceSize >= Property->Offset + Property->GetSize();
+        for (int32 Index = 0; Index < Property->ArrayDim; ++Index)
+        {
+            void* Value = Property->ContainerPtrToValuePtr<void>(Data, Index);
+            const void* Default = bDefaultFits ? Property->ContainerPtrToValuePtr<void>(DefaultData, Index) : nullptr;
+            if (Property->Identical(Value, Default, Ar.GetPortFlags()))
+            {
+                continue;
+            }
+            UField* Saved = Ar.GetCurrentProperty();
+            Ar.SetCurrentProperty(Property);
+            Property->SerializeItem(Ar, Value, 0, Default);
+            Ar.SetCurrentProperty(Saved);
+        }
+    }
+}
+
+// The form of an object's script properties, chosen by the archive.
+void SerializeObjectProperties(UObject* Object, FArchive& Ar, UStruct* DefaultsStruct)
+{
+    UClass* Class = Object->GetClass();
+    uint8* Data = reinterpret_cast<uint8*>(Object);
+    if ((Ar.IsLoading() || Ar.IsSaving()) && !Ar.WantBinaryPropertySerialization())
+    {
+        UObject* Archetype = Object->GetArchetype();
+        Class->SerializeInstanceTagged(Ar, Data, DefaultsStruct, Archetype);
+    }
+    else if (Ar.GetPortFlags() != 0)
+    {
+        UObject* Archetype = Object->GetArchetype();
+        SerializeUntaggedDelta(Class, Ar, Data, reinterpret_cast<const uint8*>(Archetype),
+                               Archetype ? Archetype->GetClass() : nullptr);
+    }
+    else
+    {
+        Class->SerializeInstanceUntagged(Ar, Data);
+    }
+}
+} // namespace
+
+void UObject::SerializeScriptProperties(FArchive& Ar)
+{
+    Ar.MarkSerializeStart(this);
+    const bool bDefaults = HasAnyFlags(RF_ClassDefaultObject);
+    if (bDefaults)
+    {
+        Ar.StartSerializingDefaults();
+    }
+    UClass* Class = GetClass();
+    SerializeObjectProperties(this, Ar, bDefaults ? Class->GetSuperClass() : Class);
+    if (bDefaults)
+    {
+        Ar.StopSerializingDefaults();
+    }
+    Ar.MarkSerializeEnd(this);
+}
+
+void UClass::SerializeDefaultObject(UObject* Object, FArchive& Ar)
+{
+    const bool bDefaults = Object->HasAnyFlags(RF_ClassDefaultObject);
+    if (bDefaults)
+    {
+        Ar.StartSerializingDefaults();
+    }
+    SerializeObjectProperties(Object, Ar, GetSuperClass());
+    if (bDefaults)
+    {
+        Ar.StopSerializingDefaults();
     }
 }

@@ -1,9 +1,11 @@
 #include "UObject/UObjectGlobals.h"
 #include "UObject/Class.h"
 #include "UObject/GarbageCollection.h"
+#include "UObject/Linker.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
+#include "UObject/PackageName.h"
 #include "UObject/UObjectAllocator.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectHash.h"
@@ -98,6 +100,17 @@ bool ResolvePathName(UObject*& InOutOuter, FString& InOutName, bool bCreate, boo
             bCreate = false;
         }
 
+        // A module's short name stands for its script package.
+        bool bScriptPackageName = false;
+        if (!Part.Contains(TEXT("/"), ESearchCase::CaseSensitive))
+        {
+            if (const FString* ScriptName = FPackageName::GetScriptPackageNames().Find(FName(*Part)))
+            {
+                Part = *ScriptName;
+                bScriptPackageName = true;
+            }
+        }
+
         if (!bCreate)
         {
             UObject* Found = StaticFindObject(UPackage::StaticClass(), InOutOuter, *Part);
@@ -113,7 +126,14 @@ bool ResolvePathName(UObject*& InOutOuter, FString& InOutName, bool bCreate, boo
         }
         else if (Part.Contains(TEXT("/")))
         {
-            InOutOuter = GetOrCreatePackage(nullptr, *Part);
+            if (!bScriptPackageName)
+            {
+                InOutOuter = LoadPackage(Cast<UPackage>(InOutOuter), *Part, LoadFlag_None);
+            }
+            if (InOutOuter == nullptr)
+            {
+                InOutOuter = GetOrCreatePackage(nullptr, *Part);
+            }
         }
         InOutName = InOutName.Mid(Dot + 1);
     }
@@ -207,6 +227,7 @@ void StaticUObjectInit()
     InitObjectBase();
     GTransientPackage = static_cast<UPackage*>(ConstructObject(UPackage::StaticClass(), nullptr, FName(TEXT("/Engine/Transient")), RF_NoFlags));
     GTransientPackage->AddToRoot();
+    InstallBulkDataLinkerAccess();
 }
 
 void ShutdownObjectSystem()

@@ -57,6 +57,10 @@ public:
     // ordered by RawOffset, cover [0, its raw end) without gaps and lie inside the file; any
     // other table sets the error flag, leaves the archive in plain mode and returns false.
     bool UseChunkTable(const TArray<FCompressedChunkInfo>* InChunkTable, uint32 InCompressionFlags);
+    bool SetCompressedChunks(const TArray<FCompressedChunkInfo>* Chunks, uint32 CompressionFlags) override
+    {
+        return UseChunkTable(Chunks, CompressionFlags);
+    }
 
     int64 GetFileSize() const { return FileSize; }
     int64 GetUncompressedSize() const { return UncompressedSize; }

@@ -350,6 +350,9 @@ public:
     virtual void ConditionalRecompileClass(void* ObjLoaded);
     // Creates the class default object when it is missing and returns it.
     virtual UObject* CreateDefaultObject();
+    // Serializes the script properties of Object, this class's default object, against the
+    // super class's defaults.
+    void SerializeDefaultObject(UObject* Object, FArchive& Ar);
 
     UClass* GetSuperClass() const { return static_cast<UClass*>(SuperStruct); }
 

@@ -69,6 +69,8 @@ public:
     // Last destruction step: destroys the non-native property values.
     virtual void FinishDestroy();
     virtual void Serialize(FArchive& Ar);
+    // The script properties of this object: tagged, untagged delta or untagged, chosen by the archive.
+    void SerializeScriptProperties(FArchive& Ar);
     // Called on every object after a fatal error.
     virtual void ShutdownAfterError();
     virtual void PostDuplicate(bool bDuplicateForPIE);
@@ -151,6 +153,10 @@ public:
     // The loader of this object and its export index (null and -1 when none).
     class ULinkerLoad* GetLinker() const;
     int32 GetLinkerIndex() const;
+    // The same as GetLinkerIndex: the export number of this object in its loader.
+    int32 GetExportIndexInLinker() const;
+    // The package file version this object was loaded with (the current version when none).
+    int32 GetLinkerFileVersion() const;
     // Records the object's loader. With bShouldDetachExisting the previous loader forgets it.
     void SetLinker(class ULinkerLoad* LinkerLoad, int32 LinkerIndex, bool bShouldDetachExisting = true);
 };

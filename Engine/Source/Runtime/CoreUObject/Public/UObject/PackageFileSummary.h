@@ -13,6 +13,7 @@
 #include "Misc/Guid.h"
 #include "Misc/EngineVersion.h"
 #include "Serialization/Archive.h"
+#include "Serialization/CompressedChunkInfo.h"
 #include "Serialization/CustomVersion.h"
 
 // The tag at the start and at the end of every package file, and how it reads from a file
@@ -39,17 +40,6 @@ inline constexpr int32 PACKAGE_LEGACY_COMPAT_VERSION = 864;
 
 // The package flags the file format depends on (PackageFlag_NoLazyLoad, _PlayInEditor,
 // _StoredCompressed, _EditorDataStripped) are those of UPackage.
-
-// Position and size of one compressed chunk: in the uncompressed package, then in the file.
-struct FCompressedChunkInfo
-{
-    int32 RawOffset = 0;
-    int32 RawSize = 0;
-    int32 StoredOffset = 0;
-    int32 StoredSize = 0;
-
-    friend FArchive& operator<<(FArchive& Ar, FCompressedChunkInfo& Chunk);
-};
 
 // One record of the save history: two words kept as read.
 struct FGenerationRecord

@@ -61,6 +61,9 @@ public:
     virtual const TCHAR* ImportText(const TCHAR* Buffer, void* Data, uint32 PortFlags, UObject* OwnerObject,
                                     FOutputDevice* ErrorText = nullptr) const override;
     virtual bool IsSameKindAs(const UProperty* Other) const override;
+    // Swaps every set element's reference to a template subobject for the owner's own instance.
+    virtual void ReplaceSubobjectsPerInstance(void* Data, const void* DefaultData, UObject* Owner,
+                                              FSubobjectInstanceGraph* InstanceGraph) override;
 
     // ---- added virtual operations, in slot order ----
 

@@ -5,10 +5,14 @@
 #include "Containers/String.h"
 #include "UObject/NameTypes.h"
 #include "UObject/ObjectFlags.h"
+#include "UObject/LoadFlags.h"
 
+class FText;
 class UClass;
 class UObject;
 class UPackage;
+class ULinkerLoad;
+struct FGuid;
 
 // The outer value that lets objects of every outer qualify in StaticFindObject.
 #define ANY_PACKAGE (reinterpret_cast<UPackage*>(~UPTRINT(0)))
@@ -17,6 +21,8 @@ class UPackage;
 extern bool GCollectorActive;
 // True only while an asynchronous package ticks its steps.
 extern bool GIsAsyncLoading;
+// True while the end of a load calls the post-load of the loaded objects.
+extern bool GIsRoutingPostLoad;
 
 // Finds an object by (dotted) name text in Outer, or in any package with ANY_PACKAGE.
 UObject* StaticFindObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name, bool bExactClass = false);
@@ -42,6 +48,52 @@ UPackage* GetOrCreatePackage(UObject* InOuter, const TCHAR* PackageName);
 FORCEINLINE UPackage* CreatePackage(UObject* InOuter, const TCHAR* PackageName) { return GetOrCreatePackage(InOuter, PackageName); }
 // Whether a package of that name is in memory.
 bool IsPackageInMemory(const TCHAR* PackageName);
+
+// Loading.
+// Loads the object of that path (and its package), or null. Reconciliation returns an
+// object already in memory without loading its package again.
+UObject* StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename = nullptr,
+                          uint32 LoadFlags = LoadFlag_None, void* Sandbox = nullptr, bool bAllowObjectReconciliation = true);
+
+template <class T>
+inline T* LoadObject(UObject* Outer, const TCHAR* Name, const TCHAR* Filename = nullptr, uint32 LoadFlags = LoadFlag_None,
+                     void* Sandbox = nullptr)
+{
+    return static_cast<T*>(StaticLoadObject(T::StaticClass(), Outer, Name, Filename, LoadFlags, Sandbox));
+}
+
+// Loads a class by path; null unless it derives from BaseClass.
+UClass* LoadClassOfBase(UClass* BaseClass, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename, uint32 LoadFlags,
+                        void* Sandbox);
+
+// Loads a whole package by long package name or file name; null when it cannot be found.
+// ImportLinker is the linker whose import asks for the package, when one does.
+UPackage* LoadPackage(UPackage* InOuter, const TCHAR* NameOrFile, uint32 LoadFlags, ULinkerLoad* ImportLinker = nullptr);
+
+// Finds or creates the linker of a package; null (reported) when the package has no file,
+// its name does not resolve, or its GUID is not the compatible one.
+ULinkerLoad* AcquirePackageLinker(UPackage* InOuter, const TCHAR* NameOrFile, uint32 LoadFlags, void* Sandbox = nullptr,
+                                  const FGuid* CompatibleGuid = nullptr);
+
+// Nesting of synchronous loads: the outermost CloseLoadScope preloads and post-loads every
+// object loaded in between.
+void OpenLoadScope();
+void CloseLoadScope();
+// Whether a synchronous load is open.
+bool IsLoading();
+
+// Detaches the linker of Outer's package from its file (every linker without Outer).
+void ResetPackageLoaders(UObject* InOuter);
+
+// The load-error hook of StaticLoadObject and LoadClassOfBase: writes nothing.
+void ReportLoadError(UObject* InOuter, uint32 LoadFlags, const FText& ErrorMessage, const FText& FormattedMessage);
+
+// An object created with RF_NeedLoad during the current load; a second add is ignored.
+void AddToLoadedObjects(UObject* Object);
+// A linker whose reader closes when the outermost load ends.
+void AddToDelayedCloseLinkers(ULinkerLoad* Linker);
+// Forgets a linker being detached.
+void RemoveLinkerFromLoadLists(ULinkerLoad* Linker);
 
 // The package "/Engine/Transient" that holds objects without a real package.
 UPackage* GetTransientPackageObject();
