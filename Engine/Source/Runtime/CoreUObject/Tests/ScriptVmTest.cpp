@@ -114,6 +114,28 @@ TEST(ScriptVm, ConstantOpcodesReadTheirOperands)
     EXPECT_EQ(Stack.GetCodeOffset(), Mixed->Script.Num());
 }
 
+TEST(ScriptVm, ZeroWritesAnInt32AndNoObjectAWholeNullPointer)
+{
+    struct alignas(8) FSlots
+    {
+        int32 Value;
+        int32 Neighbour;
+    };
+    FSlots Slots = {-7, 0x5A5A5A5A};
+    UFunction* IntZero = MakeScriptFunction({0x25});
+    alignas(16) uint8 Locals[16] = {};
+    FFrame ZeroStack(nullptr, IntZero, Locals);
+    ZeroStack.Step(nullptr, &Slots.Value);
+    EXPECT_EQ(Slots.Value, 0);
+    EXPECT_EQ(Slots.Neighbour, 0x5A5A5A5A);
+
+    UObject* Object = reinterpret_cast<UObject*>(~UPTRINT(0));
+    UFunction* NoObject = MakeScriptFunction({0x2A});
+    FFrame NoObjectStack(nullptr, NoObject, Locals);
+    NoObjectStack.Step(nullptr, &Object);
+    EXPECT_EQ(Object, nullptr);
+}
+
 TEST(ScriptVm, LetStoresIntoALocalAndLocalVariableReportsItsStorage)
 {
     UFunction* Function = MakeScriptFunction({});

@@ -7,6 +7,7 @@
 
 #include "Core.h"
 #include "Projects.h"
+#include "UObject/PackageName.h"
 #include "Windows/WindowsPlatformCrashContext.h"
 
 #include <atomic>
@@ -104,6 +105,8 @@ int32 GuardedMain(const TCHAR* CmdLine)
     FModuleManager::Get().LoadModule(FName(TEXT("InputCore")));
     FModuleManager::Get().LoadModule(FName(TEXT("Json")));
     FModuleManager::Get().LoadModule(FName(TEXT("Projects")));
+    // Short module names now resolve to their script packages in object paths.
+    FPackageName::MapModuleScriptPackages();
     if (!FAutomationTestHarness::Get().RunStartupSmokeTests())
     {
         VT_LOG(LogLaunch, Error, TEXT("A start-up smoke test failed."));

@@ -14,6 +14,7 @@
 #include "UObject/Function.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/ObjectRedirector.h"
+#include "UObject/LoadErrors.h"
 #include "UObject/Package.h"
 #include "UObject/PackageName.h"
 #include "UObject/ScriptStruct.h"
@@ -115,15 +116,6 @@ private:
 FName NamePackage() { return FName(TEXT("Package")); }
 FName NameObjectRedirector() { return FName(TEXT("ObjectRedirector")); }
 FName NameCoreUObjectPackage() { return FName(TEXT("/Script/CoreUObject")); }
-
-// Fills a pattern whose apostrophes are plain text: the formatter takes them as quotes, which
-// would keep the quoted placeholders from being filled.
-FText FormatLiteralApostrophes(const FText& Pattern, const FTextNamedArguments& Arguments)
-{
-    FString Escaped = Pattern.ToString();
-    Escaped.ReplaceInline(TEXT("'"), TEXT("''"), ESearchCase::CaseSensitive);
-    return FText::Format(FText::FromString(Escaped), Arguments);
-}
 
 // Loads an object's data through the linker that created it.
 void PreloadThroughOwnLinker(UObject* Object)

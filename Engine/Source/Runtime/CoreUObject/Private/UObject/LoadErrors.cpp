@@ -74,20 +74,6 @@ void AddClassRedirectLine(FActiveRedirects& R, const TCHAR* Line)
     }
 }
 
-// Fills a pattern whose apostrophes are plain text (quotes around a placeholder would
-// otherwise keep the placeholder from being filled).
-FText FormatLiteralApostrophes(const FText& Pattern, const FTextNamedArguments& Arguments)
-{
-    FString Escaped = Pattern.ToString();
-    Escaped.ReplaceInline(TEXT("'"), TEXT("''"), ESearchCase::CaseSensitive);
-    return FText::Format(FText::FromString(Escaped), Arguments);
-}
-
-FText LinkerText(const TCHAR* Key, const TCHAR* Source)
-{
-    return FText::CreateLocalizedText(Source, TEXT("Linker"), Key);
-}
-
 const FName& LoadErrorsLogName()
 {
     static const FName Name(TEXT("LoadErrors"));
@@ -274,4 +260,16 @@ FObjectToken::FObjectToken(const UObject* InObject, const FText& InText) : Objec
     {
         DisplayText = FText::FromString(InObject->GetName());
     }
+}
+
+FText LinkerText(const TCHAR* Key, const TCHAR* Source)
+{
+    return FText::CreateLocalizedText(Source, TEXT("Linker"), Key);
+}
+
+FText FormatLiteralApostrophes(const FText& Pattern, const FTextNamedArguments& Arguments)
+{
+    FString Escaped = Pattern.ToString();
+    Escaped.ReplaceInline(TEXT("'"), TEXT("''"), ESearchCase::CaseSensitive);
+    return FText::Format(FText::FromString(Escaped), Arguments);
 }

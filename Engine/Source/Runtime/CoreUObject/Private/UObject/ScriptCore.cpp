@@ -610,7 +610,14 @@ VT_SCRIPT_HANDLER(execIntConstByte)
 VT_SCRIPT_HANDLER(execIntZero)
 {
     VT_UNUSED_HANDLER_ARGS();
-    std::memset(Result, 0, sizeof(void*));
+    *static_cast<int32*>(Result) = 0;
+}
+
+// Its own handler: a null object reference is pointer-sized, wider than the int32 above.
+VT_SCRIPT_HANDLER(execNoObject)
+{
+    VT_UNUSED_HANDLER_ARGS();
+    *static_cast<UObject**>(Result) = nullptr;
 }
 
 VT_SCRIPT_HANDLER(execIntOne)
@@ -1476,7 +1483,7 @@ const FScriptHandlerEntry GScriptHandlers[] = {
     {0x00, false, "execLocalVariable", &execLocalVariable},
     {0x13, false, "execMetaCast", &execMetaCast},
     {0x21, false, "execNameConst", &execNameConst},
-    {0x2A, false, "execNoObject", &execIntZero},
+    {0x2A, false, "execNoObject", &execNoObject},
     {0x4A, false, "execNothingOp4a", &execNothing},
     {0x0B, false, "execNothing", &execNothing},
     {0x2D, false, "execNullInterface", &execNullInterface},

@@ -35,20 +35,6 @@ FText CoreText(const TCHAR* Key, const TCHAR* Source)
     return FText::CreateLocalizedText(Source, TEXT("Core"), Key);
 }
 
-// Fills a pattern whose apostrophes are plain text (quotes around a placeholder would
-// otherwise keep the placeholder from being filled).
-FText FormatLiteralApostrophes(const FText& Pattern, const FTextNamedArguments& Arguments)
-{
-    FString Escaped = Pattern.ToString();
-    Escaped.ReplaceInline(TEXT("'"), TEXT("''"), ESearchCase::CaseSensitive);
-    return FText::Format(FText::FromString(Escaped), Arguments);
-}
-
-FText LinkerText(const TCHAR* Key, const TCHAR* Source)
-{
-    return FText::CreateLocalizedText(Source, TEXT("Linker"), Key);
-}
-
 // Files name packages that reach the package table; names that the table refuses as fatal
 // program errors fail the load instead.
 bool IsCreatablePackageName(const FString& Name)

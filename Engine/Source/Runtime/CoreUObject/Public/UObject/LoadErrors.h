@@ -35,6 +35,12 @@ void ReportLinkerError(FArchive* Ar, const TCHAR* Filename, const FText& Error, 
 // property being serialized) to Log as an information message.
 void AddLoadErrorContext(FArchive* Ar, FMessageLog& Log);
 
+// A localized text of namespace "Linker".
+FText LinkerText(const TCHAR* Key, const TCHAR* Source);
+// Fills a load-error pattern whose apostrophes are plain text: the formatter takes an
+// apostrophe before a brace as a quote, which would leave quoted placeholders unfilled.
+FText FormatLiteralApostrophes(const FText& Pattern, const FTextNamedArguments& Arguments);
+
 namespace EMessageTokenKind
 {
     // Kinds of the object-system tokens, beside the kinds of Core.
