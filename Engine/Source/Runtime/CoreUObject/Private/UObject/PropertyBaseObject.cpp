@@ -509,7 +509,8 @@ void UObjectProperty::InitValueOfKind(void* Data) const
 
 FName UObjectProperty::GetTagTypeName() const
 {
-    return FName(TEXT("ObjectProperty"));
+    static const FName TagType(TEXT("ObjectProperty"));
+    return TagType;
 }
 
 int32 UObjectProperty::GetValueAlignment() const
@@ -676,7 +677,8 @@ void UWeakObjectProperty::InitValueOfKind(void* Data) const
 
 FName UWeakObjectProperty::GetTagTypeName() const
 {
-    return FName(TEXT("ObjectProperty"));
+    static const FName TagType(TEXT("ObjectProperty"));
+    return TagType;
 }
 
 int32 UWeakObjectProperty::GetValueAlignment() const
@@ -775,7 +777,8 @@ void ULazyObjectProperty::InitValueOfKind(void* Data) const
 
 FName ULazyObjectProperty::GetTagTypeName() const
 {
-    return FName(TEXT("LazyObjectProperty"));
+    static const FName TagType(TEXT("LazyObjectProperty"));
+    return TagType;
 }
 
 int32 ULazyObjectProperty::GetValueAlignment() const
@@ -942,7 +945,8 @@ void UAssetObjectProperty::InitValueOfKind(void* Data) const
 
 FName UAssetObjectProperty::GetTagTypeName() const
 {
-    return FName(TEXT("AssetObjectProperty"));
+    static const FName TagType(TEXT("AssetObjectProperty"));
+    return TagType;
 }
 
 int32 UAssetObjectProperty::GetValueAlignment() const

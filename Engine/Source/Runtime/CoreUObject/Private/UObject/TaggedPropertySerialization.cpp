@@ -24,9 +24,26 @@ VT_DEFINE_LOG_CATEGORY_STATIC(LogTaggedProperties, Log, VeryVerbose);
 
 namespace
 {
-bool IsType(FName Name, const TCHAR* Text)
+// Tag type names compared for every tag, made once.
+struct FTagTypeNames
 {
-    return Name == FName(Text);
+    const FName ArrayProperty{TEXT("ArrayProperty")};
+    const FName AssetObjectProperty{TEXT("AssetObjectProperty")};
+    const FName AssetSubclassOfProperty{TEXT("AssetSubclassOfProperty")};
+    const FName BoolProperty{TEXT("BoolProperty")};
+    const FName ByteProperty{TEXT("ByteProperty")};
+    const FName ClassProperty{TEXT("ClassProperty")};
+    const FName IntProperty{TEXT("IntProperty")};
+    const FName ObjectProperty{TEXT("ObjectProperty")};
+    const FName StrProperty{TEXT("StrProperty")};
+    const FName StructProperty{TEXT("StructProperty")};
+    const FName TextProperty{TEXT("TextProperty")};
+};
+
+const FTagTypeNames& TagTypes()
+{
+    static const FTagTypeNames Names;
+    return Names;
 }
 
 FTaggedPropertyRenames GRenames;
@@ -92,12 +109,12 @@ uint8 ReadByteValue(FArchive& Ar, const FPropertyHeader& Tag, UStruct* DefaultsS
 
 bool IsAssetType(FName Type)
 {
-    return IsType(Type, TEXT("AssetObjectProperty")) || IsType(Type, TEXT("AssetSubclassOfProperty"));
+    return Type == TagTypes().AssetObjectProperty || Type == TagTypes().AssetSubclassOfProperty;
 }
 
 bool IsObjectType(FName Type)
 {
-    return IsType(Type, TEXT("ObjectProperty")) || IsType(Type, TEXT("ClassProperty"));
+    return Type == TagTypes().ObjectProperty || Type == TagTypes().ClassProperty;
 }
 
 // The conversions a value stored as TagType can take into one value of Property, beyond the
@@ -115,11 +132,11 @@ enum class EValueConversion
 EValueConversion FindValueConversion(FName TagType, const UProperty* Property)
 {
     const FName PropertyType = Property->GetTagTypeName();
-    if (IsType(TagType, TEXT("StrProperty")) && Cast<UTextProperty>(Property))
+    if (TagType == TagTypes().StrProperty && Cast<UTextProperty>(Property))
     {
         return EValueConversion::StringToText;
     }
-    if (IsType(TagType, TEXT("TextProperty")) && Cast<UStrProperty>(Property))
+    if (TagType == TagTypes().TextProperty && Cast<UStrProperty>(Property))
     {
         return EValueConversion::TextToString;
     }
@@ -278,19 +295,19 @@ FArchive& operator<<(FArchive& Ar, FPropertyHeader& Tag)
         Tag.SizePosition = int32(Ar.GetPosition());
     }
     Ar << Tag.Size << Tag.ArrayIndex;
-    if (IsType(Tag.Type, TEXT("StructProperty")))
+    if (Tag.Type == TagTypes().StructProperty)
     {
         Ar << Tag.StructName;
     }
-    else if (IsType(Tag.Type, TEXT("BoolProperty")))
+    else if (Tag.Type == TagTypes().BoolProperty)
     {
         Ar << Tag.BoolVal;
     }
-    else if (IsType(Tag.Type, TEXT("ByteProperty")))
+    else if (Tag.Type == TagTypes().ByteProperty)
     {
         Ar << Tag.EnumName;
     }
-    else if (IsType(Tag.Type, TEXT("ArrayProperty")) && Ar.GetPackageFileVersion() >= VER_ARRAY_TAG_ELEMENT_TYPE)
+    else if (Tag.Type == TagTypes().ArrayProperty && Ar.GetPackageFileVersion() >= VER_ARRAY_TAG_ELEMENT_TYPE)
     {
         Ar << Tag.ElementTypeName;
     }
@@ -398,7 +415,7 @@ void ApplyRename(UStruct* Struct, FPropertyHeader& Tag)
 bool LoadValue(FArchive& Ar, const FPropertyHeader& Tag, UProperty* Property, void* Element, UStruct* DefaultsStruct)
 {
     const FName PropertyType = Property->GetTagTypeName();
-    if (IsType(Tag.Type, TEXT("StrProperty")) && Cast<UNameProperty>(Property))
+    if (Tag.Type == TagTypes().StrProperty && Cast<UNameProperty>(Property))
     {
         FString Text;
         Ar << Text;
@@ -411,7 +428,7 @@ bool LoadValue(FArchive& Ar, const FPropertyHeader& Tag, UProperty* Property, vo
         ReadConvertedValue(Ar, Conversion, Property, Element);
         return true;
     }
-    if (IsType(Tag.Type, TEXT("ByteProperty")) && IsType(PropertyType, TEXT("IntProperty")))
+    if (Tag.Type == TagTypes().ByteProperty && PropertyType == TagTypes().IntProperty)
     {
         *static_cast<int32*>(Element) = int32(ReadByteValue(Ar, Tag, DefaultsStruct));
         return true;
@@ -421,7 +438,7 @@ bool LoadValue(FArchive& Ar, const FPropertyHeader& Tag, UProperty* Property, vo
         ReadConvertedValue(Ar, Conversion, Property, Element);
         return true;
     }
-    if (IsType(Tag.Type, TEXT("IntProperty")) && Cast<UBoolProperty>(Property))
+    if (Tag.Type == TagTypes().IntProperty && Cast<UBoolProperty>(Property))
     {
         int32 Value = 0;
         Ar << Value;
@@ -520,7 +537,7 @@ void LoadTagged(UStruct* Struct, FArchive& Ar, uint8* Data, UStruct* DefaultsStr
                 Remaining = Current->ArrayDim;
             }
         }
-        if (Current && IsType(Tag.Type, TEXT("StructProperty")))
+        if (Current && Tag.Type == TagTypes().StructProperty)
         {
             // A structure saved under an old name reads into the structure it was renamed to.
             if (UStructProperty* StructProperty = Cast<UStructProperty>(Current); StructProperty && StructProperty->Struct)
