@@ -216,6 +216,7 @@ TEST(Compression, RoundTripsAndRefusesAShortResult)
         Back.AddZeroed(C.Size + 1);
         EXPECT_FALSE(FCompression::UncompressMemory(ECompressionFlags::Zlib, Back.GetData(), C.Size + 1, Compressed.GetData(), CompressedSize)) << C.Size;
         ASSERT_TRUE(FCompression::UncompressMemory(ECompressionFlags::Zlib, Back.GetData(), C.Size, Compressed.GetData(), CompressedSize)) << C.Size;
-        EXPECT_EQ(__builtin_memcmp(Back.GetData(), Block.GetData(), size_t(C.Size)), 0) << C.Size;
+        // An empty block has no storage to compare.
+        EXPECT_EQ(C.Size == 0 ? 0 : __builtin_memcmp(Back.GetData(), Block.GetData(), size_t(C.Size)), 0) << C.Size;
     }
 }

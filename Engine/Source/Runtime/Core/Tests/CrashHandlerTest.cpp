@@ -305,7 +305,8 @@ TEST_F(CrashHandlerDeathTest, FatalErrorUnderTheGuardIsReportedWithCodeOne)
     EXPECT_EXIT(CrashGuarded(&CrashFatalError), testing::ExitedWithCode(3), "Guarded failure 7");
     const FMiniDumpContents Contents = ReadTheOneDump();
     ASSERT_TRUE(Contents.bHasException);
-    EXPECT_EQ(Contents.Exception.ExceptionCode, EXCEPTION_FATAL_ERROR);
+    // The dump records are packed: fields are compared by value, never bound by reference.
+    EXPECT_EQ(uint32(Contents.Exception.ExceptionCode), EXCEPTION_FATAL_ERROR);
     EXPECT_NE(CrashContextText(Contents).find("Guarded failure 7"), std::string::npos);
 }
 
@@ -314,9 +315,9 @@ TEST_F(CrashHandlerDeathTest, NullWriteIsAnAccessViolation)
     EXPECT_EXIT(CrashGuarded(&CrashNullWrite), testing::ExitedWithCode(3), "");
     const FMiniDumpContents Contents = ReadTheOneDump();
     ASSERT_TRUE(Contents.bHasException);
-    EXPECT_EQ(Contents.Exception.ExceptionCode, EXCEPTION_ACCESS_VIOLATION);
-    EXPECT_EQ(Contents.Exception.ExceptionInformation[0], 1u);
-    EXPECT_EQ(Contents.Exception.ExceptionInformation[1], 0u);
+    EXPECT_EQ(uint32(Contents.Exception.ExceptionCode), EXCEPTION_ACCESS_VIOLATION);
+    EXPECT_EQ(uint64(Contents.Exception.ExceptionInformation[0]), 1u);
+    EXPECT_EQ(uint64(Contents.Exception.ExceptionInformation[1]), 0u);
     // Not a fatal error: the failure message property stays empty.
     EXPECT_NE(CrashContextText(Contents).find("<ErrorMessage></ErrorMessage>"), std::string::npos);
 }
@@ -340,7 +341,7 @@ TEST_F(CrashHandlerDeathTest, FaultSignalsEndInOneReport)
         EXPECT_EXIT(CrashGuarded(Case.Crash), testing::ExitedWithCode(3), "");
         const FMiniDumpContents Contents = ReadTheOneDump();
         ASSERT_TRUE(Contents.bHasException);
-        EXPECT_EQ(Contents.Exception.ExceptionCode, Case.ExpectedCode);
+        EXPECT_EQ(uint32(Contents.Exception.ExceptionCode), Case.ExpectedCode);
     }
 }
 
@@ -349,5 +350,5 @@ TEST_F(CrashHandlerDeathTest, TwoThreadsCrashingTogetherGiveOneReport)
     EXPECT_EXIT(CrashGuarded(&CrashTwoThreads), testing::ExitedWithCode(3), "Runnable thread Crash[AB] crashed\\.");
     const FMiniDumpContents Contents = ReadTheOneDump();
     ASSERT_TRUE(Contents.bHasException);
-    EXPECT_EQ(Contents.Exception.ExceptionCode, EXCEPTION_ACCESS_VIOLATION);
+    EXPECT_EQ(uint32(Contents.Exception.ExceptionCode), EXCEPTION_ACCESS_VIOLATION);
 }

@@ -126,8 +126,8 @@ TEST_F(FLogGlobalsFixture, LineFormatPerVerbosityCategoryAndTimeMode)
         { ELogTimes::UTC, 999, 3, FName(), TEXT("x"), TEXT("[2015.05.28-12.34.56:789][999]Warning: x") },
         { ELogTimes::SinceGStartTime, 1007, 5, LogInit, TEXT("Engine ready"), TEXT("[0012.50][  7]LogInit: Engine ready") },
         { ELogTimes::SinceGStartTime, 1000, 5, FName(), nullptr, TEXT("[0012.50][  0]") },
-        // Any other mode prints no prefix.
-        { ELogTimes::Type(7), 3, 5, FName(), TEXT("x"), TEXT("x") },
+        // Any other mode prints no prefix (3 is the one other value the enumeration can hold).
+        { ELogTimes::Type(3), 3, 5, FName(), TEXT("x"), TEXT("x") },
     };
     for (const FCase& C : Cases)
     {

@@ -177,6 +177,35 @@ TEST(ArrayProperty, LinksAsZeroConstructedArrayOfItsInner)
     EXPECT_EQ(Extended, FString(TEXT("<int32>")));
 }
 
+TEST(ArrayProperty, LinkedLayoutPlacesArraysOnTheirNaturalAlignment)
+{
+    EnsureObjectSystem();
+    UPackage* Package = CreatePackage(nullptr, TEXT("/Temp/ContainerLayoutTest"));
+    const struct
+    {
+        const char* What;
+        FPropertyType Before;
+    } Cases[] = {
+        {"after an int32", VtReflection::TPropertyTypeOf<int32>::Type},
+        {"after a byte", VtReflection::TPropertyTypeOf<uint8>::Type},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        UStruct* Struct = NewObject<UStruct>(Package, UStruct::StaticClass(),
+                                             MakeUniqueObjectName(Package, UStruct::StaticClass(), FName(TEXT("Layout"))));
+        // The newest property is laid out first: the small one lies before the array.
+        UProperty* Numbers = CreatePropertyOfType(Struct, FName(TEXT("Numbers")), VtReflection::TPropertyTypeOf<TArray<int32>>::Type, 0, 0);
+        UProperty* Small = CreatePropertyOfType(Struct, FName(TEXT("Small")), Case.Before, 0, 0);
+        ASSERT_NE(Numbers, nullptr);
+        ASSERT_NE(Small, nullptr);
+        Struct->StaticLink(true);
+        EXPECT_LT(Small->Offset, Numbers->Offset);
+        EXPECT_EQ(Numbers->Offset % int32(alignof(TArray<int32>)), 0) << "offset " << Numbers->Offset;
+        EXPECT_GE(Struct->GetMinAlignment(), int32(alignof(TArray<int32>)));
+    }
+}
+
 TEST(ArrayProperty, IntegerTextImportTable)
 {
     UArrayProperty* Numbers = FindMember<UArrayProperty>(TEXT("Numbers"));

@@ -360,6 +360,38 @@ TEST_F(Linker, DamagedOrForeignPackagesAreRefused)
     EXPECT_EQ(ULinkerLoad::CreateLinker(Package, *(Str(Folder.string()) + TEXT("/Missing2.vasset")), LoadFlag_Async), nullptr);
 }
 
+TEST_F(Linker, OuterChainsDeeperThanTheLimitAreRefused)
+{
+    // A chain of Depth records under the package import 0: each record's outer is the one
+    // before it. 20000 checks that the walk stays linear in the number of records.
+    const int32 Depths[] = {255, 256, 20000};
+    for (const int32 Depth : Depths)
+    {
+        SCOPED_TRACE(Depth);
+        FTestPackage P = SamplePackage();
+        const int32 First = int32(P.Imports.size());
+        for (int32 Level = 1; Level < Depth; ++Level)
+        {
+            const int32 Outer = Level == 1 ? 0 : First + Level - 2;
+            P.Imports.push_back({3, 5, -Outer - 1, 6});
+        }
+        const FString File = WriteFile(WriteTestPackage(P));
+        UPackage* Package = MakePackage();
+        FScopedLogCapture Capture;
+        ULinkerLoad* L = ULinkerLoad::CreateLinker(Package, *File, LoadFlag_None);
+        if (Depth <= 256)
+        {
+            EXPECT_NE(L, nullptr);
+        }
+        else
+        {
+            EXPECT_EQ(L, nullptr);
+            EXPECT_TRUE(Capture.HasLine(TEXT("LogLinker"), TEXT("is deeper than 256")));
+        }
+        Release(Package);
+    }
+}
+
 TEST_F(Linker, BadNameIndexInExportDataFailsTheReadNotTheProcess)
 {
     const FString File = WriteFile(WriteTestPackage(SamplePackage()));

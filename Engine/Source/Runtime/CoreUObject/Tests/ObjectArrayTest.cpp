@@ -1,4 +1,5 @@
 #include "UObject/UObjectAllocator.h"
+#include "HAL/Memory.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectBaseUtility.h"
 
@@ -165,4 +166,6 @@ TEST(ObjectArrayTest, PoolPlacesRequestsOnSixteenBytesAndFallsBackToTheHeap)
     EXPECT_EQ(Allocator.GetPoolTail(), Start + 56);
     Allocator.Free(Heap);
     Allocator.Free(NotPermanent);
+    // The allocator never gives its pool back; this one is the test's own.
+    FMemory::Free(const_cast<uint8*>(Start));
 }

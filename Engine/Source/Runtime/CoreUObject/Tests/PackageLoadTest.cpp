@@ -274,6 +274,10 @@ TEST_F(PackageLoad, BulkDataInlineAndCompressed)
         // Inline payloads of a compressed package are read with the object.
         {TEXT("CompressedPackage"), {false, true, PackageFlag_NoLazyLoad, 1024}, false},
         {TEXT("CompressedSwapped"), {true, true, PackageFlag_NoLazyLoad, 1024}, false},
+        // The file holds compressed chunks where the payloads' positions lie in the
+        // uncompressed data: they are read with the object even when lazy loading is allowed.
+        {TEXT("CompressedLazyAllowed"), {false, true, 0, 1024}, false},
+        {TEXT("CompressedSwappedLazyAllowed"), {true, true, 0, 1024}, false},
     };
     for (const auto& Case : Cases)
     {
@@ -307,11 +311,32 @@ TEST_F(PackageLoad, BulkDataAtTheEndOfTheFile)
     UPkgLoadTestBulk* Bulk = Make<UPkgLoadTestBulk>(Source, TEXT("Tail"));
     FillPkgLoadTestBulk(Bulk, 0, 6, false);
 
-    for (bool bSwapped : {false, true})
+    const struct
     {
-        SCOPED_TRACE(bSwapped);
+        const TCHAR* Short;
+        bool bSwapped;
+        bool bCompressed;
+        uint32 ExtraFlags;
+        bool bLazy;
+    } Cases[] = {
+        {TEXT("End"), false, false, 0, true},
+        {TEXT("EndSwapped"), true, false, 0, true},
+        {TEXT("EndEager"), false, false, PackageFlag_NoLazyLoad, false},
+        // Behind the compressed chunks: the area's offset is a position in the file itself.
+        {TEXT("EndCompressed"), false, true, 0, true},
+        {TEXT("EndCompressedSwapped"), true, true, 0, true},
+        {TEXT("EndCompressedEager"), false, true, PackageFlag_NoLazyLoad, false},
+        {TEXT("EndCompressedSwappedEager"), true, true, PackageFlag_NoLazyLoad, false},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(testing::Message() << ToUtf8Text(Case.Short));
+        const bool bSwapped = Case.bSwapped;
         FTestSaveOptions Options;
         Options.bSwapped = bSwapped;
+        Options.bCompressed = Case.bCompressed;
+        Options.ExtraPackageFlags = Case.ExtraFlags;
+        Options.CompressionChunkSize = 64;
         FTestPackage Description;
         ASSERT_TRUE(BuildTestPackage(Source, Options, Description));
         ASSERT_EQ(Description.Exports.size(), 1u);
@@ -335,13 +360,13 @@ TEST_F(PackageLoad, BulkDataAtTheEndOfTheFile)
         Put(RecordAt + 12, 3, 8); // relative to the area's start
         Description.bKeepBulkDataOffset = false;
 
-        const TCHAR* Short = bSwapped ? TEXT("EndSwapped") : TEXT("End");
-        ASSERT_TRUE(WriteTestPackageFile(Name(Short), WriteTestPackage(Description)));
-        UPackage* Package = Load(Short);
+        ASSERT_TRUE(WriteTestPackageFile(Name(Case.Short), WriteTestPackage(Description)));
+        UPackage* Package = Load(Case.Short);
         ASSERT_NE(Package, nullptr);
         UPkgLoadTestBulk* Loaded = Find<UPkgLoadTestBulk>(Package, TEXT("Tail"));
         ASSERT_NE(Loaded, nullptr);
         EXPECT_EQ(Loaded->Marker, Bulk->Marker);
+        EXPECT_EQ(Loaded->Payload.IsLoaded(), !Case.bLazy);
         EXPECT_EQ(ReadPkgLoadTestBulk(Loaded), Payload);
     }
 }

@@ -34,7 +34,10 @@ UFunction* MakeScriptFunction(const std::vector<uint8>& Bytes)
     EXPECT_NE(Counter, nullptr);
     Function->StaticLink(true);
     Function->Script.SetNum(int32(Bytes.size()));
-    std::memcpy(Function->Script.GetData(), Bytes.data(), Bytes.size());
+    if (!Bytes.empty())
+    {
+        std::memcpy(Function->Script.GetData(), Bytes.data(), Bytes.size());
+    }
     return Function;
 }
 

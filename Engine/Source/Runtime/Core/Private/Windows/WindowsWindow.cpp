@@ -247,7 +247,8 @@ bool FWindowsWindow::GetFullScreenInfo(int32& X, int32& Y, int32& Width, int32& 
 
 void FWindowsWindow::MoveTo(int32 X, int32 Y)
 {
-    RECT WindowRect;
+    // Left empty when there is no live window (creation failed): the null handle is passed on.
+    RECT WindowRect = { 0, 0, 0, 0 };
     GetWindowRect(HWnd, &WindowRect);
     POINT ClientOrigin = { 0, 0 };
     ClientToScreen(HWnd, &ClientOrigin);

@@ -173,7 +173,11 @@ public:
     int32 AddZeroed(int32 Count = 1)
     {
         const int32 Index = AddUnconstructed(Count);
-        FMemory::Memzero(GetData() + Index, SIZE_T(Count) * sizeof(ElementType));
+        if (Count > 0)
+        {
+            // An empty array has no storage: memset of a null pointer is undefined even for 0 bytes.
+            FMemory::Memzero(GetData() + Index, SIZE_T(Count) * sizeof(ElementType));
+        }
         return Index;
     }
     FORCEINLINE int32 AppendZeroes(int32 Count) { return AddZeroed(Count); }

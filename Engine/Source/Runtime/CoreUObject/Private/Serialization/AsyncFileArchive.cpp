@@ -20,6 +20,9 @@ namespace
     constexpr float ReleaseWaitSeconds = 0.0001f;
 
     std::atomic<int64> GMinReadSize{-1};
+    // A chunk's buffer takes its raw size before anything is read, so the raw size must be
+    // one its stored bytes can expand to: deflate gives at most 1032 bytes per stored byte.
+    constexpr int64 MaxChunkExpansion = 1032;
 }
 
 FArchiveAsyncFileReader::FArchiveAsyncFileReader(const TCHAR* InFileName)
@@ -326,6 +329,11 @@ bool FArchiveAsyncFileReader::UseChunkTable(const TArray<FCompressedChunkInfo>* 
             if (Chunk.StoredOffset < 0 || Chunk.StoredSize <= 0 || static_cast<int64>(Chunk.StoredOffset) + Chunk.StoredSize > FileSize)
             {
                 Problem = TEXT("a chunk is stored outside the file");
+                break;
+            }
+            if (Chunk.RawSize > Chunk.StoredSize * MaxChunkExpansion)
+            {
+                Problem = TEXT("a chunk's raw size is more than its stored bytes can expand to");
                 break;
             }
             ExpectedRawOffset += Chunk.RawSize;

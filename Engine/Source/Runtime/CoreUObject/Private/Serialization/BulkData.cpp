@@ -279,6 +279,12 @@ bool FBulkData::ValidateLoadedRecord(FArchive& Ar)
     {
         Problem = TEXT("stored size differs from the element bytes");
     }
+    else if (bHasPayload && (Flags & BulkFlag_Compressed) && Size > int64(SizeOnDisk) * 1032)
+    {
+        // The buffer takes the element bytes before anything is read; deflate expands a
+        // stored byte to at most 1032.
+        Problem = TEXT("element bytes beyond what the stored bytes expand to");
+    }
     else if (bInline)
     {
         const int64 Remaining = Ar.GetRemainingBytes();
@@ -352,17 +358,53 @@ void FBulkData::Serialize(FArchive& Ar, UObject* Owner, int32 Index)
         const bool bHasLoader = DescribeLinker(OwnerLoader, View);
         if (bHasLoader)
         {
-            OffsetInFile += View.BulkDataOffset;
+            // The area's start comes from the file as well: the sum must stay a position.
+            int64 Absolute = 0;
+            if (__builtin_add_overflow(OffsetInFile, View.BulkDataOffset, &Absolute) || Absolute < 0)
+            {
+                VT_LOG(LogBulkData, Warning, TEXT("%s: damaged bulk data record (offset %lld outside the file with the area at %lld)"),
+                    *Ar.GetDebugName(), (long long)OffsetInFile, (long long)View.BulkDataOffset);
+                Ar.SetError();
+                ElementTotal = 0;
+                SizeOnDisk = -1;
+                OffsetInFile = -1;
+                return;
+            }
+            OffsetInFile = Absolute;
         }
 
         const bool bInline = !(Flags & BulkFlag_PayloadAtEnd);
-        if (Ar.IsAllowingLazyLoading() && bHasLoader)
+        // In a package stored compressed the archive's positions lie in the uncompressed data,
+        // while a payload left on disk is read from the file itself: an inline payload is read
+        // now through the archive, and an end-of-file payload, whose offset is a file offset,
+        // is always read from the file.
+        const bool bCompressedPackage = bHasLoader && View.bPackageStoredCompressed;
+        const bool bLeaveOnDisk = bHasLoader && (bCompressedPackage ? !bInline : Ar.IsAllowingLazyLoading());
+        if (bLeaveOnDisk)
         {
             Linker = OwnerLoader;
             Filename = View.Filename;
             if (bInline)
             {
                 Ar.Seek(Ar.GetPosition() + SizeOnDisk);
+            }
+            if (!Ar.IsAllowingLazyLoading())
+            {
+                void* Memory = GetResourceMemory(Owner, Index);
+                if (Memory != nullptr)
+                {
+                    Buffer = Memory;
+                    OwnsBuffer = false;
+                }
+                else
+                {
+                    ReallocateBuffer();
+                }
+                if (GetDataSize() > 0 && !LoadPayload(Buffer))
+                {
+                    // Back to unloaded: a later lock tries the file again.
+                    FreeBuffer();
+                }
             }
             return;
         }

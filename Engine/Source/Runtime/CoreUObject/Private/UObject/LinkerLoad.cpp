@@ -44,6 +44,8 @@ namespace
     constexpr int64 SummaryPrecacheBytes = 32768;
     // The table steps test the clock once per this many records.
     constexpr int32 TableClockGranularity = 100;
+    // Deepest outer chain accepted: creating an object recurses once per level of its chain.
+    constexpr int32 MaxOuterChainDepth = 256;
 
     struct FPreloadEntry
     {
@@ -548,31 +550,43 @@ int32 ULinkerLoad::CheckMapReferences()
         return LINKER_Loaded;
     }
     const int64 FileSize = Loader->GetTotalSize();
-    const int32 MaxSteps = ImportMap.Num() + ExportMap.Num();
+    const int32 NumImports = ImportMap.Num();
 
-    // An outer chain longer than every record visited once has come back to itself.
-    auto HasOuterCycle = [this, MaxSteps](FLinkerIndex Start) {
-        FLinkerIndex Current = Start;
-        for (int32 Step = 0; Step <= MaxSteps; ++Step)
+    // Outer-chain depth of every record, found in one pass over the maps: a chain is walked
+    // only up to a record whose depth is known. 0 = not known yet, -1 = on the chain being
+    // walked (meeting one again is a cycle). Records are imports first, then exports.
+    TArray<int32> Depths;
+    Depths.SetNumZeroed(NumImports + ExportMap.Num());
+    TArray<int32> Chain;
+    auto RecordOf = [NumImports](FLinkerIndex Index) { return Index.IsImport() ? Index.ToImport() : NumImports + Index.ToExport(); };
+    auto OuterOf = [this, NumImports](int32 Record) {
+        return Record < NumImports ? ImportMap[Record].OuterRef : ExportMap[Record - NumImports].OuterRef;
+    };
+    // False when the chain from Start comes back to itself or is deeper than
+    // MaxOuterChainDepth (creating it would recurse once per level).
+    auto HasSoundOuterChain = [&](FLinkerIndex Start) {
+        Chain.Reset();
+        int32 Depth = 0;
+        for (FLinkerIndex Current = Start; !Current.IsNull(); Current = OuterOf(Chain.Last()))
         {
-            if (Current.IsNull())
+            const int32 Record = RecordOf(Current);
+            if (Depths[Record] == -1)
             {
                 return false;
             }
-            if (const FImportRecord* Import = FindImportRecord(Current))
+            if (Depths[Record] > 0)
             {
-                Current = Import->OuterRef;
+                Depth = Depths[Record];
+                break;
             }
-            else if (const FExportRecord* Export = FindExportRecord(Current))
-            {
-                Current = Export->OuterRef;
-            }
-            else
-            {
-                return false;
-            }
+            Depths[Record] = -1;
+            Chain.Add(Record);
         }
-        return true;
+        for (int32 Position = Chain.Num() - 1; Position >= 0; --Position)
+        {
+            Depths[Chain[Position]] = ++Depth;
+        }
+        return Depth <= MaxOuterChainDepth;
     };
 
     for (int32 ImportIndex = 0; ImportIndex < ImportMap.Num(); ++ImportIndex)
@@ -581,10 +595,6 @@ int32 ULinkerLoad::CheckMapReferences()
         if (!IsValidIndex(Import.OuterRef))
         {
             return Refuse(FString::Printf(TEXT("import %d has outer %d outside the maps"), ImportIndex, Import.OuterRef.Value));
-        }
-        if (HasOuterCycle(FLinkerIndex::FromImport(ImportIndex)))
-        {
-            return Refuse(FString::Printf(TEXT("the outer chain of import %d comes back to itself"), ImportIndex));
         }
     }
     for (int32 ExportIndex = 0; ExportIndex < ExportMap.Num(); ++ExportIndex)
@@ -600,9 +610,22 @@ int32 ULinkerLoad::CheckMapReferences()
             return Refuse(FString::Printf(TEXT("export %d has data (%d bytes at %d) outside the file"),
                 ExportIndex, Export.DataSize, Export.DataOffset));
         }
-        if (HasOuterCycle(FLinkerIndex::FromExport(ExportIndex)))
+    }
+    // Every reference points into the maps now, so the chains can be walked.
+    for (int32 ImportIndex = 0; ImportIndex < ImportMap.Num(); ++ImportIndex)
+    {
+        if (!HasSoundOuterChain(FLinkerIndex::FromImport(ImportIndex)))
         {
-            return Refuse(FString::Printf(TEXT("the outer chain of export %d comes back to itself"), ExportIndex));
+            return Refuse(FString::Printf(TEXT("the outer chain of import %d comes back to itself or is deeper than %d"),
+                                          ImportIndex, MaxOuterChainDepth));
+        }
+    }
+    for (int32 ExportIndex = 0; ExportIndex < ExportMap.Num(); ++ExportIndex)
+    {
+        if (!HasSoundOuterChain(FLinkerIndex::FromExport(ExportIndex)))
+        {
+            return Refuse(FString::Printf(TEXT("the outer chain of export %d comes back to itself or is deeper than %d"),
+                                          ExportIndex, MaxOuterChainDepth));
         }
     }
     bMapsChecked = true;
@@ -778,6 +801,33 @@ void ULinkerLoad::LoadAllExports(bool bForcePreload)
     if (LinkerRoot != nullptr)
     {
         LinkerRoot->bCompletelyLoaded = true;
+    }
+}
+
+void ULinkerLoad::CancelPreallocations(bool bForce)
+{
+    if (Summary.PendingPreallocationSize == 0)
+    {
+        return;
+    }
+    for (FPreallocationRecord& Record : Summary.PreallocationRecords)
+    {
+        TArray<IPendingPreallocation*>& Resources = Record.PendingResources;
+        // A removal moves the last entry into the freed slot, which is examined next.
+        int32 Index = 0;
+        while (Index < Resources.Num())
+        {
+            IPendingPreallocation* Resource = Resources[Index];
+            if (!bForce && Resource->IsAllocated())
+            {
+                ++Index;
+                continue;
+            }
+            const int64 Size = Resource->GetSize();
+            Resource->CancelAndRelease();
+            Resources.RemoveAtSwap(Index);
+            Summary.PendingPreallocationSize -= Size;
+        }
     }
 }
 

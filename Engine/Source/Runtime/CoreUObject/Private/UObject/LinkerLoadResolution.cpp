@@ -129,6 +129,18 @@ void PreloadThroughOwnLinker(UObject* Object)
     }
 }
 
+// A name from the file that is about to name a package; a refused one is logged with what
+// it was read for, and that import or export then fails.
+bool IsPackageNameFromFileUsable(const FString& Filename, const FString& Name, const TCHAR* Use)
+{
+    if (IsCreatablePackageName(Name))
+    {
+        return true;
+    }
+    VT_LOG(LogLinker, Warning, TEXT("%s: '%s' cannot name a package (%s)"), *Filename, *Name, Use);
+    return false;
+}
+
 // A package counts as completely loaded once every object of it is loaded, or when no file
 // exists for it (it lives in memory only).
 bool IsPackageCompletelyLoaded(UPackage* Package)
@@ -241,6 +253,10 @@ void ULinkerLoad::VerifyImportInner(int32 ImportIndex, FString& OutWarning)
             return;
         }
         const FString PackageName = ImportMap[ImportIndex].ObjectName.ToString();
+        if (!IsPackageNameFromFileUsable(Filename, PackageName, TEXT("package import")))
+        {
+            return;
+        }
         UPackage* Package = FindPackageByName(nullptr, *PackageName);
         const bool bAlreadyLoaded = Package != nullptr && IsPackageCompletelyLoaded(Package);
         const uint32 ImportLoadFlags =
@@ -313,7 +329,12 @@ void ULinkerLoad::VerifyImportInner(int32 ImportIndex, FString& OutWarning)
             {
                 Top = ImportMap[Top].OuterRef.ToImport();
             }
-            ImportPackage = GetOrCreatePackage(nullptr, *ImportMap[Top].ObjectName.ToString());
+            const FString TopName = ImportMap[Top].ObjectName.ToString();
+            if (!IsPackageNameFromFileUsable(Filename, TopName, TEXT("package of an import")))
+            {
+                return;
+            }
+            ImportPackage = GetOrCreatePackage(nullptr, *TopName);
             bImportPackageCompiledIn =
                 ImportPackage != nullptr && ImportPackage->HasAnyPackageFlags(PackageFlag_CompiledIn);
 
@@ -533,7 +554,11 @@ UObject* ULinkerLoad::CreateImport(int32 ImportIndex)
             UObject* Found = nullptr;
             if (Import.OuterRef.IsNull())
             {
-                Found = GetOrCreatePackage(nullptr, *Import.ObjectName.ToString());
+                const FString PackageName = Import.ObjectName.ToString();
+                if (IsPackageNameFromFileUsable(Filename, PackageName, TEXT("package import")))
+                {
+                    Found = GetOrCreatePackage(nullptr, *PackageName);
+                }
             }
             else
             {
@@ -549,7 +574,11 @@ UObject* ULinkerLoad::CreateImport(int32 ImportIndex)
                         }
                         else if (OuterImport.OuterRef.IsNull())
                         {
-                            FindOuter = GetOrCreatePackage(nullptr, *OuterImport.ObjectName.ToString());
+                            const FString PackageName = OuterImport.ObjectName.ToString();
+                            if (IsPackageNameFromFileUsable(Filename, PackageName, TEXT("outer of an import")))
+                            {
+                                FindOuter = GetOrCreatePackage(nullptr, *PackageName);
+                            }
                         }
                         else
                         {
@@ -730,7 +759,13 @@ UObject* ULinkerLoad::CreateExport(int32 ExportIndex)
     }
     else if (Export.bForeignExport)
     {
-        ExportMap[ExportIndex].Object = GetOrCreatePackage(nullptr, *ExportMap[ExportIndex].ObjectName.ToString());
+        const FString PackageName = Export.ObjectName.ToString();
+        if (!IsPackageNameFromFileUsable(Filename, PackageName, TEXT("forced export")))
+        {
+            ExportMap[ExportIndex].bLoadFailed = true;
+            return nullptr;
+        }
+        ExportMap[ExportIndex].Object = GetOrCreatePackage(nullptr, *PackageName);
         NoteForcedExportCreated();
     }
     else

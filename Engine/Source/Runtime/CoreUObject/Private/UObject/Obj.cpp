@@ -8,6 +8,7 @@
 #include "UObject/Class.h"
 #include "UObject/ClassFlags.h"
 #include "UObject/LazyObjectPtr.h"
+#include "UObject/Linker.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectAllocator.h"
@@ -386,9 +387,26 @@ int32 UObject::GetExportIndexInLinker() const
     return GetLinkerAnnotation().GetAnnotation(this).LinkerIndex;
 }
 
-void UObject::SetLinker(ULinkerLoad* LinkerLoad, int32 LinkerIndex, bool /*bShouldDetachExisting*/)
+void UObject::SetLinker(ULinkerLoad* LinkerLoad, int32 LinkerIndex, bool bShouldDetachExisting)
 {
-    // Loaders come with package loading; until then a record is only stored and read back.
+    const FLinkerIndexPair Existing = GetLinkerAnnotation().GetAnnotation(this);
+    const bool bSameRecord = Existing.Linker == LinkerLoad && Existing.LinkerIndex == LinkerIndex;
+    if (bShouldDetachExisting && Existing.Linker != nullptr && !bSameRecord)
+    {
+        // The old loader forgets the object, so detaching it later never meets a destroyed one.
+        TArray<FExportRecord>& Exports = Existing.Linker->ExportMap;
+        if (Exports.IsValidIndex(Existing.LinkerIndex) && Exports[Existing.LinkerIndex].Object == this)
+        {
+            Exports[Existing.LinkerIndex].Object = nullptr;
+        }
+        if (LinkerLoad != nullptr && LinkerLoad != Existing.Linker)
+        {
+            // Reachable from package contents (an export found in memory under another
+            // package's object), so a log line instead of a stop.
+            VT_LOG(LogLinker, Warning, TEXT("Object %s moves from the linker of %s to the linker of %s"), *GetFullName(),
+                   *Existing.Linker->Filename, *LinkerLoad->Filename);
+        }
+    }
     FLinkerIndexPair Record;
     if (LinkerLoad != nullptr)
     {

@@ -1,6 +1,7 @@
 #include "UObject/PackageFileSummary.h"
 #include "UObject/LinkerRecords.h"
 #include "Logging/LogMacros.h"
+#include "Misc/AssertionMacros.h"
 
 VT_DEFINE_LOG_CATEGORY_STATIC(LogPackageFile, Log, VeryVerbose);
 
@@ -90,6 +91,13 @@ FArchive& operator<<(FArchive& Ar, FPreallocationRecord& Record)
     }
     SerializeArray(Ar, Record.ExportNumbers, 4, [](FArchive& A, int32& V) { A << V; });
     return Ar;
+}
+
+void FPackageSummary::AddPendingPreallocation(int32 RecordIndex, IPendingPreallocation* Resource)
+{
+    VT_CHECK(Resource != nullptr && PreallocationRecords.IsValidIndex(RecordIndex));
+    PreallocationRecords[RecordIndex].PendingResources.Add(Resource);
+    PendingPreallocationSize += Resource->GetSize();
 }
 
 void FPackageSummary::Serialize(FArchive& Ar)

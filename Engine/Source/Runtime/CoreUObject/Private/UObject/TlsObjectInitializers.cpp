@@ -1,6 +1,6 @@
 // The per-thread stack of object initializers. The slot is allocated once, on the first use
-// by any thread; each thread's array is allocated on that thread's first use and lives until
-// the process ends (threads that construct objects are few and long-lived).
+// by any thread; each thread's array is allocated on that thread's first use and freed when
+// that thread ends.
 #include "UObject/ObjectInitializer.h"
 
 #include "HAL/PlatformTLS.h"
@@ -11,6 +11,22 @@
 namespace
 {
 std::atomic<uint32> GObjectInitializersTlsSlot{0xFFFFFFFFu};
+
+// Frees this thread's array when the thread ends and clears its slot.
+struct FThreadStackOwner
+{
+    TArray<FObjectInitializer*>* Stack = nullptr;
+    uint32 Slot = 0xFFFFFFFFu;
+    ~FThreadStackOwner()
+    {
+        if (Stack != nullptr)
+        {
+            FPlatformTLS::SetTlsValue(Slot, nullptr);
+            delete Stack;
+        }
+    }
+};
+thread_local FThreadStackOwner GThreadStackOwner;
 
 uint32 GetObjectInitializersTlsSlot()
 {
@@ -46,6 +62,8 @@ TArray<FObjectInitializer*>& GetTlsObjectInitializers()
     {
         Stack = new TArray<FObjectInitializer*>();
         FPlatformTLS::SetTlsValue(Slot, Stack);
+        GThreadStackOwner.Stack = Stack;
+        GThreadStackOwner.Slot = Slot;
     }
     return *Stack;
 }

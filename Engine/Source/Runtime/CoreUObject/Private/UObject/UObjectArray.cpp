@@ -1,7 +1,20 @@
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectBase.h"
 
-FObjectTable GObjectTable;
+namespace
+{
+// Constructed with the other globals; its destructor does nothing, so the table outlives the
+// static destructors that run at exit.
+union FObjectTableStorage
+{
+    FObjectTableStorage() : Table() {}
+    ~FObjectTableStorage() {}
+    FObjectTable Table;
+};
+FObjectTableStorage GObjectTableStorage;
+}
+
+FObjectTable& GObjectTable = GObjectTableStorage.Table;
 
 FObjectTable::FObjectTable()
     : FirstCollectedIndex(0)

@@ -159,6 +159,25 @@ UPackage* FindPackageByName(UObject* InOuter, const TCHAR* PackageName)
     return static_cast<UPackage*>(StaticFindObject(UPackage::StaticClass(), InOuter, *InName));
 }
 
+bool IsCreatablePackageName(const FString& Name)
+{
+    if (Name.IsEmpty() || Name.Equals(TEXT("None"), ESearchCase::IgnoreCase)
+        || Name.Contains(TEXT("//"), ESearchCase::CaseSensitive))
+    {
+        return false;
+    }
+    const TCHAR* Chars = *Name;
+    for (int32 Index = 0; Index < Name.Len(); ++Index)
+    {
+        const TCHAR Char = Chars[Index];
+        if (Char == TCHAR('.') || Char == TCHAR(':') || Char == TCHAR('\''))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 UPackage* GetOrCreatePackage(UObject* InOuter, const TCHAR* PackageName)
 {
     FString InName = PackageName ? PackageName : TEXT("");

@@ -35,14 +35,6 @@ FText CoreText(const TCHAR* Key, const TCHAR* Source)
     return FText::CreateLocalizedText(Source, TEXT("Core"), Key);
 }
 
-// Files name packages that reach the package table; names that the table refuses as fatal
-// program errors fail the load instead.
-bool IsCreatablePackageName(const FString& Name)
-{
-    return !Name.IsEmpty() && !Name.Contains(TEXT("//"), ESearchCase::CaseSensitive) &&
-           !Name.Equals(TEXT("None"), ESearchCase::IgnoreCase);
-}
-
 // The file name of the package whose linker is loading at the moment, for reports.
 FString LoadingPackageFileName()
 {
@@ -251,6 +243,9 @@ UPackage* LoadPackage(UPackage* InOuter, const TCHAR* NameOrFile, uint32 LoadFla
     {
         FAsyncIOSystem::Get().DoneWithFile(Linker->Filename);
     }
+
+    // Resources reserved for this package's objects are not waited for after a synchronous load.
+    Linker->CancelPreallocations(true);
 
     if (IsLoading())
     {

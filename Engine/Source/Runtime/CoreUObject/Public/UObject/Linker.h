@@ -130,6 +130,9 @@ public:
 
     void UnbindExport(int32 ExportIndex);
     void LoadAllExports(bool bForcePreload);
+    // Cancels and releases the pending resources of the summary's preallocation records;
+    // without bForce, resources already allocated stay listed.
+    void CancelPreallocations(bool bForce);
 
     static void ReleaseImportsAndForcedExports();
     static void PreloadFileForAsyncLoad(const TCHAR* PackageName);

@@ -50,11 +50,31 @@ struct FGenerationRecord
     friend FArchive& operator<<(FArchive& Ar, FGenerationRecord& Record);
 };
 
+// A resource that engine code outside the object system reserves for a package's objects
+// ahead of their load and lists on a preallocation record. The record keeps a plain pointer:
+// the resource stays alive until the linker calls CancelAndRelease, after which the record no
+// longer refers to it.
+class IPendingPreallocation
+{
+public:
+    // True once the resource has been allocated for its objects.
+    virtual bool IsAllocated() const = 0;
+    // Bytes the resource counts towards the summary's pending total.
+    virtual int64 GetSize() const = 0;
+    // Cancels the resource (allocated or not) and releases it.
+    virtual void CancelAndRelease() = 0;
+
+protected:
+    virtual ~IPendingPreallocation() = default;
+};
+
 // A preallocation record: five words and the zero-based export numbers it covers.
 struct FPreallocationRecord
 {
     int32 Values[5] = {0, 0, 0, 0, 0};
     TArray<int32> ExportNumbers;
+    // Not stored: filled by engine code through FPackageSummary::AddPendingPreallocation.
+    TArray<IPendingPreallocation*> PendingResources;
 
     friend FArchive& operator<<(FArchive& Ar, FPreallocationRecord& Record);
 };
@@ -108,6 +128,11 @@ struct FPackageSummary
 
     // Not stored: both file versions were stored as 0.
     bool bVersionless = false;
+    // Not stored: bytes of every pending resource on the preallocation records.
+    int64 PendingPreallocationSize = 0;
+
+    // Lists Resource (not null) on record RecordIndex and adds its size to the pending total.
+    void AddPendingPreallocation(int32 RecordIndex, IPendingPreallocation* Resource);
 
     // Loading reads the summary as far as its tag and versions allow, flipping the archive's
     // byte order for a foreign tag; on success the archive takes the package's file

@@ -107,7 +107,7 @@ public:
     virtual bool HasLocalizedValue() const override;
     virtual void ReplaceSubobjectsPerInstance(void* Data, const void* DefaultData, UObject* Owner,
                                               FSubobjectInstanceGraph* InstanceGraph) override;
-    virtual int32 GetValueAlignment() const override { return 4; }
+    virtual int32 GetValueAlignment() const override { return int32(alignof(FScriptArray)); }
     virtual bool CanHoldStrongReference() const override;
     virtual bool CanHoldWeakReference() const override;
     virtual bool IsSameKindAs(const UProperty* Other) const override;

@@ -73,4 +73,5 @@ private:
     TArray<FObjectDeleteListener*> DeleteListeners;
 };
 
-extern FObjectTable GObjectTable;
+// Never destroyed: objects that no exit purge released stay listed until the process ends.
+extern FObjectTable& GObjectTable;

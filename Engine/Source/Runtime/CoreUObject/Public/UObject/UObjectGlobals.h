@@ -46,6 +46,11 @@ UPackage* FindPackageByName(UObject* InOuter, const TCHAR* PackageName);
 // The package of that name in Outer, created (public) when the name is a long name.
 UPackage* GetOrCreatePackage(UObject* InOuter, const TCHAR* PackageName);
 FORCEINLINE UPackage* CreatePackage(UObject* InOuter, const TCHAR* PackageName) { return GetOrCreatePackage(InOuter, PackageName); }
+// Whether a package name read from a file may go to GetOrCreatePackage, FindPackageByName,
+// LoadPackage or StaticFindObject as it is: not empty or "None", no "//", and nothing that
+// path resolution would strip or split on (apostrophes, '.', ':'). Those calls treat such
+// names as program errors; a file's name fails its import, export or load instead.
+bool IsCreatablePackageName(const FString& Name);
 // Whether a package of that name is in memory.
 bool IsPackageInMemory(const TCHAR* PackageName);
 
