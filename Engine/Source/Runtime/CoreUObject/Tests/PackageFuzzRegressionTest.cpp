@@ -11,11 +11,13 @@
 #include "Serialization/MemoryArchive.h"
 #include "UObject/BulkData.h"
 #include "UObject/Class.h"
+#include "UObject/GarbageCollection.h"
 #include "UObject/Linker.h"
 #include "UObject/LoadFlags.h"
 #include "UObject/Package.h"
 #include "UObject/PackageFileSummary.h"
 #include "UObject/PackageName.h"
+#include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
 
@@ -23,6 +25,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -344,5 +347,144 @@ TEST(PackageFuzzRegressionBulk, CompressedRecordBeyondItsStoredBytesIsRefused)
         EXPECT_EQ(Reader.HasError(), C.bRefused) << C.Name;
         EXPECT_EQ(Log.HasLine(TEXT("beyond what the stored bytes expand to")), C.bRefused) << C.Name;
         EXPECT_EQ(Loaded.GetElementCount(), C.bRefused ? 0 : C.Elements) << C.Name;
+    }
+}
+
+namespace
+{
+    // The stored form of a class read from a file: no object guid, then Next, SuperStruct
+    // and Children as package indices (0 none, -1 - i import i, 1 + i export i) and empty
+    // bytecode.
+    std::vector<uint8> ClassBody(int32 Next, int32 Super, int32 Children)
+    {
+        const int32 Words[] = {0, Next, Super, Children, 0, 0};
+        std::vector<uint8> Bytes(sizeof(Words));
+        std::memcpy(Bytes.data(), Words, sizeof(Words));
+        return Bytes;
+    }
+
+    struct FMemberLinkCase
+    {
+        const char* Label;
+        // Export 0 is the class "Hostile" (super Object); exports 1 and 2 are classes inside it,
+        // export 3 a class beside it in the package.
+        std::vector<uint8> Bodies[4];
+        // Part of the refusal logged, or null when the links are sound.
+        const TCHAR* Refusal;
+    };
+
+    // In a child process (a collection walks the whole object table): roots every object that
+    // exists, ends start-up, loads the package and collects everything it made.
+    void LoadAndCollectInChild(const FString& LongName, const FTestPackage& P, const FMemberLinkCase& Case)
+    {
+        auto Fail = [](const char* What) {
+            std::fprintf(stderr, "%s\n", What);
+            std::exit(1);
+        };
+        for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
+        {
+            if (UObject* Object = static_cast<UObject*>(GObjectTable.GetObject(Index)))
+            {
+                Object->AddToRoot();
+            }
+        }
+        if (GIsInitialLoad)
+        {
+            GObjectTable.ClosePermanentRange();
+        }
+        FLogCapture Log;
+        UPackage* Package = LoadPackage(nullptr, *LongName, LoadFlag_NoWarn | LoadFlag_Quiet);
+        if (Package == nullptr)
+        {
+            Fail("the package did not load");
+        }
+        UClass* Hostile = FindObject<UClass>(Package, TEXT("Hostile"));
+        if (Hostile == nullptr)
+        {
+            Fail("the class was not created");
+        }
+        if (Case.Refusal != nullptr && !Log.HasLine(Case.Refusal))
+        {
+            Fail("no refusal was logged");
+        }
+        if (Case.Refusal == nullptr && Log.HasLine(TEXT("refused")))
+        {
+            Fail("a sound link was refused");
+        }
+        // Whatever was kept is a list of the class's own members that ends.
+        int32 Members = 0;
+        for (UField* Field = Hostile->Children; Field != nullptr; Field = Field->Next)
+        {
+            if (Field->GetOuter() != Hostile || ++Members > 2)
+            {
+                Fail("the member list holds a foreign field or a loop");
+            }
+        }
+        if (Hostile->GetSuperStruct() != UObject::StaticClass())
+        {
+            Fail("the super class changed");
+        }
+        ResetPackageLoaders(nullptr);
+        CollectGarbage(RF_NoFlags, true);
+        if (FindObject<UClass>(nullptr, *(LongName + TEXT(".Hostile"))) != nullptr)
+        {
+            Fail("the class was not collected");
+        }
+        std::exit(0);
+    }
+} // namespace
+
+// Member links of a structure read from a file name a field of that structure, and following
+// them ends; a link to anything else is refused with a log line and the collector, which walks
+// every class's members, runs after the load.
+TEST_F(PackageFuzzRegression, HostileMemberLinksAreRefusedAndCollectable)
+{
+    const std::vector<uint8> Leaf = ClassBody(0, -2, 0);
+    const FMemberLinkCase Cases[] = {
+        {"sound list of two members", {ClassBody(0, -2, 2), ClassBody(3, -2, 0), Leaf, Leaf}, nullptr},
+        {"children name a package", {ClassBody(0, -2, -1), Leaf, Leaf, Leaf}, TEXT("not a field")},
+        {"children name a class of the package", {ClassBody(0, -2, 4), Leaf, Leaf, Leaf},
+         TEXT("a field of another owner")},
+        {"next names a class of the package", {ClassBody(0, -2, 2), ClassBody(4, -2, 0), Leaf, Leaf},
+         TEXT("a field of another owner")},
+        {"next names its own field", {ClassBody(0, -2, 2), ClassBody(2, -2, 0), Leaf, Leaf},
+         TEXT("a loop in the member list")},
+        {"next closes a loop of two", {ClassBody(0, -2, 2), ClassBody(3, -2, 0), ClassBody(2, -2, 0), Leaf},
+         TEXT("a loop in the member list")},
+        {"super replaced by a package", {ClassBody(0, -1, 0), Leaf, Leaf, Leaf},
+         TEXT("not the super class the class was created with")},
+        {"super replaced by a class inside it", {ClassBody(0, 2, 0), Leaf, Leaf, Leaf},
+         TEXT("not the super class the class was created with")},
+    };
+    int32 Index = 0;
+    for (const FMemberLinkCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Label);
+        FTestPackage P;
+        P.Names = {"None", "/Script/CoreUObject", "Package", "Class", "Object", "Hostile", "MemberA", "MemberB",
+                   "Beside"};
+        P.Imports = {
+            {1, 2, 0, 1},  // 0: Package /Script/CoreUObject
+            {1, 3, -1, 4}, // 1: Class Object
+        };
+        P.Exports.resize(4);
+        const int32 Outers[] = {0, 1, 1, 0};
+        const int32 Names[] = {5, 6, 7, 8};
+        for (int32 Export = 0; Export < 4; ++Export)
+        {
+            P.Exports[Export].ClassRef = 0;
+            P.Exports[Export].SuperRef = -2;
+            P.Exports[Export].OuterRef = Outers[Export];
+            P.Exports[Export].ObjectName = Names[Export];
+            P.Exports[Export].ObjectFlags = RF_Public;
+            P.Exports[Export].Data = Case.Bodies[Export];
+        }
+        const FString LongName = Name("MemberLinks" + std::to_string(++Index));
+        ASSERT_TRUE(WriteTestPackageFile(LongName, WriteTestPackage(P)));
+
+        const std::string SavedStyle = GTEST_FLAG_GET(death_test_style);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(LoadAndCollectInChild(LongName, P, Case), testing::ExitedWithCode(0), "");
+        GTEST_FLAG_SET(death_test_style, SavedStyle);
     }
 }

@@ -1,5 +1,6 @@
 #include "PackageSaver.h"
 
+#include "UObject/AssetPtr.h"
 #include "UObject/Class.h"
 #include "UObject/LinkerRecords.h"
 #include "UObject/Object.h"
@@ -152,6 +153,13 @@ namespace
             FLinkerIndex Index = Tables.Reference(Object);
             *this << Index;
             return *this;
+        }
+        // Asset pointers are stored as their path, the form the linker reads back.
+        FArchive& SerializeAssetPtr(FAssetPtr& Value) override
+        {
+            UObject* Object = Value.Get();
+            FStringAssetReference Reference = Object != nullptr ? FStringAssetReference(Object) : Value.GetUniqueID();
+            return SerializeStringAssetReference(Reference);
         }
         FString GetDebugName() const override { return TEXT("FTestPackageSaveArchive"); }
 

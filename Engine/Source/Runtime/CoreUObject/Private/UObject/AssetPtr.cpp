@@ -8,36 +8,6 @@ namespace
 int32 GAssetPtrTag = 0;
 } // namespace
 
-FStringAssetReference::FStringAssetReference(const FString& PathString)
-{
-    if (!PathString.Equals(FString(TEXT("None")), ESearchCase::IgnoreCase))
-    {
-        AssetPath = PathString;
-    }
-}
-
-FStringAssetReference::FStringAssetReference(const UObject* Object)
-{
-    if (Object != nullptr)
-    {
-        AssetPath = Object->GetPathName();
-    }
-}
-
-UObject* FStringAssetReference::FindTarget() const
-{
-    if (!IsValid())
-    {
-        return nullptr;
-    }
-    return StaticFindObject(UObject::StaticClass(), nullptr, *AssetPath);
-}
-
-bool operator==(const FStringAssetReference& X, const FStringAssetReference& Y)
-{
-    return X.AssetPath.Equals(Y.AssetPath, ESearchCase::IgnoreCase);
-}
-
 FAssetPtr& FAssetPtr::operator=(const UObject* Object)
 {
     if (Object == nullptr)

@@ -1,6 +1,10 @@
 // UField, UStruct and UClass: members, layout, bytecode serialization, binding, default
 // objects, functions and natives by name, interfaces and the reference token stream.
 #include "UObject/Class.h"
+#include "UObject/Function.h"
+#include "UObject/Linker.h"
+#include "UObject/LinkerPlaceholders.h"
+#include "UObject/ScriptStruct.h"
 #include "UObject/Stack.h"
 
 #include "Containers/String.h"
@@ -29,11 +33,94 @@ UField::UField(const FObjectInitializer& ObjectInitializer)
 {
 }
 
+namespace
+{
+VT_DEFINE_LOG_CATEGORY_STATIC(LogFieldLoad, Log, VeryVerbose);
+
+// Why a member link read from an archive cannot stand, or null when it can: the link must
+// name a field of Owner, and following Next from it must not come back to From (the field
+// whose Next is being read). Links are only accepted through this check, so the lists it
+// walks hold no loop.
+const TCHAR* RefuseMemberLink(UObject* Link, const UObject* Owner, const UField* From)
+{
+    const UField* Field = Cast<UField>(Link);
+    if (Field == nullptr)
+    {
+        return TEXT("not a field");
+    }
+    if (Field->GetOuter() != Owner)
+    {
+        return TEXT("a field of another owner");
+    }
+    for (const UField* Walk = Field; Walk != nullptr; Walk = Walk->Next)
+    {
+        if (Walk == From)
+        {
+            return TEXT("a loop in the member list");
+        }
+    }
+    return nullptr;
+}
+
+// Why a super structure read from an archive for Struct cannot stand, or null when it can.
+// A class keeps the super it was created and bound with; another structure takes a
+// structure of its own kind that does not already extend it.
+const TCHAR* RefuseSuperLink(const UStruct* Struct, UObject* Link)
+{
+    if (Struct->IsA(UClass::StaticClass()) && Struct->GetSuperStruct() != nullptr)
+    {
+        return TEXT("not the super class the class was created with");
+    }
+    if (Link == nullptr)
+    {
+        return nullptr;
+    }
+    const UStruct* Super = Cast<UStruct>(Link);
+    if (Super == nullptr)
+    {
+        return TEXT("not a structure");
+    }
+    for (UClass* Kind : {UClass::StaticClass(), UScriptStruct::StaticClass(), UFunction::StaticClass()})
+    {
+        if (Struct->IsA(Kind) != Super->IsA(Kind))
+        {
+            return TEXT("a structure of another kind");
+        }
+    }
+    if (Super->IsChildOf(Struct))
+    {
+        return TEXT("a structure that extends this one");
+    }
+    return nullptr;
+}
+
+// Links read from a package file are untrusted; other archives carry links this process made.
+bool IsLoadingFromPackage(FArchive& Ar)
+{
+    return Ar.IsLoading() && Ar.IsPersistent() && Ar.GetPackageLinker() != nullptr;
+}
+
+void LogRefusedLink(FArchive& Ar, const UObject* Object, const TCHAR* LinkName, const UObject* Link, const TCHAR* Reason)
+{
+    VT_LOG(LogFieldLoad, Error, TEXT("%s: %s of %s names %s, %s; refused"), *Ar.GetDebugName(), LinkName,
+           *Object->GetFullName(), Link != nullptr ? *Link->GetFullName() : TEXT("nothing"), Reason);
+    Ar.SetError();
+}
+} // namespace
+
 void UField::Serialize(FArchive& Ar)
 {
     UObject::Serialize(Ar);
     UObject* NextObject = Next;
     Ar << NextObject;
+    if (NextObject != nullptr && IsLoadingFromPackage(Ar))
+    {
+        if (const TCHAR* Reason = RefuseMemberLink(NextObject, GetOuter(), this))
+        {
+            LogRefusedLink(Ar, this, TEXT("Next"), NextObject, Reason);
+            NextObject = nullptr;
+        }
+    }
     Next = static_cast<UField*>(NextObject);
 }
 
@@ -516,6 +603,15 @@ bool FBytecodeLoadState::LoadBytecode(UStruct* Dest, FArchive& Ar, bool bAllowDe
         return false;
     }
 
+    // Read again once the linker stops deferring: the classes the bytecode names may be
+    // placeholders until then.
+    if (bAllowDeferral && bFromLinker && ArchiveDefersDependencies(Ar))
+    {
+        QueueDeferredBytecodeLoad(GetLinkerOfArchive(Ar), Dest, *this);
+        Ar.Seek(ScriptEnd);
+        return false;
+    }
+
     Ar.Seek(StoredBytecodeOffset);
     Dest->Script.SetNum(MemoryBytecodeSize);
     {
@@ -569,9 +665,25 @@ void UStruct::Serialize(FArchive& Ar)
 
     UObject* SuperObject = SuperStruct;
     Ar << SuperObject;
+    if (SuperObject != SuperStruct && IsLoadingFromPackage(Ar))
+    {
+        if (const TCHAR* Reason = RefuseSuperLink(this, SuperObject))
+        {
+            LogRefusedLink(Ar, this, TEXT("SuperStruct"), SuperObject, Reason);
+            SuperObject = SuperStruct;
+        }
+    }
     SuperStruct = static_cast<UStruct*>(SuperObject);
     UObject* ChildrenObject = Children;
     Ar << ChildrenObject;
+    if (ChildrenObject != nullptr && IsLoadingFromPackage(Ar))
+    {
+        if (const TCHAR* Reason = RefuseMemberLink(ChildrenObject, this, nullptr))
+        {
+            LogRefusedLink(Ar, this, TEXT("Children"), ChildrenObject, Reason);
+            ChildrenObject = nullptr;
+        }
+    }
     Children = static_cast<UField*>(ChildrenObject);
 
     if (Ar.IsLoading())
@@ -586,6 +698,12 @@ void UStruct::Serialize(FArchive& Ar)
         ResetBytecode(bPlausible ? LoadState.MemoryBytecodeSize : 0);
         LoadState.LoadBytecode(this, Ar, true);
 
+        // A structure whose data failed to read keeps no members of its own: they may be
+        // half read, and linking would preload and lay them out.
+        if (Ar.HasError())
+        {
+            Children = nullptr;
+        }
         // Classes link once their own part has been read.
         if (!(GetClass() && GetClass()->HasAnyCastFlag(CASTCLASS_UClass)))
         {
@@ -682,7 +800,8 @@ uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
     auto SerializeInt32 = [&]() { SerializeScalar(int32(0)); };
     auto SerializeFloat = [&]() { SerializeScalar(0.0f); };
     auto SerializeUInt16 = [&]() { SerializeScalar(uint16(0)); };
-    auto SerializeObjectSlot = [&]() {
+    // A class slot that reads a placeholder class is recorded so that it can be patched.
+    auto SerializeObjectSlot = [&](bool bClassSlot = false) {
         if (!Need(8) || !CanReadStored(Ar, 4))
         {
             return;
@@ -703,6 +822,10 @@ uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
         {
             Stored = uint64(UPTRINT(Object));
             std::memcpy(Bytes(iCode), &Stored, sizeof(Stored));
+            if (bClassSlot && Object != nullptr && Object->IsA(ULinkerPlaceholderClass::StaticClass()))
+            {
+                static_cast<ULinkerPlaceholderClass*>(Object)->AddReferencingScriptSlot(this, iCode);
+            }
         }
         iCode += 8;
     };
@@ -761,8 +884,10 @@ uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
     switch (Token)
     {
     case 0x00: case 0x01: case 0x48:
-    case 0x20:
         SerializeObjectSlot();
+        break;
+    case 0x20:
+        SerializeObjectSlot(true);
         break;
     case 0x04: case 0x4E: case 0x4F: case 0x51: case 0x5D:
         SerializeExpr();
@@ -792,7 +917,7 @@ uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
         SerializeExpr();
         break;
     case 0x13: case 0x2E: case 0x52: case 0x54: case 0x55:
-        SerializeObjectSlot();
+        SerializeObjectSlot(true);
         SerializeExpr();
         break;
     case 0x19: case 0x1A:
@@ -1100,6 +1225,262 @@ UClass::~UClass()
 {
 }
 
+namespace
+{
+// Class flag 0x200 was stored inverted before this version.
+constexpr int32 PackageVersionClassFlagNotInverted = 315;
+// Up to this version the interface list is stored before the generating object.
+constexpr int32 PackageVersionLastEarlyInterfaces = 360;
+constexpr int32 PackageVersionCookedClass = 241;
+// A stored interface entry: class reference, pointer offset, flag in 32 bits.
+constexpr int64 StoredInterfaceBytes = 12;
+
+void SerializeBool32(FArchive& Ar, bool& Value)
+{
+    uint32 Stored = Value ? 1u : 0u;
+    Ar << Stored;
+    if (Ar.IsLoading())
+    {
+        Value = Stored != 0;
+    }
+}
+
+// Reads or writes a count; a loaded count that is negative or larger than the bytes left
+// (each entry takes at least MinEntryBytes) fails the archive and reads as 0.
+int32 SerializeCount(FArchive& Ar, int32 Count, int64 MinEntryBytes, const UObject* Owner, const TCHAR* What)
+{
+    Ar << Count;
+    if (!Ar.IsLoading())
+    {
+        return Count;
+    }
+    const int64 Remaining = Ar.GetRemainingBytes();
+    if (Ar.HasError() || Count < 0 || (Remaining >= 0 && int64(Count) * MinEntryBytes > Remaining))
+    {
+        VT_LOG(LogFieldLoad, Error, TEXT("%s: %s of %s has a damaged count %d"), *Ar.GetDebugName(), What,
+               *Owner->GetFullName(), Count);
+        Ar.SetError();
+        return 0;
+    }
+    return Count;
+}
+
+void SerializeInterfaces(FArchive& Ar, UClass* Class, TArray<FImplementedInterface>& Interfaces)
+{
+    const int32 Count = SerializeCount(Ar, Interfaces.Num(), StoredInterfaceBytes, Class, TEXT("the interface list"));
+    if (!Ar.IsLoading())
+    {
+        for (FImplementedInterface& Interface : Interfaces)
+        {
+            UObject* InterfaceObject = Interface.Class;
+            Ar << InterfaceObject;
+            Ar << Interface.PointerOffset;
+            SerializeBool32(Ar, Interface.bImplementedByScript);
+        }
+        return;
+    }
+    Interfaces.Empty();
+    for (int32 Index = 0; Index < Count && !Ar.HasError(); ++Index)
+    {
+        UObject* InterfaceObject = nullptr;
+        FImplementedInterface Interface;
+        Ar << InterfaceObject;
+        Ar << Interface.PointerOffset;
+        SerializeBool32(Ar, Interface.bImplementedByScript);
+        Interface.Class = Cast<UClass>(InterfaceObject);
+        if (Interface.Class == nullptr && IsLoadingFromPackage(Ar))
+        {
+            LogRefusedLink(Ar, Class, TEXT("an interface"), InterfaceObject, TEXT("not a class"));
+            continue;
+        }
+        Interfaces.Add(Interface);
+    }
+}
+} // namespace
+
+void UClass::Serialize(FArchive& Ar)
+{
+    // The class leaves the hash while its super structure may change.
+    const bool bRehash = Ar.IsLoading() || Ar.IsModifyingWeakAndStrongReferences();
+    if (bRehash)
+    {
+        RemoveFromHashes(this);
+    }
+    UStruct::Serialize(Ar);
+    if (bRehash)
+    {
+        AddToHashes(this);
+    }
+    Ar.SetContainsCode();
+    const bool bFromPackage = IsLoadingFromPackage(Ar);
+
+    // Functions by name: a stored entry is a name and an object reference.
+    const int32 FunctionCount = SerializeCount(Ar, FunctionsByName.Num(), 12, this, TEXT("the function map"));
+    if (Ar.IsLoading())
+    {
+        FunctionsByName.Empty();
+        for (int32 Index = 0; Index < FunctionCount && !Ar.HasError(); ++Index)
+        {
+            FName FunctionName;
+            UObject* FunctionObject = nullptr;
+            Ar << FunctionName;
+            Ar << FunctionObject;
+            UFunction* Function = Cast<UFunction>(FunctionObject);
+            if (bFromPackage && (Function == nullptr || Function->GetOuter() != this))
+            {
+                LogRefusedLink(Ar, this, TEXT("a function map entry"), FunctionObject,
+                               Function == nullptr ? TEXT("not a function") : TEXT("a function of another owner"));
+                continue;
+            }
+            FunctionsByName.Add(FunctionName, Function);
+        }
+    }
+    else
+    {
+        for (auto& Pair : FunctionsByName)
+        {
+            FName FunctionName = Pair.Key;
+            UObject* FunctionObject = Pair.Value;
+            Ar << FunctionName;
+            Ar << FunctionObject;
+        }
+    }
+
+    Ar << ClassFlags;
+    if (Ar.IsLoading() && Ar.GetPackageFileVersion() < PackageVersionClassFlagNotInverted)
+    {
+        UClass* SuperClass = GetSuperClass();
+        const bool bKept = HasAnyClassFlags(CLASS_StoredInverted) && SuperClass != nullptr
+                           && SuperClass->HasAnyClassFlags(CLASS_StoredInverted);
+        if (!bKept)
+        {
+            ClassFlags ^= CLASS_StoredInverted;
+        }
+    }
+
+    UObject* WithinObject = ClassWithin;
+    Ar << WithinObject;
+    if (Ar.IsLoading())
+    {
+        UClass* Within = Cast<UClass>(WithinObject);
+        if (WithinObject != nullptr && Within == nullptr && bFromPackage)
+        {
+            LogRefusedLink(Ar, this, TEXT("ClassWithin"), WithinObject, TEXT("not a class"));
+        }
+        else
+        {
+            ClassWithin = Within;
+        }
+    }
+    Ar << ConfigFileName;
+
+    // Older packages store the interfaces here; they are read after linking.
+    const bool bEarlyInterfaces = Ar.IsLoading() && Ar.GetPackageFileVersion() <= PackageVersionLastEarlyInterfaces;
+    int64 EarlyInterfacesPosition = INDEX_NONE;
+    if (bEarlyInterfaces)
+    {
+        EarlyInterfacesPosition = Ar.GetPosition();
+        const int32 Count = SerializeCount(Ar, 0, StoredInterfaceBytes, this, TEXT("the interface list"));
+        if (!Ar.HasError())
+        {
+            Ar.Seek(Ar.GetPosition() + int64(Count) * StoredInterfaceBytes);
+        }
+    }
+
+    Ar << ClassGeneratedBy;
+
+    if (Ar.IsLoading())
+    {
+        ClassFlags &= ~uint32(CLASS_Native | CLASS_ReferenceTokensReady | CLASS_Intrinsic);
+        if (!Ar.HasAnyPortFlags(PORT_Duplicate) && !Ar.HasError())
+        {
+            Link(Ar, true);
+        }
+    }
+
+    if (bEarlyInterfaces)
+    {
+        if (!Ar.HasError())
+        {
+            const int64 Resume = Ar.GetPosition();
+            Ar.Seek(EarlyInterfacesPosition);
+            TArray<FImplementedInterface> Stored;
+            SerializeInterfaces(Ar, this, Stored);
+            if (Interfaces.Num() == 0)
+            {
+                Interfaces = Stored;
+            }
+            Ar.Seek(Resume);
+        }
+    }
+    else
+    {
+        SerializeInterfaces(Ar, this, Interfaces);
+    }
+
+    // Written as 0 and None; ignored on load.
+    int32 UnusedNumber = 0;
+    FName UnusedName;
+    Ar << UnusedNumber;
+    Ar << UnusedName;
+
+    if (Ar.GetPackageFileVersion() >= PackageVersionCookedClass)
+    {
+        if (Ar.IsSaving())
+        {
+            bCooked = Ar.IsCooking();
+        }
+        SerializeBool32(Ar, bCooked);
+    }
+
+    Ar.StartSerializingDefaults();
+    if (Ar.IsLoading())
+    {
+        UObject* StoredDefault = nullptr;
+        Ar << StoredDefault;
+        if (StoredDefault != nullptr && bFromPackage
+            && (StoredDefault->GetClass() != this || !StoredDefault->HasAnyFlags(RF_ClassDefaultObject)))
+        {
+            LogRefusedLink(Ar, this, TEXT("ClassDefaultObject"), StoredDefault, TEXT("not a default object of the class"));
+            StoredDefault = nullptr;
+        }
+        // Loading the reference may have made the default object already.
+        if (ClassDefaultObject == nullptr)
+        {
+            ClassDefaultObject = StoredDefault;
+        }
+        UniqueNameCounter = 0;
+    }
+    else if (Ar.IsSaving())
+    {
+        if (ClassDefaultObject == nullptr && !HasAnyClassFlags(CLASS_Native))
+        {
+            GetDefaultObject();
+        }
+        if (Ar.IsIgnoringArchetypeRef())
+        {
+            if (ClassDefaultObject != nullptr)
+            {
+                ClassDefaultObject->Serialize(Ar);
+            }
+        }
+        else
+        {
+            Ar << ClassDefaultObject;
+        }
+    }
+    else
+    {
+        Ar << ClassDefaultObject;
+    }
+    Ar.StopSerializingDefaults();
+
+    if (Ar.IsLoading() && ClassDefaultObject == nullptr && !Ar.HasError())
+    {
+        GetDefaultObject();
+    }
+}
+
 void UClass::PostLoad()
 {
     UStruct::PostLoad();
@@ -1168,6 +1549,20 @@ void UClass::ReplaceSuperStruct(UStruct* NewSuperStruct)
     RemoveFromHashes(this);
     UStruct::ReplaceSuperStruct(NewSuperStruct);
     AddToHashes(this);
+}
+
+bool UClass::Rename(const TCHAR* InName, UObject* NewOuter, uint32 Flags)
+{
+    if (!UStruct::Rename(InName, NewOuter, Flags))
+    {
+        return false;
+    }
+    if (ClassDefaultObject != nullptr)
+    {
+        const FString DefaultName = GetDefaultObjectName().ToString();
+        ClassDefaultObject->Rename(*DefaultName, NewOuter, Flags);
+    }
+    return true;
 }
 
 uint8* UClass::GetPersistentUberGraphFrame(UObject* Object, UFunction* Function) const

@@ -112,7 +112,7 @@ public:
     virtual bool CanSerialize() const override { return true; }
     virtual bool Serialize(FArchive& Ar, void* Memory) override
     {
-        Ar << static_cast<T*>(Memory)->AssetPath;
+        static_cast<T*>(Memory)->SerializePath(Ar);
         return true;
     }
     virtual bool CanCopy() const override { return true; }
@@ -135,43 +135,15 @@ public:
     virtual bool ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue,
                                 UObject* Parent, int32 PortFlags, UObject* ExportRootScope) override
     {
-        (void)DefaultValue;
-        (void)Parent;
-        (void)PortFlags;
-        (void)ExportRootScope;
-        const T& Value = *static_cast<const T*>(PropertyValue);
-        ValueStr += Value.IsValid() ? Value.AssetPath : FString(TEXT("None"));
-        return true;
+        static const T Empty;
+        const T& Default = DefaultValue != nullptr ? *static_cast<const T*>(DefaultValue) : Empty;
+        return static_cast<const T*>(PropertyValue)->ExportTextItem(ValueStr, Default, Parent, PortFlags, ExportRootScope);
     }
     virtual bool CanImportText() const override { return true; }
     virtual bool ImportTextItem(const TCHAR*& Buffer, void* Memory, int32 PortFlags, UObject* Parent,
                                 FOutputDevice* ErrorText) override
     {
-        (void)PortFlags;
-        (void)Parent;
-        (void)ErrorText;
-        T& Value = *static_cast<T*>(Memory);
-        Value.Reset();
-        FString Token;
-        const TCHAR* Cursor = ReadToken(Buffer, Token, true);
-        if (Cursor == nullptr || Token.Len() == 0)
-        {
-            return false;
-        }
-        if (*Cursor == TCHAR('\''))
-        {
-            // A class name, an apostrophe, the path, an apostrophe.
-            Token.Empty();
-            Cursor = ReadToken(Cursor + 1, Token, true);
-            if (Cursor == nullptr || Token.Len() == 0 || *Cursor != TCHAR('\''))
-            {
-                return false;
-            }
-            ++Cursor;
-        }
-        Value = T(Token);
-        Buffer = Cursor;
-        return true;
+        return static_cast<T*>(Memory)->ImportTextItem(Buffer, PortFlags, Parent, ErrorText);
     }
     virtual bool CanReadOtherKinds() const override { return true; }
     virtual bool SerializeFromMismatchedTag(const FSavedPropertyTag& Tag, FArchive& Ar, void* Memory) override

@@ -724,8 +724,7 @@ void ULinkerLoad::Detach()
     NameMap.Empty();
     ImportMap.Empty();
     ExportMap.Empty();
-    DeferredClassDefaultIndex = INDEX_NONE;
-    PlaceholderInResolution = nullptr;
+    ClearDeferralState();
     LinkerRoot = nullptr;
 }
 
@@ -861,6 +860,12 @@ void ULinkerLoad::PreloadStartupPackageFiles(const TArray<FString>& PackageNames
 }
 
 // ---- the linker's own archive ----
+
+FArchive& ULinkerLoad::SerializeStringAssetReference(FStringAssetReference& Value)
+{
+    Value.SerializePath(*this);
+    return *this;
+}
 
 FArchive& ULinkerLoad::SerializeAssetPtr(FAssetPtr& Value)
 {

@@ -8,6 +8,7 @@
 // reference cycle that the header checks did not see) fails instead of recursing; an export
 // whose data does not read back to exactly its stored size fails that export only.
 #include "UObject/Linker.h"
+#include "UObject/LinkerPlaceholders.h"
 #include "Internationalization/Text.h"
 #include "Logging/MessageLog.h"
 #include "UObject/Class.h"
@@ -141,17 +142,6 @@ bool IsPackageNameFromFileUsable(const FString& Filename, const FString& Name, c
     return false;
 }
 
-// A package counts as completely loaded once every object of it is loaded, or when no file
-// exists for it (it lives in memory only).
-bool IsPackageCompletelyLoaded(UPackage* Package)
-{
-    if (!Package->bCompletelyLoaded && !FPackageName::DoesPackageExist(Package->GetName()))
-    {
-        Package->bCompletelyLoaded = true;
-    }
-    return Package->bCompletelyLoaded;
-}
-
 // Binding a class needs a constructor on the class or up its super chain, and a class marked
 // native must have its own: a class read from a file has none, so it would end the process.
 bool CanBindLoadedClass(const UClass* Class, FString& OutReason)
@@ -258,7 +248,7 @@ void ULinkerLoad::VerifyImportInner(int32 ImportIndex, FString& OutWarning)
             return;
         }
         UPackage* Package = FindPackageByName(nullptr, *PackageName);
-        const bool bAlreadyLoaded = Package != nullptr && IsPackageCompletelyLoaded(Package);
+        const bool bAlreadyLoaded = Package != nullptr && Package->IsCompletelyLoaded();
         const uint32 ImportLoadFlags =
             (LoadFlags & LOAD_FLAGS_PASSED_TO_IMPORTS) | (LoadFlags & LoadFlag_DeferDependencies);
         if (!bAlreadyLoaded)
@@ -524,6 +514,8 @@ UObject* ULinkerLoad::CreateImport(int32 ImportIndex)
     {
         return nullptr;
     }
+    // While dependencies are deferred, a class import may get a placeholder class.
+    DeferImportWithPlaceholder(ImportIndex);
     if (ImportMap[ImportIndex].ResolvedObject != nullptr)
     {
         return ImportMap[ImportIndex].ResolvedObject;
@@ -606,6 +598,14 @@ UObject* ULinkerLoad::CreateImport(int32 ImportIndex)
 
     if (ImportMap[ImportIndex].ResolvedObject == nullptr)
     {
+        // Nothing can be found inside a class that only a placeholder stands for yet.
+        const FLinkerIndex OuterRef = ImportMap[ImportIndex].OuterRef;
+        if (OuterRef.IsImport() && ImportMap.IsValidIndex(OuterRef.ToImport())
+            && ImportMap[OuterRef.ToImport()].ResolvedObject != nullptr
+            && ImportMap[OuterRef.ToImport()].ResolvedObject->IsA(ULinkerPlaceholderClass::StaticClass()))
+        {
+            return nullptr;
+        }
         if (ImportMap[ImportIndex].SourceLinker == nullptr)
         {
             VerifyImport(ImportIndex);
@@ -716,7 +716,20 @@ UObject* ULinkerLoad::CreateExport(int32 ExportIndex)
 
     if (!LoadClass->HasAnyClassFlags(CLASS_Intrinsic))
     {
-        PreloadThroughOwnLinker(LoadClass);
+        if (LoadClass->HasAnyFlags(RF_NeedLoad))
+        {
+            PreloadThroughOwnLinker(LoadClass);
+        }
+        else if (ExportMap[ExportIndex].Object == nullptr
+                 && (ExportMap[ExportIndex].ObjectFlags & RF_ClassDefaultObject) == 0
+                 && DeferExportWithPlaceholder(ExportIndex))
+        {
+            return ExportMap[ExportIndex].Object;
+        }
+        if (!ExportMap.IsValidIndex(ExportIndex))
+        {
+            return nullptr;
+        }
         if (LoadClass->HasAnyClassFlags(CLASS_Superseded) && ExportMap[ExportIndex].ClassRef.IsImport()
             && ImportMap.IsValidIndex(ExportMap[ExportIndex].ClassRef.ToImport()))
         {
@@ -901,6 +914,27 @@ UObject* ULinkerLoad::CreateExport(int32 ExportIndex)
         }
     }
 
+    if ((ExportFlags & RF_ClassDefaultObject) != 0 && LoadClass->ClassGeneratedBy != nullptr)
+    {
+        // The default object of a class from an asset is loaded last.
+        if ((LoadFlags & LoadFlag_DeferDependencies) != 0)
+        {
+            DeferredClassDefaultIndex = ExportIndex;
+            return Object;
+        }
+        if (!LoadClass->bCooked && Object->GetOutermost() != GetTransientPackageObject())
+        {
+            const uint32 LoadStateFlags =
+                uint32(Object->GetFlags()) & (RF_NeedLoad | RF_NeedPostLoad | RF_NeedSubobjectPostLoad);
+            Object->SetLinker(this, ExportIndex);
+            Object->SetFlags(EObjectFlags(LoadStateFlags));
+            if (RegenerateGeneratedClass(this, LoadClass, Object))
+            {
+                return Object;
+            }
+        }
+    }
+
     Object->SetLinker(this, ExportIndex);
     AddToLoadedObjects(Object);
 
@@ -957,6 +991,20 @@ void ULinkerLoad::Preload(UObject* Object)
     }
 
     const uint32 SavedLoadFlags = LoadFlags;
+    // A class or script structure from a package loads with its dependencies deferred.
+    UStruct* DeferringStruct = nullptr;
+    if (IsDependencyDeferralOn() && (AsClass != nullptr || Object->IsA(UScriptStruct::StaticClass())))
+    {
+        UPackage* Outermost = Object->GetOutermost();
+        if (Outermost == nullptr || !Outermost->HasAnyPackageFlags(PackageFlag_CompiledIn))
+        {
+            LoadFlags |= LoadFlag_DeferDependencies;
+            if ((SavedLoadFlags & LoadFlag_DeferDependencies) == 0)
+            {
+                DeferringStruct = static_cast<UStruct*>(Object);
+            }
+        }
+    }
     if (Object->HasAnyFlags(RF_NeedLoad) && Loader != nullptr)
     {
         const int32 DataOffset = ExportMap[ExportIndex].DataOffset;
@@ -966,6 +1014,15 @@ void ULinkerLoad::Preload(UObject* Object)
         PrecacheRange(DataOffset, DataSize);
         Object->ClearFlags(RF_NeedLoad);
 
+        if (Object->HasAnyFlags(RF_ClassDefaultObject) && (LoadFlags & LoadFlag_DeferDependencies) != 0)
+        {
+            // Loaded once its class is complete.
+            DeferredClassDefaultIndex = ExportIndex;
+            Object->SetFlags(RF_NeedLoad);
+            Seek(SavedPosition);
+            LoadFlags = SavedLoadFlags;
+            return;
+        }
         if (Object->HasAnyFlags(RF_ClassDefaultObject))
         {
             Object->GetClass()->SerializeDefaultObject(Object, *this);
@@ -1000,6 +1057,12 @@ void ULinkerLoad::Preload(UObject* Object)
         }
 
         Seek(SavedPosition);
+
+        if (DeferringStruct != nullptr)
+        {
+            LoadFlags = SavedLoadFlags;
+            FinishDeferredStructure(DeferringStruct);
+        }
 
         if (AsClass != nullptr && AsClass->ClassDefaultObject != nullptr && AsClass->GetPropertiesSize() != 0)
         {

@@ -251,11 +251,6 @@ bool UObject::IsAsset() const
         && ObjOuter != reinterpret_cast<const UObject*>(GetTransientPackageObject());
 }
 
-bool UObject::MayJoinRootSet() const
-{
-    return !IsInAssetClass(this) && !HasAnyFlags(RF_PendingKill);
-}
-
 bool UObject::IsNameStableForNetworking() const
 {
     // RF_DefaultSubobject is one of the stable-name flags.
@@ -367,7 +362,7 @@ void UObject::MarkPackageDirty() const
     const bool bWasDirty = Package->IsDirty();
     if (!bWasDirty)
     {
-        Package->SetDirtyFlag(true);
+        Package->SetModified(true);
     }
     GetOnPackageDirtiedEvent().Broadcast(Package, bWasDirty);
 }

@@ -29,7 +29,7 @@ UObject* ArchetypeOf(const UObject* Object)
 
 void SerializePath(FArchive& Ar, FStringAssetReference& Value)
 {
-    Ar << Value.AssetPath;
+    Value.SerializePath(Ar);
 }
 
 void SerializeGuidOf(FArchive& Ar, FLazyObjectPtr& Value)

@@ -16,6 +16,7 @@
 #include "UObject/Package.h"
 #include "UObject/PropertyBase.h"
 #include "UObject/SubobjectInstanceGraph.h"
+#include "UObject/AsyncLoading.h"
 #include "UObject/UObjectAllocator.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
@@ -591,6 +592,11 @@ UObject* StaticAllocateObject(UClass* InClass, UObject* InOuter, FName InName, u
         FMemory::Memzero(Memory, SIZE_T(InClass->GetPropertiesSize()));
         new (Memory) UObjectBase(InClass, EObjectFlags(InFlags), InOuter, InName);
         Obj = static_cast<UObject*>(static_cast<UObjectBase*>(Memory));
+    }
+
+    if (GIsAsyncLoading)
+    {
+        NoteObjectCreatedWhileAsyncLoading(Obj, bRecycled);
     }
 
     if (bOutRecycled)

@@ -4,6 +4,7 @@
 #include "Misc/OutputDevice.h"
 #include "Serialization/Archive.h"
 #include "UObject/Class.h"
+#include "UObject/LinkerPlaceholders.h"
 #include "UObject/CoreNet.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
@@ -232,6 +233,10 @@ void UObjectPropertyBase::Serialize(FArchive& Ar)
     UObject* Referenced = PropertyClass;
     Ar << Referenced;
     PropertyClass = static_cast<UClass*>(Referenced);
+    if (Ar.IsLoading())
+    {
+        RecordPlaceholderClassReference(this, PropertyClass);
+    }
 }
 
 bool UObjectPropertyBase::Identical(const void* A, const void* B, uint32 PortFlags) const
@@ -481,6 +486,7 @@ void UObjectProperty::SerializeItem(FArchive& Ar, void* Value, int32, const void
     Ar << Object;
     if (Object != Before)
     {
+        RecordPlaceholderExportReference(const_cast<UObjectProperty*>(this), Object);
         WriteReferencedObject(Value, Object);
         DropMismatchedObject(Value);
     }
@@ -558,6 +564,10 @@ void UClassProperty::Serialize(FArchive& Ar)
     UObject* Referenced = MetaClass;
     Ar << Referenced;
     MetaClass = static_cast<UClass*>(Referenced);
+    if (Ar.IsLoading())
+    {
+        RecordPlaceholderClassReference(this, MetaClass);
+    }
 }
 
 FString UClassProperty::GetTypeMacroWord(FString& ExtendedTypeText) const
@@ -1028,6 +1038,10 @@ void UInterfaceProperty::Serialize(FArchive& Ar)
     UObject* Referenced = InterfaceClass;
     Ar << Referenced;
     InterfaceClass = static_cast<UClass*>(Referenced);
+    if (Ar.IsLoading())
+    {
+        RecordPlaceholderClassReference(this, InterfaceClass);
+    }
 }
 
 UClass* UInterfaceProperty::GetNativeInterface() const

@@ -9,6 +9,8 @@
 #include "Serialization/Archive.h"
 #include "UObject/CoreStructs.h"
 #include "UObject/Enum.h"
+#include "UObject/Linker.h"
+#include "UObject/LoadFlags.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/ReflectionTraits.h"
 #include "UObject/ScriptStruct.h"
@@ -87,10 +89,18 @@ UStructProperty::UStructProperty(const FObjectInitializer& ObjectInitializer, EC
 
 void UStructProperty::PreloadStructMembers() const
 {
-    if (Struct != nullptr && Struct->GetLinker() != nullptr)
+    ULinkerLoad* StructLinker = Struct != nullptr ? Struct->GetLinker() : nullptr;
+    if (StructLinker == nullptr)
     {
-        Struct->PreloadMembers();
+        return;
     }
+    // The structure's linker defers its dependencies while this property's linker does.
+    const ULinkerLoad* OwnLinker = GetLinker();
+    const uint32 Deferring = OwnLinker != nullptr ? (OwnLinker->LoadFlags & LoadFlag_DeferDependencies) : 0u;
+    const uint32 SavedFlags = StructLinker->LoadFlags;
+    StructLinker->LoadFlags |= Deferring;
+    Struct->PreloadMembers();
+    StructLinker->LoadFlags = SavedFlags;
 }
 
 void UStructProperty::Serialize(FArchive& Ar)

@@ -6,6 +6,7 @@
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/PackageName.h"
+#include "UObject/RedirectCollector.h"
 #include "UObject/UObjectAllocator.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectHash.h"
@@ -13,6 +14,7 @@
 #include "UObject/WeakObjectPtr.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/CommandLine.h"
 #include "Misc/ConfigHierarchy.h"
 #include "Misc/CoreEvents.h"
 #include "Misc/FatalError.h"
@@ -243,6 +245,10 @@ void StaticUObjectInit()
     // Every module loaded from now on may bring compiled-in types.
     FModuleManager::LoadedObjectsEvent.AddStatic(&ProcessCompiledInRegistrations);
     FModuleManager::IsPackageLoadedQuery = FIsPackageLoadedQuery::CreateStatic(&IsPackageInMemory);
+    if (FCommandLine::IsInitialized())
+    {
+        StartRedirectCollector(FCommandLine::Get());
+    }
     InitObjectBase();
     GTransientPackage = static_cast<UPackage*>(ConstructObject(UPackage::StaticClass(), nullptr, FName(TEXT("/Engine/Transient")), RF_NoFlags));
     GTransientPackage->AddToRoot();

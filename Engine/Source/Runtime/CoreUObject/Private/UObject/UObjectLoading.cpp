@@ -1,6 +1,7 @@
 // Synchronous loading: objects and classes by path, whole packages, package linkers, and the
 // nesting of loads that finishes every loaded object at the end of the outermost load.
 #include "UObject/UObjectGlobals.h"
+#include "UObject/AsyncLoading.h"
 #include "UObject/Class.h"
 #include "UObject/Linker.h"
 #include "UObject/LoadErrors.h"
@@ -384,8 +385,11 @@ ULinkerLoad* AcquirePackageLinker(UPackage* InOuter, const TCHAR* NameOrFile, ui
 
 void OpenLoadScope()
 {
-    // No asynchronous loader exists, so nothing is pending when the outermost load opens.
-    ++GLoadScopeDepth;
+    // An outermost load outside an asynchronous package's tick finishes the queue first.
+    if (GLoadScopeDepth++ == 0 && !GIsAsyncLoading)
+    {
+        WaitForAsyncLoading();
+    }
 }
 
 void CloseLoadScope()
@@ -452,6 +456,7 @@ bool IsLoading()
 
 void ResetPackageLoaders(UObject* InOuter)
 {
+    WaitForAsyncLoading();
     if (InOuter != nullptr)
     {
         ULinkerLoad** Found = GetLinkerMap().Find(InOuter->GetOutermost());
@@ -520,6 +525,22 @@ void AddToDelayedCloseLinkers(ULinkerLoad* Linker)
 void RemoveLinkerFromLoadLists(ULinkerLoad* Linker)
 {
     GDelayedCloseLinkers.Remove(Linker);
+}
+
+const TArray<UObject*>& GetLoadedObjects()
+{
+    return GLoadedObjects;
+}
+
+void EmptyLoadedObjects()
+{
+    GLoadedObjects.Empty();
+    GLoadedObjectSet.Empty();
+}
+
+const TArray<ULinkerLoad*>& GetDelayedCloseLinkers()
+{
+    return GDelayedCloseLinkers;
 }
 
 int32 UObject::GetLinkerFileVersion() const

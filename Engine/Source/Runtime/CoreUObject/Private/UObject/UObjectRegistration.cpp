@@ -13,6 +13,7 @@
 #include "UObject/Package.h"
 #include "UObject/PropertyBase.h"
 #include "UObject/ReflectionTraits.h"
+#include "UObject/AsyncLoading.h"
 #include "UObject/UObjectAllocator.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectBase.h"
@@ -349,8 +350,7 @@ void ProcessCompiledInRegistrations()
 void TickObjectSystem(float DeltaTime, bool bUseFullTimeLimit, float AsyncLoadingTime)
 {
     (void)DeltaTime;
-    (void)bUseFullTimeLimit;
-    (void)AsyncLoadingTime;
+    RunAsyncLoadingSlice(true, bUseFullTimeLimit, AsyncLoadingTime);
     if (DuplicateNativeOpcode != 0)
     {
         VT_FATAL_ERROR(TEXT("Duplicate native registered: %i"), DuplicateNativeOpcode);

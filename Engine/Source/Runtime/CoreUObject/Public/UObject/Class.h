@@ -97,6 +97,8 @@ public:
     virtual void Serialize(FArchive& Ar) override;
     virtual void FinishDestroy() override;
     virtual void AddCppProperty(UProperty* Property) override;
+    // The inner objects, then the structure's own properties.
+    virtual void FlagInnerObjects(uint32 Flags) override;
 
     // The structure whose layout this one continues.
     virtual UStruct* GetLayoutBase() const { return SuperStruct; }
@@ -329,11 +331,17 @@ public:
     UClass(const FObjectInitializer& ObjectInitializer, UClass* InSuperClass);
     virtual ~UClass() override;
 
+    // After the structure part: the functions by name, class flags, within class, configuration
+    // name, generating object, interfaces, the cooked flag and the default object. A loaded
+    // class is relinked and gets its default object.
+    virtual void Serialize(FArchive& Ar) override;
     virtual void PostLoad() override;
     virtual void FinishDestroy() override;
     virtual void Bind() override;
     virtual const TCHAR* GetNativePrefix() const override;
     virtual void ReplaceSuperStruct(UStruct* NewSuperStruct) override;
+    // Renames the class, then its default object after it (same outer and flags).
+    virtual bool Rename(const TCHAR* NewName = nullptr, UObject* NewOuter = nullptr, uint32 Flags = 0) override;
 
     // Completes a registration made before the object system ran, then takes over the
     // configuration name and the inheritable flags and cast bits of the super class.

@@ -25,6 +25,8 @@
 #include "UObject/PackageFileSummary.h"
 
 class FSha1Hasher;
+class UClass;
+class UStruct;
 class ULinkerLoad;
 
 VT_DECLARE_LOG_CATEGORY_EXTERN(LogLinker, Log, VeryVerbose)
@@ -149,8 +151,31 @@ public:
     UObject* LoadExportNow(int32 ExportIndex, bool bForcePreload);
     static int32 ExportHashBucket(FName ClassName, FName ObjectName, FName ShortClassPackageName);
 
+    // ---- deferred dependency loading ----
+    // Gives a class import a placeholder class while this linker defers; true when the
+    // import's object is a placeholder class.
+    bool DeferImportWithPlaceholder(int32 ImportIndex);
+    // Stands a placeholder object in for an instance whose class is still being loaded.
+    bool DeferExportWithPlaceholder(int32 ExportIndex);
+    void ResolveStructurePlaceholders(UStruct* Struct);
+    // Returns the number of references moved to the real class.
+    int32 ReplacePlaceholderClass(class ULinkerPlaceholderClass* Placeholder, UClass* ForClass);
+    void FinalizeDeferredClass(UClass* Class);
+    void CreateDeferredExports(UClass* Class);
+    bool ForceResolveClass(UClass* Class);
+    ULinkerLoad* LinkerOfImport(int32 ImportIndex);
+    bool IsImportOfCompiledInPackage(int32 ImportIndex) const;
+    int32 FindClassDefaultExport(const UClass* Class) const;
+    bool IsExportInResolution(int32 ExportIndex) const;
+    void ClearDeferralState();
+    // Some structure this linker loaded is having its placeholders resolved.
+    bool HasStructuresInResolution() const;
+    // Finishes what the preload of Struct that switched deferral on left deferred.
+    void FinishDeferredStructure(UStruct* Struct);
+
     // ---- the linker's own archive ----
     using ULinker::Serialize;
+    FArchive& SerializeStringAssetReference(FStringAssetReference& Value) override;
     FArchive& SerializeAssetPtr(FAssetPtr& Value) override;
     FArchive& SerializeLazyObjectPtr(FLazyObjectPtr& Value) override;
     FArchive& SerializeObject(UObject*& Value) override;

@@ -25,6 +25,7 @@ class UClass;
 class UFunction;
 class UPackage;
 class UWorld;
+struct FAssetTag;
 struct FOutParamRecord;
 struct FSubobjectInstanceGraph;
 
@@ -56,6 +57,8 @@ public:
     virtual FString GetDetailedInfoInternal() const;
     // Runs once when construction finishes; hands the object to its class's instance hook.
     virtual void PostInitProperties();
+    // Runs before the object is saved. Nothing here.
+    virtual void PreSave();
     // Records the object for undo and marks its package dirty; true when it was recorded.
     virtual bool Modify(bool bAlwaysMarkDirty = true);
     // Objects of per-object-configuration classes load their configuration.
@@ -76,17 +79,30 @@ public:
     virtual void PostDuplicate(bool bDuplicateForPIE);
     virtual bool NeedsLoadForClient() const;
     virtual bool NeedsLoadForServer() const;
+    // Runs after Rename changed the name or outer (the old ones are given). Nothing here.
+    virtual void PostRename(UObject* OldOuter, FName OldName);
+    // Gives the object a new name (null: a unique one) and, when NewOuter is not null, a new
+    // outer; keeps its memory and index. Flags are REN_ bits. False only for a test rename
+    // onto a name in use.
+    virtual bool Rename(const TCHAR* NewName = nullptr, UObject* NewOuter = nullptr, uint32 Flags = 0);
     virtual FString GetDesc();
     // Null; clears GWorldProbe so callers can learn whether a class overrides it.
     virtual UWorld* GetWorld() const;
     virtual bool GetNativePropertyValues(TMap<FString, FString>& OutPropertyValues, uint32 ExportFlags = 0) const;
     virtual SIZE_T GetResourceSize(EResourceSizeMode Mode);
     virtual FName GetExporterName();
+    // Appends the asset registry tags: "ResourceSize" when the resource size is not 0, then
+    // the value of every property flagged CPF_AssetRegistrySearchable.
+    virtual void CollectAssetRegistryTags(TArray<FAssetTag>& OutTags) const;
     // Public, not a default object, not transient, and directly inside a real package.
     virtual bool IsAsset() const;
     // Whether the end of the initial load may put the object in the root set: not inside a
-    // class generated from an asset, and not pending kill.
+    // class generated from an asset, not pending kill, and not a loader (its default object
+    // may).
     virtual bool MayJoinRootSet() const;
+    // Adds Flags to every object this one references that lies inside it, recursively; native,
+    // rooted and asynchronously loading objects are left alone.
+    virtual void FlagInnerObjects(uint32 Flags);
     virtual bool IsNameStableForNetworking() const;
     virtual bool IsFullNameStableForNetworking() const;
     virtual bool IsSupportedForNetworking() const;
@@ -145,6 +161,10 @@ public:
 
     // The archetype of this object's identity; defined with object construction.
     UObject* GetArchetype() const;
+    // Whether Template occurs on this object's archetype chain (never for the object itself).
+    bool DerivesFromTemplate(const UObject* Template) const;
+    // Whether the object is marked in the selection annotation (never when pending kill).
+    bool IsMarkedSelected() const;
     // Defined with object construction.
     bool VerifyDefaultSubobjects(bool bForce = false);
     UObject* CreateDefaultSubobject(FName SubobjectName, UClass* ReturnType, UClass* ClassToCreateByDefault,
@@ -159,6 +179,22 @@ public:
     int32 GetLinkerFileVersion() const;
     // Records the object's loader. With bShouldDetachExisting the previous loader forgets it.
     void SetLinker(class ULinkerLoad* LinkerLoad, int32 LinkerIndex, bool bShouldDetachExisting = true);
+};
+
+// Flags of UObject::Rename.
+enum ERenameFlags : uint32
+{
+    REN_None = 0x0,
+    // Leave the loaders of the current outer's package attached.
+    REN_ForceNoResetLoaders = 0x1,
+    // Only report whether the rename would succeed.
+    REN_Test = 0x2,
+    // Mark no package dirty.
+    REN_DoNotDirty = 0x4,
+    // Record nothing in the transaction buffer.
+    REN_NonTransactional = 0x20,
+    // The new name must be unused in every package.
+    REN_ForceGlobalUnique = 0x40,
 };
 
 // Call-space bits returned by UObject::DecideCallSpace.

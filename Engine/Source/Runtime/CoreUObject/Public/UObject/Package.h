@@ -9,6 +9,8 @@
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
 
+class UMetaData;
+
 enum EPackageFlags : uint32
 {
     PackageFlag_None = 0x00000000,
@@ -31,6 +33,11 @@ class UPackage : public UObject
 public:
     explicit UPackage(const FObjectInitializer& ObjectInitializer);
 
+    // No metadata yet; a package other than the default object starts clean.
+    virtual void PostInitProperties() override;
+    // The inner objects, then the metadata object and the package's loader.
+    virtual void FlagInnerObjects(uint32 Flags) override;
+
     // Packages are never assets themselves.
     virtual bool IsAsset() const override { return false; }
     virtual bool IsNameStableForNetworking() const override { return true; }
@@ -46,6 +53,14 @@ public:
     FORCEINLINE bool IsDirty() const { return bDirty; }
     FORCEINLINE void SetDirtyFlag(bool bIsDirty) { bDirty = bIsDirty; }
 
+    // Sets bDirty (recording the package for undo when a transaction buffer exists); nothing
+    // for the transient package.
+    void SetModified(bool bModified);
+    // True once every object is loaded; a package with no file on disk counts as loaded.
+    bool IsCompletelyLoaded();
+    // Loads the package's file unless the package is completely loaded.
+    void LoadCompletely();
+
     bool bDirty = false;
     bool bCompletelyLoaded = false;
     bool bLoadingCompletely = false;
@@ -58,4 +73,10 @@ public:
     uint32 PackageFlags = 0;
     FName FileName;
     int64 FileSize = 0;
+    // The package's metadata object, or null.
+    UMetaData* MetaData = nullptr;
 };
+
+// False for a null package. Otherwise loads the package completely and tells whether no
+// asset other than Asset lies inside it.
+bool HasNoOtherAssets(UPackage* Package, UObject* Asset);

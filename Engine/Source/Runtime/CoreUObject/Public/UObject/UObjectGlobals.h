@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Containers/Array.h"
 #include "Containers/String.h"
 #include "UObject/NameTypes.h"
 #include "UObject/ObjectFlags.h"
@@ -99,6 +100,11 @@ void AddToLoadedObjects(UObject* Object);
 void AddToDelayedCloseLinkers(ULinkerLoad* Linker);
 // Forgets a linker being detached.
 void RemoveLinkerFromLoadLists(ULinkerLoad* Linker);
+// The loaded-objects list (asynchronous loading walks it with its own cursors).
+const TArray<UObject*>& GetLoadedObjects();
+void EmptyLoadedObjects();
+// Linkers whose readers close when the outermost load ends.
+const TArray<ULinkerLoad*>& GetDelayedCloseLinkers();
 
 // The package "/Engine/Transient" that holds objects without a real package.
 UPackage* GetTransientPackageObject();
