@@ -27,7 +27,7 @@ public:
     ~ULinkerPlaceholderClass() override;
 
     void PostInitProperties() override;
-    // Installs the instance constructor and reference reporter of UObject, then binds.
+    // Installs the instance constructor, reference reporter and layout of UObject, then binds.
     void Bind() override;
 
     // A slot of an object reference inside a structure's bytecode: the byte offset in Script.
