@@ -154,3 +154,8 @@
 #include "Profiling/ExternalProfiler.h"
 #include "Windows/WindowsPlatformSurvey.h"
 #include "HAL/PlatformUrl.h"
+#include "Stats/StatCommands.h"
+#include "Math/SHBasis.h"
+#include "Misc/ShaderFormatNames.h"
+#include "Misc/RemoteConfigIni.h"
+#include "Misc/ProjectDictionary.h"

@@ -112,7 +112,7 @@ TEST(Culture, ParentNamesFollowTheFallbackChain)
     {
         const FCulturePtr Culture = Service().FindOrCreateCulture(C.Name);
         ASSERT_TRUE(Culture.IsValid()) << testing::PrintToString(FString(C.Name));
-        const TArray<FString> Parents = Culture->ListParentNames();
+        const TArray<FString> Parents = Culture->GetFallbackNames();
         ASSERT_EQ(Parents.Num(), C.Expected.Num()) << testing::PrintToString(FString(C.Name));
         for (int32 Index = 0; Index < Parents.Num(); ++Index)
         {
@@ -388,7 +388,7 @@ TEST(CultureFormatters, CollatorStrength)
 TEST(CultureFormatters, OtherThreadsGetTheirOwnFormatters)
 {
     // A fresh culture: the first thread to ask for a shared formatter owns them.
-    const FCultureRef German = FCultureInfo::Create(TEXT("de_DE"));
+    const FCultureRef German = FCultureInfo::Make(TEXT("de_DE"));
     const FIcuDateFormatHandle OwnerDate = German->GetDateTimeFormatter(ETextDateTimeStyle::Default, ETextDateTimeStyle::Default, FString());
     const FIcuDecimalFormatHandle OwnerNumber = German->GetDecimalFormatter();
     ASSERT_TRUE(OwnerDate.IsValid() && OwnerNumber.IsValid());

@@ -60,3 +60,4 @@
 #include "UObject/DuplicateDataReader.h"
 #include "UObject/RedirectCollector.h"
 #include "UObject/StartupPackages.h"
+#include "UObject/PropertyIteration.h"

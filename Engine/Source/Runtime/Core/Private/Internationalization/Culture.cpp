@@ -11,6 +11,7 @@
 #include "HAL/FileManager.h"
 #include "HAL/Memory.h"
 #include "HAL/PlatformTLS.h"
+#include "Internationalization/IcuBoundaryIteratorManager.h"
 #include "Internationalization/IcuInitializer.h"
 #include "Internationalization/IcuUtilities.h"
 #include "Misc/Paths.h"
@@ -246,7 +247,7 @@ FCultureInfo::FCultureInfo(const FString& Name)
 
 FCultureInfo::~FCultureInfo() = default;
 
-FCultureRef FCultureInfo::Create(const FString& Name)
+FCultureRef FCultureInfo::Make(const FString& Name)
 {
     return FCultureRef(new FCultureInfo(Name));
 }
@@ -258,7 +259,7 @@ FString FCultureInfo::GetRegionCode() const { return Widen(Data->IcuLocale.getCo
 uint32 FCultureInfo::GetLCID() const { return Data->IcuLocale.getLCID(); }
 const icu::Locale& FCultureInfo::GetIcuLocale() const { return Data->IcuLocale; }
 
-TArray<FString> FCultureInfo::ListParentNames() const
+TArray<FString> FCultureInfo::GetFallbackNames() const
 {
     const FString Language = GetLanguageCode();
     const FString Script = GetScriptCode();
@@ -447,7 +448,7 @@ FCulturePtr FIcuCultureBackend::FindOrCreateCulture(const FString& Name, bool bA
     FCulturePtr Culture;
     if (Status != U_USING_DEFAULT_WARNING || bAllowRootFallback)
     {
-        Culture = FCultureInfo::Create(Canonical);
+        Culture = FCultureInfo::Make(Canonical);
         CultureCache.Add(Canonical, Culture);
     }
     ures_close(Bundle);
@@ -562,6 +563,7 @@ FCultureService* FCultureService::Get()
         Service->bReady.store(bSucceeded, std::memory_order_release);
         if (bSucceeded)
         {
+            CreateBoundaryIteratorManager();
             GReadyCultureService.store(Service, std::memory_order_release);
         }
     }
@@ -584,6 +586,8 @@ void FCultureService::Shutdown()
         Service->ActiveCulture.Reset();
     }
     Service->Backend->EmptyCultureCache();
+    // The ICU break iterators go before ICU itself.
+    DestroyBoundaryIteratorManager();
     u_cleanup();
     Service->bReady.store(false, std::memory_order_release);
     delete Service;
@@ -682,7 +686,7 @@ void FCultureService::ListCulturesWithResources(const TArray<FString>& Paths, TA
             {
                 continue;
             }
-            for (const FString& Parent : Culture->ListParentNames())
+            for (const FString& Parent : Culture->GetFallbackNames())
             {
                 if (FoundNames.Contains(Parent))
                 {

@@ -1,9 +1,11 @@
 #include "Internationalization/IcuBoundaryIterator.h"
 
+#include "Internationalization/Text.h"
 #include "Internationalization/TextCharacterIterator.h"
 #include "Logging/LogMacros.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/unistr.h>
 
 VT_DEFINE_LOG_CATEGORY_STATIC(LogBreakIterator, Log, VeryVerbose)
 
@@ -19,18 +21,18 @@ namespace
     TSharedPtr<FIcuBoundaryIterator> MakeBoundaryIterator(EBoundaryKind Kind)
     {
         FWeakBreakIterator Weak;
-        if (FBreakIteratorPool* Pool = FBreakIteratorPool::Get())
+        if (FIcuBoundaryIteratorManager* Manager = FIcuBoundaryIteratorManager::Get())
         {
             switch (Kind)
             {
-            case EBoundaryKind::Grapheme: Weak = Pool->CreateCharacterIterator(); break;
-            case EBoundaryKind::Line:     Weak = Pool->CreateLineIterator(); break;
-            case EBoundaryKind::Word:     Weak = Pool->CreateWordIterator(); break;
+            case EBoundaryKind::Grapheme: Weak = Manager->MakeCharacterIterator(); break;
+            case EBoundaryKind::Line:     Weak = Manager->MakeLineIterator(); break;
+            case EBoundaryKind::Word:     Weak = Manager->MakeWordIterator(); break;
             }
         }
         else
         {
-            VT_LOG(LogBreakIterator, Warning, TEXT("No break-iterator pool: the boundary iterator finds no boundaries"));
+            VT_LOG(LogBreakIterator, Warning, TEXT("No boundary-iterator manager: the boundary iterator finds no boundaries"));
         }
         return TSharedPtr<FIcuBoundaryIterator>(new FIcuBoundaryIterator(Weak));
     }
@@ -63,79 +65,96 @@ FIcuBoundaryIterator::FIcuBoundaryIterator(const FWeakBreakIterator& InIterator)
 
 FIcuBoundaryIterator::~FIcuBoundaryIterator()
 {
-    if (FBreakIteratorPool* Pool = FBreakIteratorPool::Get())
+    if (FIcuBoundaryIteratorManager* Manager = FIcuBoundaryIteratorManager::Get())
     {
-        Pool->DestroyIterator(Iterator);
+        Manager->ReleaseIterator(Iterator);
     }
     Iterator = FWeakBreakIterator();
 }
 
 bool FIcuBoundaryIterator::IsAlive() const
 {
-    FBreakIteratorPool* Pool = FBreakIteratorPool::Get();
-    return Pool != nullptr && Pool->Pin(Iterator).IsValid();
+    FIcuBoundaryIteratorManager* Manager = FIcuBoundaryIteratorManager::Get();
+    return Manager != nullptr && Manager->Pin(Iterator).IsValid();
 }
 
 namespace
 {
     FBreakIteratorRef PinIterator(const FWeakBreakIterator& Iterator)
     {
-        FBreakIteratorPool* Pool = FBreakIteratorPool::Get();
-        return Pool ? Pool->Pin(Iterator) : FBreakIteratorRef();
+        FIcuBoundaryIteratorManager* Manager = FIcuBoundaryIteratorManager::Get();
+        return Manager ? Manager->Pin(Iterator) : FBreakIteratorRef();
     }
 }
 
-void FIcuBoundaryIterator::SetString(const FString& InString)
+void FIcuBoundaryIterator::SetText(const TCHAR* InText, int32 InLength)
+{
+    // Copies the whole zero-terminated text: the length is a size hint only.
+    (void)InLength;
+    SetText(InText != nullptr ? FString(InText) : FString());
+}
+
+void FIcuBoundaryIterator::SetText(const FString& InString)
 {
     if (FBreakIteratorRef Icu = PinIterator(Iterator))
     {
         // ICU adopts the character iterator and deletes it with the next text.
         Icu->adoptText(new FTextCharacterIterator(InString));
+        Icu->first();
     }
 }
 
-void FIcuBoundaryIterator::ClearString()
+void FIcuBoundaryIterator::SetText(const FText& InText)
 {
-    SetString(FString());
+    SetText(InText.ToString());
 }
 
-int32 FIcuBoundaryIterator::GetCurrentPosition() const
+void FIcuBoundaryIterator::ClearText()
+{
+    if (FBreakIteratorRef Icu = PinIterator(Iterator))
+    {
+        Icu->setText(icu::UnicodeString());
+        Icu->first();
+    }
+}
+
+int32 FIcuBoundaryIterator::GetPosition() const
 {
     FBreakIteratorRef Icu = PinIterator(Iterator);
     return Icu ? ToIndex(Icu->current()) : INDEX_NONE;
 }
 
-int32 FIcuBoundaryIterator::ResetToBeginning()
+int32 FIcuBoundaryIterator::MoveToStart()
 {
     FBreakIteratorRef Icu = PinIterator(Iterator);
     return Icu ? ToIndex(Icu->first()) : INDEX_NONE;
 }
 
-int32 FIcuBoundaryIterator::ResetToEnd()
+int32 FIcuBoundaryIterator::MoveToEnd()
 {
     FBreakIteratorRef Icu = PinIterator(Iterator);
     return Icu ? ToIndex(Icu->last()) : INDEX_NONE;
 }
 
-int32 FIcuBoundaryIterator::MoveToPrevious()
+int32 FIcuBoundaryIterator::MovePrevious()
 {
     FBreakIteratorRef Icu = PinIterator(Iterator);
     return Icu ? ToIndex(Icu->previous()) : INDEX_NONE;
 }
 
-int32 FIcuBoundaryIterator::MoveToNext()
+int32 FIcuBoundaryIterator::MoveNext()
 {
     FBreakIteratorRef Icu = PinIterator(Iterator);
     return Icu ? ToIndex(Icu->next()) : INDEX_NONE;
 }
 
-int32 FIcuBoundaryIterator::MoveToCandidateBefore(int32 InIndex)
+int32 FIcuBoundaryIterator::MoveToBoundaryBefore(int32 InIndex)
 {
     FBreakIteratorRef Icu = PinIterator(Iterator);
     return Icu ? ToIndex(Icu->preceding(InIndex)) : INDEX_NONE;
 }
 
-int32 FIcuBoundaryIterator::MoveToCandidateAfter(int32 InIndex)
+int32 FIcuBoundaryIterator::MoveToBoundaryAfter(int32 InIndex)
 {
     FBreakIteratorRef Icu = PinIterator(Iterator);
     return Icu ? ToIndex(Icu->following(InIndex)) : INDEX_NONE;

@@ -196,7 +196,7 @@ void FLocalizedTextRegistry::ReloadResourcesFromPaths(const TArray<FString>& Loc
     {
         if (FCulturePtr Active = Service->GetActiveCulture())
         {
-            CultureNames = Active->ListParentNames();
+            CultureNames = Active->GetFallbackNames();
         }
     }
 

@@ -43,7 +43,7 @@ FString ResolveStartupCultureName(const FString& Requested, const TArray<FString
 
         if (const FCulturePtr RequestedCulture = Service->FindOrCreateCulture(Requested, false))
         {
-            for (const FString& ParentName : RequestedCulture->ListParentNames())
+            for (const FString& ParentName : RequestedCulture->GetFallbackNames())
             {
                 const FCulturePtr Parent = Service->FindOrCreateCulture(ParentName, false);
                 if (!Parent.IsValid())

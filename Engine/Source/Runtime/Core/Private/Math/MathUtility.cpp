@@ -1,8 +1,9 @@
 // Scalar angle helpers and the two process-wide random generators.
 //
-// Both generators are shared words without a lock: a draw is a load, a step
-// and a store, so concurrent callers may repeat or skip values, but never see
-// a torn state. The words are atomics only so that such races stay defined.
+// Both generators are shared words without a lock. A draw of the 15-bit
+// generator is a load, a step and a store, so concurrent callers may repeat or
+// skip values, but never see a torn state. The seeded generator steps its seed
+// with one compare-exchange, so every draw gets a seed of its own.
 #include "Math/MathUtility.h"
 
 namespace
@@ -90,8 +91,12 @@ bool FMath::RandBool()
 
 float FMath::SRand()
 {
-    const uint32 Next = (uint32)GSRandSeed.load(std::memory_order_relaxed) * 196314165u + 907633515u;
-    GSRandSeed.store((int32)Next, std::memory_order_relaxed);
+    int32 Seed = GSRandSeed.load(std::memory_order_relaxed);
+    uint32 Next;
+    do
+    {
+        Next = (uint32)Seed * 196314165u + 907633515u;
+    } while (!GSRandSeed.compare_exchange_weak(Seed, (int32)Next, std::memory_order_relaxed));
     return FractionFromSeedBits(Next);
 }
 

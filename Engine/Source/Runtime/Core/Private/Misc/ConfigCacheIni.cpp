@@ -5,6 +5,7 @@
 #include "Misc/OutputDevice.h"
 #include "Misc/Parser.h"
 #include "Misc/Paths.h"
+#include "Misc/RemoteConfigIni.h"
 #include "HAL/FileManager.h"
 #include "Containers/Sort.h"
 
@@ -168,6 +169,8 @@ TArray<FString> FConfigCacheIni::GetFilenames() const
 
 FIniSection* FConfigCacheIni::FindSection(const TCHAR* Section, bool bForce, bool bConst, const FString& Path)
 {
+    // A remote file is built once its remote read is over (or timed out).
+    FRemoteIniStore::Get()->WaitForRead(Path);
     FConfigFile* File = Find(Path, bForce);
     if (File == nullptr)
     {
@@ -188,6 +191,8 @@ FIniSection* FConfigCacheIni::FindSection(const TCHAR* Section, bool bForce, boo
 
 bool FConfigCacheIni::GetString(const TCHAR* Section, const TCHAR* Key, FString& OutValue, const FString& Path)
 {
+    // A remote file is built once its remote read is over (or timed out).
+    FRemoteIniStore::Get()->WaitForRead(Path);
     FConfigFile* File = Find(Path, false);
     return File != nullptr && File->GetString(Section, Key, OutValue);
 }
@@ -234,6 +239,8 @@ bool FConfigCacheIni::GetFloatValue(const TCHAR* Section, const TCHAR* Key, floa
 
 int32 FConfigCacheIni::GetArrayValues(const TCHAR* Section, const TCHAR* Key, TArray<FString>& OutArray, const FString& Path)
 {
+    // A remote file is built once its remote read is over (or timed out).
+    FRemoteIniStore::Get()->WaitForRead(Path);
     OutArray.Empty();
     FConfigFile* File = Find(Path, false);
     const FIniSection* Found = File ? File->FindSection(FString(Section)) : nullptr;
@@ -246,6 +253,8 @@ int32 FConfigCacheIni::GetArrayValues(const TCHAR* Section, const TCHAR* Key, TA
 
 bool FConfigCacheIni::GetSectionLines(const TCHAR* Section, TArray<FString>& OutLines, const FString& Path)
 {
+    // A remote file is built once its remote read is over (or timed out).
+    FRemoteIniStore::Get()->WaitForRead(Path);
     OutLines.Empty();
     FConfigFile* File = Find(Path, false);
     const FIniSection* Found = File ? File->FindSection(FString(Section)) : nullptr;
@@ -299,6 +308,8 @@ void FConfigCacheIni::GroupSectionValuesAsNames(const TCHAR* Section, const TCHA
 
 bool FConfigCacheIni::VisitSection(const FKeyValueVisitor& Visitor, const TCHAR* Section, const FString& Path)
 {
+    // A remote file is built once its remote read is over (or timed out).
+    FRemoteIniStore::Get()->WaitForRead(Path);
     FConfigFile* File = Find(Path, false);
     const FIniSection* Found = File ? File->FindSection(FString(Section)) : nullptr;
     if (Found == nullptr)

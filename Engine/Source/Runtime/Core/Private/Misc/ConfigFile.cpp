@@ -15,6 +15,7 @@
 #include "Misc/CharStringOps.h"
 #include "Misc/Parser.h"
 #include "Misc/Paths.h"
+#include "Misc/RemoteConfigIni.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "Serialization/Archive.h"
@@ -728,9 +729,11 @@ bool FConfigFile::WriteToFile(const FString& Path, bool bRemoteWrite, const FStr
     }
     Text += TEXT("\r\n");
 
-    // No remote copy of a configuration file is ever fetched, so a remote write has nothing
-    // to store.
-    (void)bRemoteWrite;
+    // Files that are not remote have nothing to send.
+    if (bRemoteWrite)
+    {
+        FRemoteIniStore::Get()->StartWrite(Path, Text);
+    }
 
     const bool bSaved = FFileContents::SaveString(Text, *Path);
     bDirty = !bSaved;

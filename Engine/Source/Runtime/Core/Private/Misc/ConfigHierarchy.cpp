@@ -9,6 +9,7 @@
 #include "Misc/MessageDialog.h"
 #include "Misc/Parser.h"
 #include "Misc/Paths.h"
+#include "Misc/RemoteConfigIni.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "Internationalization/Text.h"
@@ -207,7 +208,15 @@ bool RefreshGeneratedIni(FConfigFile& File, const FString& GeneratedPath, const 
         return false;
     }
 
-    LoadSingleIniFile(GeneratedPath, File);
+    if (!UsesLocalIni(GeneratedPath, nullptr))
+    {
+        // The remote copy of the generated file takes its place.
+        ReadIniContents(GeneratedPath, *GeneratedPath, File, true, false);
+    }
+    else
+    {
+        LoadSingleIniFile(GeneratedPath, File);
+    }
 
     if (!bUpdateGeneratedFile)
     {
@@ -252,6 +261,21 @@ bool FConfigCacheIni::LoadGlobalIni(FString& OutPath, const TCHAR* BaseName, con
         return true;
     }
 
+    // A remote file is built only after its remote read is over: the first call starts the
+    // read and declines; the wait of the first look-up builds it.
+    FRemoteIniStore* RemoteStore = FRemoteIniStore::Get();
+    if (RemoteStore->NeedsRead(OutPath))
+    {
+        RemoteStore->StartRead(OutPath, BaseName);
+    }
+    if (const FRemoteIniRecord* Record = RemoteStore->FindRecord(OutPath))
+    {
+        if (!Record->bProcessed || !RemoteStore->IsReadDone(OutPath))
+        {
+            return false;
+        }
+    }
+
     FConfigFile& File = GConfig->Add(OutPath, FConfigFile());
     BuildIniHierarchy(BaseName, PlatformName, FPathHelpers::EngineConfigDir(), FPathHelpers::GameConfigDir(), File.SourceHierarchy,
         bRequireDefaultIni);
@@ -266,6 +290,10 @@ bool FConfigCacheIni::LoadGlobalIni(FString& OutPath, const TCHAR* BaseName, con
     if (!bResult)
     {
         return false;
+    }
+    if (!UsesLocalIni(OutPath, nullptr))
+    {
+        CopyLocalIni(OutPath);
     }
     File.WriteToFile(OutPath, true);
     return true;

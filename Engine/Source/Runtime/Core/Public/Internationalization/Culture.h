@@ -48,7 +48,7 @@ class FCultureInfo
 public:
     // A new culture over the ICU locale of Name; never fails (an ICU failure leaves the
     // culture's formatters empty). Use FCultureService::FindOrCreateCulture instead.
-    static FCultureRef Create(const FString& Name);
+    static FCultureRef Make(const FString& Name);
 
     ~FCultureInfo();
 
@@ -61,7 +61,7 @@ public:
     uint32 GetLCID() const;
 
     // The fallback chain: L_S_R, L_R, L_S, L, each only when its parts are present.
-    TArray<FString> ListParentNames() const;
+    TArray<FString> GetFallbackNames() const;
 
     const icu::Locale& GetIcuLocale() const;
 
@@ -133,3 +133,7 @@ private:
 
     friend class FIcuCultureBackend;
 };
+
+// The canonical form of a culture name as ICU gives it (en-us -> en_US); empty when the
+// name does not canonicalize into 63 characters.
+FString GetCanonicalCultureName(const FString& Name);

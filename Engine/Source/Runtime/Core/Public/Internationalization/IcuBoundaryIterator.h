@@ -1,15 +1,17 @@
 // An iterator over the grapheme, line-break or word boundaries of a text.
 //
-// The ICU break iterator inside belongs to the break-iterator pool; this object keeps
-// only a weak handle and gives the ICU iterator back to the pool when destroyed. Once
-// the pool is gone (or when the iterator could not be made) every move answers
+// The ICU break iterator inside belongs to the boundary-iterator manager; this object keeps
+// only a weak handle and gives the ICU iterator back to the manager when destroyed. Once
+// the manager is gone (or when the iterator could not be made) every move answers
 // INDEX_NONE. One iterator belongs to one thread.
 #pragma once
 
 #include "CoreTypes.h"
 #include "Containers/String.h"
-#include "Internationalization/BreakIteratorPool.h"
+#include "Internationalization/IcuBoundaryIteratorManager.h"
 #include "Templates/SharedPointer.h"
+
+class FText;
 
 class FIcuBoundaryIterator
 {
@@ -19,25 +21,28 @@ public:
     static TSharedPtr<FIcuBoundaryIterator> MakeWordIterator();
 
     explicit FIcuBoundaryIterator(const FWeakBreakIterator& InIterator);
-    ~FIcuBoundaryIterator();
+    virtual ~FIcuBoundaryIterator();
     FIcuBoundaryIterator(const FIcuBoundaryIterator&) = delete;
     FIcuBoundaryIterator& operator=(const FIcuBoundaryIterator&) = delete;
 
-    // The iterator walks its own copy of the string, positioned at the start.
-    void SetString(const FString& InString);
-    void ClearString();
+    // The iterator walks its own copy of the text, positioned at the start. The C-string
+    // form copies up to the terminator; InLength only sizes the copy.
+    virtual void SetText(const TCHAR* InText, int32 InLength);
+    virtual void SetText(const FString& InString);
+    virtual void SetText(const FText& InText);
+    virtual void ClearText();
 
     // Positions are UTF-16 indices; INDEX_NONE when there is no further boundary.
-    int32 GetCurrentPosition() const;
-    int32 ResetToBeginning();
-    int32 ResetToEnd();
-    int32 MoveToPrevious();
-    int32 MoveToNext();
+    virtual int32 GetPosition() const;
+    virtual int32 MoveToStart();
+    virtual int32 MoveToEnd();
+    virtual int32 MovePrevious();
+    virtual int32 MoveNext();
     // The last boundary before InIndex, or the first one after it.
-    int32 MoveToCandidateBefore(int32 InIndex);
-    int32 MoveToCandidateAfter(int32 InIndex);
+    virtual int32 MoveToBoundaryBefore(int32 InIndex);
+    virtual int32 MoveToBoundaryAfter(int32 InIndex);
 
-    // False once the ICU iterator is gone from the pool.
+    // False once the ICU iterator is gone from the manager.
     bool IsAlive() const;
 
 private:

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Containers/String.h"
+
+class UObject;
 
 class FTimespan
 {
@@ -20,7 +23,26 @@ public:
     {
     }
 
+    // A fractional count of one unit, multiplied in double precision and truncated toward
+    // zero. NaN gives a zero span; a product beyond the int64 range saturates.
+    static FTimespan FromDays(double Days);
+    static FTimespan FromHours(double Hours);
+    static FTimespan FromMinutes(double Minutes);
+    static FTimespan FromSeconds(double Seconds);
+    static FTimespan FromMilliseconds(double Milliseconds);
+
     constexpr int64 GetTicks() const { return Ticks; }
+
+    // The format is copied with '%' specifiers replaced: %n sign ("-" or nothing), %N sign
+    // ("-" or "+"), %d %h %m %s %f whole days, hours, minutes, seconds and milliseconds of
+    // the next larger unit (unsigned), %D %H %M %S %F signed fractional totals. Any other
+    // character after '%' stands for itself; a '%' at the end gives nothing.
+    FString ToString(const TCHAR* Format) const;
+    // [-][d.]hh:mm:ss.fff, the day part only when there are whole days.
+    FString ToString() const;
+    // Appends the property-text form, always signed and with days: +0.01:30:00.000.
+    bool ExportTextItem(FString& ValueStr, const FTimespan& DefaultValue, UObject* Parent, int32 PortFlags,
+                        UObject* ExportRootScope) const;
 
     constexpr bool operator==(const FTimespan& Other) const { return Ticks == Other.Ticks; }
     constexpr bool operator!=(const FTimespan& Other) const { return Ticks != Other.Ticks; }

@@ -1763,3 +1763,8 @@ bool IsInAssetClass(const UObject* Object)
     }
     return false;
 }
+
+void UClass::AddFunctionByName(UFunction* Function)
+{
+    FunctionsByName.Add(Function->GetFName(), Function);
+}

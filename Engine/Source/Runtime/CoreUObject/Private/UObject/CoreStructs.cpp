@@ -369,3 +369,34 @@ int32 LinkCoreStructs(UStruct* Owner)
     }
     return Linked;
 }
+
+namespace
+{
+    // Whether the upper bound Upper reaches past the lower bound Lower.
+    bool BoundsMeet(const FFloatRangeBound& Upper, const FFloatRangeBound& Lower)
+    {
+        if (Upper.Type == uint8(ERangeBoundType::Open) || Lower.Type == uint8(ERangeBoundType::Open))
+        {
+            return true;
+        }
+        if (Upper.Type == uint8(ERangeBoundType::Inclusive) && Lower.Type == uint8(ERangeBoundType::Inclusive))
+        {
+            return Upper.Value >= Lower.Value;
+        }
+        return Upper.Value > Lower.Value;
+    }
+}
+
+bool FFloatRange::IsEmpty() const
+{
+    return !BoundsMeet(UpperBound, LowerBound);
+}
+
+bool FFloatRange::OverlapsWith(const FFloatRange& Other) const
+{
+    if (IsEmpty() || Other.IsEmpty())
+    {
+        return false;
+    }
+    return BoundsMeet(UpperBound, Other.LowerBound) && BoundsMeet(Other.UpperBound, LowerBound);
+}

@@ -127,6 +127,12 @@ public:
     UStruct* GetSuperStruct() const { return SuperStruct; }
     void SetSuperStruct(UStruct* NewSuperStruct) { SuperStruct = NewSuperStruct; }
 
+    // True when Struct is Other or derives from it; false when either is null.
+    static bool DescendsFrom(const UStruct* Struct, const UStruct* Other)
+    {
+        return Struct != nullptr && Other != nullptr && Struct->IsChildOf(Other);
+    }
+
     // True when Base is this structure or lies on its super chain.
     bool IsChildOf(const UStruct* Base) const
     {
@@ -395,6 +401,8 @@ public:
     FNativeFuncPtr FindNativeByName(FName Name) const;
 
     void AddFunctionToFunctionMap(UFunction* Function, FName FunctionName);
+    // Adds Function under its own name; an entry of that name is replaced.
+    void AddFunctionByName(UFunction* Function);
     void RemoveFunctionFromFunctionMap(UFunction* Function, FName FunctionName);
     // A function by name, here or (with supers) on the super chain and implemented interfaces.
     UFunction* FindFunctionByName(FName Name, bool bIncludeSuper = true) const;

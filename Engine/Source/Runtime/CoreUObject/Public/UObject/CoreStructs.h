@@ -107,6 +107,10 @@ struct FFloatRange
 {
     FFloatRangeBound LowerBound;
     FFloatRangeBound UpperBound;
+
+    bool IsEmpty() const;
+    // False when either range is empty; open bounds never keep two ranges apart.
+    bool OverlapsWith(const FFloatRange& Other) const;
 };
 
 struct FInt32RangeBound

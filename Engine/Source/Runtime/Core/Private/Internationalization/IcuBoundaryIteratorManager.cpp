@@ -1,4 +1,4 @@
-#include "Internationalization/BreakIteratorPool.h"
+#include "Internationalization/IcuBoundaryIteratorManager.h"
 
 #include "Internationalization/IcuInitializer.h"
 
@@ -9,16 +9,16 @@
 
 namespace
 {
-    std::atomic<FBreakIteratorPool*> GBreakIteratorPool{nullptr};
+    std::atomic<FIcuBoundaryIteratorManager*> GBoundaryIteratorManager{nullptr};
     std::atomic<uint64> GNextBreakIteratorId{1};
 }
 
-FBreakIteratorPool* FBreakIteratorPool::Get()
+FIcuBoundaryIteratorManager* FIcuBoundaryIteratorManager::Get()
 {
-    return GBreakIteratorPool.load(std::memory_order_acquire);
+    return GBoundaryIteratorManager.load(std::memory_order_acquire);
 }
 
-FBreakIteratorPool::~FBreakIteratorPool()
+FIcuBoundaryIteratorManager::~FIcuBoundaryIteratorManager()
 {
     // Pinned iterators stay alive with their callers; the rest go now.
     TMap<uint64, FBreakIteratorRef> Released;
@@ -29,7 +29,7 @@ FBreakIteratorPool::~FBreakIteratorPool()
     }
 }
 
-FWeakBreakIterator FBreakIteratorPool::Add(icu::BreakIterator* Created)
+FWeakBreakIterator FIcuBoundaryIteratorManager::Add(icu::BreakIterator* Created)
 {
     if (Created == nullptr)
     {
@@ -43,7 +43,7 @@ FWeakBreakIterator FBreakIteratorPool::Add(icu::BreakIterator* Created)
     return Weak;
 }
 
-FWeakBreakIterator FBreakIteratorPool::CreateCharacterIterator()
+FWeakBreakIterator FIcuBoundaryIteratorManager::MakeCharacterIterator()
 {
     UErrorCode Status = U_ZERO_ERROR;
     icu::BreakIterator* Created = icu::BreakIterator::createCharacterInstance(icu::Locale::getDefault(), Status);
@@ -55,7 +55,7 @@ FWeakBreakIterator FBreakIteratorPool::CreateCharacterIterator()
     return Add(Created);
 }
 
-FWeakBreakIterator FBreakIteratorPool::CreateLineIterator()
+FWeakBreakIterator FIcuBoundaryIteratorManager::MakeLineIterator()
 {
     UErrorCode Status = U_ZERO_ERROR;
     icu::BreakIterator* Created = icu::BreakIterator::createLineInstance(icu::Locale::getDefault(), Status);
@@ -67,7 +67,7 @@ FWeakBreakIterator FBreakIteratorPool::CreateLineIterator()
     return Add(Created);
 }
 
-FWeakBreakIterator FBreakIteratorPool::CreateWordIterator()
+FWeakBreakIterator FIcuBoundaryIteratorManager::MakeWordIterator()
 {
     UErrorCode Status = U_ZERO_ERROR;
     icu::BreakIterator* Created = icu::BreakIterator::createWordInstance(icu::Locale::getDefault(), Status);
@@ -79,7 +79,7 @@ FWeakBreakIterator FBreakIteratorPool::CreateWordIterator()
     return Add(Created);
 }
 
-void FBreakIteratorPool::DestroyIterator(FWeakBreakIterator& Iterator)
+void FIcuBoundaryIteratorManager::ReleaseIterator(FWeakBreakIterator& Iterator)
 {
     if (Iterator.IsSet())
     {
@@ -97,7 +97,7 @@ void FBreakIteratorPool::DestroyIterator(FWeakBreakIterator& Iterator)
     Iterator = FWeakBreakIterator();
 }
 
-FBreakIteratorRef FBreakIteratorPool::Pin(const FWeakBreakIterator& Iterator)
+FBreakIteratorRef FIcuBoundaryIteratorManager::Pin(const FWeakBreakIterator& Iterator)
 {
     if (!Iterator.IsSet())
     {
@@ -108,28 +108,28 @@ FBreakIteratorRef FBreakIteratorPool::Pin(const FWeakBreakIterator& Iterator)
     return Found ? *Found : FBreakIteratorRef();
 }
 
-int32 FBreakIteratorPool::Num()
+int32 FIcuBoundaryIteratorManager::Num()
 {
     FScopeLock ScopeLock(&Lock);
     return Iterators.Num();
 }
 
-void CreateBreakIteratorPool()
+void CreateBoundaryIteratorManager()
 {
-    if (GBreakIteratorPool.load(std::memory_order_acquire) != nullptr)
+    if (GBoundaryIteratorManager.load(std::memory_order_acquire) != nullptr)
     {
         return;
     }
     FIcuInitializer::EnsureInitialized();
-    FBreakIteratorPool* Pool = new FBreakIteratorPool();
-    FBreakIteratorPool* Expected = nullptr;
-    if (!GBreakIteratorPool.compare_exchange_strong(Expected, Pool, std::memory_order_acq_rel))
+    FIcuBoundaryIteratorManager* Manager = new FIcuBoundaryIteratorManager();
+    FIcuBoundaryIteratorManager* Expected = nullptr;
+    if (!GBoundaryIteratorManager.compare_exchange_strong(Expected, Manager, std::memory_order_acq_rel))
     {
-        delete Pool;
+        delete Manager;
     }
 }
 
-void DestroyBreakIteratorPool()
+void DestroyBoundaryIteratorManager()
 {
-    delete GBreakIteratorPool.exchange(nullptr, std::memory_order_acq_rel);
+    delete GBoundaryIteratorManager.exchange(nullptr, std::memory_order_acq_rel);
 }
