@@ -11,6 +11,8 @@
 #include "UObject/UObjectRegistration.h"
 #include "UObject/VantorType.h"
 
+#include "Misc/Timespan.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -86,6 +88,7 @@ TEST_F(CoreStructsTest, RegisteredWithNamesFlagsAndMembers)
         {TEXT("Color"), 0x30 | Pod | Zero, 4, {"B", "G", "R", "A"}, nullptr},
         {TEXT("Guid"), 0x30 | Zero | Text, 16, {"A", "B", "C", "D"}, nullptr},
         {TEXT("DateTime"), 0x30 | Zero | ValueOps | Text, 8, {}, nullptr},
+        {TEXT("Timespan"), 0x30 | Zero | ValueOps | STRUCT_ExportTextItemNative, 8, {}, nullptr},
         {TEXT("NetworkGUID"), 0x30 | Net, 4, {"Value"}, nullptr},
         {TEXT("StringAssetReference"),
          Zero | ValueOps | Text | STRUCT_SerializeFromMismatchedTag, int32(sizeof(FStringAssetReference)),
@@ -116,6 +119,17 @@ TEST_F(CoreStructsTest, RegisteredWithNamesFlagsAndMembers)
     EXPECT_EQ(GetFallbackStruct(), GetCoreStruct(TEXT("FallbackStruct")));
     UPackage* Package = GetCoreStruct(TEXT("Vector"))->GetOutermost();
     EXPECT_TRUE((Package->GetPackageFlags() & 0x10u) != 0);
+}
+
+TEST_F(CoreStructsTest, TimespanExportsItsDefaultText)
+{
+    UScriptStruct* Struct = GetCoreStruct(TEXT("Timespan"));
+    ASSERT_NE(Struct, nullptr);
+    const FTimespan Value(1, 2, 3, 4, 5);
+    const FTimespan Default;
+    FString Text = TEXT("=");
+    ASSERT_TRUE(Struct->GetNativeOps()->ExportTextItem(Text, &Value, &Default, nullptr, 0, nullptr));
+    EXPECT_EQ(Text, FString(TEXT("=+1.02:03:04.005")));
 }
 
 TEST_F(CoreStructsTest, MemberOffsetsAndPropertyFlags)

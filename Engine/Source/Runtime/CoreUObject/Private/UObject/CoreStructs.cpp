@@ -80,6 +80,7 @@ VT_CORE_STRUCT_TRAITS(FDateTime, VT_CAP(bZeroConstructor) VT_CAP(bSerializer) VT
                           return true;
                       })
 VT_CORE_STRUCT_TRAITS(FTimespan, VT_CAP(bZeroConstructor) VT_CAP(bSerializer) VT_CAP(bCopy) VT_CAP(bIdentical)
+                      VT_CAP(bExportTextItem)
                       static bool SerializeValue(FArchive& Ar, FTimespan& Value) {
                           int64 Ticks = Value.GetTicks();
                           Ar << Ticks;
