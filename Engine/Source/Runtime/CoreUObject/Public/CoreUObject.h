@@ -61,3 +61,7 @@
 #include "UObject/RedirectCollector.h"
 #include "UObject/StartupPackages.h"
 #include "UObject/PropertyIteration.h"
+#include "UObject/DefaultPropertiesImport.h"
+#include "UObject/ObjectCommands.h"
+#include "UObject/ArchiveTraceRoute.h"
+#include "UObject/TileLevelInfo.h"

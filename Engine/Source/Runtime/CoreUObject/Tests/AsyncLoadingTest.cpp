@@ -1,9 +1,8 @@
 // Asynchronous package loading: packages saved from objects in memory are requested through
 // the queue and ticked to completion, whole or in slices of a budget measured on a test clock.
 #include "PackageLoadFixtures.h"
+#include "PackageTestSupport.h"
 
-#include "Containers/StringConv.h"
-#include "Misc/CommandLine.h"
 #include "Misc/LogRedirector.h"
 #include "UObject/AsyncLoading.h"
 #include "UObject/GarbageCollection.h"
@@ -20,22 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace
 {
-    FString ToText(const std::string& Text)
-    {
-        return FString(FUtf8ToWide(Text.c_str()).Get());
-    }
-
     // Each call is one second later: with a budget of half a second, every check after a
     // tick's first unit of work finds the budget spent.
     double GTestNow = 1000.0;
@@ -107,51 +96,14 @@ namespace
         }
     };
 
-    // Collects the lines written to the log while it exists.
-    class FLogLines : public FOutputDevice
-    {
-    public:
-        FLogLines() { GetGlobalLog()->AddDevice(this); }
-        ~FLogLines() override { GetGlobalLog()->RemoveDevice(this); }
-
-        void Write(const TCHAR* Text, ELogVerbosity::Type, const FName&) override { Lines.push_back(FString(Text)); }
-
-        bool AnyContains(const FString& Part) const
-        {
-            for (const FString& Line : Lines)
-            {
-                if (Line.Contains(Part, ESearchCase::CaseSensitive))
-                {
-                    return true;
-                }
-            }
-            return false;
-        }
-
-    private:
-        std::vector<FString> Lines;
-    };
-
     // A content root of its own per test, mounted on a fresh folder.
     class AsyncLoading : public testing::Test
     {
     protected:
         void SetUp() override
         {
-            if (!FCommandLine::IsInitialized())
-            {
-                FCommandLine::Set(TEXT(""));
-            }
-            EnsurePackageLoadTestClasses();
-            static int32 Counter = 0;
-            const std::string Unique = std::to_string(getpid()) + "_" + std::to_string(++Counter);
-            const char* UserRoot = std::getenv("VT_USER_ROOT");
-            const std::filesystem::path Base =
-                UserRoot && *UserRoot ? std::filesystem::path(UserRoot) : std::filesystem::temp_directory_path();
-            Folder = Base / ("asyncload_" + Unique);
-            std::filesystem::create_directories(Folder);
-            Root = ToText("/AsyncLoad" + Unique);
-            FPackageName::MountContentRoot(Root + TEXT("/"), ToText(Folder.string()) + TEXT("/"));
+            EnsurePackageTestEnvironment();
+            Content.Mount("AsyncLoad");
         }
 
         void TearDown() override
@@ -166,21 +118,13 @@ namespace
                     Packages.push_back(Package);
                 }
             }
-            for (UPackage* Package : Packages)
-            {
-                ResetPackageLoaders(Package);
-            }
-            for (UPackage* Package : Packages)
-            {
-                Retire(Package);
-            }
-            std::error_code Ignored;
-            std::filesystem::remove_all(Folder, Ignored);
+            ReleaseTestPackages(Packages);
+            Content.RemoveFolder();
         }
 
         FString Name(const TCHAR* Short)
         {
-            const FString Long = Root + TEXT("/") + Short;
+            const FString Long = Content.Name(Short);
             if (std::find(Names.begin(), Names.end(), Long) == Names.end())
             {
                 Names.push_back(Long);
@@ -202,19 +146,7 @@ namespace
         // Writes each package's file under its own name, then moves the in-memory packages
         // out of the way (references between them are saved under their real names), so
         // that only the files can provide them.
-        void SaveAndRetire(const std::vector<UPackage*>& Packages)
-        {
-            for (UPackage* Package : Packages)
-            {
-                const std::vector<uint8> Bytes = SaveTestPackage(Package);
-                ASSERT_FALSE(Bytes.empty());
-                ASSERT_TRUE(WriteTestPackageFile(Package->GetName(), Bytes));
-            }
-            for (UPackage* Package : Packages)
-            {
-                Retire(Package);
-            }
-        }
+        static void SaveAndRetire(const std::vector<UPackage*>& Packages) { SaveAndRetireTestPackages(Packages); }
 
         // A package of Count things named Thing0... with seeds Seed, Seed + 1, ...
         void SaveThings(const TCHAR* Short, int32 Count, int32 Seed)
@@ -227,12 +159,7 @@ namespace
             SaveAndRetire({Package});
         }
 
-        static void Retire(UPackage* Package)
-        {
-            static int32 Counter = 0;
-            SetNameAndOuter(Package, FName(*FString::Printf(TEXT("/Temp/AsyncLoadRetired_%d_%d"), int32(getpid()), ++Counter)),
-                            nullptr);
-        }
+        static void Retire(UPackage* Package) { RetireTestPackage(Package); }
 
         static UPkgLoadTestThing* Thing(UPackage* Package, const TCHAR* ObjectName)
         {
@@ -253,8 +180,7 @@ namespace
             return -1;
         }
 
-        std::filesystem::path Folder;
-        FString Root;
+        FTestContentRoot Content;
         std::vector<FString> Names;
         // Outlives the queue: TearDown finishes whatever a failed test left queued.
         FCompletionLog Log;
@@ -400,14 +326,14 @@ TEST_F(AsyncLoading, RequestsThatCannotLoadPassNullOnceAndLeaveTheOthers)
         {TEXT("NoSlash"), nullptr},
         {TEXT("/Game"), nullptr},
         {TEXT("/NoSuchRoot/Pkg"), nullptr},
-        {Root + TEXT("//Double"), nullptr},
-        {Root + TEXT("/With Space"), nullptr},
-        {Root + TEXT("/Good.Thing0"), nullptr},
+        {Content.Root + TEXT("//Double"), nullptr},
+        {Content.Root + TEXT("/With Space"), nullptr},
+        {Content.Root + TEXT("/Good.Thing0"), nullptr},
         {TEXT("Class'NotAPath'"), nullptr},
         {TEXT("../../Somewhere/Map.vmap"), nullptr},
         {Name(TEXT("Good")) + TEXT("_Alias"), TEXT("ShortName")},
     };
-    FLogLines Lines;
+    FScopedLogCapture Lines;
     std::vector<FString> Tags;
     for (const FCase& Case : Cases)
     {
@@ -420,7 +346,7 @@ TEST_F(AsyncLoading, RequestsThatCannotLoadPassNullOnceAndLeaveTheOthers)
 
     for (size_t Index = 0; Index < Tags.size(); ++Index)
     {
-        EXPECT_TRUE(Lines.AnyContains(Cases[Index].Name.IsEmpty() ? FString(TEXT("''")) : Cases[Index].Name)) << Index;
+        EXPECT_TRUE(Lines.HasLine(Cases[Index].Name.IsEmpty() ? FString(TEXT("''")) : Cases[Index].Name, ESearchCase::CaseSensitive)) << Index;
         EXPECT_EQ(Log.CountOf(*Tags[Index]), 1) << Index;
         const FCompletion* Call = Log.Find(*Tags[Index]);
         if (Call != nullptr)
@@ -612,37 +538,12 @@ TEST_F(AsyncLoading, CallbackJoiningAFinishedImportStillInTheQueueIsCalled)
 
 namespace
 {
-    std::filesystem::path GChildFolder;
-
-    void Expect(bool bCondition, const char* What)
-    {
-        if (!bCondition)
-        {
-            std::fprintf(stderr, "%s\n", What);
-            std::error_code Ignored;
-            std::filesystem::remove_all(GChildFolder, Ignored);
-            std::exit(1);
-        }
-    }
-
     void RunKeptUntilQueueEmptiesScenario()
     {
-        if (!FCommandLine::IsInitialized())
-        {
-            FCommandLine::Set(TEXT(""));
-        }
-        EnsurePackageLoadTestClasses();
-        const std::string Unique = std::to_string(getpid());
-        const char* UserRoot = std::getenv("VT_USER_ROOT");
-        const std::filesystem::path Base =
-            UserRoot && *UserRoot ? std::filesystem::path(UserRoot) : std::filesystem::temp_directory_path();
-        GChildFolder = Base / ("asynccollect_" + Unique);
-        std::filesystem::create_directories(GChildFolder);
-        const FString Root = ToText("/AsyncCollect" + Unique);
-        FPackageName::MountContentRoot(Root + TEXT("/"), ToText(GChildFolder.string()) + TEXT("/"));
-
-        const FString FirstName = Root + TEXT("/First");
-        const FString SecondName = Root + TEXT("/Second");
+        EnsurePackageTestEnvironment();
+        ScenarioContent().Mount("AsyncCollect");
+        const FString FirstName = ScenarioContent().Name(TEXT("First"));
+        const FString SecondName = ScenarioContent().Name(TEXT("Second"));
         for (const FString& PackageName : {FirstName, SecondName})
         {
             UPackage* Source = CreatePackage(nullptr, *(PackageName + TEXT("_Source")));
@@ -652,19 +553,9 @@ namespace
                                                                    FName(*FString::Printf(TEXT("Thing%d"), Index)), RF_Public),
                                      Index);
             }
-            Expect(WriteTestPackageFile(PackageName, SaveTestPackage(Source)), "a package file was not written");
+            ExpectInScenario(WriteTestPackageFile(PackageName, SaveTestPackage(Source)), "a package file was not written");
         }
-        for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
-        {
-            if (UObject* Object = static_cast<UObject*>(GObjectTable.GetObject(Index)))
-            {
-                Object->AddToRoot();
-            }
-        }
-        if (GIsInitialLoad)
-        {
-            GObjectTable.ClosePermanentRange();
-        }
+        RootExistingObjectsForScenario();
 
         UPackage* FirstPackage = nullptr;
         int32 FirstCalls = 0;
@@ -680,12 +571,12 @@ namespace
         {
             RunAsyncLoadingSlice(true, false, 0.5f);
         }
-        Expect(FirstCalls == 1 && FirstPackage != nullptr, "the first package did not finish");
+        ExpectInScenario(FirstCalls == 1 && FirstPackage != nullptr, "the first package did not finish");
         FAsyncPackage* Second = FindAsyncPackage(FName(*SecondName));
-        Expect(Second != nullptr && !Second->HasFinished(), "the second package is not still loading");
+        ExpectInScenario(Second != nullptr && !Second->HasFinished(), "the second package is not still loading");
 
         UObject* FirstThing = StaticFindObjectFast(UPkgLoadTestThing::StaticClass(), FirstPackage, FName(TEXT("Thing1")));
-        Expect(FirstThing != nullptr && !FirstThing->HasAnyFlags(RF_AsyncLoading),
+        ExpectInScenario(FirstThing != nullptr && !FirstThing->HasAnyFlags(RF_AsyncLoading),
                "the finished package's object is missing or still marked as loading");
         const FWeakObjectPtr WeakFirstPackage(FirstPackage);
         const FWeakObjectPtr WeakFirstThing(FirstThing);
@@ -696,35 +587,31 @@ namespace
             {
                 if (Export.Object != nullptr)
                 {
-                    Expect(Export.Object->HasAnyFlags(RF_AsyncLoading), "an object of the loading package lacks the loading flag");
+                    ExpectInScenario(Export.Object->HasAnyFlags(RF_AsyncLoading), "an object of the loading package lacks the loading flag");
                     SecondObjects.Add(FWeakObjectPtr(Export.Object));
                 }
             }
         }
 
         CollectGarbage(RF_Standalone, true);
-        Expect(WeakFirstThing.IsValid() && WeakFirstPackage.IsValid(), "an object was collected while the queue was not empty");
+        ExpectInScenario(WeakFirstThing.IsValid() && WeakFirstPackage.IsValid(), "an object was collected while the queue was not empty");
         for (const FWeakObjectPtr& Weak : SecondObjects)
         {
-            Expect(Weak.IsValid(), "an object of the loading package was collected");
+            ExpectInScenario(Weak.IsValid(), "an object of the loading package was collected");
         }
 
         SetAsyncLoadingClock(nullptr);
         WaitForAsyncLoading();
-        Expect(!IsAsyncLoadInProgress(), "the queue did not empty");
+        ExpectInScenario(!IsAsyncLoadInProgress(), "the queue did not empty");
         CollectGarbage(RF_Standalone, true);
-        Expect(!WeakFirstThing.IsValid(true), "the object was still held after the queue emptied");
+        ExpectInScenario(!WeakFirstThing.IsValid(true), "the object was still held after the queue emptied");
 
-        std::error_code Ignored;
-        std::filesystem::remove_all(GChildFolder, Ignored);
-        std::exit(0);
+        PassScenario();
     }
 }
 
 TEST(AsyncLoadingCollection, ObjectsCreatedWhileLoadingAreKeptUntilTheQueueEmpties)
 {
-    const std::string SavedStyle = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const FThreadsafeDeathTestStyle Style;
     EXPECT_EXIT(RunKeptUntilQueueEmptiesScenario(), testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, SavedStyle);
 }

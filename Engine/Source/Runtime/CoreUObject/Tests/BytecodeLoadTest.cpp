@@ -1,7 +1,7 @@
 // Loading a structure's bytecode from an archive whose sizes and expressions cannot be
 // trusted: every refusal leaves an empty script and the archive after the stored bytes.
-#include "HAL/OutputDevices.h"
-#include "Misc/LogRedirector.h"
+#include "PackageTestSupport.h"
+
 #include "Serialization/MemoryArchive.h"
 #include "UObject/Class.h"
 #include "UObject/ObjectInitializer.h"
@@ -15,32 +15,6 @@
 
 namespace
 {
-class FScopedLogCapture
-{
-public:
-    FScopedLogCapture()
-    {
-        GetGlobalLog()->SetCurrentThreadAsMaster();
-        GetGlobalLog()->FlushThreadedLines();
-        GetGlobalLog()->AddDevice(&Lines);
-    }
-    ~FScopedLogCapture() { GetGlobalLog()->RemoveDevice(&Lines); }
-
-    bool Contains(const TCHAR* Text) const
-    {
-        for (const FBufferedLogLine& Line : Lines.GetLines())
-        {
-            if (Line.Text.Contains(Text))
-            {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    FLineBufferDevice Lines;
-};
-
 constexpr int32 TrailerMarker = 0x5A5A1234;
 
 class BytecodeLoad : public ::testing::Test
@@ -48,11 +22,7 @@ class BytecodeLoad : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (!UObjectInitialized())
-        {
-            StaticUObjectInit();
-        }
-        ProcessCompiledInRegistrations();
+        EnsureObjectSystemStarted();
     }
 
     UStruct* MakeStruct()
@@ -164,7 +134,7 @@ TEST_F(BytecodeLoad, HostileSizesAndExpressionsAreRefused)
         EXPECT_EQ(Dest->Script.Num(), 0);
         const int64 Expected = Case.ExpectedPosition >= 0 ? Case.ExpectedPosition : HeaderSize + Case.StoredSize;
         EXPECT_EQ(Result.Position, Expected);
-        EXPECT_TRUE(Log.Contains(TEXT("refused"))) << "no log line";
+        EXPECT_TRUE(Log.HasLine(TEXT("refused"))) << "no log line";
     }
 }
 

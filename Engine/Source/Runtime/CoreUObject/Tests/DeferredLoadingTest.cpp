@@ -1,9 +1,8 @@
 // Deferred dependency loading: placeholder classes and instances, the recorded references they
 // repoint, and packages whose structures refer to each other's classes loading through them.
 #include "PackageLoadFixtures.h"
+#include "PackageTestSupport.h"
 
-#include "Containers/StringConv.h"
-#include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/ConfigHierarchy.h"
 #include "UObject/Class.h"
@@ -21,11 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -33,17 +28,6 @@
 
 namespace
 {
-FString ToText(const std::string& Text)
-{
-    return FString(FUtf8ToWide(Text.c_str()).Get());
-}
-
-std::string Utf8(const FString& Text)
-{
-    const FWideToUtf8 Converted(*Text, Text.Len(), 0);
-    return std::string(Converted.Get(), Converted.Length());
-}
-
 ULinkerLoad* LinkerOf(UPackage* Package)
 {
     ULinkerLoad* const* Found = GetLinkerMap().Find(Package);
@@ -73,16 +57,14 @@ TArray<UObject*> ObjectsOfClassIn(UObject* Outer, UClass* Class)
     return Result;
 }
 
-class DeferredLoading : public testing::Test
+class DeferredLoading : public FContentRootTest
 {
 protected:
+    DeferredLoading() : FContentRootTest("Deferred") {}
+
     void SetUp() override
     {
-        if (!FCommandLine::IsInitialized())
-        {
-            FCommandLine::Set(TEXT(""));
-        }
-        EnsurePackageLoadTestClasses();
+        FContentRootTest::SetUp();
         // The switches are read from an engine configuration of the test's own.
         SavedConfig = GConfig;
         SavedPath = GEngineIniPath;
@@ -90,15 +72,6 @@ protected:
         Cache.Add(GEngineIniPath, FConfigFile());
         GConfig = &Cache;
         ReloadDependencyDeferralSwitches();
-        static int32 Counter = 0;
-        const std::string Unique = std::to_string(getpid()) + "_" + std::to_string(++Counter);
-        const char* UserRoot = std::getenv("VT_USER_ROOT");
-        const std::filesystem::path Base =
-            UserRoot && *UserRoot ? std::filesystem::path(UserRoot) : std::filesystem::temp_directory_path();
-        Folder = Base / ("deferred_" + Unique);
-        std::filesystem::create_directories(Folder);
-        Root = ToText("/Deferred" + Unique);
-        FPackageName::MountContentRoot(Root + TEXT("/"), ToText(Folder.string()) + TEXT("/"));
     }
 
     void TearDown() override
@@ -107,36 +80,7 @@ protected:
         GConfig = SavedConfig;
         GEngineIniPath = SavedPath;
         ReloadDependencyDeferralSwitches();
-        for (UPackage* Package : Packages)
-        {
-            ResetPackageLoaders(Package);
-        }
-        for (UPackage* Package : Packages)
-        {
-            static int32 Retired = 0;
-            SetNameAndOuter(Package, FName(*FString::Printf(TEXT("/Temp/DeferredRetired_%d"), ++Retired)), nullptr);
-        }
-        std::error_code Ignored;
-        std::filesystem::remove_all(Folder, Ignored);
-    }
-
-    FString Name(const TCHAR* Short) const { return Root + TEXT("/") + Short; }
-
-    UPackage* MakePackage(const TCHAR* Short)
-    {
-        UPackage* Package = CreatePackage(nullptr, *Name(Short));
-        Packages.push_back(Package);
-        return Package;
-    }
-
-    UPackage* Load(const TCHAR* Short, uint32 Flags = LoadFlag_None)
-    {
-        UPackage* Package = LoadPackage(nullptr, *Name(Short), Flags);
-        if (Package != nullptr)
-        {
-            Packages.push_back(Package);
-        }
-        return Package;
+        FContentRootTest::TearDown();
     }
 
     // Saves every package and moves the in-memory ones out of the way, so that loads read files.
@@ -146,14 +90,12 @@ protected:
         for (const auto& [Package, Short] : Saves)
         {
             Files.push_back(SaveTestPackage(Package));
-            ASSERT_FALSE(Files.back().empty()) << "saving " << Utf8(Short);
+            ASSERT_FALSE(Files.back().empty()) << "saving " << ToTestUtf8(Short);
         }
         for (size_t Index = 0; Index < Saves.size(); ++Index)
         {
             ASSERT_TRUE(WriteTestPackageFile(Name(Saves[Index].second), Files[Index]));
-            static int32 Retired = 0;
-            SetNameAndOuter(Saves[Index].first,
-                            FName(*FString::Printf(TEXT("/Temp/DeferredSource_%d"), ++Retired)), nullptr);
+            RetireTestPackage(Saves[Index].first);
         }
     }
 
@@ -185,9 +127,6 @@ protected:
     FConfigCacheIni Cache{EConfigCacheKind::InMemory};
     FConfigCacheIni* SavedConfig = nullptr;
     FString SavedPath;
-    std::filesystem::path Folder;
-    FString Root;
-    std::vector<UPackage*> Packages;
 };
 
 TEST_F(DeferredLoading, PlaceholderClassRepointsRecordedPropertiesAndBytecodeSlots)
@@ -338,7 +277,7 @@ TEST_F(DeferredLoadingCycle, StructuresReferringToEachOthersClassesLoadThroughRe
     for (UObject* Object : Placeholders)
     {
         ULinkerPlaceholderClass* Placeholder = static_cast<ULinkerPlaceholderClass*>(Object);
-        EXPECT_TRUE(Placeholder->bResolved) << Utf8(Placeholder->GetFName().ToString());
+        EXPECT_TRUE(Placeholder->bResolved) << ToTestUtf8(Placeholder->GetFName().ToString());
         EXPECT_TRUE(Placeholder->HasAnyFlags(RF_PendingKill));
         EXPECT_EQ(Placeholder->ReferencingProperties.Num(), 0);
         EXPECT_TRUE(Placeholder->GetName().StartsWith(TEXT("PLACEHOLDER-CLASS_C")));
@@ -415,10 +354,10 @@ TEST_F(DeferredLoading, InstanceOfDeferredClassGetsPlaceholderUnlessExportCreati
         }
         ASSERT_NE(InstIndex, INDEX_NONE);
         UObject* Created = Linker->CreateExport(InstIndex);
-        ASSERT_NE(Created, nullptr) << Utf8(Suffix);
+        ASSERT_NE(Created, nullptr) << ToTestUtf8(Suffix);
         // Created directly, the instance's class is the placeholder class that stands for CB.
-        EXPECT_EQ(Created->GetClass()->IsA(ULinkerPlaceholderClass::StaticClass()), bDisableExports) << Utf8(Suffix);
-        EXPECT_EQ(Created->IsA(ULinkerPlaceholderExportObject::StaticClass()), !bDisableExports) << Utf8(Suffix);
+        EXPECT_EQ(Created->GetClass()->IsA(ULinkerPlaceholderClass::StaticClass()), bDisableExports) << ToTestUtf8(Suffix);
+        EXPECT_EQ(Created->IsA(ULinkerPlaceholderExportObject::StaticClass()), !bDisableExports) << ToTestUtf8(Suffix);
         if (!bDisableExports)
         {
             EXPECT_TRUE(Created->GetName().StartsWith(TEXT("PLACEHOLDER-INST_of_PLACEHOLDER-CLASS_CB")));
@@ -517,7 +456,7 @@ TEST_F(DeferredLoadingClassCycle, ClassesReferringToEachOtherLoadWithAndWithoutD
         ASSERT_NE(CB, nullptr);
         for (auto [Class, Target, Package] : {std::tuple{CA, CB, A}, std::tuple{CB, CA, B}})
         {
-            const std::string ClassName = Utf8(Class->GetName());
+            const std::string ClassName = ToTestUtf8(Class->GetName());
             EXPECT_FALSE(Class->IsA(ULinkerPlaceholderClass::StaticClass())) << ClassName;
             UObjectProperty* Other = OtherOf(Class);
             ASSERT_NE(Other, nullptr) << ClassName;
@@ -559,15 +498,15 @@ TEST_F(DeferredLoadingClassCycle, ClassesReferringToEachOtherLoadWithAndWithoutD
         for (UObject* Object : Placeholders)
         {
             ULinkerPlaceholderClass* Placeholder = static_cast<ULinkerPlaceholderClass*>(Object);
-            EXPECT_TRUE(Placeholder->bResolved) << Utf8(Placeholder->GetName());
-            EXPECT_TRUE(Placeholder->HasAnyFlags(RF_PendingKill)) << Utf8(Placeholder->GetName());
-            EXPECT_EQ(Placeholder->ReferencingProperties.Num(), 0) << Utf8(Placeholder->GetName());
+            EXPECT_TRUE(Placeholder->bResolved) << ToTestUtf8(Placeholder->GetName());
+            EXPECT_TRUE(Placeholder->HasAnyFlags(RF_PendingKill)) << ToTestUtf8(Placeholder->GetName());
+            EXPECT_EQ(Placeholder->ReferencingProperties.Num(), 0) << ToTestUtf8(Placeholder->GetName());
         }
         TArray<UObject*> ObjectPlaceholders = ObjectsOfClassIn(A, ULinkerPlaceholderExportObject::StaticClass());
         ObjectPlaceholders.Append(ObjectsOfClassIn(B, ULinkerPlaceholderExportObject::StaticClass()));
         for (UObject* Object : ObjectPlaceholders)
         {
-            EXPECT_TRUE(Object->HasAnyFlags(RF_PendingKill)) << Utf8(Object->GetName());
+            EXPECT_TRUE(Object->HasAnyFlags(RF_PendingKill)) << ToTestUtf8(Object->GetName());
         }
 
         ResetPackageLoaders(A);

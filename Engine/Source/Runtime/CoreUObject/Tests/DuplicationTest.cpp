@@ -1,6 +1,8 @@
 // Deep copies of object trees: references inside the tree follow the copies, references out of
 // it stay, names, seeded copies, the hooks run on the copies, and the stored form of object
 // references.
+#include "PackageTestSupport.h"
+
 #include "UObject/Class.h"
 #include "UObject/DuplicateDataReader.h"
 #include "UObject/DuplicateDataWriter.h"
@@ -21,18 +23,6 @@
 #include <cstring>
 #include <string>
 
-
-// Readable text for failure messages.
-static std::string Utf8(const FString& Text)
-{
-    std::string Out;
-    for (int32 Index = 0; Index < Text.Len(); ++Index)
-    {
-        const TCHAR C = (*Text)[Index];
-        Out.push_back(C < 128 ? char(C) : '?');
-    }
-    return Out;
-}
 
 class UDupTestNode : public UObject
 {
@@ -88,19 +78,10 @@ class DuplicationTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (!UObjectInitialized())
-        {
-            StaticUObjectInit();
-        }
-        ProcessCompiledInRegistrations();
+        EnsureObjectSystemStarted();
     }
 
-    static UPackage* MakePackage(const TCHAR* Name)
-    {
-        UPackage* Package = CreatePackage(nullptr, Name);
-        EXPECT_NE(Package, nullptr);
-        return Package;
-    }
+    static UPackage* MakePackage(const TCHAR* Name) { return MakeTestPackage(Name); }
 
     static UDupTestNode* MakeNode(UObject* Outer, const TCHAR* Name, int32 Value, uint32 Flags = 0)
     {
@@ -230,9 +211,9 @@ TEST_F(DuplicationTest, CopiesSubobjectsAndMapsReferencesAmongThem)
     // Every copy is finished once: post-duplicate, then post-load.
     for (UDupTestNode* Copy : {Root, A, B, C})
     {
-        EXPECT_EQ(Copy->PostDuplicateCalls, 1) << Utf8(Copy->GetName());
+        EXPECT_EQ(Copy->PostDuplicateCalls, 1) << ToTestUtf8(Copy->GetName());
         EXPECT_FALSE(Copy->bLastForPlaySession);
-        EXPECT_EQ(Copy->PostLoadCalls, 1) << Utf8(Copy->GetName());
+        EXPECT_EQ(Copy->PostLoadCalls, 1) << ToTestUtf8(Copy->GetName());
         EXPECT_FALSE(Copy->HasAnyFlags(RF_NeedPostLoad));
     }
     EXPECT_EQ(Tree.Root->PostDuplicateCalls, 0);
@@ -268,12 +249,12 @@ TEST_F(DuplicationTest, CloneNamesTheCopy)
     for (const FCase& Case : Cases)
     {
         UObject* Copy = CloneObjectDeep(Source, Case.Outer, Case.Name);
-        ASSERT_NE(Copy, nullptr) << Utf8(Case.Label);
-        EXPECT_NE(Copy, Source) << Utf8(Case.Label);
-        EXPECT_EQ(Copy->GetOuter(), Case.Outer) << Utf8(Case.Label);
-        EXPECT_EQ(Copy->GetFName() == Source->GetFName(), Case.bKeepsSourceName) << Utf8(Case.Label);
-        EXPECT_EQ(StaticFindObjectFast(nullptr, Case.Outer, Copy->GetFName()), Copy) << Utf8(Case.Label);
-        EXPECT_EQ(static_cast<UDupTestNode*>(Copy)->Value, 5) << Utf8(Case.Label);
+        ASSERT_NE(Copy, nullptr) << ToTestUtf8(Case.Label);
+        EXPECT_NE(Copy, Source) << ToTestUtf8(Case.Label);
+        EXPECT_EQ(Copy->GetOuter(), Case.Outer) << ToTestUtf8(Case.Label);
+        EXPECT_EQ(Copy->GetFName() == Source->GetFName(), Case.bKeepsSourceName) << ToTestUtf8(Case.Label);
+        EXPECT_EQ(StaticFindObjectFast(nullptr, Case.Outer, Copy->GetFName()), Copy) << ToTestUtf8(Case.Label);
+        EXPECT_EQ(static_cast<UDupTestNode*>(Copy)->Value, 5) << ToTestUtf8(Case.Label);
     }
 
     UObject* Given = CloneObjectDeep(Source, Home, TEXT("GivenName"));

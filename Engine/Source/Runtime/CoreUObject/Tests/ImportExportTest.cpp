@@ -3,14 +3,13 @@
 // packages that import from other package files, redirectors, reference cycles and exports
 // whose data does not read back to its stored size.
 #include "PackageLoadFixtures.h"
+#include "PackageTestSupport.h"
 #include "PackageSaver.h"
 #include "PackageWriter.h"
 
-#include "Containers/StringConv.h"
 #include "CoreGlobals.h"
 #include "HAL/OutputDevices.h"
 #include "Logging/MessageLog.h"
-#include "Misc/CommandLine.h"
 #include "Misc/LogRedirector.h"
 #include "Templates/SharedPointer.h"
 #include "UObject/Class.h"
@@ -26,12 +25,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <climits>
 #include <initializer_list>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 // Records the load-error context while its data is read.
@@ -69,109 +64,22 @@ VT_IMPLEMENT_CLASS(UResolveTestTransient, UObject)
 
 namespace
 {
-    FString Str(const std::string& Text)
-    {
-        return FString(FUtf8ToWide(Text.c_str()).Get());
-    }
-
-    class FScopedLogCapture
-    {
-    public:
-        FScopedLogCapture()
-        {
-            GetGlobalLog()->SetCurrentThreadAsMaster();
-            GetGlobalLog()->FlushThreadedLines();
-            GetGlobalLog()->AddDevice(&Lines);
-        }
-        ~FScopedLogCapture() { GetGlobalLog()->RemoveDevice(&Lines); }
-
-        bool HasLine(const FString& Needle) const
-        {
-            GetGlobalLog()->FlushThreadedLines();
-            for (const FBufferedLogLine& Line : Lines.GetLines())
-            {
-                if (Line.Text.Contains(Needle))
-                {
-                    return true;
-                }
-            }
-            return false;
-        }
-
-        FLineBufferDevice Lines;
-    };
-
-    // Keeps the messages of every message log while it is installed.
-    class FRecordingMessageLog : public IMessageLogBackend
-    {
-    public:
-        void SubmitMessage(const TSharedPtr<FTokenMessage>& Message) override { Submitted.Add(Message); }
-        void SubmitMessages(const TArray<TSharedPtr<FTokenMessage>>& Messages) override
-        {
-            for (const TSharedPtr<FTokenMessage>& Message : Messages)
-            {
-                Submitted.Add(Message);
-            }
-        }
-        void NewPage(const FText&) override {}
-        void Notify(const FText&, int32, int32) override {}
-        void Open() override {}
-        int32 NumMessages(int32) override { return Submitted.Num(); }
-
-        TArray<TSharedPtr<FTokenMessage>> Submitted;
-    };
-
-    class FMessageLogRecordingScope
-    {
-    public:
-        FMessageLogRecordingScope() : Backend(MakeShared<FRecordingMessageLog>())
-        {
-            TSharedPtr<FRecordingMessageLog> Captured = Backend;
-            FMessageLog::BackendProvider = FSingleDelegate<TSharedPtr<IMessageLogBackend>(const FName&)>::CreateLambda(
-                [this, Captured](const FName& LogName) {
-                    LogNames.Add(LogName);
-                    return TSharedPtr<IMessageLogBackend>(Captured);
-                });
-        }
-        ~FMessageLogRecordingScope()
-        {
-            FMessageLog::BackendProvider = FSingleDelegate<TSharedPtr<IMessageLogBackend>(const FName&)>();
-        }
-
-        TSharedPtr<FRecordingMessageLog> Backend;
-        TArray<FName> LogNames;
-    };
-
     // Every test mounts a content root of its own onto a fresh folder, so package names and
     // files never meet those of another test.
-    class ImportExport : public testing::Test
+    class ImportExport : public FNamedContentRootTest
     {
     protected:
+        ImportExport() : FNamedContentRootTest("Rslv") {}
+
         static void SetUpTestSuite()
         {
-            if (!FCommandLine::IsInitialized())
-            {
-                FCommandLine::Set(TEXT(""));
-            }
-            EnsurePackageLoadTestClasses();
+            EnsurePackageTestEnvironment();
             UResolveTestProbe::StaticClass();
             UResolveTestTransient::StaticClass();
             ProcessCompiledInRegistrations();
         }
 
-        void SetUp() override
-        {
-            static int32 Counter = 0;
-            const std::string Unique = std::to_string(getpid()) + "_" + std::to_string(++Counter);
-            const char* UserRoot = std::getenv("VT_USER_ROOT");
-            const std::filesystem::path Base =
-                UserRoot != nullptr ? std::filesystem::path(UserRoot) : std::filesystem::temp_directory_path();
-            Folder = Base / ("ImportExportTest_" + Unique);
-            std::filesystem::create_directories(Folder);
-            Root = Str("/Rslv" + Unique + "/");
-            FPackageName::MountContentRoot(Root, Str(Folder.string()) + TEXT("/"));
-        }
-
+        // Finished linkers and those still in creation are detached first.
         void TearDown() override
         {
             for (const FString& Name : PackageNames)
@@ -186,42 +94,17 @@ namespace
                     {
                         (*Found)->Detach();
                     }
-                    Retire(Package);
                 }
             }
-            ULinkerLoad::ReleaseImportsAndForcedExports();
-            std::error_code Ignored;
-            std::filesystem::remove_all(Folder, Ignored);
-        }
-
-        // A long package name under this test's root.
-        FString Name(const char* Short)
-        {
-            const FString Long = Root + Str(Short);
-            PackageNames.AddUnique(Long);
-            return Long;
+            FNamedContentRootTest::TearDown();
         }
 
         // Moves a package out of the way so that its name is free for the one loaded from file.
-        static void Retire(UPackage* Package)
-        {
-            static int32 Counter = 0;
-            SetNameAndOuter(Package, FName(*FString::Printf(TEXT("/Temp/RetiredResolve_%d"), ++Counter)), nullptr);
-        }
+        static void Retire(UPackage* Package) { RetireTestPackage(Package); }
 
         // Saves in-memory packages to their files, then retires them (imports between them are
         // saved under their real names).
-        void SaveAndRetire(std::initializer_list<UPackage*> Packages)
-        {
-            for (UPackage* Package : Packages)
-            {
-                ASSERT_TRUE(WriteTestPackageFile(Package->GetName(), SaveTestPackage(Package)));
-            }
-            for (UPackage* Package : Packages)
-            {
-                Retire(Package);
-            }
-        }
+        static void SaveAndRetire(std::initializer_list<UPackage*> Packages) { SaveAndRetireTestPackages(Packages); }
 
         // Writes a hand-made package file and opens a linker on it.
         ULinkerLoad* OpenLinker(const FString& LongName, const FTestPackage& Description)
@@ -243,17 +126,7 @@ namespace
             }
             return INDEX_NONE;
         }
-
-        std::filesystem::path Folder;
-        FString Root;
-        TArray<FString> PackageNames;
     };
-
-    std::string Narrow(const FString& Text)
-    {
-        const FWideToUtf8 Converted(*Text, Text.Len(), 0);
-        return std::string(Converted.Get(), Converted.Length());
-    }
 } // namespace
 
 TEST_F(ImportExport, ObjectReferencesToExportsAndImportsResolve)
@@ -350,7 +223,7 @@ TEST_F(ImportExport, OnlyPublicExportsSatisfyImports)
     SaveAndRetire({Source});
 
     FTestPackage P;
-    P.Names = {"None", Narrow(SourceName), "Package", "/Script/CoreUObject", "/Script/PackageLoadTests",
+    P.Names = {"None", ToTestUtf8(SourceName), "Package", "/Script/CoreUObject", "/Script/PackageLoadTests",
                "PkgLoadTestThing", "Hidden", "Shown"};
     P.Imports = {
         {3, 2, 0, 1},  // 0: Package Source
@@ -380,7 +253,7 @@ TEST_F(ImportExport, ExportWhoseClassIsARedirectorFailsAndStaysFailed)
     Redirector->DestinationObject = UPkgLoadTestThing::StaticClass();
 
     FTestPackage P;
-    P.Names = {"None", Narrow(MovedName), "Package", "/Script/CoreUObject", "ObjectRedirector", "OldClass", "Obj"};
+    P.Names = {"None", ToTestUtf8(MovedName), "Package", "/Script/CoreUObject", "ObjectRedirector", "OldClass", "Obj"};
     P.Imports = {
         {3, 2, 0, 1},  // 0: Package MovedClasses
         {3, 4, -1, 5}, // 1: ObjectRedirector MovedClasses.OldClass
@@ -417,7 +290,7 @@ TEST_F(ImportExport, ImportOfAMovedAssetFollowsItsRedirectorOnce)
     SaveAndRetire({Assets});
 
     FTestPackage P;
-    P.Names = {"None", Narrow(AssetsName), "Package", "/Script/CoreUObject", "/Script/PackageLoadTests",
+    P.Names = {"None", ToTestUtf8(AssetsName), "Package", "/Script/CoreUObject", "/Script/PackageLoadTests",
                "PkgLoadTestThing", "OldName", "/Script/Other", "NotItsClass"};
     P.Imports = {
         {3, 2, 0, 1},  // 0: Package Assets
@@ -646,23 +519,23 @@ TEST_F(ImportExport, InstanceOfATransientClassLoadsWithAWarning)
     ULinkerLoad* Linker = OpenLinker(PackageName, P);
     ASSERT_NE(Linker, nullptr);
 
-    FMessageLogRecordingScope Recording;
+    FScopedMessageLogRecording Recording;
     UObject* Instance = Linker->CreateExport(0);
     ASSERT_NE(Instance, nullptr);
     EXPECT_EQ(Instance->GetClass(), UResolveTestTransient::StaticClass());
-    ASSERT_EQ(Recording.Backend->Submitted.Num(), 1);
+    ASSERT_EQ(Recording.Backend->Messages.Num(), 1);
     EXPECT_EQ(Recording.LogNames[0], FName(TEXT("LoadErrors")));
-    EXPECT_EQ(Recording.Backend->Submitted[0]->GetSeverity(), EMessageLogSeverity::Warning);
-    const FString Text = Recording.Backend->Submitted[0]->ComposeText().ToString();
+    EXPECT_EQ(Recording.Backend->Messages[0]->GetSeverity(), EMessageLogSeverity::Warning);
+    const FString Text = Recording.Backend->Messages[0]->ComposeText().ToString();
     EXPECT_TRUE(Text.Contains(FString::Printf(
         TEXT("Attempting to load an instance of a transient class from disk - Package:'%s'  Object:'Instance'  "
              "Class:'/Script/ImportExportTests.ResolveTestTransient'"),
         *PackageName)))
-        << Narrow(Text);
+        << ToTestUtf8(Text);
 
     // A template of the class is expected in a package: no warning.
     EXPECT_NE(Linker->CreateExport(1), nullptr);
-    EXPECT_EQ(Recording.Backend->Submitted.Num(), 1);
+    EXPECT_EQ(Recording.Backend->Messages.Num(), 1);
 }
 
 TEST_F(ImportExport, ClassExportsThatCannotBeBoundFail)

@@ -1,9 +1,8 @@
 // Linker creation from the asynchronous reader and from a preloaded file, and bulk data read
 // through the linker after its exports were loaded.
 #include "PackageLoadFixtures.h"
+#include "PackageTestSupport.h"
 
-#include "Containers/StringConv.h"
-#include "Misc/CommandLine.h"
 #include "Serialization/AsyncIOSystem.h"
 #include "Serialization/BufferReader.h"
 #include "UObject/Linker.h"
@@ -15,9 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,34 +21,13 @@
 
 namespace
 {
-    FString ToText(const std::string& Text)
-    {
-        return FString(FUtf8ToWide(Text.c_str()).Get());
-    }
-
-    class LinkerCreation : public testing::Test
+    class LinkerCreation : public FContentRootTest
     {
     protected:
-        void SetUp() override
-        {
-            if (!FCommandLine::IsInitialized())
-            {
-                FCommandLine::Set(TEXT(""));
-            }
-            EnsurePackageLoadTestClasses();
-            static int32 Counter = 0;
-            Unique = std::to_string(getpid()) + "_" + std::to_string(++Counter);
-            const char* UserRoot = std::getenv("VT_USER_ROOT");
-            const std::filesystem::path Base = UserRoot && *UserRoot ? std::filesystem::path(UserRoot) : std::filesystem::temp_directory_path();
-            Folder = Base / ("linkercreation_" + Unique);
-            std::filesystem::create_directories(Folder);
-            Root = ToText("/LinkerCreation" + Unique);
-            FPackageName::MountContentRoot(Root + TEXT("/"), ToText(Folder.string()) + TEXT("/"));
-        }
+        LinkerCreation() : FContentRootTest("LinkerCreation") {}
 
         void TearDown() override
         {
-            static int32 Retired = 0;
             for (UPackage* Package : Packages)
             {
                 ResetPackageLoaders(Package);
@@ -60,19 +35,8 @@ namespace
                 {
                     InCreation->Detach();
                 }
-                SetNameAndOuter(Package, FName(*FString::Printf(TEXT("/Temp/LinkerCreationRetired_%d"), ++Retired)), nullptr);
             }
-            std::error_code Ignored;
-            std::filesystem::remove_all(Folder, Ignored);
-        }
-
-        FString Name(const TCHAR* Short) const { return Root + TEXT("/") + Short; }
-
-        UPackage* MakePackage(const TCHAR* Short)
-        {
-            UPackage* Package = CreatePackage(nullptr, *Name(Short));
-            Packages.push_back(Package);
-            return Package;
+            FContentRootTest::TearDown();
         }
 
         // Writes Bytes as the file of the long name Short and returns the file's name.
@@ -83,11 +47,6 @@ namespace
             EXPECT_TRUE(FPackageName::DoesPackageExist(Name(Short), nullptr, &Filename));
             return Filename;
         }
-
-        std::string Unique;
-        std::filesystem::path Folder;
-        FString Root;
-        std::vector<UPackage*> Packages;
     };
 
     // A package whose name map alone is larger than the reader's first buffered range.
@@ -148,7 +107,7 @@ TEST_F(LinkerCreation, PreloadedFileIsReadFromItsBuffer)
     FAsyncIOSystem::Get().WaitAndCloseHandles();
     // The file on disk no longer is a package: only the preloaded bytes are.
     {
-        std::ofstream Out(std::filesystem::path(Folder / "Preloaded.vasset"), std::ios::binary | std::ios::trunc);
+        std::ofstream Out(std::filesystem::path(Content.Folder / "Preloaded.vasset"), std::ios::binary | std::ios::trunc);
         Out << "not a package any more";
     }
 
@@ -179,23 +138,11 @@ TEST_F(LinkerCreation, EndOfFilePayloadIsReadThroughTheLinkerAfterTheLoad)
     ASSERT_TRUE(BuildTestPackage(Source, {}, Description));
     ASSERT_EQ(Description.Exports.size(), 1u);
     // An empty payload's record closes the data; point it into an end-of-file area.
-    std::vector<uint8>& Data = Description.Exports[0].Data;
-    ASSERT_GE(Data.size(), 20u);
-    const size_t RecordAt = Data.size() - 20;
-    auto Put = [&Data](size_t At, uint64 Value, int32 Size) {
-        for (int32 Index = 0; Index < Size; ++Index)
-        {
-            Data[At + size_t(Index)] = uint8(Value >> (Index * 8));
-        }
-    };
     const std::vector<uint8> Payload = {21, 22, 23, 24, 25, 26};
     Description.BulkData = {0xEE, 0xEE};
     Description.BulkData.insert(Description.BulkData.end(), Payload.begin(), Payload.end());
     Description.bKeepBulkDataOffset = false;
-    Put(RecordAt, BulkFlag_PayloadAtEnd, 4);
-    Put(RecordAt + 4, Payload.size(), 4);
-    Put(RecordAt + 8, Payload.size(), 4);
-    Put(RecordAt + 12, 2, 8);
+    ASSERT_TRUE(PointClosingBulkRecordAtEnd(Description.Exports[0].Data, uint32(Payload.size()), 2));
     const FString File = WriteAs(TEXT("Tail"), WriteTestPackage(Description));
 
     UPackage* Package = MakePackage(TEXT("TailTarget"));
@@ -210,7 +157,7 @@ TEST_F(LinkerCreation, EndOfFilePayloadIsReadThroughTheLinkerAfterTheLoad)
     EXPECT_FALSE(Loaded->Payload.IsLoaded());
 
     // With the file gone, the bytes can only come through the linker's reader.
-    std::filesystem::remove(Folder / "Tail.vasset");
+    std::filesystem::remove(Content.Folder / "Tail.vasset");
     void* Copy = nullptr;
     ASSERT_TRUE(Loaded->Payload.GetCopy(&Copy, true));
     ASSERT_NE(Copy, nullptr);

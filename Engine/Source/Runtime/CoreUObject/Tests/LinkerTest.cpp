@@ -1,6 +1,6 @@
+#include "PackageTestSupport.h"
 #include "PackageWriter.h"
 
-#include "Containers/StringConv.h"
 #include "HAL/OutputDevices.h"
 #include "Misc/LogRedirector.h"
 #include "UObject/AsyncFileArchive.h"
@@ -14,9 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,50 +22,6 @@
 
 namespace
 {
-    FString Str(const std::string& Text)
-    {
-        return FString(FUtf8ToWide(Text.c_str()).Get());
-    }
-
-    class FScopedLogCapture
-    {
-    public:
-        FScopedLogCapture()
-        {
-            GetGlobalLog()->SetCurrentThreadAsMaster();
-            GetGlobalLog()->FlushThreadedLines();
-            GetGlobalLog()->AddDevice(&Lines);
-        }
-        ~FScopedLogCapture() { GetGlobalLog()->RemoveDevice(&Lines); }
-
-        bool HasLine(const TCHAR* Category, const FString& Needle) const
-        {
-            GetGlobalLog()->FlushThreadedLines();
-            for (const FBufferedLogLine& Line : Lines.GetLines())
-            {
-                if (Line.Category == FName(Category) && Line.Text.Contains(Needle))
-                {
-                    return true;
-                }
-            }
-            return false;
-        }
-
-        std::string AllText() const
-        {
-            GetGlobalLog()->FlushThreadedLines();
-            std::string Text;
-            for (const FBufferedLogLine& Line : Lines.GetLines())
-            {
-                const FWideToUtf8 Converted(*Line.Text, Line.Text.Len(), 0);
-                Text += std::string(Converted.Get(), Converted.Length()) + "\n";
-            }
-            return Text;
-        }
-
-        FLineBufferDevice Lines;
-    };
-
     // A package with a package import, a class import inside it, an object import inside that
     // and one inside the package, and two exports (Top, and Sub inside Top).
     FTestPackage SamplePackage()
@@ -99,21 +52,12 @@ namespace
     protected:
         static void SetUpTestSuite()
         {
-            if (!UObjectInitialized())
-            {
-                StaticUObjectInit();
-            }
-            ProcessCompiledInRegistrations();
+            EnsureObjectSystemStarted();
         }
 
         void SetUp() override
         {
-            static int32 Counter = 0;
-            Unique = std::to_string(getpid()) + "_" + std::to_string(++Counter);
-            const char* UserRoot = std::getenv("VT_USER_ROOT");
-            const std::filesystem::path Base = UserRoot != nullptr ? std::filesystem::path(UserRoot) : std::filesystem::temp_directory_path();
-            Folder = Base / ("LinkerTest_" + Unique);
-            std::filesystem::create_directories(Folder);
+            Content.MakeFolder("LinkerTest");
         }
 
         void TearDown() override
@@ -122,8 +66,7 @@ namespace
             {
                 Release(Package);
             }
-            std::error_code Ignored;
-            std::filesystem::remove_all(Folder, Ignored);
+            Content.RemoveFolder();
         }
 
         // Detaches whatever linker the package has, finished or in creation.
@@ -141,22 +84,21 @@ namespace
 
         UPackage* MakePackage()
         {
-            UPackage* Package = CreatePackage(nullptr, *Str("/Temp/LinkerTest_" + Unique + "_" + std::to_string(Packages.Num())));
+            UPackage* Package = CreatePackage(nullptr, *ToTestText("/Temp/LinkerTest_" + Content.Unique + "_" + std::to_string(Packages.Num())));
             Packages.Add(Package);
             return Package;
         }
 
         FString WriteFile(const std::vector<uint8>& Bytes, const char* Name = "Pkg.vasset")
         {
-            const std::filesystem::path Path = Folder / Name;
+            const std::filesystem::path Path = Content.Folder / Name;
             std::ofstream Out(Path, std::ios::binary);
             Out.write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
             Out.close();
-            return Str(Path.string());
+            return ToTestText(Path.string());
         }
 
-        std::string Unique;
-        std::filesystem::path Folder;
+        FTestContentRoot Content;
         TArray<UPackage*> Packages;
     };
 
@@ -215,7 +157,7 @@ TEST_F(Linker, CreatesFromAFileInEitherByteOrderWithEveryReader)
             EXPECT_EQ(Package->GetGuid(), L->Summary.Guid);
             EXPECT_EQ(Package->FolderName, FName(TEXT("Root")));
             EXPECT_TRUE(Package->HasAnyPackageFlags(PackageFlag_EditorDataStripped));
-            EXPECT_EQ(Package->FileSize, int64(std::filesystem::file_size(Folder / "Pkg.vasset")));
+            EXPECT_EQ(Package->FileSize, int64(std::filesystem::file_size(Content.Folder / "Pkg.vasset")));
             EXPECT_EQ(GetLinkerMap().FindRef(Package), L);
             EXPECT_FALSE(GetLinkersInCreation().Contains(Package));
             EXPECT_TRUE(L->HasAnyFlags(RF_Public));
@@ -356,8 +298,8 @@ TEST_F(Linker, DamagedOrForeignPackagesAreRefused)
 
     // A missing file fails quietly.
     UPackage* Package = MakePackage();
-    EXPECT_EQ(ULinkerLoad::CreateLinker(Package, *(Str(Folder.string()) + TEXT("/Missing.vasset")), LoadFlag_None), nullptr);
-    EXPECT_EQ(ULinkerLoad::CreateLinker(Package, *(Str(Folder.string()) + TEXT("/Missing2.vasset")), LoadFlag_Async), nullptr);
+    EXPECT_EQ(ULinkerLoad::CreateLinker(Package, *(ToTestText(Content.Folder.string()) + TEXT("/Missing.vasset")), LoadFlag_None), nullptr);
+    EXPECT_EQ(ULinkerLoad::CreateLinker(Package, *(ToTestText(Content.Folder.string()) + TEXT("/Missing2.vasset")), LoadFlag_Async), nullptr);
 }
 
 TEST_F(Linker, OuterChainsDeeperThanTheLimitAreRefused)

@@ -1,6 +1,7 @@
 // Synchronous loading: path resolution, packages loaded from mounted content folders, nested
 // loads finishing at the outermost scope, and the refusals of missing and malformed names.
 #include "PackageLoadFixtures.h"
+#include "PackageTestSupport.h"
 #include "PackageSaver.h"
 #include "UObject/Class.h"
 #include "UObject/Linker.h"
@@ -14,7 +15,6 @@
 #include "UObject/UObjectBase.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
-#include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/ConfigHierarchy.h"
 #include "Misc/Guid.h"
@@ -24,34 +24,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace
 {
-std::string Utf8(const FString& Text)
-{
-    std::string Out;
-    for (int32 Index = 0; Index < Text.Len(); ++Index)
-    {
-        const TCHAR C = (*Text)[Index];
-        Out.push_back(C < 128 ? char(C) : '?');
-    }
-    return Out;
-}
-
-FString Str(const std::string& Text)
-{
-    FString Out;
-    for (char C : Text)
-    {
-        Out.AppendChar(TCHAR(C));
-    }
-    return Out;
-}
-
 // What a recorder saw when its post-load ran.
 struct FPostLoadRecord
 {
@@ -73,7 +51,7 @@ public:
     {
         Super::PostLoad();
         FPostLoadRecord Record;
-        Record.Name = Utf8(GetName());
+        Record.Name = ToTestUtf8(GetName());
         Record.bRefReady = Ref != nullptr && !Ref->HasAnyFlags(RF_NeedLoad);
         Record.bRoutingPostLoad = GIsRoutingPostLoad;
         Record.bLoadOpen = IsLoading();
@@ -95,27 +73,13 @@ class Loading : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (!FCommandLine::IsInitialized())
-        {
-            FCommandLine::Set(TEXT(""));
-        }
-        EnsurePackageLoadTestClasses();
+        EnsurePackageTestEnvironment();
         ULoadingTestRecorder::StaticClass();
         FPackageName::MapModuleScriptPackages();
-
-        const char* UserRoot = std::getenv("VT_USER_ROOT");
-        const std::filesystem::path Base = UserRoot != nullptr ? std::filesystem::path(UserRoot) : std::filesystem::temp_directory_path();
-        Folder = Base / ("loading_test_" + std::to_string(getpid()));
-        std::filesystem::create_directories(Folder);
-        Root = Str("/LoadingTest" + std::to_string(getpid()) + "/");
-        FPackageName::MountContentRoot(Root, Str(Folder.string()));
+        Content.Mount("LoadingTest");
     }
 
-    static void TearDownTestSuite()
-    {
-        std::error_code Ignored;
-        std::filesystem::remove_all(Folder, Ignored);
-    }
+    static void TearDownTestSuite() { Content.RemoveFolder(); }
 
     void SetUp() override { GPostLoads.clear(); }
 
@@ -129,19 +93,12 @@ protected:
     static FString UniqueName(const TCHAR* Stem)
     {
         static int32 Counter = 0;
-        return Root + FString::Printf(TEXT("%s%d"), Stem, ++Counter);
+        return Content.Name(*FString::Printf(TEXT("%s%d"), Stem, ++Counter));
     }
 
     // Writes the package's file, then moves the in-memory package out of the way so that its
     // name is loaded from disk.
-    static void SaveAndRetire(UPackage* Package)
-    {
-        static int32 Counter = 0;
-        const std::vector<uint8> Bytes = SaveTestPackage(Package);
-        ASSERT_FALSE(Bytes.empty());
-        ASSERT_TRUE(WriteTestPackageFile(Package->GetName(), Bytes));
-        SetNameAndOuter(Package, FName(*FString::Printf(TEXT("/Temp/LoadingRetired_%d"), ++Counter)), nullptr);
-    }
+    static void SaveAndRetire(UPackage* Package) { SaveAndRetireTestPackages({Package}); }
 
     static ULoadingTestRecorder* MakeRecorder(UObject* Outer, const TCHAR* Name, int32 Value, UObject* Ref = nullptr)
     {
@@ -152,8 +109,7 @@ protected:
         return Recorder;
     }
 
-    static inline std::filesystem::path Folder;
-    static inline FString Root;
+    static inline FTestContentRoot Content;
 };
 
 // An engine configuration with one section of keys, installed as GConfig for one test.
@@ -205,9 +161,9 @@ TEST_F(Loading, ResolvePathNameSplitsPackagesObjectsAndSubobjects)
     {
         UObject* Outer = nullptr;
         FString Name = Case.Path;
-        ASSERT_TRUE(ResolvePathName(Outer, Name, Case.bCreate)) << Utf8(Case.Path);
-        EXPECT_EQ(Outer, Case.ExpectedOuter) << Utf8(Case.Path);
-        EXPECT_EQ(Utf8(Name), Case.ExpectedName) << Utf8(Case.Path);
+        ASSERT_TRUE(ResolvePathName(Outer, Name, Case.bCreate)) << ToTestUtf8(Case.Path);
+        EXPECT_EQ(Outer, Case.ExpectedOuter) << ToTestUtf8(Case.Path);
+        EXPECT_EQ(ToTestUtf8(Name), Case.ExpectedName) << ToTestUtf8(Case.Path);
     }
 
     UObject* Outer = nullptr;
@@ -238,7 +194,7 @@ TEST_F(Loading, IniIndirectionNamesTheObjectToLoad)
         UObject* Outer = nullptr;
         FString Name = TEXT("Engine-Ini:LoadingTest.Paths.Target");
         ASSERT_TRUE(ResolvePathName(Outer, Name, false));
-        EXPECT_EQ(Utf8(Name), "Target");
+        EXPECT_EQ(ToTestUtf8(Name), "Target");
         EXPECT_EQ(Outer, Target->GetOuter());
 
         EXPECT_EQ(StaticLoadObject(ULoadingTestRecorder::StaticClass(), nullptr, TEXT("engine-ini:LoadingTest.Paths.Target")), Target);
@@ -256,8 +212,8 @@ TEST_F(Loading, ModuleNamesResolveToScriptPackagesWithoutFiles)
     FString Name = TEXT("CoreUObject.Object");
     ASSERT_TRUE(ResolvePathName(Outer, Name, true));
     ASSERT_NE(Outer, nullptr);
-    EXPECT_EQ(Utf8(Outer->GetName()), "/Script/CoreUObject");
-    EXPECT_EQ(Utf8(Name), "Object");
+    EXPECT_EQ(ToTestUtf8(Outer->GetName()), "/Script/CoreUObject");
+    EXPECT_EQ(ToTestUtf8(Name), "Object");
 
     EXPECT_EQ(LoadObject<UClass>(nullptr, TEXT("CoreUObject.Object")), UObject::StaticClass());
     EXPECT_EQ(LoadPackage(nullptr, TEXT("CoreUObject"), LoadFlag_None), nullptr);
@@ -344,10 +300,10 @@ TEST_F(Loading, MountedRootMapsItsPackagesToItsFolder)
 {
     static int32 Counter = 0;
     const std::string Unique = std::to_string(getpid()) + "_" + std::to_string(++Counter);
-    const std::filesystem::path MountFolder = Folder / ("mounted_" + Unique);
+    const std::filesystem::path MountFolder = Content.Folder / ("mounted_" + Unique);
     std::filesystem::create_directories(MountFolder);
-    const FString MountRoot = Str("/LoadMount" + Unique + "/");
-    FPackageName::MountContentRoot(MountRoot, Str(MountFolder.string()));
+    const FString MountRoot = ToTestText("/LoadMount" + Unique + "/");
+    FPackageName::MountContentRoot(MountRoot, ToTestText(MountFolder.string()));
 
     const FString PackageName = MountRoot + TEXT("Maps/Level");
     MakeRecorder(CreatePackage(nullptr, *PackageName), TEXT("Rec"), 21);
@@ -476,20 +432,20 @@ TEST_F(Loading, MissingAndMalformedPackageNamesFailTheLoad)
     const FString Cases[] = {
         Missing,
         FString(TEXT("NoSuchShortName")) + FString::Printf(TEXT("%d"), int32(getpid())),
-        Root + TEXT("Double//Slash"),
+        Content.Name(TEXT("Double//Slash")),
         TEXT("None"),
-        Root + TEXT("None"),
-        Root + TEXT("Dotted.Name"),
-        Root + TEXT("Colon:Name"),
-        TEXT("Quoted'") + Root + TEXT("X'"),
-        Root + TEXT("''"),
+        Content.Name(TEXT("None")),
+        Content.Name(TEXT("Dotted.Name")),
+        Content.Name(TEXT("Colon:Name")),
+        TEXT("Quoted'") + Content.Name(TEXT("X'")),
+        Content.Name(TEXT("''")),
         TEXT("/"),
         TEXT("//"),
     };
     for (const FString& Name : Cases)
     {
-        EXPECT_EQ(LoadPackage(nullptr, *Name, LoadFlag_None), nullptr) << Utf8(Name);
-        EXPECT_EQ(AcquirePackageLinker(nullptr, *Name, LoadFlag_None), nullptr) << Utf8(Name);
+        EXPECT_EQ(LoadPackage(nullptr, *Name, LoadFlag_None), nullptr) << ToTestUtf8(Name);
+        EXPECT_EQ(AcquirePackageLinker(nullptr, *Name, LoadFlag_None), nullptr) << ToTestUtf8(Name);
     }
     EXPECT_EQ(AcquirePackageLinker(nullptr, TEXT(""), LoadFlag_None), nullptr);
     EXPECT_FALSE(IsLoading());

@@ -1,10 +1,9 @@
 // Object redirectors: their registry tag, native property values and pre-save hook, and how
 // loading follows them to the objects that replaced their assets.
 #include "PackageLoadFixtures.h"
+#include "PackageTestSupport.h"
 #include "PackageSaver.h"
 
-#include "Containers/StringConv.h"
-#include "Misc/CommandLine.h"
 #include "UObject/Class.h"
 #include "UObject/Linker.h"
 #include "UObject/ObjectAssetQueries.h"
@@ -19,96 +18,32 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace
 {
-FString Str(const std::string& Text)
-{
-    return FString(FUtf8ToWide(Text.c_str()).Get());
-}
-
-class ObjectRedirector : public testing::Test
+class ObjectRedirector : public FNamedContentRootTest
 {
 protected:
+    ObjectRedirector() : FNamedContentRootTest("Redir") {}
+
     static void SetUpTestSuite()
     {
-        if (!FCommandLine::IsInitialized())
-        {
-            FCommandLine::Set(TEXT(""));
-        }
-        EnsurePackageLoadTestClasses();
+        EnsurePackageTestEnvironment();
         ProcessCompiledInRegistrations();
     }
 
-    void SetUp() override
-    {
-        static int32 Counter = 0;
-        const std::string Unique = std::to_string(getpid()) + "_" + std::to_string(++Counter);
-        const char* UserRoot = std::getenv("VT_USER_ROOT");
-        const std::filesystem::path Base =
-            UserRoot != nullptr ? std::filesystem::path(UserRoot) : std::filesystem::temp_directory_path();
-        Folder = Base / ("ObjectRedirectorTest_" + Unique);
-        std::filesystem::create_directories(Folder);
-        Root = Str("/Redir" + Unique + "/");
-        FPackageName::MountContentRoot(Root, Str(Folder.string()) + TEXT("/"));
-    }
+    static void Retire(UPackage* Package) { RetireTestPackage(Package); }
 
-    void TearDown() override
-    {
-        for (const FString& Name : PackageNames)
-        {
-            if (UPackage* Package = FindPackageByName(nullptr, *Name))
-            {
-                ResetPackageLoaders(Package);
-                Retire(Package);
-            }
-        }
-        ULinkerLoad::ReleaseImportsAndForcedExports();
-        std::error_code Ignored;
-        std::filesystem::remove_all(Folder, Ignored);
-    }
-
-    FString Name(const char* Short)
-    {
-        const FString Long = Root + Str(Short);
-        PackageNames.AddUnique(Long);
-        return Long;
-    }
-
-    static void Retire(UPackage* Package)
-    {
-        static int32 Counter = 0;
-        SetNameAndOuter(Package, FName(*FString::Printf(TEXT("/Temp/RetiredRedirector_%d"), ++Counter)), nullptr);
-    }
-
-    static void SaveAndRetire(UPackage* Package)
-    {
-        ASSERT_TRUE(WriteTestPackageFile(Package->GetName(), SaveTestPackage(Package)));
-        Retire(Package);
-    }
+    static void SaveAndRetire(UPackage* Package) { SaveAndRetireTestPackages({Package}); }
 
     // Writes the package AssetsName holding NewName (filled from seed 5) and the redirector
     // OldName that points to it.
     void WriteMovedAsset(const FString& AssetsName)
     {
-        UPackage* Assets = CreatePackage(nullptr, *AssetsName);
-        UPkgLoadTestThing* NewThing = NewObject<UPkgLoadTestThing>(Assets, UPkgLoadTestThing::StaticClass(),
-                                                                   FName(TEXT("NewName")), RF_Public);
-        FillPkgLoadTestThing(NewThing, 5);
-        UObjectRedirector* Redirector = NewObject<UObjectRedirector>(Assets, UObjectRedirector::StaticClass(),
-                                                                     FName(TEXT("OldName")), RF_Public);
-        Redirector->DestinationObject = NewThing;
-        SaveAndRetire(Assets);
+        SaveAndRetire(MakeMovedAssetPackage(AssetsName, 5));
     }
 
-    std::filesystem::path Folder;
-    FString Root;
-    TArray<FString> PackageNames;
 };
 
 TEST_F(ObjectRedirector, RegistryTagNamesTheDestinationOrNone)

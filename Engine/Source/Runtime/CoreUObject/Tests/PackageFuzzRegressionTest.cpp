@@ -3,11 +3,10 @@
 // would name a package are the main source: the package table treats an unusable name as a
 // program error and ends the process.
 #include "PackageLoadFixtures.h"
+#include "PackageTestSupport.h"
 #include "PackageWriter.h"
 
-#include "Containers/StringConv.h"
 #include "HAL/OutputDevices.h"
-#include "Misc/CommandLine.h"
 #include "Serialization/MemoryArchive.h"
 #include "UObject/BulkData.h"
 #include "UObject/Class.h"
@@ -23,49 +22,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace
 {
-    FString Str(const std::string& Text)
-    {
-        return FString(FUtf8ToWide(Text.c_str()).Get());
-    }
-
-    class FLogCapture
-    {
-    public:
-        FLogCapture()
-        {
-            GetGlobalLog()->SetCurrentThreadAsMaster();
-            GetGlobalLog()->FlushThreadedLines();
-            GetGlobalLog()->AddDevice(&Lines);
-        }
-        ~FLogCapture() { GetGlobalLog()->RemoveDevice(&Lines); }
-
-        bool HasLine(const FString& Needle) const
-        {
-            GetGlobalLog()->FlushThreadedLines();
-            for (const FBufferedLogLine& Line : Lines.GetLines())
-            {
-                if (Line.Text.Contains(Needle))
-                {
-                    return true;
-                }
-            }
-            return false;
-        }
-
-    private:
-        FLineBufferDevice Lines;
-    };
-
     // Names that a file may hold but that cannot name a package.
     const char* const UnusablePackageNames[] = {
         "None",
@@ -81,53 +42,23 @@ namespace
     };
 
     // Every test mounts a content root of its own onto a fresh folder.
-    class PackageFuzzRegression : public testing::Test
+    class PackageFuzzRegression : public FNamedContentRootTest
     {
     protected:
+        PackageFuzzRegression() : FNamedContentRootTest("FuzzReg") {}
+
         static void SetUpTestSuite()
         {
-            if (!FCommandLine::IsInitialized())
-            {
-                FCommandLine::Set(TEXT(""));
-            }
-            EnsurePackageLoadTestClasses();
-        }
-
-        void SetUp() override
-        {
-            static int32 Counter = 0;
-            const std::string Unique = std::to_string(getpid()) + "_" + std::to_string(++Counter);
-            const char* UserRoot = std::getenv("VT_USER_ROOT");
-            const std::filesystem::path Base =
-                UserRoot != nullptr ? std::filesystem::path(UserRoot) : std::filesystem::temp_directory_path();
-            Folder = Base / ("PackageFuzzRegression_" + Unique);
-            std::filesystem::create_directories(Folder);
-            Root = Str("/FuzzReg" + Unique + "/");
-            FPackageName::MountContentRoot(Root, Str(Folder.string()) + TEXT("/"));
+            EnsurePackageTestEnvironment();
         }
 
         void TearDown() override
         {
             ResetPackageLoaders(nullptr);
-            for (const FString& Name : PackageNames)
-            {
-                if (UPackage* Package = FindPackageByName(nullptr, *Name))
-                {
-                    static int32 Retired = 0;
-                    SetNameAndOuter(Package, FName(*FString::Printf(TEXT("/Temp/RetiredFuzzReg_%d"), ++Retired)), nullptr);
-                }
-            }
-            ULinkerLoad::ReleaseImportsAndForcedExports();
-            std::error_code Ignored;
-            std::filesystem::remove_all(Folder, Ignored);
+            FNamedContentRootTest::TearDown();
         }
 
-        FString Name(const std::string& Short)
-        {
-            const FString Long = Root + Str(Short);
-            PackageNames.AddUnique(Long);
-            return Long;
-        }
+        FString Name(const std::string& Short) { return FNamedContentRootTest::Name(Short.c_str()); }
 
         // Writes the package and loads it; the package object, or null.
         UPackage* WriteAndLoad(const FString& LongName, const FTestPackage& Description)
@@ -135,16 +66,12 @@ namespace
             EXPECT_TRUE(WriteTestPackageFile(LongName, WriteTestPackage(Description)));
             return LoadPackage(nullptr, *LongName, LoadFlag_NoWarn | LoadFlag_Quiet);
         }
-
-        std::filesystem::path Folder;
-        FString Root;
-        TArray<FString> PackageNames;
     };
 
     // No package of that exact name was made (looked up without resolving the name as a path).
     bool HasPackageNamed(const char* Text)
     {
-        return StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(*Str(Text))) != nullptr;
+        return StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(*ToTestText(Text))) != nullptr;
     }
 } // namespace
 
@@ -153,12 +80,12 @@ TEST(PackageNameFromFile, CreatableNames)
     const char* const Accepted[] = {"/Game/Maps/Level", "/Script/CoreUObject", "/Game/Name_With-Marks 2", "Short"};
     for (const char* Text : Accepted)
     {
-        EXPECT_TRUE(IsCreatablePackageName(Str(Text))) << Text;
+        EXPECT_TRUE(IsCreatablePackageName(ToTestText(Text))) << Text;
     }
     EXPECT_FALSE(IsCreatablePackageName(FString()));
     for (const char* Text : UnusablePackageNames)
     {
-        EXPECT_FALSE(IsCreatablePackageName(Str(Text))) << Text;
+        EXPECT_FALSE(IsCreatablePackageName(ToTestText(Text))) << Text;
     }
 }
 
@@ -169,7 +96,7 @@ TEST_F(PackageFuzzRegression, ImportWithUnusablePackageNameFailsTheImport)
     int32 Case = 0;
     for (const char* BadName : UnusablePackageNames)
     {
-        FLogCapture Log;
+        FScopedLogCapture Log;
         FTestPackage P;
         P.Names = {"None", "/Script/CoreUObject", "Package", "Class", BadName, "Thing", "Made"};
         P.Imports = {
@@ -208,7 +135,7 @@ TEST_F(PackageFuzzRegression, ReferencedPackageImportWithUnusableNameStaysUnreso
         ULinkerLoad* Linker = AcquirePackageLinker(nullptr, *LongName, LoadFlag_NoWarn | LoadFlag_Quiet);
         ASSERT_NE(Linker, nullptr) << BadName;
 
-        FLogCapture Log;
+        FScopedLogCapture Log;
         EXPECT_EQ(Linker->CreateImport(0), nullptr) << BadName;
         EXPECT_EQ(Linker->ImportMap[0].SourceLinker, nullptr) << BadName;
         EXPECT_FALSE(HasPackageNamed(BadName)) << BadName;
@@ -227,7 +154,7 @@ TEST_F(PackageFuzzRegression, ForcedExportWithUnusableNameFailsTheExport)
     int32 Case = 0;
     for (const char* BadName : UnusablePackageNames)
     {
-        FLogCapture Log;
+        FScopedLogCapture Log;
         FTestPackage P;
         P.Names = {"None", "/Script/CoreUObject", "Package", BadName, "Class"};
         P.Imports = {
@@ -299,7 +226,7 @@ TEST_F(PackageFuzzRegression, ChunkRawSizeBeyondItsStoredBytesFailsTheLoad)
     {
         std::vector<uint8> Damaged = Bytes;
         std::memcpy(Damaged.data() + At + sizeof(int32), &C.RawSize, sizeof(int32));
-        FLogCapture Log;
+        FScopedLogCapture Log;
         const FString LongName = Name("BigChunk" + std::to_string(++Index));
         ASSERT_TRUE(WriteTestPackageFile(LongName, Damaged));
         UPackage* Package = LoadPackage(nullptr, *LongName, LoadFlag_NoWarn | LoadFlag_Quiet);
@@ -340,7 +267,7 @@ TEST(PackageFuzzRegressionBulk, CompressedRecordBeyondItsStoredBytesIsRefused)
     {
         TArray<uint8> Bytes = Zeros;
         std::memcpy(Bytes.GetData() + 4, &C.Elements, sizeof(C.Elements));
-        FLogCapture Log;
+        FScopedLogCapture Log;
         FBulkDataBytes Loaded;
         FMemoryReader Reader(Bytes, true);
         Loaded.Serialize(Reader, nullptr, 0);
@@ -377,22 +304,9 @@ namespace
     // exists, ends start-up, loads the package and collects everything it made.
     void LoadAndCollectInChild(const FString& LongName, const FTestPackage& P, const FMemberLinkCase& Case)
     {
-        auto Fail = [](const char* What) {
-            std::fprintf(stderr, "%s\n", What);
-            std::exit(1);
-        };
-        for (int32 Index = 0; Index < GObjectTable.Num(); ++Index)
-        {
-            if (UObject* Object = static_cast<UObject*>(GObjectTable.GetObject(Index)))
-            {
-                Object->AddToRoot();
-            }
-        }
-        if (GIsInitialLoad)
-        {
-            GObjectTable.ClosePermanentRange();
-        }
-        FLogCapture Log;
+        auto Fail = [](const char* What) { ExpectInScenario(false, What); };
+        RootExistingObjectsForScenario();
+        FScopedLogCapture Log;
         UPackage* Package = LoadPackage(nullptr, *LongName, LoadFlag_NoWarn | LoadFlag_Quiet);
         if (Package == nullptr)
         {
@@ -430,7 +344,7 @@ namespace
         {
             Fail("the class was not collected");
         }
-        std::exit(0);
+        PassScenario();
     }
 } // namespace
 
@@ -482,9 +396,8 @@ TEST_F(PackageFuzzRegression, HostileMemberLinksAreRefusedAndCollectable)
         const FString LongName = Name("MemberLinks" + std::to_string(++Index));
         ASSERT_TRUE(WriteTestPackageFile(LongName, WriteTestPackage(P)));
 
-        const std::string SavedStyle = GTEST_FLAG_GET(death_test_style);
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        EXPECT_EXIT(LoadAndCollectInChild(LongName, P, Case), testing::ExitedWithCode(0), "");
-        GTEST_FLAG_SET(death_test_style, SavedStyle);
+        const FThreadsafeDeathTestStyle Style;
+        // The child removes its own content folder when it ends.
+        EXPECT_EXIT((ScenarioContent() = Content, LoadAndCollectInChild(LongName, P, Case)), testing::ExitedWithCode(0), "");
     }
 }

@@ -1,9 +1,9 @@
 // Damaged package files whose numbers would push the loader's arithmetic out of range: each
 // must fail its own record or load without touching memory it does not own.
 #include "PackageLoadFixtures.h"
+#include "PackageTestSupport.h"
 
 #include "Containers/StringConv.h"
-#include "Misc/CommandLine.h"
 #include "UObject/LoadFlags.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
@@ -13,75 +13,18 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace
 {
-    FString ToText(const std::string& Text)
-    {
-        return FString(FUtf8ToWide(Text.c_str()).Get());
-    }
-
-    class PackageHardening : public testing::Test
+    class PackageHardening : public FContentRootTest
     {
     protected:
-        void SetUp() override
-        {
-            if (!FCommandLine::IsInitialized())
-            {
-                FCommandLine::Set(TEXT(""));
-            }
-            EnsurePackageLoadTestClasses();
-            static int32 Counter = 0;
-            const std::string Unique = std::to_string(getpid()) + "_" + std::to_string(++Counter);
-            const char* UserRoot = std::getenv("VT_USER_ROOT");
-            const std::filesystem::path Base = UserRoot && *UserRoot ? std::filesystem::path(UserRoot) : std::filesystem::temp_directory_path();
-            Folder = Base / ("pkgharden_" + Unique);
-            std::filesystem::create_directories(Folder);
-            Root = ToText("/PkgHarden" + Unique);
-            FPackageName::MountContentRoot(Root + TEXT("/"), ToText(Folder.string()) + TEXT("/"));
-        }
+        PackageHardening() : FContentRootTest("PkgHarden") {}
 
-        void TearDown() override
-        {
-            for (UPackage* Package : Packages)
-            {
-                ResetPackageLoaders(Package);
-            }
-            for (UPackage* Package : Packages)
-            {
-                static int32 Counter = 0;
-                SetNameAndOuter(Package, FName(*FString::Printf(TEXT("/Temp/PkgHardenRetired_%d"), ++Counter)), nullptr);
-            }
-            std::error_code Ignored;
-            std::filesystem::remove_all(Folder, Ignored);
-        }
-
-        FString Name(const TCHAR* Short) const { return Root + TEXT("/") + Short; }
-
-        UPackage* MakePackage(const TCHAR* Short)
-        {
-            UPackage* Package = CreatePackage(nullptr, *Name(Short));
-            Packages.push_back(Package);
-            return Package;
-        }
-
-        UPackage* Load(const TCHAR* Short)
-        {
-            UPackage* Package = LoadPackage(nullptr, *Name(Short), LoadFlag_NoWarn | LoadFlag_Quiet);
-            if (Package) Packages.push_back(Package);
-            return Package;
-        }
-
-        std::filesystem::path Folder;
-        FString Root;
-        std::vector<UPackage*> Packages;
+        UPackage* Load(const TCHAR* Short) { return FContentRootTest::Load(Short, LoadFlag_NoWarn | LoadFlag_Quiet); }
     };
 }
 
@@ -96,22 +39,10 @@ TEST_F(PackageHardening, BulkDataAreaStartThatPushesTheOffsetOutOfRangeFailsTheR
     FTestPackage Description;
     ASSERT_TRUE(BuildTestPackage(Source, {}, Description));
     ASSERT_EQ(Description.Exports.size(), 1u);
-    std::vector<uint8>& Data = Description.Exports[0].Data;
-    // An empty payload's record closes the data: flags, count, size on disk, offset.
-    ASSERT_GE(Data.size(), 20u);
-    const size_t RecordAt = Data.size() - 20;
-    auto Put = [&](size_t At, uint64 Value, int32 Size) {
-        for (int32 Index = 0; Index < Size; ++Index)
-        {
-            Data[At + size_t(Index)] = uint8(Value >> (Index * 8));
-        }
-    };
+    // An empty payload's record closes the data; point it into an end-of-file area.
     const uint32 PayloadSize = 9;
     Description.BulkData.assign(3 + PayloadSize, 0x5A);
-    Put(RecordAt, BulkFlag_PayloadAtEnd, 4);
-    Put(RecordAt + 4, PayloadSize, 4);
-    Put(RecordAt + 8, PayloadSize, 4);
-    Put(RecordAt + 12, 3, 8);
+    ASSERT_TRUE(PointClosingBulkRecordAtEnd(Description.Exports[0].Data, PayloadSize, 3));
     Description.bKeepBulkDataOffset = true;
 
     const struct

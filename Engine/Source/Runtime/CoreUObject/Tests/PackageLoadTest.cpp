@@ -1,10 +1,9 @@
 // End to end: objects built in memory are saved as a package file, and loading that file by
 // its long package name gives back objects with the same properties, references, payloads.
 #include "PackageLoadFixtures.h"
+#include "PackageTestSupport.h"
 
-#include "Containers/StringConv.h"
 #include "UObject/Class.h"
-#include "Misc/CommandLine.h"
 #include "UObject/LoadFlags.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
@@ -14,69 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace
 {
-    FString ToText(const std::string& Text)
-    {
-        return FString(FUtf8ToWide(Text.c_str()).Get());
-    }
-
-    std::string ToUtf8Text(const TCHAR* Text)
-    {
-        const FString Copy(Text);
-        const FWideToUtf8 Converted(*Copy, Copy.Len(), 0);
-        return std::string(Converted.Get(), Converted.Length());
-    }
-
     // Each test gets a content root of its own, mounted on a fresh folder.
-    class PackageLoad : public testing::Test
+    class PackageLoad : public FContentRootTest
     {
     protected:
-        void SetUp() override
-        {
-            if (!FCommandLine::IsInitialized())
-            {
-                FCommandLine::Set(TEXT(""));
-            }
-            EnsurePackageLoadTestClasses();
-            static int32 Counter = 0;
-            const std::string Unique = std::to_string(getpid()) + "_" + std::to_string(++Counter);
-            const char* UserRoot = std::getenv("VT_USER_ROOT");
-            const std::filesystem::path Base = UserRoot && *UserRoot ? std::filesystem::path(UserRoot) : std::filesystem::temp_directory_path();
-            Folder = Base / ("pkgload_" + Unique);
-            std::filesystem::create_directories(Folder);
-            Root = ToText("/PkgLoad" + Unique);
-            FPackageName::MountContentRoot(Root + TEXT("/"), ToText(Folder.string()) + TEXT("/"));
-        }
-
-        void TearDown() override
-        {
-            for (UPackage* Package : Loaded)
-            {
-                ResetPackageLoaders(Package);
-            }
-            for (UPackage* Package : Loaded)
-            {
-                Retire(Package);
-            }
-            std::error_code Ignored;
-            std::filesystem::remove_all(Folder, Ignored);
-        }
-
-        FString Name(const TCHAR* Short) const { return Root + TEXT("/") + Short; }
-
-        UPackage* MakePackage(const TCHAR* Short)
-        {
-            UPackage* Package = CreatePackage(nullptr, *Name(Short));
-            Loaded.push_back(Package);
-            return Package;
-        }
+        PackageLoad() : FContentRootTest("PkgLoad") {}
 
         template <class T>
         T* Make(UObject* Outer, const TCHAR* ObjectName)
@@ -92,13 +37,6 @@ namespace
             ASSERT_TRUE(WriteTestPackageFile(Name(AsShort), Bytes));
         }
 
-        UPackage* Load(const TCHAR* Short, uint32 Flags = LoadFlag_None)
-        {
-            UPackage* Package = LoadPackage(nullptr, *Name(Short), Flags);
-            if (Package) Loaded.push_back(Package);
-            return Package;
-        }
-
         template <class T>
         T* Find(UObject* Outer, const TCHAR* ObjectName)
         {
@@ -106,11 +44,7 @@ namespace
         }
 
         // Out of the way under a name no test loads.
-        static void Retire(UPackage* Package)
-        {
-            static int32 Counter = 0;
-            SetNameAndOuter(Package, FName(*FString::Printf(TEXT("/Temp/PkgLoadRetired_%d"), ++Counter)), nullptr);
-        }
+        static void Retire(UPackage* Package) { RetireTestPackage(Package); }
 
         static void ExpectSameProperties(const UPkgLoadTestThing* Expected, const UPkgLoadTestThing* Actual)
         {
@@ -127,10 +61,6 @@ namespace
             EXPECT_EQ(Actual->Point.Y, Expected->Point.Y);
             EXPECT_EQ(Actual->Point.Label, Expected->Point.Label);
         }
-
-        std::filesystem::path Folder;
-        FString Root;
-        std::vector<UPackage*> Loaded;
     };
 }
 
@@ -164,7 +94,7 @@ TEST_F(PackageLoad, PropertiesAndReferencesSurviveEveryStoredForm)
     };
     for (const auto& Case : Cases)
     {
-        SCOPED_TRACE(testing::Message() << ToUtf8Text(Case.Short));
+        SCOPED_TRACE(testing::Message() << ToTestUtf8(Case.Short));
         SaveAs(Source, Case.Short, Case.Options);
         UPackage* Package = Load(Case.Short);
         ASSERT_NE(Package, nullptr);
@@ -233,7 +163,7 @@ TEST_F(PackageLoad, ImportFromAnotherPackageFileLoadsThatFile)
     ASSERT_NE(LoadedThing, nullptr);
     UPackage* LoadedShared = FindPackageByName(nullptr, *Name(TEXT("Shared")));
     ASSERT_NE(LoadedShared, nullptr);
-    Loaded.push_back(LoadedShared);
+    Packages.push_back(LoadedShared);
 
     UPkgLoadTestThing* Imported = Cast<UPkgLoadTestThing>(LoadedThing->Ref);
     ASSERT_NE(Imported, nullptr);
@@ -281,7 +211,7 @@ TEST_F(PackageLoad, BulkDataInlineAndCompressed)
     };
     for (const auto& Case : Cases)
     {
-        SCOPED_TRACE(testing::Message() << ToUtf8Text(Case.Short));
+        SCOPED_TRACE(testing::Message() << ToTestUtf8(Case.Short));
         SaveAs(Source, Case.Short, Case.Options);
         UPackage* Package = Load(Case.Short);
         ASSERT_NE(Package, nullptr);
@@ -330,7 +260,7 @@ TEST_F(PackageLoad, BulkDataAtTheEndOfTheFile)
     };
     for (const auto& Case : Cases)
     {
-        SCOPED_TRACE(testing::Message() << ToUtf8Text(Case.Short));
+        SCOPED_TRACE(testing::Message() << ToTestUtf8(Case.Short));
         const bool bSwapped = Case.bSwapped;
         FTestSaveOptions Options;
         Options.bSwapped = bSwapped;
@@ -340,24 +270,12 @@ TEST_F(PackageLoad, BulkDataAtTheEndOfTheFile)
         FTestPackage Description;
         ASSERT_TRUE(BuildTestPackage(Source, Options, Description));
         ASSERT_EQ(Description.Exports.size(), 1u);
-        std::vector<uint8>& Data = Description.Exports[0].Data;
-        // An empty payload's record closes the data: flags, count, size on disk, offset.
-        ASSERT_GE(Data.size(), 20u);
-        const size_t RecordAt = Data.size() - 20;
-        auto Put = [&](size_t At, uint64 Value, int32 Size) {
-            for (int32 Index = 0; Index < Size; ++Index)
-            {
-                const int32 Shift = bSwapped ? (Size - 1 - Index) * 8 : Index * 8;
-                Data[At + size_t(Index)] = uint8(Value >> Shift);
-            }
-        };
+        // An empty payload's record closes the data; point it into an end-of-file area (the
+        // offset is relative to the area's start).
         const std::vector<uint8> Payload = {9, 8, 7, 6, 5, 4, 3, 2, 1};
         Description.BulkData = {0xEE, 0xEE, 0xEE};
         Description.BulkData.insert(Description.BulkData.end(), Payload.begin(), Payload.end());
-        Put(RecordAt, BulkFlag_PayloadAtEnd, 4);
-        Put(RecordAt + 4, Payload.size(), 4);
-        Put(RecordAt + 8, Payload.size(), 4);
-        Put(RecordAt + 12, 3, 8); // relative to the area's start
+        ASSERT_TRUE(PointClosingBulkRecordAtEnd(Description.Exports[0].Data, uint32(Payload.size()), 3, bSwapped));
         Description.bKeepBulkDataOffset = false;
 
         ASSERT_TRUE(WriteTestPackageFile(Name(Case.Short), WriteTestPackage(Description)));
@@ -394,7 +312,7 @@ TEST_F(PackageLoad, ExportDataOutsideTheFileRefusesThePackage)
     };
     for (const auto& Case : Cases)
     {
-        SCOPED_TRACE(testing::Message() << ToUtf8Text(Case.Short));
+        SCOPED_TRACE(testing::Message() << ToTestUtf8(Case.Short));
         FTestPackage Damaged = Description;
         Damaged.Exports[0].bKeepDataFields = true;
         Damaged.Exports[0].DataOffset = Case.DataOffset;

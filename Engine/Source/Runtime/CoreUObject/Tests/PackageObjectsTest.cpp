@@ -2,10 +2,9 @@
 // the other-assets check, asset registry tags, root-set eligibility, flagging of inner
 // objects, archetype, selection and description queries, and the reference scan.
 #include "PackageLoadFixtures.h"
+#include "PackageTestSupport.h"
 #include "PackageSaver.h"
 
-#include "Containers/StringConv.h"
-#include "Misc/CommandLine.h"
 #include "UObject/Class.h"
 #include "UObject/Enum.h"
 #include "UObject/Linker.h"
@@ -21,10 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 // Carries searchable properties of every tag kind and a settable resource size.
@@ -91,16 +86,6 @@ VT_IMPLEMENT_CLASS(UPkgObjNode, UObject,
 
 namespace
 {
-FString Str(const std::string& Text)
-{
-    return FString(FUtf8ToWide(Text.c_str()).Get());
-}
-
-std::string Utf8(const FString& Text)
-{
-    return std::string(FWideToUtf8(*Text, Text.Len(), 1).Get());
-}
-
 // Records what the transaction buffer was given.
 class FRecordingTransaction : public ITransaction
 {
@@ -109,64 +94,23 @@ public:
     TArray<UObject*> Saved;
 };
 
-class PackageObjects : public testing::Test
+class PackageObjects : public FNamedContentRootTest
 {
 protected:
+    PackageObjects() : FNamedContentRootTest("PkgObj") {}
+
     static void SetUpTestSuite()
     {
-        if (!FCommandLine::IsInitialized())
-        {
-            FCommandLine::Set(TEXT(""));
-        }
-        EnsurePackageLoadTestClasses();
+        EnsurePackageTestEnvironment();
         UPkgObjTagged::StaticClass();
         UPkgObjTaggedChild::StaticClass();
         UPkgObjNode::StaticClass();
         ProcessCompiledInRegistrations();
     }
 
-    void SetUp() override
-    {
-        static int32 Counter = 0;
-        const std::string Unique = std::to_string(getpid()) + "_" + std::to_string(++Counter);
-        const char* UserRoot = std::getenv("VT_USER_ROOT");
-        const std::filesystem::path Base =
-            UserRoot != nullptr ? std::filesystem::path(UserRoot) : std::filesystem::temp_directory_path();
-        Folder = Base / ("PackageObjectsTest_" + Unique);
-        std::filesystem::create_directories(Folder);
-        Root = Str("/PkgObj" + Unique + "/");
-        FPackageName::MountContentRoot(Root, Str(Folder.string()) + TEXT("/"));
-    }
-
-    void TearDown() override
-    {
-        for (const FString& Name : PackageNames)
-        {
-            if (UPackage* Package = FindPackageByName(nullptr, *Name))
-            {
-                ResetPackageLoaders(Package);
-                Retire(Package);
-            }
-        }
-        ULinkerLoad::ReleaseImportsAndForcedExports();
-        std::error_code Ignored;
-        std::filesystem::remove_all(Folder, Ignored);
-    }
-
-    FString Name(const char* Short)
-    {
-        const FString Long = Root + Str(Short);
-        PackageNames.AddUnique(Long);
-        return Long;
-    }
-
     UPackage* MakePackage(const char* Short) { return CreatePackage(nullptr, *Name(Short)); }
 
-    static void Retire(UPackage* Package)
-    {
-        static int32 Counter = 0;
-        SetNameAndOuter(Package, FName(*FString::Printf(TEXT("/Temp/RetiredPkgObj_%d"), ++Counter)), nullptr);
-    }
+    static void Retire(UPackage* Package) { RetireTestPackage(Package); }
 
     template <class T>
     static T* Make(UObject* Outer, const TCHAR* ObjectName, EObjectFlags Flags = RF_Public)
@@ -185,10 +129,6 @@ protected:
         }
         return nullptr;
     }
-
-    std::filesystem::path Folder;
-    FString Root;
-    TArray<FString> PackageNames;
 };
 
 // ---- UPackage ----
@@ -363,7 +303,7 @@ TEST_F(PackageObjects, AssetRegistryTagsCarryResourceSizeAndSearchableValuesByKi
     };
     for (const FExpected& Entry : Expected)
     {
-        SCOPED_TRACE(Utf8(Entry.Name));
+        SCOPED_TRACE(ToTestUtf8(Entry.Name));
         const FAssetTag* Tag = FindTag(Tags, Entry.Name);
         ASSERT_NE(Tag, nullptr);
         EXPECT_EQ(Tag->Value, FString(Entry.Value));
@@ -482,7 +422,7 @@ TEST_F(PackageObjects, FlagInnerObjectsFlagsOnlyReachableInnersThatMayChange)
     };
     for (const FExpect& Entry : Expected)
     {
-        SCOPED_TRACE(Utf8(Entry.Object->GetName()));
+        SCOPED_TRACE(ToTestUtf8(Entry.Object->GetName()));
         EXPECT_EQ(Entry.Object->HasAnyFlags(RF_TagGarbageTemp), Entry.bFlagged);
         Entry.Object->ClearFlags(RF_TagGarbageTemp);
     }
@@ -549,7 +489,7 @@ TEST_F(PackageObjects, ReferenceScanHonoursItsLimits)
         EXPECT_EQ(Found.Num(), Case.Expected.Num());
         for (UObject* Object : Case.Expected)
         {
-            EXPECT_TRUE(Found.Contains(Object)) << Utf8(Object->GetName());
+            EXPECT_TRUE(Found.Contains(Object)) << ToTestUtf8(Object->GetName());
         }
     }
 

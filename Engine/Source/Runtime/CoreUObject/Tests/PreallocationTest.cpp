@@ -1,9 +1,8 @@
 // Pending resources on a package's preallocation records: engine code lists them after the
 // linker read the summary, and the linker cancels them (all of them after a synchronous load).
 #include "PackageLoadFixtures.h"
+#include "PackageTestSupport.h"
 
-#include "Containers/StringConv.h"
-#include "Misc/CommandLine.h"
 #include "UObject/Linker.h"
 #include "UObject/LoadFlags.h"
 #include "UObject/ObjectInitializer.h"
@@ -13,21 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
-    FString ToText(const std::string& Text)
-    {
-        return FString(FUtf8ToWide(Text.c_str()).Get());
-    }
-
     // Records what the linker does with it; the test owns it.
     class FTestPendingResource : public IPendingPreallocation
     {
@@ -62,45 +52,15 @@ namespace
         return Names;
     }
 
-    class Preallocation : public testing::Test
+    class Preallocation : public FContentRootTest
     {
     protected:
-        void SetUp() override
-        {
-            if (!FCommandLine::IsInitialized())
-            {
-                FCommandLine::Set(TEXT(""));
-            }
-            EnsurePackageLoadTestClasses();
-            static int32 Counter = 0;
-            const std::string Unique = std::to_string(getpid()) + "_" + std::to_string(++Counter);
-            const char* UserRoot = std::getenv("VT_USER_ROOT");
-            const std::filesystem::path Base = UserRoot && *UserRoot ? std::filesystem::path(UserRoot) : std::filesystem::temp_directory_path();
-            Folder = Base / ("prealloc_" + Unique);
-            std::filesystem::create_directories(Folder);
-            Root = ToText("/Prealloc" + Unique);
-            FPackageName::MountContentRoot(Root + TEXT("/"), ToText(Folder.string()) + TEXT("/"));
-        }
-
-        void TearDown() override
-        {
-            for (UPackage* Package : Packages)
-            {
-                ResetPackageLoaders(Package);
-            }
-            static int32 Retired = 0;
-            for (UPackage* Package : Packages)
-            {
-                SetNameAndOuter(Package, FName(*FString::Printf(TEXT("/Temp/PreallocRetired_%d"), ++Retired)), nullptr);
-            }
-            std::error_code Ignored;
-            std::filesystem::remove_all(Folder, Ignored);
-        }
+        Preallocation() : FContentRootTest("Prealloc") {}
 
         // Saves a package with one object as the file of Short; returns its long name.
         FString SaveOneThing(const TCHAR* Short)
         {
-            const FString Name = Root + TEXT("/") + Short;
+            const FString Name = Content.Name(Short);
             UPackage* Source = CreatePackage(nullptr, *(Name + TEXT("_Source")));
             Packages.push_back(Source);
             FillPkgLoadTestThing(NewObject<UPkgLoadTestThing>(Source, UPkgLoadTestThing::StaticClass(), FName(TEXT("Thing")), RF_Public), 5);
@@ -109,10 +69,6 @@ namespace
             EXPECT_TRUE(WriteTestPackageFile(Name, Bytes));
             return Name;
         }
-
-        std::filesystem::path Folder;
-        FString Root;
-        std::vector<UPackage*> Packages;
     };
 }
 

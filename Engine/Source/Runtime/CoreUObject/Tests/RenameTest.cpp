@@ -1,9 +1,8 @@
 // Renaming objects: new names and outers, the rename flags, the fatal misuses, and a class
 // taking its default object along.
 #include "PackageLoadFixtures.h"
+#include "PackageTestSupport.h"
 
-#include "Containers/StringConv.h"
-#include "Misc/CommandLine.h"
 #include "UObject/Class.h"
 #include "UObject/LoadFlags.h"
 #include "UObject/PackageName.h"
@@ -19,24 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-
-
-// Readable text for failure messages.
-static std::string Utf8(const FString& Text)
-{
-    std::string Out;
-    for (int32 Index = 0; Index < Text.Len(); ++Index)
-    {
-        const TCHAR C = (*Text)[Index];
-        Out.push_back(C < 128 ? char(C) : '?');
-    }
-    return Out;
-}
 
 class URenameTestObject : public UObject
 {
@@ -91,19 +73,10 @@ class RenameTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (!UObjectInitialized())
-        {
-            StaticUObjectInit();
-        }
-        ProcessCompiledInRegistrations();
+        EnsureObjectSystemStarted();
     }
 
-    static UPackage* MakePackage(const TCHAR* Name)
-    {
-        UPackage* Package = CreatePackage(nullptr, Name);
-        EXPECT_NE(Package, nullptr);
-        return Package;
-    }
+    static UPackage* MakePackage(const TCHAR* Name) { return MakeTestPackage(Name); }
 
     static URenameTestObject* MakeObject(UObject* Outer, const TCHAR* Name, uint32 Flags = 0)
     {
@@ -161,7 +134,7 @@ TEST_F(RenameTest, WithoutNameMakesUniqueNameInTargetOuter)
     EXPECT_TRUE(Object->Rename(nullptr, To, REN_ForceNoResetLoaders));
 
     EXPECT_EQ(Object->GetOuter(), To);
-    EXPECT_TRUE(Object->GetName().StartsWith(TEXT("RenameTestObject_"))) << Utf8(Object->GetName());
+    EXPECT_TRUE(Object->GetName().StartsWith(TEXT("RenameTestObject_"))) << ToTestUtf8(Object->GetName());
     EXPECT_NE(Object->GetFName(), Other->GetFName());
     EXPECT_EQ(StaticFindObjectFast(nullptr, To, Object->GetFName()), Object);
 }
@@ -192,7 +165,7 @@ TEST_F(RenameTest, TestFlagReportsAndChangesNothing)
     };
     for (const FCase& Case : Cases)
     {
-        EXPECT_EQ(Object->Rename(Case.Name, Case.Outer, Case.Flags), Case.bExpected) << Utf8(Case.Name);
+        EXPECT_EQ(Object->Rename(Case.Name, Case.Outer, Case.Flags), Case.bExpected) << ToTestUtf8(Case.Name);
         EXPECT_EQ(Object->GetFName(), FName(TEXT("Tester")));
         EXPECT_EQ(Object->GetOuter(), Package);
         EXPECT_EQ(Object->PostRenameCalls, 0);
@@ -242,12 +215,12 @@ TEST_F(RenameTest, DirtyAndTransactionFlags)
         To->SetDirtyFlag(false);
         Recorder.Saved.Empty();
 
-        EXPECT_TRUE(Object->Rename(TEXT("Dirtied"), To, Case.Flags | REN_ForceNoResetLoaders)) << Utf8(Label);
+        EXPECT_TRUE(Object->Rename(TEXT("Dirtied"), To, Case.Flags | REN_ForceNoResetLoaders)) << ToTestUtf8(Label);
 
-        EXPECT_EQ(Object->GetOuter(), To) << Utf8(Label);
-        EXPECT_EQ(From->IsDirty(), Case.bOldDirty) << Utf8(Label);
-        EXPECT_EQ(To->IsDirty(), Case.bNewDirty) << Utf8(Label);
-        EXPECT_EQ(Recorder.Saved.Contains(Object), Case.bRecorded) << Utf8(Label);
+        EXPECT_EQ(Object->GetOuter(), To) << ToTestUtf8(Label);
+        EXPECT_EQ(From->IsDirty(), Case.bOldDirty) << ToTestUtf8(Label);
+        EXPECT_EQ(To->IsDirty(), Case.bNewDirty) << ToTestUtf8(Label);
+        EXPECT_EQ(Recorder.Saved.Contains(Object), Case.bRecorded) << ToTestUtf8(Label);
     }
 
     GTransactionBuffer = SavedBuffer;
@@ -304,18 +277,10 @@ TEST_F(RenameTest, MisuseIsFatal)
 
 TEST_F(RenameTest, ResetsTheLoadersOfTheCurrentPackageUnlessAskedNotTo)
 {
-    if (!FCommandLine::IsInitialized())
-    {
-        FCommandLine::Set(TEXT(""));
-    }
-    EnsurePackageLoadTestClasses();
-    const std::string Unique = "RenameLoad" + std::to_string(getpid());
-    const char* UserRoot = std::getenv("VT_USER_ROOT");
-    const std::filesystem::path Folder =
-        (UserRoot && *UserRoot ? std::filesystem::path(UserRoot) : std::filesystem::temp_directory_path()) / Unique;
-    std::filesystem::create_directories(Folder);
-    const FString Root = FString(TEXT("/")) + FString(FUtf8ToWide(Unique.c_str()).Get());
-    FPackageName::MountContentRoot(Root + TEXT("/"), FString(FUtf8ToWide(Folder.string().c_str()).Get()) + TEXT("/"));
+    EnsurePackageTestEnvironment();
+    FTestContentRoot Content;
+    Content.Mount("RenameLoad");
+    const FString& Root = Content.Root;
 
     // Saved from one package and loaded as another, so the loaded objects have a loader.
     UPackage* Built = MakePackage(*(Root + TEXT("/Built")));
@@ -340,6 +305,5 @@ TEST_F(RenameTest, ResetsTheLoadersOfTheCurrentPackageUnlessAskedNotTo)
     EXPECT_EQ(Second->GetLinker(), nullptr);
 
     ResetPackageLoaders(Loaded);
-    std::error_code Ignored;
-    std::filesystem::remove_all(Folder, Ignored);
+    Content.RemoveFolder();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "PackageLoadFixtures.h"
+#include "PackageTestSupport.h"
 
 #include "Containers/String.h"
 #include "UObject/AssetPtr.h"
@@ -14,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <initializer_list>
 
 class UPackage;
@@ -34,23 +34,16 @@ public:
     FAssetPtr Asset;
 };
 
-class FStringAssetPackageTest : public testing::Test
+class FStringAssetPackageTest : public FNamedContentRootTest
 {
 protected:
-    static void SetUpTestSuite();
-    void SetUp() override;
-    void TearDown() override;
+    FStringAssetPackageTest() : FNamedContentRootTest("StrAsset") {}
 
-    // A long package name under this test's root.
-    FString Name(const TCHAR* Short);
+    static void SetUpTestSuite();
     // Saves each package to its file, then renames it away so the name is free for loading.
     void SaveAndRetire(std::initializer_list<UPackage*> Packages);
     static void Retire(UPackage* Package);
     // A package with NewName (a thing) and the redirector OldName pointing at it.
     UPackage* MakeMovedAsset(const FString& PackageName, UObjectRedirector** OutRedirector = nullptr);
     FString FileOf(const FString& LongName) const;
-
-    std::filesystem::path Folder;
-    FString Root;
-    TArray<FString> PackageNames;
 };

@@ -2,6 +2,8 @@
 // name, and the script-property step of object serialization.
 #include "UObject/PropertyHeader.h"
 
+#include "PackageTestSupport.h"
+
 #include "Internationalization/Text.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/ConfigHierarchy.h"
@@ -416,40 +418,9 @@ TEST_F(TaggedConversion, ConvertedArrayWithImpossibleCountIsSkipped)
     }
 }
 
-namespace
-{
-// An in-memory engine configuration holding one structure redirect, installed as GConfig.
-class FScopedStructRedirectConfig
-{
-public:
-    explicit FScopedStructRedirectConfig(const TCHAR* Entry)
-        : Cache(EConfigCacheKind::InMemory), SavedConfig(GConfig), SavedPath(GEngineIniPath)
-    {
-        GEngineIniPath = TEXT("TaggedConversionEngine.ini");
-        Cache.Add(GEngineIniPath, FConfigFile());
-        FIniSection* Section = Cache.FindSection(TEXT("/Script/Engine.Engine"), true, false, GEngineIniPath);
-        Section->Add(FName(TEXT("ActiveStructRedirects")), FString(Entry));
-        GConfig = &Cache;
-        ResetActiveRedirectsForTesting();
-        BuildActiveRedirects(GEngineIniPath);
-    }
-    ~FScopedStructRedirectConfig()
-    {
-        GConfig = SavedConfig;
-        GEngineIniPath = SavedPath;
-        ResetActiveRedirectsForTesting();
-    }
-
-private:
-    FConfigCacheIni Cache;
-    FConfigCacheIni* SavedConfig;
-    FString SavedPath;
-};
-} // namespace
-
 TEST_F(TaggedConversion, StructSavedUnderOldNameReadsThroughRedirect)
 {
-    FScopedStructRedirectConfig Config(TEXT("(OldStructName=\"TaggedOldPoint\",NewStructName=\"TaggedNewPoint\")"));
+    FScopedRedirectConfig Config({{TEXT("ActiveStructRedirects"), TEXT("(OldStructName=\"TaggedOldPoint\",NewStructName=\"TaggedNewPoint\")")}});
     ASSERT_EQ(GetActiveStructRedirect(FName(TEXT("TaggedOldPoint"))), FName(TEXT("TaggedNewPoint")));
 
     UStruct* Old = MakeStruct(TEXT("RedirectSource"));

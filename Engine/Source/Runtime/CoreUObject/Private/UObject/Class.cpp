@@ -1768,3 +1768,52 @@ void UClass::AddFunctionByName(UFunction* Function)
 {
     FunctionsByName.Add(Function->GetFName(), Function);
 }
+
+void UClass::Link(FArchive& Ar, bool bRelinkExistingProperties)
+{
+    UStruct::Link(Ar, bRelinkExistingProperties);
+    if (PropertyChain == nullptr)
+    {
+        return;
+    }
+    NetFields.Reset();
+    UClass* SuperClass = GetSuperClass();
+    ReplicationRecords = SuperClass != nullptr ? SuperClass->ReplicationRecords : TArray<FRepRecord>();
+
+    // Own members only, deprecated included.
+    TArray<UProperty*> NewReplicated;
+    for (UField* Field = Children; Field != nullptr; Field = Field->Next)
+    {
+        if (UProperty* Property = Cast<UProperty>(Field))
+        {
+            if (Property->HasAnyPropertyFlags(CPF_Net))
+            {
+                NetFields.Add(Property);
+                if (Property->GetOuter() == this)
+                {
+                    NewReplicated.Add(Property);
+                }
+            }
+        }
+        else if (UFunction* Function = Cast<UFunction>(Field))
+        {
+            if ((Function->FunctionFlags & FUNC_Net) != 0 && Function->GetSuperFunction() == nullptr)
+            {
+                NetFields.Add(Function);
+            }
+        }
+    }
+
+    NewReplicated.Sort([](const UProperty* A, const UProperty* B) { return A->Offset < B->Offset; });
+    for (UProperty* Property : NewReplicated)
+    {
+        Property->RepIndex = uint16(ReplicationRecords.Num());
+        for (int32 Index = 0; Index < Property->ArrayDim; ++Index)
+        {
+            ReplicationRecords.Add(FRepRecord(Property, Index));
+        }
+    }
+
+    NetFields.Shrink();
+    NetFields.Sort([](const UField* A, const UField* B) { return A->GetName().Compare(B->GetName(), ESearchCase::IgnoreCase) < 0; });
+}

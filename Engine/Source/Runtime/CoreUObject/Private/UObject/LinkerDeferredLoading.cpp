@@ -347,7 +347,7 @@ bool RegenerateClass(ULinkerLoad* Linker, UClass* Class, UObject* ClassDefault, 
         }
         if (ClassDefault != nullptr && Class->HasAnyFlags(RF_Native))
         {
-            LoadConfigProperties(ClassDefault);
+            ClassDefault->LoadConfig();
         }
 
         // Super classes from an asset, the farthest first; the chain is bounded so that a

@@ -86,8 +86,10 @@ bool UObject::Modify(bool bAlwaysMarkDirty)
 
 void UObject::PostLoad()
 {
-    // Configuration of per-object-configuration classes is read by the configuration
-    // system once it exists; nothing else happens here.
+    if (GetClass()->HasAnyClassFlags(CLASS_PerObjectConfig))
+    {
+        LoadConfig();
+    }
 }
 
 void UObject::PostLoadSubobjects(FSubobjectInstanceGraph* /*OuterInstanceGraph*/)

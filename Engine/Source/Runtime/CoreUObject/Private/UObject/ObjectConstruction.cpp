@@ -308,7 +308,8 @@ void FObjectInitializer::FinishConstruction()
     {
         if (bIsDefaultObject || Class->HasAnyClassFlags(CLASS_PerObjectConfig))
         {
-            LoadConfigProperties(Object, nullptr, nullptr, bIsDefaultObject ? 1u : 0u, nullptr);
+            Object->LoadConfig(nullptr, nullptr, bIsDefaultObject ? CONFIGLOAD_ReadParentSections : CONFIGLOAD_None,
+                               nullptr);
         }
         if (bAllowInstancing && (!bIsDefaultObject || bInitPropertiesFromArchetype) &&
             Class->HasAnyClassFlags(CLASS_HasInstancedReference) &&
@@ -444,24 +445,6 @@ void InstanceInitializerSubobjects(const FObjectInitializer& ObjectInitializer, 
                 InstanceStructSubobjects(Subobject->GetClass(), Subobject, Template,
                                          Template != nullptr ? Template->GetClass() : nullptr, Subobject, Graph);
             }
-        }
-    }
-}
-
-void LoadConfigProperties(UObject* Object, UClass* ConfigClass, const TCHAR* FileName, uint32 PropagationFlags,
-                          UProperty* PropertyToLoad)
-{
-    // Configuration values are read into properties flagged for configuration; a class
-    // without such properties has nothing to load.
-    (void)FileName;
-    (void)PropagationFlags;
-    (void)PropertyToLoad;
-    UClass* Class = ConfigClass ? ConfigClass : Object->GetClass();
-    for (UProperty* Property = Class->PropertyChain; Property != nullptr; Property = Property->NextInPropertyChain)
-    {
-        if (Property->HasAnyPropertyFlags(CPF_Config))
-        {
-            VT_FATAL_ERROR(TEXT("Class %s has configuration properties but no configuration loading"), *Class->GetPathName());
         }
     }
 }

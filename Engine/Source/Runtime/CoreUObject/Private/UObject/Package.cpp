@@ -4,6 +4,7 @@
 #include "UObject/ObjectInitializer.h"
 #include "UObject/PackageName.h"
 #include "UObject/ReflectionTraits.h"
+#include "UObject/TileLevelInfo.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
 #include "UObject/UObjectRegistration.h"
@@ -11,6 +12,12 @@
 UPackage::UPackage(const FObjectInitializer& ObjectInitializer)
     : UObject(ObjectInitializer)
 {
+}
+
+UPackage::~UPackage()
+{
+    delete TileInfo;
+    TileInfo = nullptr;
 }
 
 void UPackage::PostInitProperties()

@@ -344,6 +344,8 @@ public:
     virtual void PostLoad() override;
     virtual void FinishDestroy() override;
     virtual void Bind() override;
+    // The structure's link, then the class's network fields and replication records.
+    virtual void Link(FArchive& Ar, bool bRelinkExistingProperties) override;
     virtual const TCHAR* GetNativePrefix() const override;
     virtual void ReplaceSuperStruct(UStruct* NewSuperStruct) override;
     // Renames the class, then its default object after it (same outer and flags).
@@ -387,6 +389,10 @@ public:
 
     // "Default__" followed by the class name.
     FName GetDefaultObjectName() const;
+
+    // The ini file of the configuration name: the global file of "Engine", "Game" or
+    // "Input", else the generated file of that base name. Fatal for None.
+    FString GetConfigName() const;
 
     bool HasAnyClassFlags(uint32 Flags) const { return (ClassFlags & Flags) != 0; }
     bool HasAllClassFlags(uint32 Flags) const { return (ClassFlags & Flags) == Flags; }

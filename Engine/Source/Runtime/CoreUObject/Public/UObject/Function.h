@@ -16,6 +16,8 @@ enum EFunctionFlags : uint32
     FUNC_None = 0x00000000u,
     // Network function: carries ReplicationOffset.
     FUNC_Net = 0x00000040u,
+    // Callable from the console by name.
+    FUNC_Exec = 0x00000200u,
     // Func is bound from the owning class's natives by name.
     FUNC_Native = 0x00000400u,
     // Script event: called by name, its body supplied by script.

@@ -121,6 +121,9 @@ public:
     virtual void ExecuteUbergraph(int32 EntryPoint);
     // Checks the default subobjects' references; defined with object construction.
     virtual bool VerifyDefaultSubobjectsInternal();
+    // Runs after LoadConfig re-read configuration with CONFIGLOAD_Reloading; Property is
+    // the single property that was loaded, or null for all. Nothing here.
+    virtual void PostReloadConfig(class UProperty* PropertyThatWasLoaded);
 
     // ---- function calls ----
 
@@ -179,6 +182,39 @@ public:
     int32 GetLinkerFileVersion() const;
     // Records the object's loader. With bShouldDetachExisting the previous loader forgets it.
     void SetLinker(class ULinkerLoad* LinkerLoad, int32 LinkerIndex, bool bShouldDetachExisting = true);
+
+    // ---- configuration ----
+
+    // Reads the CPF_Config properties of ConfigClass (null: the object's class) from
+    // Filename (null: the object's configuration file); PropagationFlags are CONFIGLOAD_
+    // bits; PropertyToLoad limits the read to one property.
+    void LoadConfig(UClass* ConfigClass = nullptr, const TCHAR* Filename = nullptr, uint32 PropagationFlags = 0,
+                    class UProperty* PropertyToLoad = nullptr);
+    // Writes the configuration properties that have every bit of RequiredPropertyFlags into
+    // Filename (null: the object's configuration file) of Config (null: GConfig). Inherited
+    // values equal to the parent class's defaults are removed instead, unless the class
+    // saves every value or the object has its own section. Writing through GConfig also
+    // copies the values into the class default object and flushes the file.
+    void SaveConfig(uint64 RequiredPropertyFlags = CPF_Config, const TCHAR* Filename = nullptr,
+                    class FConfigCacheIni* Config = nullptr);
+    // The ini file of Object: for an instance of a per-object-configuration class outside
+    // the transient package, the generated file named after its outermost package;
+    // otherwise its class's configuration file.
+    static FString GetConfigFileOfObject(const UObject* Object);
+};
+
+// Propagation flags of UObject::LoadConfig.
+enum ELoadConfigPropagationFlags : uint32
+{
+    CONFIGLOAD_None = 0x0,
+    // Load the parent classes' sections first.
+    CONFIGLOAD_ReadParentSections = 0x1,
+    // Load into the default object of every class derived from the configuration class.
+    CONFIGLOAD_ToChildDefaults = 0x2,
+    // Load into every live instance.
+    CONFIGLOAD_ToInstances = 0x4,
+    // Re-reading changed data: PostReloadConfig runs afterwards.
+    CONFIGLOAD_Reloading = 0x8,
 };
 
 // Flags of UObject::Rename.

@@ -217,12 +217,6 @@ void CheckNotCurrentlyConstructing(const UObject* Object, const TCHAR* ErrorMess
 void InstanceInitializerSubobjects(const FObjectInitializer& ObjectInitializer, bool bNeedInstancing,
                                    bool bNeedSubobjectInstancing);
 
-// Loads an object's configuration properties from the ini section of its class (or its own
-// section for per-object configuration). ConfigClass null means the object's class;
-// PropagationFlags bit 0x1 also reads the parent classes' sections.
-void LoadConfigProperties(UObject* Object, UClass* ConfigClass = nullptr, const TCHAR* FileName = nullptr,
-                          uint32 PropagationFlags = 0, UProperty* PropertyToLoad = nullptr);
-
 template <class T>
 T* NewObject(UObject* Outer, UClass* Class, FName Name = NAME_None, uint32 Flags = 0,
              UObject* Template = nullptr, bool bCopyTransientsFromClassDefaults = false,

@@ -10,6 +10,7 @@
 #include "UObject/ObjectMacros.h"
 
 class UMetaData;
+struct FTileLevelInfo;
 
 enum EPackageFlags : uint32
 {
@@ -32,6 +33,8 @@ class UPackage : public UObject
 
 public:
     explicit UPackage(const FObjectInitializer& ObjectInitializer);
+    // Deletes the tile description.
+    ~UPackage() override;
 
     // No metadata yet; a package other than the default object starts clean.
     virtual void PostInitProperties() override;
@@ -75,6 +78,8 @@ public:
     int64 FileSize = 0;
     // The package's metadata object, or null.
     UMetaData* MetaData = nullptr;
+    // World tile description of a level package, or null; owned by the package.
+    FTileLevelInfo* TileInfo = nullptr;
 };
 
 // False for a null package. Otherwise loads the package completely and tells whether no

@@ -5,6 +5,7 @@
 
 #include "CoreTypes.h"
 #include "Containers/Array.h"
+#include "UObject/DefaultPropertiesImport.h"
 #include "UObject/PropertyBase.h"
 
 class UScriptStruct;
@@ -163,17 +164,3 @@ private:
     void PreloadStructMembers() const;
 };
 
-// One member assignment "Name=Value", "Name[i]=Value" or "Name(i)=Value" of a structure's
-// member list into the value DestData; problems are reported to Warn. DefinedProperties
-// holds the (property, index) pairs already assigned in the text being imported. Returns the
-// position reached.
-struct FDefinedProperty
-{
-    UProperty* Property;
-    int32 Index;
-    bool operator==(const FDefinedProperty& Other) const { return Property == Other.Property && Index == Other.Index; }
-};
-const TCHAR* ImportMemberAssignment(const TCHAR* Str, uint8* DestData, UStruct* Struct, UObject* SubobjectOuter,
-                                    uint32 PortFlags, FOutputDevice* Warn, TArray<FDefinedProperty>& DefinedProperties);
-// The subscript after a member name ("[i]" or "(i)"), or -1 when there is none.
-int32 ReadSubscript(UStruct* Struct, const TCHAR*& Str, FOutputDevice* Warn);
