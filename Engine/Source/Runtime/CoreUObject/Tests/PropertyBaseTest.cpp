@@ -317,6 +317,42 @@ TEST_F(PropertyBase, DescriptionSerializationKeepsComputedFlags)
     EXPECT_EQ(StoredFlags, CPF_Edit | CPF_SaveGame);
 }
 
+TEST_F(PropertyBase, StoredElementCountsOutsideTheLimitAreRefused)
+{
+    UStruct* Struct = MakeStruct(TEXT("ElementCountStruct"));
+    UProperty* Saved = Add<int32>(Struct, TEXT("Counted"));
+    UProperty* Loaded = Add<int32>(Struct, TEXT("Reloaded"));
+    Struct->StaticLink(true);
+    struct FCase
+    {
+        int32 Stored;
+        int32 Expected;
+        bool bError;
+    };
+    const FCase Cases[] = {
+        {1, 1, false}, {UProperty::MaxStoredArrayDim, UProperty::MaxStoredArrayDim, false},
+        {0, 1, true},  {-5, 1, true},
+        {UProperty::MaxStoredArrayDim + 1, 1, true}, {0x7FFFFFFF, 1, true},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Stored);
+        Saved->ArrayDim = Case.Stored;
+        FBytesArchive Writer;
+        Writer.SetIsSaving(true);
+        Saved->Serialize(Writer);
+        FBytesArchive Reader;
+        Reader.Bytes = Writer.Bytes;
+        Reader.SetIsLoading(true);
+        Loaded->ArrayDim = 7;
+        Loaded->Serialize(Reader);
+        EXPECT_EQ(Loaded->ArrayDim, Case.Expected);
+        EXPECT_EQ(Reader.HasError(), Case.bError);
+    }
+    Saved->ArrayDim = 1;
+    Loaded->ArrayDim = 1;
+}
+
 TEST_F(PropertyBase, LinkLaysOutAndBuildsChains)
 {
     UStruct* Base = MakeStruct(TEXT("ChainBase"));

@@ -90,6 +90,15 @@ void UProperty::Serialize(FArchive& Ar)
 {
     UField::Serialize(Ar);
     Ar << ArrayDim;
+    // A stored element count sizes the owner's layout: one from a damaged file must not
+    // overflow it.
+    if (Ar.IsLoading() && (ArrayDim < 1 || ArrayDim > MaxStoredArrayDim))
+    {
+        VT_LOG(LogProperty, Error, TEXT("%s: property %s has %d elements; refused"), *Ar.GetDebugName(), *GetFullName(),
+               ArrayDim);
+        ArrayDim = 1;
+        Ar.SetError();
+    }
     uint64 StoredFlags = PropertyFlags & ~CPF_ComputedFlags;
     Ar << StoredFlags;
     if (Ar.IsLoading())

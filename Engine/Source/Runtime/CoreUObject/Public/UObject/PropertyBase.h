@@ -74,6 +74,9 @@ class UProperty : public UField
 public:
     VT_DECLARE_CLASS(UProperty, UField, CLASS_Abstract | CLASS_Intrinsic, CASTCLASS_UProperty, "/Script/CoreUObject", "Engine")
 
+    // Most elements a stored fixed array may have (replication indices are 16 bits).
+    static constexpr int32 MaxStoredArrayDim = 0xFFFF;
+
     int32 ArrayDim = 1;
     int32 ElementSize = 0;
     uint64 PropertyFlags = 0;
