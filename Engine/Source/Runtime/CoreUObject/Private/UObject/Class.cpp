@@ -1656,6 +1656,12 @@ UObject* UClass::CreateDefaultObject()
         StaticLink(true);
     }
 
+    if (ClassDefaultObject == nullptr && !HasInstanceLayout())
+    {
+        VT_LOG(LogFieldLoad, Warning, TEXT("%s has %d bytes, less than its super class; it gets no default object"),
+               *GetFullName(), GetPropertiesSize());
+        return nullptr;
+    }
     if (ClassDefaultObject == nullptr)
     {
         ClassDefaultObject = StaticAllocateObject(this, GetOuter(), NAME_None, RF_Public | RF_ClassDefaultObject);
@@ -1816,4 +1822,10 @@ void UClass::Link(FArchive& Ar, bool bRelinkExistingProperties)
 
     NetFields.Shrink();
     NetFields.Sort([](const UField* A, const UField* B) { return A->GetName().Compare(B->GetName(), ESearchCase::IgnoreCase) < 0; });
+}
+
+bool UClass::HasInstanceLayout() const
+{
+    const UClass* SuperClass = GetSuperClass();
+    return GetPropertiesSize() >= (SuperClass != nullptr ? SuperClass->GetPropertiesSize() : int32(sizeof(UObject)));
 }

@@ -799,6 +799,14 @@ UObject* ULinkerLoad::CreateExport(int32 ExportIndex)
     const FName ObjectName = ExportMap[ExportIndex].ObjectName;
     const uint32 ExportFlags = ExportMap[ExportIndex].ObjectFlags;
 
+    if (!LoadClass->HasInstanceLayout())
+    {
+        VT_LOG(LogLinker, Warning, TEXT("%s: export %d is of class %s, which was never laid out; the export fails"),
+               *Filename, ExportIndex, *LoadClass->GetFullName());
+        ExportMap[ExportIndex].bLoadFailed = true;
+        return nullptr;
+    }
+
     UObject* Template = LookUpArchetype(LoadClass, Outer, ObjectName, ExportFlags);
     if (Template != nullptr && Template->HasAnyFlags(RF_NeedSubobjectPostLoad))
     {

@@ -409,6 +409,9 @@ public:
     void AddFunctionToFunctionMap(UFunction* Function, FName FunctionName);
     // Adds Function under its own name; an entry of that name is replaced.
     void AddFunctionByName(UFunction* Function);
+    // False for a class whose layout is smaller than its super class's (one read from a
+    // package that was never laid out): no object of it can be built.
+    bool HasInstanceLayout() const;
     void RemoveFunctionFromFunctionMap(UFunction* Function, FName FunctionName);
     // A function by name, here or (with supers) on the super chain and implemented interfaces.
     UFunction* FindFunctionByName(FName Name, bool bIncludeSuper = true) const;
