@@ -412,8 +412,20 @@ TEST_F(Linker, ExportHashChainsFollowTheBucketFormula)
     const int32 Expected = (Thing.GetComparisonIndex() * 7 + Top.GetComparisonIndex() + Other.GetComparisonIndex() * 31) & 0xFF;
     EXPECT_EQ(ULinkerLoad::ExportHashBucket(Thing, Top, Other) & 0xFF, Expected);
 
-    EXPECT_EQ(L->ExportBuckets[Expected], 2);
-    EXPECT_EQ(L->ExportMap[2].NextInBucket, 0);
+    // Exports are pushed at the head, so a chain runs from later exports to earlier ones;
+    // another export may share the bucket, depending on the names' table indices.
+    TArray<int32> Chain;
+    for (int32 Index = L->ExportBuckets[Expected]; Index != INDEX_NONE; Index = L->ExportMap[Index].NextInBucket)
+    {
+        Chain.Add(Index);
+    }
+    ASSERT_FALSE(Chain.IsEmpty());
+    EXPECT_EQ(Chain[0], 2);
+    EXPECT_TRUE(Chain.Contains(0));
+    for (int32 Position = 1; Position < Chain.Num(); ++Position)
+    {
+        EXPECT_LT(Chain[Position], Chain[Position - 1]);
+    }
     const int32 SubBucket = ULinkerLoad::ExportHashBucket(Thing, FName(TEXT("Sub")), Other) & 0xFF;
     int32 Found = INDEX_NONE;
     for (int32 Index = L->ExportBuckets[SubBucket]; Index != INDEX_NONE; Index = L->ExportMap[Index].NextInBucket)
