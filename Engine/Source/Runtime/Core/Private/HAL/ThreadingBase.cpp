@@ -5,8 +5,8 @@
 #include "HAL/PlatformThread.h"
 
 uint32 LoadingThreadId = 0;
-FPlatformThread* RenderThreadObject = nullptr;
-bool RenderThreadSuspended = false;
+std::atomic<FPlatformThread*> RenderThreadObject{nullptr};
+std::atomic<int32> RenderThreadSuspended{0};
 
 bool OnGameThread()
 {
@@ -25,11 +25,12 @@ bool OnLoadingThread()
 
 bool OnRenderThread()
 {
-    if (RenderThreadObject == nullptr || RenderThreadSuspended)
+    FPlatformThread* RenderThread = RenderThreadObject.load();
+    if (RenderThread == nullptr || RenderThreadSuspended.load() != 0)
     {
         return true;
     }
-    return FPlatformTLS::GetCurrentThreadId() == RenderThreadObject->GetId();
+    return FPlatformTLS::GetCurrentThreadId() == RenderThread->GetId();
 }
 
 int32 GetWorkerThreadCountForCores(int32 NumberOfCores)

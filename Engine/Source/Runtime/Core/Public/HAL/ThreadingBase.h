@@ -4,15 +4,19 @@
 
 #include "CoreTypes.h"
 
+#include <atomic>
+
 class FPlatformThread;
 
 // OS id of the loading-screen thread while it runs, else 0. That thread counts as the game
 // thread.
 extern uint32 LoadingThreadId;
-// The rendering thread, null while none runs.
-extern FPlatformThread* RenderThreadObject;
-// True while the rendering thread is suspended; every thread may then act as it.
-extern bool RenderThreadSuspended;
+// The rendering thread, null while none runs. Written by the game thread while the
+// rendering thread and other threads read it.
+extern std::atomic<FPlatformThread*> RenderThreadObject;
+// How many suspensions hold the rendering thread; while it is not 0 every thread may act
+// as the rendering thread.
+extern std::atomic<int32> RenderThreadSuspended;
 
 // True before the game thread's id is recorded; afterwards only on the game thread or the
 // loading-screen thread.

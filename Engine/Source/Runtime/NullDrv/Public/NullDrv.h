@@ -1,0 +1,4 @@
+// The null rendering back end.
+#pragma once
+
+#include "NullRHI.h"
