@@ -10,15 +10,50 @@
 
 namespace
 {
-    TMap<FBoundShaderStateCacheKey, FBoundShaderStateCacheLink*>& GetBoundShaderStateCache()
-    {
-        static TMap<FBoundShaderStateCacheKey, FBoundShaderStateCacheLink*>* Cache = new TMap<FBoundShaderStateCacheKey, FBoundShaderStateCacheLink*>();
-        return *Cache;
-    }
-
     uint32 HashReference(const void* Pointer)
     {
         return HashCombine(uint32(UPTRINT(Pointer)), 0);
+    }
+
+    // The six inputs by address: the references themselves live in each link's key, so the
+    // cache adds none of its own.
+    struct FRawKey
+    {
+        const void* Inputs[6];
+
+        explicit FRawKey(const FBoundShaderStateCacheKey& Key)
+            : Inputs{ Key.VertexDeclaration.GetReference(), Key.VertexShader.GetReference(), Key.HullShader.GetReference(),
+                      Key.DomainShader.GetReference(), Key.PixelShader.GetReference(), Key.GeometryShader.GetReference() }
+        {
+        }
+
+        bool operator==(const FRawKey& Other) const
+        {
+            for (int32 Index = 0; Index < 6; ++Index)
+            {
+                if (Inputs[Index] != Other.Inputs[Index])
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        friend uint32 GetTypeHash(const FRawKey& Key)
+        {
+            uint32 Hash = 0;
+            for (const void* Input : Key.Inputs)
+            {
+                Hash ^= HashReference(Input);
+            }
+            return Hash;
+        }
+    };
+
+    TMap<FRawKey, FBoundShaderStateCacheLink*>& GetBoundShaderStateCache()
+    {
+        static TMap<FRawKey, FBoundShaderStateCacheLink*>* Cache = new TMap<FRawKey, FBoundShaderStateCacheLink*>();
+        return *Cache;
     }
 }
 
@@ -35,17 +70,17 @@ FBoundShaderStateCacheLink::FBoundShaderStateCacheLink(FRHIVertexDeclaration* In
     : BoundShaderState(InBoundShaderState)
     , Key(InVertexDeclaration, InVertexShader, InHullShader, InDomainShader, InPixelShader, InGeometryShader)
 {
-    GetBoundShaderStateCache().Add(Key, this);
+    GetBoundShaderStateCache().Add(FRawKey(Key), this);
 }
 
 FBoundShaderStateCacheLink::~FBoundShaderStateCacheLink()
 {
-    TMap<FBoundShaderStateCacheKey, FBoundShaderStateCacheLink*>& Cache = GetBoundShaderStateCache();
-    FBoundShaderStateCacheLink** Found = Cache.Find(Key);
+    TMap<FRawKey, FBoundShaderStateCacheLink*>& Cache = GetBoundShaderStateCache();
+    FBoundShaderStateCacheLink** Found = Cache.Find(FRawKey(Key));
     // A later link with equal inputs may have replaced this one; leave that one in place.
     if (Found != nullptr && *Found == this)
     {
-        Cache.Remove(Key);
+        Cache.Remove(FRawKey(Key));
     }
 }
 
@@ -53,7 +88,7 @@ FBoundShaderStateCacheLink* FindCachedBoundShaderState(FRHIVertexDeclaration* Ve
     FRHIPixelShader* PixelShader, FRHIHullShader* HullShader, FRHIDomainShader* DomainShader, FRHIGeometryShader* GeometryShader)
 {
     const FBoundShaderStateCacheKey Key(VertexDeclaration, VertexShader, HullShader, DomainShader, PixelShader, GeometryShader);
-    FBoundShaderStateCacheLink** Found = GetBoundShaderStateCache().Find(Key);
+    FBoundShaderStateCacheLink** Found = GetBoundShaderStateCache().Find(FRawKey(Key));
     return Found != nullptr ? *Found : nullptr;
 }
 
