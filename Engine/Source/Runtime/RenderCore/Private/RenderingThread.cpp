@@ -456,8 +456,10 @@ FRenderingThreadSuspension::FRenderingThreadSuspension(bool bInRecreateThread)
 {
     if (bRecreateThread)
     {
+        // Counted like any suspension, so that the destructor's release balances it.
         GUseRenderingThread = false;
         HaltRenderThread();
+        GRenderingThreadSuspended.fetch_add(1);
         return;
     }
     if (GRenderingThreadSuspended.load() != 0)
