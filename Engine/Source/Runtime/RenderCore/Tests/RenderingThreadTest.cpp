@@ -13,6 +13,7 @@
 #include "HAL/EventPool.h"
 #include "HAL/PlatformThread.h"
 #include "HAL/PlatformTLS.h"
+#include "Misc/AppInfo.h"
 #include "Misc/CommandLine.h"
 
 #include <gtest/gtest.h>
@@ -355,4 +356,29 @@ TEST(RenderThreadTickables, TickedAtMostFortyTimesPerSecond)
     EXPECT_FALSE(Ticked.IsRegistered());
     TickRenderThreadObjects(Base + 1.0);
     EXPECT_EQ(Ticked.Deltas.size(), 2u);
+}
+
+// Start-up as the launch code does it, with "ONETHREAD": no rendering thread starts, and
+// every command runs inline. In a child process, since the worker-thread answer is decided
+// once per process.
+TEST(RenderingThreadDeathTest, OneThreadRunsCommandsInline)
+{
+    EXPECT_EXIT(
+        {
+            FCommandLine::Set(TEXT("-ONETHREAD"));
+            GameThreadId = FPlatformTLS::GetCurrentThreadId();
+            GIsGameThreadIdInitialized = true;
+            GUseRenderingThread = ShouldUseWorkerThreads();
+            if (GUseRenderingThread)
+            {
+                std::_Exit(5);
+            }
+            bool bRan = false;
+            EnqueueRenderCommand([&bRan] { bRan = true; });
+            FRenderCommandFence Fence;
+            Fence.BeginFence();
+            const bool bInline = bRan && Fence.IsFenceComplete() && !GRenderingThreadActive.load() && OnRenderThread();
+            std::_Exit(bInline ? 0 : 6);
+        },
+        testing::ExitedWithCode(0), "");
 }
