@@ -297,6 +297,40 @@ TEST(MallocBinned, ReallocOfAnOsBlock)
     Allocator->Free(Moved);
 }
 
+TEST(MallocBinned, OsBlockTakenFromALargerCachedRegionCountsOnlyItsOwnPages)
+{
+    // A 48 KiB request reuses a cached 64 KiB region; its OS byte count is 48 KiB, which
+    // decides whether Realloc keeps it in place and how large the region is cached again.
+    struct FCase { SIZE_T NewSize; bool bStays; };
+    const FCase Cases[] = {
+        {32768, true},  // 3 x 32 KiB >= 2 x 48 KiB (not against 64 KiB)
+        {45056, true},
+        {49152, true},
+        {53248, false}, // beyond 48 KiB although inside the 64 KiB region
+        {65536, false},
+    };
+    for (const FCase& C : Cases)
+    {
+        auto Allocator = MakeAllocator();
+        void* Region = Allocator->Malloc(65536);
+        Allocator->Free(Region);
+        ASSERT_EQ(Allocator->GetCachedOsBytes(), 65536u);
+
+        void* Ptr = Allocator->Malloc(49152);
+        ASSERT_EQ(Ptr, Region);
+        Fill(Ptr, 32768, 4);
+        void* Result = Allocator->Realloc(Ptr, C.NewSize);
+        EXPECT_EQ(Result == Ptr, C.bStays) << C.NewSize;
+        EXPECT_TRUE(Check(Result, 32768, 4)) << C.NewSize;
+        EXPECT_EQ(BlockSizeOf(*Allocator, Result), C.NewSize);
+        Allocator->Free(Result);
+        if (C.bStays)
+        {
+            EXPECT_EQ(Allocator->GetCachedOsBytes(), 49152u) << C.NewSize;
+        }
+    }
+}
+
 TEST(MallocBinned, ReallocOfAPooledBlockStaysWithinItsClass)
 {
     struct FCase { SIZE_T From; SIZE_T To; bool bStays; };

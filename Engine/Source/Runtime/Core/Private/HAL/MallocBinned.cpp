@@ -366,12 +366,11 @@ void* FMallocBinned::AllocateOs(SIZE_T Size, uint32 Alignment)
 {
     const SIZE_T Bytes = AlignUp(Size, PageSize);
     const SIZE_T RegionAlignment = Alignment > PageSize ? Alignment : PageSize;
-    SIZE_T RegionBytes = 0;
-    void* Start = TakeCachedRegion(Bytes, RegionAlignment, RegionBytes);
+    SIZE_T CachedRegionBytes = 0;
+    void* Start = TakeCachedRegion(Bytes, RegionAlignment, CachedRegionBytes);
     if (Start == nullptr)
     {
         Start = AllocateRegionOrDie(Bytes, RegionAlignment);
-        RegionBytes = Bytes;
     }
 
     FScopeLock Lock(&MainLock);
@@ -379,8 +378,10 @@ void* FMallocBinned::AllocateOs(SIZE_T Size, uint32 Alignment)
     Head->Taken = 0;
     Head->TableIndex = OsTableIndex;
     Head->AllocSize = Size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32>(Size);
-    // The whole region taken, which may be a cached region somewhat larger than asked for.
-    Head->OsBytes = RegionBytes;
+    // The page-rounded request, even when a somewhat larger cached region was taken: the
+    // in-place test of Realloc and the size this region is cached with again depend on it.
+    // The OS still releases such a region whole.
+    Head->OsBytes = Bytes;
     Head->OsRequestSize = Size;
     Head->PrevLink = nullptr;
     return Start;
