@@ -1,8 +1,8 @@
 // Small-object churn: the binned allocator (through FMemory) against mimalloc and glibc malloc
 // in the same program, on 1, 2 and 4 threads.
 //
-// Linking mimalloc makes it the process's malloc as well; glibc's own malloc stays reachable
-// under its internal names (__libc_malloc, __libc_free), so both peers run beside ours.
+// Linking mimalloc makes it the process's malloc (under glibc's internal names too); glibc's
+// own malloc and free are looked up in libc itself, so both peers run beside ours.
 // jemalloc would take over malloc too, so it has a program of its own, selected by the compile
 // definition VT_BENCH_JEMALLOC (malloc / free, now jemalloc).
 #include "HAL/Memory.h"
@@ -13,10 +13,8 @@
 #include <vector>
 
 #if !defined(VT_BENCH_JEMALLOC)
+#include <dlfcn.h>
 #include <mimalloc.h>
-
-extern "C" void* __libc_malloc(size_t Size);
-extern "C" void __libc_free(void* Ptr);
 #endif
 
 namespace
@@ -35,10 +33,29 @@ namespace
         static void Free(void* Ptr) { std::free(Ptr); }
     };
 #else
+    // malloc and free as libc.so.6 defines them, whatever the process has put in their place.
+    struct FGlibcFunctions
+    {
+        void* (*Malloc)(size_t);
+        void (*Free)(void*);
+
+        FGlibcFunctions()
+        {
+            void* Libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+            Malloc = Libc != nullptr ? reinterpret_cast<void* (*)(size_t)>(dlsym(Libc, "malloc")) : nullptr;
+            Free = Libc != nullptr ? reinterpret_cast<void (*)(void*)>(dlsym(Libc, "free")) : nullptr;
+            if (Malloc == nullptr || Free == nullptr)
+            {
+                std::abort();
+            }
+        }
+    };
+    const FGlibcFunctions GGlibc;
+
     struct FGlibcMalloc
     {
-        static void* Alloc(SIZE_T Size) { return __libc_malloc(Size); }
-        static void Free(void* Ptr) { __libc_free(Ptr); }
+        static void* Alloc(SIZE_T Size) { return GGlibc.Malloc(Size); }
+        static void Free(void* Ptr) { GGlibc.Free(Ptr); }
     };
 
     struct FMimalloc

@@ -152,8 +152,9 @@ namespace
         return (reinterpret_cast<UPTRINT>(Ptr) & (Alignment - 1)) == 0;
     }
 
-    // The calling thread's current cache, with the id of the allocator it belongs to. Threads
-    // start with {0, null}, which is also the answer for allocators without thread caches.
+    // The calling thread's current cache, with the id of the allocator it belongs to (ids start
+    // at 1; an allocator without thread caches has one that no thread holds). Threads start
+    // with {0, null}, which matches no allocator.
     struct FThreadCacheSlot
     {
         uint64 OwnerId;
@@ -230,7 +231,7 @@ FMallocBinned::FMallocBinned(uint32 InPageSize, uint64 InAddressLimit, bool bInT
     : PageSize(InPageSize)
     , AddressLimit(InAddressLimit)
     , Buckets(nullptr)
-    , ThreadCacheOwnerId(0)
+    , ThreadCacheOwnerId(~uint64(0))
     , bThreadCaches(false)
     , ThreadCacheKey(0)
     , SpareBuckets(nullptr)
@@ -595,20 +596,18 @@ FMallocBinned::FSizeClassTable* FMallocBinned::ChooseTable(SIZE_T Size, uint32 A
 
 void* FMallocBinned::Malloc(SIZE_T Size, uint32 Alignment)
 {
-    // The common request: default alignment and a pooled size. A size of 0 maps to the first
-    // class just as its rounding to 8 bytes does.
-    if (VT_LIKELY(Alignment <= 8 && Size <= PooledSizeLimit - 8))
+    // The common request: default alignment and a pooled size, on a thread whose current cache
+    // is this allocator's. A size of 0 maps to the first class just as its rounding to 8 does.
+    const FThreadCacheSlot& Slot = GThreadCacheSlot;
+    if (VT_LIKELY(Alignment <= 8 && Size <= PooledSizeLimit - 8 && Slot.OwnerId == ThreadCacheOwnerId))
     {
-        if (FThreadCache* Cache = GetThreadCache())
+        FThreadCache* Cache = static_cast<FThreadCache*>(Slot.Cache);
+        FThreadCache::FBin& Bin = Cache->Bins[SizeToClassIndex[(Size + 7) >> 3]];
+        if (void* Block = Bin.Head)
         {
-            const SIZE_T ClassIndex = SizeToClassIndex[(Size + 7) >> 3];
-            FThreadCache::FBin& Bin = Cache->Bins[ClassIndex];
-            if (void* Block = Bin.Head)
-            {
-                Bin.Head = NextCachedBlock(Block);
-                --Bin.Count;
-                return Block;
-            }
+            Bin.Head = NextCachedBlock(Block);
+            --Bin.Count;
+            return Block;
         }
     }
     return MallocFromTables(Size, Alignment);
@@ -796,11 +795,12 @@ void* FMallocBinned::Realloc(void* Ptr, SIZE_T NewSize, uint32 Alignment)
 void FMallocBinned::Free(void* Ptr)
 {
     // The common case without a call: a block of a size class whose page record sits in the
-    // home bucket of its key, freed into the calling thread's cache.
-    const FAddressBucket* Table = Buckets.load(std::memory_order_acquire);
+    // home bucket of its key, freed into the calling thread's cache. A block of this allocator
+    // exists, so the buckets do.
     const FThreadCacheSlot& Slot = GThreadCacheSlot;
-    if (VT_LIKELY(Ptr != nullptr && Table != nullptr && Slot.OwnerId == ThreadCacheOwnerId && Slot.Cache != nullptr))
+    if (VT_LIKELY(Ptr != nullptr && Slot.OwnerId == ThreadCacheOwnerId))
     {
+        const FAddressBucket* Table = Buckets.load(std::memory_order_acquire);
         UPTRINT Page = reinterpret_cast<UPTRINT>(Ptr) & ~UPTRINT(PageSize - 1);
         const UPTRINT Key = Page >> BucketShift;
         const FAddressBucket& Home = Table[Key & (BucketCount - 1)];

@@ -142,7 +142,7 @@ private:
     SIZE_T OsGranularity;
     std::atomic<FAddressBucket*> Buckets;
     // Matches the calling thread's current cache record when it holds this allocator's cache;
-    // 0 for an allocator without thread caches.
+    // an id no thread holds for an allocator without thread caches.
     uint64 ThreadCacheOwnerId;
     bool bThreadCaches;
     // Holds each thread's cache; its destructor returns the cache when the thread ends.
