@@ -171,6 +171,9 @@ namespace
     constexpr uint32 ThreadCacheBytesPerClass = 65536;
     constexpr uint32 MinThreadCacheBlocks = 4;
     constexpr uint32 MaxThreadCacheBlocks = 256;
+    // Blocks given back to the pools under one taking of the lock. The batches live on the
+    // stack, which is small on some threads.
+    constexpr uint32 ReturnBatchBlocks = 64;
 
     FORCEINLINE void* NextCachedBlock(void* Block)
     {
@@ -380,7 +383,8 @@ void* FMallocBinned::RefillThreadCache(FThreadCache& Cache, uint32 ClassIndex, u
     FThreadCache::FBin& Bin = Cache.Bins[ClassIndex];
     const SIZE_T BlockSize = Table.BlockSize;
     const uint32 Wanted = Bin.Limit / 2;
-    FTaken Taken[MaxThreadCacheBlocks];
+    // Every entry holds at least one block, and a refill wants at most half the largest limit.
+    FTaken Taken[MaxThreadCacheBlocks / 2];
     uint32 TakenCount = 0;
     uint32 Got = 0;
 
@@ -468,12 +472,12 @@ void FMallocBinned::ReturnCachedBlocks(FThreadCache& Cache, uint32 ClassIndex, u
     };
     FSizeClassTable& Table = SizeClasses[ClassIndex];
     FThreadCache::FBin& Bin = Cache.Bins[ClassIndex];
-    FReturned Returned[MaxThreadCacheBlocks];
+    FReturned Returned[ReturnBatchBlocks];
     while (Count > 0 && Bin.Head != nullptr)
     {
         // Records are found before the lock is taken, to keep it short.
         uint32 Batch = 0;
-        while (Batch < Count && Batch < MaxThreadCacheBlocks && Bin.Head != nullptr)
+        while (Batch < Count && Batch < ReturnBatchBlocks && Bin.Head != nullptr)
         {
             void* Block = Bin.Head;
             Bin.Head = NextCachedBlock(Block);
