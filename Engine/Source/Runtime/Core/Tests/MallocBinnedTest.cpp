@@ -744,19 +744,20 @@ TEST(MallocBinnedThreadCache, CachedBlocksStayTakenUntilTheThreadTrimsOrEnds)
     EXPECT_TRUE(Allocator->CheckHeap());
 }
 
-TEST(MallocBinnedThreadCache, CheckHeapFindsABlockFreedTwice)
+TEST(MallocBinned, CheckHeapFindsABlockFreedTwice)
 {
-    // Into a pool: the block becomes two overlapping runs.
+    // Into a pool: the block becomes two overlapping runs. Two other blocks stay taken, so the
+    // pool is not released by the second free.
     {
         auto Allocator = MakeAllocator();
-        void* Keep[2] = {Allocator->Malloc(64), Allocator->Malloc(64)};
+        void* Kept[2] = {Allocator->Malloc(64), Allocator->Malloc(64)};
+        ASSERT_NE(Kept[0], Kept[1]);
         void* Twice = Allocator->Malloc(64);
         EXPECT_TRUE(Allocator->CheckHeap());
         Allocator->Free(Twice);
         EXPECT_TRUE(Allocator->CheckHeap());
         Allocator->Free(Twice);
         EXPECT_FALSE(Allocator->CheckHeap());
-        static_cast<void>(Keep);
     }
     // Into a thread's cache: the block is listed twice.
     {
