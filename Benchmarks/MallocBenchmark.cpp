@@ -1,11 +1,10 @@
-// Small-object churn: the binned allocator (through FMemory) against glibc malloc, mimalloc and
-// jemalloc, on 1 and on 4 threads.
+// Small-object churn: the binned allocator (through FMemory) against mimalloc and glibc malloc
+// in the same program, on 1, 2 and 4 threads.
 //
-// mimalloc and jemalloc each take over the process they are linked into, so this file is
-// built once per allocator, selected by a compile definition:
-//   neither definition   the binned allocator and glibc malloc
-//   VT_BENCH_MIMALLOC    mi_malloc / mi_free          (link mimalloc)
-//   VT_BENCH_JEMALLOC    malloc / free, now jemalloc  (link jemalloc)
+// Linking mimalloc makes it the process's malloc (under glibc's internal names too); glibc's
+// own malloc and free are looked up in libc itself, so both peers run beside ours.
+// jemalloc would take over malloc too, so it has a program of its own, selected by the compile
+// definition VT_BENCH_JEMALLOC (malloc / free, now jemalloc).
 #include "HAL/Memory.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
-#if defined(VT_BENCH_MIMALLOC)
+#if !defined(VT_BENCH_JEMALLOC)
+#include <dlfcn.h>
 #include <mimalloc.h>
 #endif
 
@@ -25,14 +25,39 @@ namespace
         static void Free(void* Ptr) { FMemory::Free(Ptr); }
     };
 
-    // glibc malloc, or jemalloc in the executable that links it.
-    struct FRuntimeHeap
+#if defined(VT_BENCH_JEMALLOC)
+    // jemalloc, as the executable that links it has it in place of malloc.
+    struct FJemalloc
     {
         static void* Alloc(SIZE_T Size) { return std::malloc(Size); }
         static void Free(void* Ptr) { std::free(Ptr); }
     };
+#else
+    // malloc and free as libc.so.6 defines them, whatever the process has put in their place.
+    struct FGlibcFunctions
+    {
+        void* (*Malloc)(size_t);
+        void (*Free)(void*);
 
-#if defined(VT_BENCH_MIMALLOC)
+        FGlibcFunctions()
+        {
+            void* Libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+            Malloc = Libc != nullptr ? reinterpret_cast<void* (*)(size_t)>(dlsym(Libc, "malloc")) : nullptr;
+            Free = Libc != nullptr ? reinterpret_cast<void (*)(void*)>(dlsym(Libc, "free")) : nullptr;
+            if (Malloc == nullptr || Free == nullptr)
+            {
+                std::abort();
+            }
+        }
+    };
+    const FGlibcFunctions GGlibc;
+
+    struct FGlibcMalloc
+    {
+        static void* Alloc(SIZE_T Size) { return GGlibc.Malloc(Size); }
+        static void Free(void* Ptr) { GGlibc.Free(Ptr); }
+    };
+
     struct FMimalloc
     {
         static void* Alloc(SIZE_T Size) { return mi_malloc(Size); }
@@ -122,15 +147,14 @@ namespace
     }
 }
 
-#if defined(VT_BENCH_MIMALLOC)
-BENCHMARK_TEMPLATE(Churn, FMimalloc)->Name("Churn/Mimalloc")->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK_TEMPLATE(Batch, FMimalloc)->Name("Batch/Mimalloc")->Arg(1024)->Arg(NumSteps)->Threads(1)->Threads(4)->UseRealTime();
-#elif defined(VT_BENCH_JEMALLOC)
-BENCHMARK_TEMPLATE(Churn, FRuntimeHeap)->Name("Churn/Jemalloc")->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK_TEMPLATE(Batch, FRuntimeHeap)->Name("Batch/Jemalloc")->Arg(1024)->Arg(NumSteps)->Threads(1)->Threads(4)->UseRealTime();
+#if defined(VT_BENCH_JEMALLOC)
+BENCHMARK_TEMPLATE(Churn, FJemalloc)->Name("Churn/Jemalloc")->ThreadRange(1, 4)->UseRealTime();
+BENCHMARK_TEMPLATE(Batch, FJemalloc)->Name("Batch/Jemalloc")->Arg(1024)->Arg(NumSteps)->ThreadRange(1, 4)->UseRealTime();
 #else
-BENCHMARK_TEMPLATE(Churn, FBinned)->Name("Churn/Binned")->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK_TEMPLATE(Churn, FRuntimeHeap)->Name("Churn/GlibcMalloc")->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK_TEMPLATE(Batch, FBinned)->Name("Batch/Binned")->Arg(1024)->Arg(NumSteps)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK_TEMPLATE(Batch, FRuntimeHeap)->Name("Batch/GlibcMalloc")->Arg(1024)->Arg(NumSteps)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(Churn, FBinned)->Name("Churn/Binned")->ThreadRange(1, 4)->UseRealTime();
+BENCHMARK_TEMPLATE(Churn, FMimalloc)->Name("Churn/Mimalloc")->ThreadRange(1, 4)->UseRealTime();
+BENCHMARK_TEMPLATE(Churn, FGlibcMalloc)->Name("Churn/GlibcMalloc")->ThreadRange(1, 4)->UseRealTime();
+BENCHMARK_TEMPLATE(Batch, FBinned)->Name("Batch/Binned")->Arg(1024)->Arg(NumSteps)->ThreadRange(1, 4)->UseRealTime();
+BENCHMARK_TEMPLATE(Batch, FMimalloc)->Name("Batch/Mimalloc")->Arg(1024)->Arg(NumSteps)->ThreadRange(1, 4)->UseRealTime();
+BENCHMARK_TEMPLATE(Batch, FGlibcMalloc)->Name("Batch/GlibcMalloc")->Arg(1024)->Arg(NumSteps)->ThreadRange(1, 4)->UseRealTime();
 #endif

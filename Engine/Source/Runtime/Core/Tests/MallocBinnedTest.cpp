@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -295,6 +298,40 @@ TEST(MallocBinned, ReallocOfAnOsBlock)
     EXPECT_TRUE(Check(Regrown, 40000, 2));
     Allocator->Free(Regrown);
     Allocator->Free(Moved);
+}
+
+TEST(MallocBinned, OsBlockTakenFromALargerCachedRegionCountsOnlyItsOwnPages)
+{
+    // A 48 KiB request reuses a cached 64 KiB region; its OS byte count is 48 KiB, which
+    // decides whether Realloc keeps it in place and how large the region is cached again.
+    struct FCase { SIZE_T NewSize; bool bStays; };
+    const FCase Cases[] = {
+        {32768, true},  // 3 x 32 KiB >= 2 x 48 KiB (not against 64 KiB)
+        {45056, true},
+        {49152, true},
+        {53248, false}, // beyond 48 KiB although inside the 64 KiB region
+        {65536, false},
+    };
+    for (const FCase& C : Cases)
+    {
+        auto Allocator = MakeAllocator();
+        void* Region = Allocator->Malloc(65536);
+        Allocator->Free(Region);
+        ASSERT_EQ(Allocator->GetCachedOsBytes(), 65536u);
+
+        void* Ptr = Allocator->Malloc(49152);
+        ASSERT_EQ(Ptr, Region);
+        Fill(Ptr, 32768, 4);
+        void* Result = Allocator->Realloc(Ptr, C.NewSize);
+        EXPECT_EQ(Result == Ptr, C.bStays) << C.NewSize;
+        EXPECT_TRUE(Check(Result, 32768, 4)) << C.NewSize;
+        EXPECT_EQ(BlockSizeOf(*Allocator, Result), C.NewSize);
+        Allocator->Free(Result);
+        if (C.bStays)
+        {
+            EXPECT_EQ(Allocator->GetCachedOsBytes(), 49152u) << C.NewSize;
+        }
+    }
 }
 
 TEST(MallocBinned, ReallocOfAPooledBlockStaysWithinItsClass)
@@ -629,4 +666,223 @@ TEST(MallocBinnedDeathTest, RequestsThatCannotBeMetAreFatal)
     EXPECT_EXIT(MakeAllocator()->Malloc(SIZE_T(1) << 46), testing::ExitedWithCode(3),
         "Ran out of memory allocating 70368744177664 bytes with alignment 0");
     EXPECT_EXIT(MakeAllocator()->Malloc(~SIZE_T(0) - 3), testing::ExitedWithCode(3), "Ran out of memory allocating");
+}
+
+// ---------------------------------------------------------------- thread caches
+
+namespace
+{
+    std::unique_ptr<FMallocBinned> MakeCachingAllocator()
+    {
+        return std::make_unique<FMallocBinned>(PageSize4K, FourGiB, true);
+    }
+}
+
+TEST(MallocBinnedThreadCache, CachedBlocksKeepTheirClassAndAlignment)
+{
+    auto Allocator = MakeCachingAllocator();
+    // Two live blocks per size, freed newest first, so that every size is served from blocks
+    // that other sizes of its class (and other classes) left in the cache.
+    for (SIZE_T Size = 0; Size <= 32760; Size += Size < 1100 ? 1 : 37)
+    {
+        void* A = Allocator->Malloc(Size);
+        void* B = Allocator->Malloc(Size);
+        ASSERT_NE(A, B);
+        ASSERT_EQ(BlockSizeOf(*Allocator, A), ExpectedClass(Size)) << "size " << Size;
+        ASSERT_EQ(BlockSizeOf(*Allocator, B), ExpectedClass(Size)) << "size " << Size;
+        Allocator->Free(B);
+        Allocator->Free(A);
+    }
+    struct FCase { SIZE_T Size; uint32 Alignment; SIZE_T ExpectedBlock; };
+    const FCase Cases[] = {
+        {1, 16, 16}, {17, 16, 32}, {48, 32, 64}, {1100, 64, 2048}, {4000, 4096, 4096}, {24, 256, 256},
+    };
+    for (const FCase& C : Cases)
+    {
+        void* Blocks[3];
+        for (void*& Block : Blocks)
+        {
+            Block = Allocator->Malloc(C.Size, C.Alignment);
+            EXPECT_EQ(BlockSizeOf(*Allocator, Block), C.ExpectedBlock) << C.Size << " bytes, alignment " << C.Alignment;
+            EXPECT_EQ(reinterpret_cast<UPTRINT>(Block) % C.Alignment, 0u) << C.Size << " bytes, alignment " << C.Alignment;
+        }
+        for (void* Block : Blocks)
+        {
+            Allocator->Free(Block);
+        }
+    }
+    EXPECT_TRUE(Allocator->CheckHeap());
+}
+
+TEST(MallocBinnedThreadCache, CachedBlocksStayTakenUntilTheThreadTrimsOrEnds)
+{
+    auto Allocator = MakeCachingAllocator();
+    void* Block = Allocator->Malloc(64);
+    Allocator->Free(Block);
+    // The block waits in this thread's cache, so its pool is still in use.
+    EXPECT_EQ(Allocator->GetCachedOsBlockCount(), 0u);
+    EXPECT_TRUE(Allocator->CheckHeap());
+    Allocator->Trim();
+    EXPECT_EQ(Allocator->GetCachedOsBlockCount(), 1u);
+
+    std::promise<void> Freed;
+    std::promise<void> MayEnd;
+    std::thread Thread([&]
+    {
+        // Builds its pool in the cached region and keeps it through its cache.
+        void* Other = Allocator->Malloc(64);
+        Allocator->Free(Other);
+        Freed.set_value();
+        MayEnd.get_future().wait();
+    });
+    Freed.get_future().wait();
+    EXPECT_EQ(Allocator->GetCachedOsBlockCount(), 0u);
+    MayEnd.set_value();
+    Thread.join();
+    // The thread's end returned its cache: the pool emptied and went back to the OS cache.
+    EXPECT_EQ(Allocator->GetCachedOsBlockCount(), 1u);
+    EXPECT_TRUE(Allocator->CheckHeap());
+}
+
+TEST(MallocBinned, CheckHeapFindsABlockFreedTwice)
+{
+    // Into a pool: the block becomes two overlapping runs. Two other blocks stay taken, so the
+    // pool is not released by the second free.
+    {
+        auto Allocator = MakeAllocator();
+        void* Kept[2] = {Allocator->Malloc(64), Allocator->Malloc(64)};
+        ASSERT_NE(Kept[0], Kept[1]);
+        void* Twice = Allocator->Malloc(64);
+        EXPECT_TRUE(Allocator->CheckHeap());
+        Allocator->Free(Twice);
+        EXPECT_TRUE(Allocator->CheckHeap());
+        Allocator->Free(Twice);
+        EXPECT_FALSE(Allocator->CheckHeap());
+    }
+    // Into a thread's cache: the block is listed twice.
+    {
+        auto Allocator = MakeCachingAllocator();
+        void* Twice = Allocator->Malloc(64);
+        Allocator->Free(Twice);
+        EXPECT_TRUE(Allocator->CheckHeap());
+        Allocator->Free(Twice);
+        EXPECT_FALSE(Allocator->CheckHeap());
+    }
+}
+
+TEST(MallocBinnedThreadCache, EightThreadsFreeAndReallocEachOthersBlocks)
+{
+    auto Allocator = MakeCachingAllocator();
+    constexpr uint32 NumThreads = 8;
+    constexpr uint32 Steps = 6000;
+
+    // A block carries its seed and size in its first 8 bytes and the seed's low byte in the
+    // rest; sizes start at 16 so that there is a rest.
+    struct FHeader { uint32 Seed; uint32 Size; };
+    auto FillBlock = [](void* Ptr, uint32 Size, uint32 Seed)
+    {
+        FHeader Header{Seed, Size};
+        std::memcpy(Ptr, &Header, sizeof(Header));
+        std::memset(static_cast<uint8*>(Ptr) + sizeof(Header), static_cast<uint8>(Seed), Size - sizeof(Header));
+    };
+    // Checks the first Size bytes of a block that held at least that many.
+    auto IsIntact = [&Allocator](void* Ptr, uint32 Size)
+    {
+        FHeader Header;
+        std::memcpy(&Header, Ptr, sizeof(Header));
+        const uint8* Body = static_cast<const uint8*>(Ptr) + sizeof(Header);
+        const SIZE_T BodySize = Size - sizeof(Header);
+        SIZE_T Usable = 0;
+        return Header.Size >= Size && Allocator->QueryBlockSize(Ptr, Usable) && Usable >= Size
+            && Body[0] == static_cast<uint8>(Header.Seed) && std::memcmp(Body, Body + 1, BodySize - 1) == 0;
+    };
+
+    // Each thread posts the blocks it makes to another thread's mailbox.
+    struct FMailbox
+    {
+        std::mutex Lock;
+        std::vector<void*> Blocks;
+    };
+    FMailbox Mailboxes[NumThreads];
+    std::atomic<uint32> Failures{0};
+
+    auto Run = [&](uint32 ThreadIndex)
+    {
+        FRandom Random(ThreadIndex + 100);
+        std::vector<void*> Received;
+        auto Post = [&](void* Ptr)
+        {
+            FMailbox& To = Mailboxes[(ThreadIndex + 1 + Random.Next() % (NumThreads - 1)) % NumThreads];
+            std::lock_guard<std::mutex> Guard(To.Lock);
+            To.Blocks.push_back(Ptr);
+        };
+        auto PickSize = [&Random]()
+        {
+            const uint32 Kind = Random.Next() % 100;
+            return Kind < 90 ? Random.Range(16, 1024) : Kind < 99 ? Random.Range(1025, 32760) : Random.Range(32761, 70000);
+        };
+        for (uint32 Step = 0; Step < Steps; ++Step)
+        {
+            const uint32 Size = PickSize();
+            void* Ptr = Allocator->Malloc(Size);
+            FillBlock(Ptr, Size, Random.Next());
+            Post(Ptr);
+
+            {
+                std::lock_guard<std::mutex> Guard(Mailboxes[ThreadIndex].Lock);
+                Received.swap(Mailboxes[ThreadIndex].Blocks);
+            }
+            for (void* Block : Received)
+            {
+                FHeader Header;
+                std::memcpy(&Header, Block, sizeof(Header));
+                if (!IsIntact(Block, Header.Size))
+                {
+                    ++Failures;
+                    continue;
+                }
+                if (Random.Next() % 4 == 0)
+                {
+                    // Resized here, freed by yet another thread.
+                    const uint32 NewSize = PickSize();
+                    void* Moved = Allocator->Realloc(Block, NewSize);
+                    if (!IsIntact(Moved, std::min(Header.Size, NewSize)))
+                    {
+                        ++Failures;
+                    }
+                    FillBlock(Moved, NewSize, Random.Next());
+                    Post(Moved);
+                    continue;
+                }
+                Allocator->Free(Block);
+            }
+            Received.clear();
+        }
+    };
+
+    std::vector<std::thread> Threads;
+    for (uint32 Index = 0; Index < NumThreads; ++Index)
+    {
+        Threads.emplace_back(Run, Index);
+    }
+    for (std::thread& Thread : Threads)
+    {
+        Thread.join();
+    }
+    // What is still posted goes from here, a thread that made none of it.
+    for (FMailbox& Mailbox : Mailboxes)
+    {
+        for (void* Block : Mailbox.Blocks)
+        {
+            FHeader Header;
+            std::memcpy(&Header, Block, sizeof(Header));
+            EXPECT_TRUE(IsIntact(Block, Header.Size));
+            Allocator->Free(Block);
+        }
+        Mailbox.Blocks.clear();
+    }
+    EXPECT_EQ(Failures.load(), 0u);
+    EXPECT_TRUE(Allocator->CheckHeap());
+    Allocator->Trim();
+    EXPECT_TRUE(Allocator->CheckHeap());
 }

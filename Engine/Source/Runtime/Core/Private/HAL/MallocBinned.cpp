@@ -20,15 +20,30 @@
 // is over-allocated and handed out from an aligned start inside it; the OS base of such a
 // region is kept in a small table keyed by that start, so the region can be returned whole.
 //
-// All bookkeeping (buckets, record pages, spare buckets, the offset-region table) comes
-// straight from the OS, never from the allocator itself, so allocating can never recurse.
+// Thread caches: with them, each thread keeps per size class a singly linked list of free
+// blocks (the link in a block's first 8 bytes), at most a class-dependent count. Malloc pops
+// from the list and Free pushes onto it, without a lock; an empty list takes half its limit
+// from the pools under the class lock, and a list over its limit gives half back the same way,
+// so the locks are taken once per batch. A block moves between threads freely: it goes to the
+// cache of whichever thread frees it. To the pools, cached blocks are taken (counted in their
+// pool's Taken), so a pool is released only once no cache holds any of its blocks. A thread
+// finds its cache through a thread-local record naming the allocator that owns it (so several
+// allocators can coexist, each with its own id) and keeps it under a pthread key of the
+// allocator, whose destructor returns the cache when the thread ends. Page pools are not cached.
+//
+// All bookkeeping (buckets, record pages, spare buckets, the offset-region table, the thread
+// caches) comes straight from the OS, never from the allocator itself, so allocating can never
+// recurse.
 #include "HAL/MallocBinned.h"
 
 #include "HAL/PlatformMemory.h"
 #include "Misc/AssertionMacros.h"
 #include "Misc/FatalError.h"
 
+#include <algorithm>
 #include <new>
+
+#include <pthread.h>
 
 // Written into the first block of a run of consecutive free blocks. The successor is held as
 // a byte offset from this run (0: none) rather than a pointer, so that the header fits the
@@ -54,6 +69,9 @@ struct FMallocBinned::FPageRecord
         FFreeRun* FirstFree;
         // OS allocation: the bytes of its region.
         SIZE_T OsBytes;
+        // Further page of a pool: 1 + the index of its size class when thread caches may hold
+        // its blocks, else 0. It lets Free find a block's class without reaching the head.
+        SIZE_T CachedClass;
     };
     union
     {
@@ -73,6 +91,23 @@ struct FMallocBinned::FAddressBucket
     std::atomic<FPageRecord*> Records;
     FAddressBucket* Prev;
     std::atomic<FAddressBucket*> Next;
+};
+
+struct FMallocBinned::FThreadCache
+{
+    struct FBin
+    {
+        // Free blocks of the class, each holding the address of the next.
+        void* Head;
+        uint32 Count;
+        // Above this many blocks half of them go back to the pools.
+        uint32 Limit;
+    };
+
+    FBin Bins[NumSizeClasses];
+    FMallocBinned* Owner;
+    // Next spare cache while the cache belongs to no thread.
+    FThreadCache* NextSpare;
 };
 
 // A region handed out aligned at Start whose OS allocation begins at Base < Start.
@@ -115,6 +150,39 @@ namespace
     FORCEINLINE bool IsAligned(const void* Ptr, UPTRINT Alignment)
     {
         return (reinterpret_cast<UPTRINT>(Ptr) & (Alignment - 1)) == 0;
+    }
+
+    // The calling thread's current cache, with the id of the allocator it belongs to (ids start
+    // at 1; an allocator without thread caches has one that no thread holds). Threads start
+    // with {0, null}, which matches no allocator.
+    struct FThreadCacheSlot
+    {
+        uint64 OwnerId;
+        void* Cache;
+    };
+    thread_local FThreadCacheSlot GThreadCacheSlot;
+    // Set once a cache of the thread was returned at its end: later calls on the thread (from
+    // other thread-exit destructors) go straight to the pools.
+    thread_local bool GThreadCachesClosed;
+
+    std::atomic<uint64> GNextThreadCacheOwnerId{1};
+
+    // Bytes of blocks a thread's cache may hold per class, and the bounds of its block count.
+    constexpr uint32 ThreadCacheBytesPerClass = 65536;
+    constexpr uint32 MinThreadCacheBlocks = 4;
+    constexpr uint32 MaxThreadCacheBlocks = 256;
+    // Blocks given back to the pools under one taking of the lock. The batches live on the
+    // stack, which is small on some threads.
+    constexpr uint32 ReturnBatchBlocks = 64;
+
+    FORCEINLINE void* NextCachedBlock(void* Block)
+    {
+        return *static_cast<void**>(Block);
+    }
+
+    FORCEINLINE void SetNextCachedBlock(void* Block, void* Next)
+    {
+        *static_cast<void**>(Block) = Next;
     }
 
     VT_NORETURN void FatalOutOfMemory(SIZE_T Bytes)
@@ -162,11 +230,15 @@ namespace
     }
 }
 
-FMallocBinned::FMallocBinned(uint32 InPageSize, uint64 InAddressLimit)
+FMallocBinned::FMallocBinned(uint32 InPageSize, uint64 InAddressLimit, bool bInThreadCaches)
     : PageSize(InPageSize)
     , AddressLimit(InAddressLimit)
     , Buckets(nullptr)
+    , ThreadCacheOwnerId(~uint64(0))
+    , bThreadCaches(false)
+    , ThreadCacheKey(0)
     , SpareBuckets(nullptr)
+    , SpareThreadCaches(nullptr)
     , CachedBlocks{}
     , CachedBlockCount(0)
     , CachedBytes(0)
@@ -212,14 +284,254 @@ FMallocBinned::FMallocBinned(uint32 InPageSize, uint64 InAddressLimit)
             ++ClassIndex;
         }
         SizeToClass[Size] = &SizeClasses[ClassIndex];
+        if (Size % 8 == 0)
+        {
+            SizeToClassIndex[Size / 8] = static_cast<uint8>(ClassIndex);
+        }
     }
     SizeToClass[PooledSizeLimit] = &PagePoolTables[0];
     SizeToClass[PooledSizeLimit + 1] = &PagePoolTables[1];
+
+    pthread_key_t Key;
+    if (bInThreadCaches && pthread_key_create(&Key, &FMallocBinned::OnThreadExit) == 0)
+    {
+        static_assert(sizeof(pthread_key_t) <= sizeof(ThreadCacheKey), "A pthread key must fit ThreadCacheKey");
+        ThreadCacheKey = static_cast<uint32>(Key);
+        ThreadCacheOwnerId = GNextThreadCacheOwnerId.fetch_add(1, std::memory_order_relaxed);
+        bThreadCaches = true;
+    }
 }
 
 FMallocBinned::~FMallocBinned()
 {
+    if (bThreadCaches)
+    {
+        // Caches still held by live threads are left as they are: no call may reach this
+        // allocator any more, and the key's destructor no longer runs for them.
+        pthread_key_delete(static_cast<pthread_key_t>(ThreadCacheKey));
+    }
 }
+
+// ---------------------------------------------------------------- thread caches
+
+FORCEINLINE FMallocBinned::FThreadCache* FMallocBinned::GetThreadCache()
+{
+    const FThreadCacheSlot& Slot = GThreadCacheSlot;
+    if (VT_LIKELY(Slot.OwnerId == ThreadCacheOwnerId))
+    {
+        return static_cast<FThreadCache*>(Slot.Cache);
+    }
+    return FindThreadCache();
+}
+
+FORCENOINLINE FMallocBinned::FThreadCache* FMallocBinned::FindThreadCache()
+{
+    if (!bThreadCaches || GThreadCachesClosed)
+    {
+        return nullptr;
+    }
+    const pthread_key_t Key = static_cast<pthread_key_t>(ThreadCacheKey);
+    FThreadCache* Cache = static_cast<FThreadCache*>(pthread_getspecific(Key));
+    if (Cache == nullptr)
+    {
+        {
+            FScopeLock Lock(&MainLock);
+            Cache = SpareThreadCaches;
+            if (Cache != nullptr)
+            {
+                SpareThreadCaches = Cache->NextSpare;
+            }
+        }
+        if (Cache == nullptr)
+        {
+            // Zeroed by the OS.
+            Cache = static_cast<FThreadCache*>(AllocateBookkeeping(AlignUp(sizeof(FThreadCache), OsGranularity)));
+            Cache->Owner = this;
+            for (uint32 ClassIndex = 0; ClassIndex < NumSizeClasses; ++ClassIndex)
+            {
+                const uint32 Blocks = ThreadCacheBytesPerClass / SizeClasses[ClassIndex].BlockSize;
+                Cache->Bins[ClassIndex].Limit = std::clamp(Blocks, MinThreadCacheBlocks, MaxThreadCacheBlocks);
+            }
+        }
+        Cache->NextSpare = nullptr;
+        if (pthread_setspecific(Key, Cache) != 0)
+        {
+            // Without the key nothing would return the cache when the thread ends.
+            FScopeLock Lock(&MainLock);
+            Cache->NextSpare = SpareThreadCaches;
+            SpareThreadCaches = Cache;
+            return nullptr;
+        }
+    }
+    GThreadCacheSlot = FThreadCacheSlot{ThreadCacheOwnerId, Cache};
+    return Cache;
+}
+
+// Under the lock only the pool records and run headers change: a pool whose free blocks all fit
+// the batch hands over its whole chain of runs at once (and counts every block as taken), any
+// other gives blocks from the end of its first run. The blocks are linked into the cache after
+// the lock is released, so other threads do not wait while this one touches their memory.
+void* FMallocBinned::RefillThreadCache(FThreadCache& Cache, uint32 ClassIndex, uint32 TableIndex)
+{
+    struct FTaken
+    {
+        // Blocks From, From + BlockSize, ... (Count of them); or, with Count 0, a chain of runs.
+        uint8* From;
+        uint32 Count;
+    };
+    FSizeClassTable& Table = SizeClasses[ClassIndex];
+    FThreadCache::FBin& Bin = Cache.Bins[ClassIndex];
+    const SIZE_T BlockSize = Table.BlockSize;
+    const uint32 Wanted = Bin.Limit / 2;
+    // Every entry holds at least one block, and a refill wants at most half the largest limit.
+    FTaken Taken[MaxThreadCacheBlocks / 2];
+    uint32 TakenCount = 0;
+    uint32 Got = 0;
+
+    Table.Lock.Lock();
+    while (Got < Wanted)
+    {
+        FPageRecord* Pool = Table.FirstPool;
+        if (Pool == nullptr)
+        {
+            if (Got > 0)
+            {
+                // No pool is made just to fill the batch.
+                break;
+            }
+            Pool = CreatePool(Table, TableIndex, PoolBytes);
+        }
+        const uint32 BlockCount = static_cast<uint32>(Pool->AllocSize / BlockSize);
+        const uint32 FreeCount = BlockCount - Pool->Taken;
+        if (FreeCount <= Wanted - Got)
+        {
+            Taken[TakenCount++] = FTaken{reinterpret_cast<uint8*>(Pool->FirstFree), 0};
+            Pool->FirstFree = nullptr;
+            Pool->Taken = static_cast<uint16>(BlockCount);
+            Unlink(Pool);
+            LinkAtHead(Table.FirstExhaustedPool, Pool);
+            Got += FreeCount;
+            continue;
+        }
+        FFreeRun* Run = Pool->FirstFree;
+        const uint32 Count = Run->Count < Wanted - Got ? Run->Count : Wanted - Got;
+        Run->Count -= Count;
+        Pool->Taken = static_cast<uint16>(Pool->Taken + Count);
+        Taken[TakenCount++] = FTaken{reinterpret_cast<uint8*>(Run) + BlockSize * Run->Count, Count};
+        Got += Count;
+        if (Run->Count == 0)
+        {
+            Pool->FirstFree = NextRun(Run);
+            if (Pool->FirstFree == nullptr)
+            {
+                Unlink(Pool);
+                LinkAtHead(Table.FirstExhaustedPool, Pool);
+            }
+        }
+    }
+    Table.Lock.Unlock();
+
+    void* Head = Bin.Head;
+    auto PushBlocks = [&Head, BlockSize](uint8* From, uint32 Count)
+    {
+        for (uint8* Block = From + BlockSize * Count; Block != From;)
+        {
+            Block -= BlockSize;
+            SetNextCachedBlock(Block, Head);
+            Head = Block;
+        }
+    };
+    for (uint32 Index = 0; Index < TakenCount; ++Index)
+    {
+        if (Taken[Index].Count != 0)
+        {
+            PushBlocks(Taken[Index].From, Taken[Index].Count);
+            continue;
+        }
+        for (FFreeRun* Run = reinterpret_cast<FFreeRun*>(Taken[Index].From); Run != nullptr;)
+        {
+            FFreeRun* Next = NextRun(Run);
+            PushBlocks(reinterpret_cast<uint8*>(Run), Run->Count);
+            Run = Next;
+        }
+    }
+    // One of the blocks is the caller's.
+    void* Block = Head;
+    Bin.Head = NextCachedBlock(Block);
+    Bin.Count += Got - 1;
+    return Block;
+}
+
+void FMallocBinned::ReturnCachedBlocks(FThreadCache& Cache, uint32 ClassIndex, uint32 Count)
+{
+    struct FReturned
+    {
+        void* Block;
+        FPageRecord* Record;
+        UPTRINT HeadPage;
+    };
+    FSizeClassTable& Table = SizeClasses[ClassIndex];
+    FThreadCache::FBin& Bin = Cache.Bins[ClassIndex];
+    FReturned Returned[ReturnBatchBlocks];
+    while (Count > 0 && Bin.Head != nullptr)
+    {
+        // Records are found before the lock is taken, to keep it short.
+        uint32 Batch = 0;
+        while (Batch < Count && Batch < ReturnBatchBlocks && Bin.Head != nullptr)
+        {
+            void* Block = Bin.Head;
+            Bin.Head = NextCachedBlock(Block);
+            --Bin.Count;
+            FReturned& Entry = Returned[Batch++];
+            Entry.Block = Block;
+            Entry.Record = FindHeadRecord(Block, Entry.HeadPage);
+            VT_CHECK(Entry.Record != nullptr);
+        }
+        Table.Lock.Lock();
+        for (uint32 Index = 0; Index < Batch; ++Index)
+        {
+            FreeBlockLocked(Table, Returned[Index].Record, Returned[Index].HeadPage, Returned[Index].Block);
+        }
+        Table.Lock.Unlock();
+        Count -= Batch;
+    }
+}
+
+void FMallocBinned::ReturnThreadCache(FThreadCache& Cache)
+{
+    for (uint32 ClassIndex = 0; ClassIndex < NumSizeClasses; ++ClassIndex)
+    {
+        ReturnCachedBlocks(Cache, ClassIndex, Cache.Bins[ClassIndex].Count);
+    }
+}
+
+void FMallocBinned::OnThreadExit(void* Value)
+{
+    // Whatever the thread still frees from here on goes straight to the pools.
+    GThreadCachesClosed = true;
+    GThreadCacheSlot = FThreadCacheSlot{0, nullptr};
+
+    FThreadCache* Cache = static_cast<FThreadCache*>(Value);
+    FMallocBinned* Owner = Cache->Owner;
+    Owner->ReturnThreadCache(*Cache);
+    FScopeLock Lock(&Owner->MainLock);
+    Cache->NextSpare = Owner->SpareThreadCaches;
+    Owner->SpareThreadCaches = Cache;
+}
+
+void FMallocBinned::Trim()
+{
+    if (!bThreadCaches)
+    {
+        return;
+    }
+    if (FThreadCache* Cache = static_cast<FThreadCache*>(pthread_getspecific(static_cast<pthread_key_t>(ThreadCacheKey))))
+    {
+        ReturnThreadCache(*Cache);
+    }
+}
+
+// ---------------------------------------------------------------- requests
 
 SIZE_T FMallocBinned::RoundRequest(SIZE_T Size, uint32 Alignment) const
 {
@@ -288,12 +600,47 @@ FMallocBinned::FSizeClassTable* FMallocBinned::ChooseTable(SIZE_T Size, uint32 A
 
 void* FMallocBinned::Malloc(SIZE_T Size, uint32 Alignment)
 {
+    // The common request: default alignment and a pooled size, on a thread whose current cache
+    // is this allocator's. A size of 0 maps to the first class just as its rounding to 8 does.
+    const FThreadCacheSlot& Slot = GThreadCacheSlot;
+    if (VT_LIKELY(Alignment <= 8 && Size <= PooledSizeLimit - 8 && Slot.OwnerId == ThreadCacheOwnerId))
+    {
+        FThreadCache* Cache = static_cast<FThreadCache*>(Slot.Cache);
+        FThreadCache::FBin& Bin = Cache->Bins[SizeToClassIndex[(Size + 7) >> 3]];
+        if (void* Block = Bin.Head)
+        {
+            Bin.Head = NextCachedBlock(Block);
+            --Bin.Count;
+            return Block;
+        }
+    }
+    return MallocFromTables(Size, Alignment);
+}
+
+FORCENOINLINE void* FMallocBinned::MallocFromTables(SIZE_T Size, uint32 Alignment)
+{
     const uint32 EffectiveAlignment = Alignment < 8 ? 8 : Alignment;
     const SIZE_T Rounded = RoundRequest(Size, EffectiveAlignment);
     uint32 TableIndex;
     SIZE_T NewPoolBytes;
     if (FSizeClassTable* Table = ChooseTable(Rounded, EffectiveAlignment, TableIndex, NewPoolBytes))
     {
+        const UPTRINT ClassIndex = (reinterpret_cast<UPTRINT>(Table) - reinterpret_cast<UPTRINT>(SizeClasses)) / sizeof(FSizeClassTable);
+        if (ClassIndex < NumSizeClasses)
+        {
+            if (FThreadCache* Cache = GetThreadCache())
+            {
+                FThreadCache::FBin& Bin = Cache->Bins[ClassIndex];
+                if (void* Block = Bin.Head)
+                {
+                    // An aligned request served by a larger class that the cache holds.
+                    Bin.Head = NextCachedBlock(Block);
+                    --Bin.Count;
+                    return Block;
+                }
+                return RefillThreadCache(*Cache, static_cast<uint32>(ClassIndex), TableIndex);
+            }
+        }
         return AllocateBlock(*Table, TableIndex, NewPoolBytes);
     }
     return AllocateOs(Rounded, EffectiveAlignment);
@@ -302,6 +649,13 @@ void* FMallocBinned::Malloc(SIZE_T Size, uint32 Alignment)
 void* FMallocBinned::AllocateBlock(FSizeClassTable& Table, uint32 TableIndex, SIZE_T PoolBytesToCreate)
 {
     Table.Lock.Lock();
+    void* Block = TakeBlockLocked(Table, TableIndex, PoolBytesToCreate);
+    Table.Lock.Unlock();
+    return Block;
+}
+
+void* FMallocBinned::TakeBlockLocked(FSizeClassTable& Table, uint32 TableIndex, SIZE_T PoolBytesToCreate)
+{
     FPageRecord* Pool = Table.FirstPool;
     if (Pool == nullptr)
     {
@@ -321,7 +675,6 @@ void* FMallocBinned::AllocateBlock(FSizeClassTable& Table, uint32 TableIndex, SI
             LinkAtHead(Table.FirstExhaustedPool, Pool);
         }
     }
-    Table.Lock.Unlock();
     return Block;
 }
 
@@ -340,6 +693,9 @@ FMallocBinned::FPageRecord* FMallocBinned::CreatePool(FSizeClassTable& Table, ui
         Start = AllocateRegionOrDie(RegionBytes, PageSize);
     }
 
+    const UPTRINT ClassIndex = (reinterpret_cast<UPTRINT>(&Table) - reinterpret_cast<UPTRINT>(SizeClasses)) / sizeof(FSizeClassTable);
+    const SIZE_T CachedClass = bThreadCaches && ClassIndex < NumSizeClasses ? ClassIndex + 1 : 0;
+
     FScopeLock Lock(&MainLock);
     const UPTRINT StartPage = reinterpret_cast<UPTRINT>(Start);
     const SIZE_T PageCount = RegionBytes >> PageShift;
@@ -349,6 +705,7 @@ FMallocBinned::FPageRecord* FMallocBinned::CreatePool(FSizeClassTable& Table, ui
         Record->Taken = 0;
         Record->TableIndex = static_cast<uint16>(PageIndex - 1);
         Record->AllocSize = 0;
+        Record->CachedClass = CachedClass;
     }
     FPageRecord* Head = GetRecordForInsert(StartPage);
     Head->Taken = 0;
@@ -366,12 +723,11 @@ void* FMallocBinned::AllocateOs(SIZE_T Size, uint32 Alignment)
 {
     const SIZE_T Bytes = AlignUp(Size, PageSize);
     const SIZE_T RegionAlignment = Alignment > PageSize ? Alignment : PageSize;
-    SIZE_T RegionBytes = 0;
-    void* Start = TakeCachedRegion(Bytes, RegionAlignment, RegionBytes);
+    SIZE_T CachedRegionBytes = 0;
+    void* Start = TakeCachedRegion(Bytes, RegionAlignment, CachedRegionBytes);
     if (Start == nullptr)
     {
         Start = AllocateRegionOrDie(Bytes, RegionAlignment);
-        RegionBytes = Bytes;
     }
 
     FScopeLock Lock(&MainLock);
@@ -379,8 +735,10 @@ void* FMallocBinned::AllocateOs(SIZE_T Size, uint32 Alignment)
     Head->Taken = 0;
     Head->TableIndex = OsTableIndex;
     Head->AllocSize = Size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32>(Size);
-    // The whole region taken, which may be a cached region somewhat larger than asked for.
-    Head->OsBytes = RegionBytes;
+    // The page-rounded request, even when a somewhat larger cached region was taken: the
+    // in-place test of Realloc and the size this region is cached with again depend on it.
+    // The OS still releases such a region whole.
+    Head->OsBytes = Bytes;
     Head->OsRequestSize = Size;
     Head->PrevLink = nullptr;
     return Start;
@@ -440,6 +798,53 @@ void* FMallocBinned::Realloc(void* Ptr, SIZE_T NewSize, uint32 Alignment)
 
 void FMallocBinned::Free(void* Ptr)
 {
+    // The common case without a call: a block of a size class whose page record sits in the
+    // home bucket of its key, freed into the calling thread's cache. A block of this allocator
+    // exists, so the buckets do.
+    const FThreadCacheSlot& Slot = GThreadCacheSlot;
+    if (VT_LIKELY(Ptr != nullptr && Slot.OwnerId == ThreadCacheOwnerId))
+    {
+        const FAddressBucket* Table = Buckets.load(std::memory_order_acquire);
+        UPTRINT Page = reinterpret_cast<UPTRINT>(Ptr) & ~UPTRINT(PageSize - 1);
+        const UPTRINT Key = Page >> BucketShift;
+        const FAddressBucket& Home = Table[Key & (BucketCount - 1)];
+        FPageRecord* Records = Home.Records.load(std::memory_order_acquire);
+        if (VT_LIKELY(Records != nullptr && Home.Key.load(std::memory_order_relaxed) == Key))
+        {
+            const FPageRecord* Record = &Records[(Page >> PageShift) & RecordMask];
+            UPTRINT ClassIndex;
+            if (Record->AllocSize == 0)
+            {
+                // A further page of a live pool: the block's class is on its own record.
+                ClassIndex = Record->CachedClass - 1;
+            }
+            else if (Record->TableIndex < OsTableIndex)
+            {
+                ClassIndex = (reinterpret_cast<UPTRINT>(SizeToClass[Record->TableIndex]) - reinterpret_cast<UPTRINT>(SizeClasses)) / sizeof(FSizeClassTable);
+            }
+            else
+            {
+                ClassIndex = NumSizeClasses;
+            }
+            if (VT_LIKELY(ClassIndex < NumSizeClasses))
+            {
+                FThreadCache* Cache = static_cast<FThreadCache*>(Slot.Cache);
+                FThreadCache::FBin& Bin = Cache->Bins[ClassIndex];
+                SetNextCachedBlock(Ptr, Bin.Head);
+                Bin.Head = Ptr;
+                if (VT_UNLIKELY(++Bin.Count > Bin.Limit))
+                {
+                    ReturnCachedBlocks(*Cache, static_cast<uint32>(ClassIndex), Bin.Limit / 2);
+                }
+                return;
+            }
+        }
+    }
+    FreeWithLookup(Ptr);
+}
+
+FORCENOINLINE void FMallocBinned::FreeWithLookup(void* Ptr)
+{
     if (Ptr == nullptr)
     {
         return;
@@ -455,8 +860,29 @@ void FMallocBinned::Free(void* Ptr)
         return;
     }
 
-    FSizeClassTable& Table = *SizeToClass[Record->TableIndex];
-    Table.Lock.Lock();
+    FSizeClassTable* Table = SizeToClass[Record->TableIndex];
+    const UPTRINT ClassIndex = (reinterpret_cast<UPTRINT>(Table) - reinterpret_cast<UPTRINT>(SizeClasses)) / sizeof(FSizeClassTable);
+    if (ClassIndex < NumSizeClasses)
+    {
+        if (FThreadCache* Cache = GetThreadCache())
+        {
+            FThreadCache::FBin& Bin = Cache->Bins[ClassIndex];
+            SetNextCachedBlock(Ptr, Bin.Head);
+            Bin.Head = Ptr;
+            if (++Bin.Count > Bin.Limit)
+            {
+                ReturnCachedBlocks(*Cache, static_cast<uint32>(ClassIndex), Bin.Limit / 2);
+            }
+            return;
+        }
+    }
+    Table->Lock.Lock();
+    FreeBlockLocked(*Table, Record, HeadPage, Ptr);
+    Table->Lock.Unlock();
+}
+
+void FMallocBinned::FreeBlockLocked(FSizeClassTable& Table, FPageRecord* Record, UPTRINT HeadPage, void* Ptr)
+{
     if (Record->FirstFree == nullptr)
     {
         Unlink(Record);
@@ -474,7 +900,6 @@ void FMallocBinned::Free(void* Ptr)
         Record->AllocSize = 0;
         ReleaseRegion(reinterpret_cast<void*>(HeadPage), RegionBytes);
     }
-    Table.Lock.Unlock();
 }
 
 bool FMallocBinned::QueryBlockSize(void* Ptr, SIZE_T& SizeOut)
@@ -495,11 +920,156 @@ bool FMallocBinned::QueryBlockSize(void* Ptr, SIZE_T& SizeOut)
 
 bool FMallocBinned::CheckHeap()
 {
+    bool bConsistent = true;
     for (FSizeClassTable* Table = SizeClasses; Table < SizeClasses + NumSizeClasses; ++Table)
     {
         FScopeLock Lock(&Table->Lock);
-        for (const FPageRecord* Pool = Table->FirstPool; Pool != nullptr; Pool = Pool->Next)
+        bConsistent &= CheckPoolList(*Table, Table->FirstPool, false);
+        bConsistent &= CheckPoolList(*Table, Table->FirstExhaustedPool, true);
+    }
+    for (FSizeClassTable& Table : PagePoolTables)
+    {
+        FScopeLock Lock(&Table.Lock);
+        bConsistent &= CheckPoolList(Table, Table.FirstPool, false);
+        bConsistent &= CheckPoolList(Table, Table.FirstExhaustedPool, true);
+    }
+    if (bThreadCaches && !GThreadCachesClosed)
+    {
+        if (FThreadCache* Cache = static_cast<FThreadCache*>(pthread_getspecific(static_cast<pthread_key_t>(ThreadCacheKey))))
         {
+            bConsistent &= CheckThreadCache(*Cache);
+        }
+    }
+    return bConsistent;
+}
+
+// Called with the table's lock held. Every pool of the list must link back to its list, belong
+// to the table, and have free runs that lie on block boundaries inside it, overlap nowhere and
+// add up with its Taken to its block count; a pool of the exhausted list has no free block.
+bool FMallocBinned::CheckPoolList(const FSizeClassTable& Table, FPageRecord* const& Head, bool bExhausted) const
+{
+    constexpr uint32 MaxBlocksPerPool = PoolBytes / 8;
+    uint64 FreeMap[MaxBlocksPerPool / 64];
+    FPageRecord* const* ExpectedPrevLink = &Head;
+    for (const FPageRecord* Pool = Head; Pool != nullptr; Pool = Pool->Next)
+    {
+        if (Pool->PrevLink != ExpectedPrevLink || Pool->AllocSize == 0 || Pool->TableIndex >= OsTableIndex
+            || SizeToClass[Pool->TableIndex] != &Table || Table.BlockSize == 0)
+        {
+            return false;
+        }
+        ExpectedPrevLink = &Pool->Next;
+        const uint32 BlockCount = Pool->AllocSize / Table.BlockSize;
+        if (BlockCount == 0 || BlockCount > MaxBlocksPerPool || Pool->Taken > BlockCount)
+        {
+            return false;
+        }
+        if (bExhausted)
+        {
+            if (Pool->FirstFree != nullptr || Pool->Taken != BlockCount)
+            {
+                return false;
+            }
+            continue;
+        }
+        if (Pool->FirstFree == nullptr)
+        {
+            return false;
+        }
+        // The region's start comes from the lookup of its first run, which must find this pool.
+        UPTRINT Start = 0;
+        if (FindHeadRecord(Pool->FirstFree, Start) != Pool)
+        {
+            return false;
+        }
+        __builtin_memset(FreeMap, 0, sizeof(FreeMap));
+        uint32 FreeBlocks = 0;
+        for (FFreeRun* Run = Pool->FirstFree; Run != nullptr; Run = NextRun(Run))
+        {
+            const UPTRINT Offset = reinterpret_cast<UPTRINT>(Run) - Start;
+            if (reinterpret_cast<UPTRINT>(Run) < Start || Offset % Table.BlockSize != 0 || Run->Count == 0)
+            {
+                return false;
+            }
+            const uint32 First = static_cast<uint32>(Offset / Table.BlockSize);
+            if (First >= BlockCount || Run->Count > BlockCount - First)
+            {
+                return false;
+            }
+            for (uint32 Index = First; Index < First + Run->Count; ++Index)
+            {
+                uint64& Word = FreeMap[Index / 64];
+                const uint64 Bit = uint64(1) << (Index % 64);
+                if ((Word & Bit) != 0)
+                {
+                    return false;
+                }
+                Word |= Bit;
+            }
+            FreeBlocks += Run->Count;
+        }
+        if (FreeBlocks + Pool->Taken != BlockCount)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every block in the cache must be a block of its bin's class that is taken in its pool (free
+// in no run) and listed once; each bin's count must match its list.
+bool FMallocBinned::CheckThreadCache(FThreadCache& Cache)
+{
+    for (uint32 ClassIndex = 0; ClassIndex < NumSizeClasses; ++ClassIndex)
+    {
+        FSizeClassTable& Table = SizeClasses[ClassIndex];
+        const FThreadCache::FBin& Bin = Cache.Bins[ClassIndex];
+        if (Bin.Count > Bin.Limit)
+        {
+            return false;
+        }
+        void* Blocks[MaxThreadCacheBlocks];
+        uint32 Count = 0;
+        for (void* Block = Bin.Head; Block != nullptr; Block = NextCachedBlock(Block))
+        {
+            if (Count == Bin.Count)
+            {
+                return false;
+            }
+            Blocks[Count++] = Block;
+        }
+        if (Count != Bin.Count)
+        {
+            return false;
+        }
+        std::sort(Blocks, Blocks + Count);
+        if (std::adjacent_find(Blocks, Blocks + Count) != Blocks + Count)
+        {
+            return false;
+        }
+        FScopeLock Lock(&Table.Lock);
+        for (uint32 Index = 0; Index < Count; ++Index)
+        {
+            UPTRINT Start = 0;
+            const FPageRecord* Pool = FindHeadRecord(Blocks[Index], Start);
+            if (Pool == nullptr || Pool->AllocSize == 0 || Pool->TableIndex >= OsTableIndex || SizeToClass[Pool->TableIndex] != &Table)
+            {
+                return false;
+            }
+            const UPTRINT Offset = reinterpret_cast<UPTRINT>(Blocks[Index]) - Start;
+            if (Offset % Table.BlockSize != 0 || Offset >= Pool->AllocSize)
+            {
+                return false;
+            }
+            for (FFreeRun* Run = Pool->FirstFree; Run != nullptr; Run = NextRun(Run))
+            {
+                const UPTRINT RunStart = reinterpret_cast<UPTRINT>(Run);
+                const UPTRINT Block = reinterpret_cast<UPTRINT>(Blocks[Index]);
+                if (Block >= RunStart && Block < RunStart + UPTRINT(Run->Count) * Table.BlockSize)
+                {
+                    return false;
+                }
+            }
         }
     }
     return true;
@@ -512,6 +1082,22 @@ void FMallocBinned::WriteAllocatorStats(FOutputDevice& Ar)
 
 // ---------------------------------------------------------------- page records
 
+FMallocBinned::FPageRecord* FMallocBinned::FindRecords(const FAddressBucket* Table, UPTRINT Key) const
+{
+    const FAddressBucket* Home = &Table[Key & (BucketCount - 1)];
+    const FAddressBucket* Bucket = Home;
+    do
+    {
+        FPageRecord* Records = Bucket->Records.load(std::memory_order_acquire);
+        if (Records != nullptr && Bucket->Key.load(std::memory_order_relaxed) == Key)
+        {
+            return Records;
+        }
+        Bucket = Bucket->Next.load(std::memory_order_acquire);
+    } while (Bucket != Home);
+    return nullptr;
+}
+
 FMallocBinned::FPageRecord* FMallocBinned::FindHeadRecord(const void* Ptr, UPTRINT& OutHeadPage) const
 {
     const FAddressBucket* Table = Buckets.load(std::memory_order_acquire);
@@ -520,27 +1106,21 @@ FMallocBinned::FPageRecord* FMallocBinned::FindHeadRecord(const void* Ptr, UPTRI
         return nullptr;
     }
     UPTRINT Page = reinterpret_cast<UPTRINT>(Ptr) & ~UPTRINT(PageSize - 1);
+    // A step back usually stays within the key just looked up: its records are reused.
+    UPTRINT RecordsKey = 0;
+    FPageRecord* Records = nullptr;
     for (uint32 Step = 0; Step < MaxLookupSteps; ++Step)
     {
         const UPTRINT Key = Page >> BucketShift;
-        const FAddressBucket* Home = &Table[Key & (BucketCount - 1)];
-        const FAddressBucket* Bucket = Home;
-        FPageRecord* Records = nullptr;
-        do
+        if (Records == nullptr || Key != RecordsKey)
         {
-            FPageRecord* BucketRecords = Bucket->Records.load(std::memory_order_acquire);
-            if (BucketRecords != nullptr && Bucket->Key.load(std::memory_order_relaxed) == Key)
+            Records = FindRecords(Table, Key);
+            RecordsKey = Key;
+            if (Records == nullptr)
             {
-                Records = BucketRecords;
-                break;
+                Page -= PageSize;
+                continue;
             }
-            Bucket = Bucket->Next.load(std::memory_order_acquire);
-        } while (Bucket != Home);
-
-        if (Records == nullptr)
-        {
-            Page -= PageSize;
-            continue;
         }
         FPageRecord* Record = &Records[(Page >> PageShift) & RecordMask];
         if (Record->AllocSize != 0)

@@ -60,7 +60,7 @@ void FMemory::CreateGlobalAllocator()
         // The memory query failed; every supported system has pages of at least 4 KiB.
         PageSize = 4096;
     }
-    FMalloc* Allocator = NewFromRuntimeHeap<FMallocBinned>(static_cast<uint32>(PageSize), uint64(1) << 32);
+    FMalloc* Allocator = NewFromRuntimeHeap<FMallocBinned>(static_cast<uint32>(PageSize), uint64(1) << 32, true);
 #endif
     GAllocator = Allocator;
 

@@ -4,6 +4,11 @@
 // each class behind its own lock; larger requests go to the OS in whole pages, with a small
 // cache of recently released regions. The pool or OS region that owns a pointer is found from
 // the pointer alone, through a hash of its page address, so no header precedes a block.
+//
+// The program's allocator also keeps, for each thread, a cache of free blocks of every size
+// class in front of the locked pools, so that most small requests and frees take no lock.
+// Blocks in a thread's cache count as in use in their pools; the cache goes back to the pools
+// when the thread ends and on Trim.
 #pragma once
 
 #include "CoreTypes.h"
@@ -17,8 +22,10 @@ class FMallocBinned final : public FMalloc
 public:
     // PageSize must be a power of two of at least 4096. AddressLimit sizes the hash of page
     // addresses (4 GiB gives 8192 buckets with 4 KiB pages); any address works whatever it is.
-    FMallocBinned(uint32 InPageSize, uint64 InAddressLimit);
-    // Deletes the locks; releases no memory.
+    // bInThreadCaches puts a per-thread cache of free blocks in front of the size classes;
+    // without it every small request and free goes straight to its class's locked pools.
+    FMallocBinned(uint32 InPageSize, uint64 InAddressLimit, bool bInThreadCaches = false);
+    // Deletes the locks; releases no memory. Threads must not use the allocator any more.
     virtual ~FMallocBinned() override;
 
     virtual void* Malloc(SIZE_T Size, uint32 Alignment = DEFAULT_ALIGNMENT) override;
@@ -27,12 +34,18 @@ public:
     // Runs CheckHeap and writes nothing.
     virtual void WriteAllocatorStats(FOutputDevice& Ar) override;
     virtual bool IsThreadSafe() const override { return true; }
+    // Checks every pool of every class (its list links, its free runs against its block count)
+    // and the calling thread's cache; false when something is inconsistent.
     virtual bool CheckHeap() override;
     virtual bool QueryBlockSize(void* Ptr, SIZE_T& SizeOut) override;
     virtual const TCHAR* GetAllocatorName() override { return TEXT("binned"); }
 
     // Returns every cached OS region to the OS.
     void FlushOsCache();
+
+    // Returns the blocks in the calling thread's cache to their pools; pools this empties go
+    // to the OS cache as usual.
+    void Trim();
 
     // The cache of released OS regions, newest last.
     uint32 GetCachedOsBlockCount() const;
@@ -59,6 +72,7 @@ private:
     struct FFreeRun;
     struct FAddressBucket;
     struct FOffsetRegion;
+    struct FThreadCache;
 
     // One cache line per table, so threads working in neighbouring classes do not
     // contend for the same line.
@@ -78,13 +92,18 @@ private:
         SIZE_T Bytes;
     };
 
+    void* MallocFromTables(SIZE_T Size, uint32 Alignment);
+    void FreeWithLookup(void* Ptr);
     SIZE_T RoundRequest(SIZE_T Size, uint32 Alignment) const;
     FSizeClassTable* ChooseTable(SIZE_T Size, uint32 Alignment, uint32& OutTableIndex, SIZE_T& OutPoolBytes);
     void* AllocateBlock(FSizeClassTable& Table, uint32 TableIndex, SIZE_T PoolBytesToCreate);
+    void* TakeBlockLocked(FSizeClassTable& Table, uint32 TableIndex, SIZE_T PoolBytesToCreate);
+    void FreeBlockLocked(FSizeClassTable& Table, FPageRecord* Record, UPTRINT HeadPage, void* Ptr);
     FPageRecord* CreatePool(FSizeClassTable& Table, uint32 TableIndex, SIZE_T PoolBytesToCreate);
     void* AllocateOs(SIZE_T Size, uint32 Alignment);
 
     FPageRecord* FindHeadRecord(const void* Ptr, UPTRINT& OutHeadPage) const;
+    FPageRecord* FindRecords(const FAddressBucket* Table, UPTRINT Key) const;
     FPageRecord* GetRecordForInsert(UPTRINT Page);
     FAddressBucket* CreateBuckets();
     FAddressBucket* TakeSpareBucket();
@@ -98,6 +117,18 @@ private:
     UPTRINT TakeOffsetRegionBase(UPTRINT Start);
     void* AllocateBookkeeping(SIZE_T Bytes);
 
+    FThreadCache* GetThreadCache();
+    FThreadCache* FindThreadCache();
+    void* RefillThreadCache(FThreadCache& Cache, uint32 ClassIndex, uint32 TableIndex);
+    void ReturnCachedBlocks(FThreadCache& Cache, uint32 ClassIndex, uint32 Count);
+    void ReturnThreadCache(FThreadCache& Cache);
+    static void OnThreadExit(void* Value);
+
+    bool CheckPoolList(const FSizeClassTable& Table, FPageRecord* const& Head, bool bExhausted) const;
+    bool CheckThreadCache(FThreadCache& Cache);
+
+    // Read on every call and written only by the constructor (Buckets once), so they share
+    // no cache line with anything that the locks guard.
     uint32 PageSize;
     uint64 AddressLimit;
     uint32 PageShift;
@@ -109,16 +140,27 @@ private:
     uint32 MaxLookupSteps;
     // Alignment that every OS region is known to have.
     SIZE_T OsGranularity;
-
-    // Guards the buckets, the spare buckets, record insertion, the OS cache and the offset regions.
-    mutable FCriticalSection MainLock;
-    FSizeClassTable SizeClasses[NumSizeClasses];
-    FSizeClassTable PagePoolTables[2];
+    std::atomic<FAddressBucket*> Buckets;
+    // Matches the calling thread's current cache record when it holds this allocator's cache;
+    // an id no thread holds for an allocator without thread caches.
+    uint64 ThreadCacheOwnerId;
+    bool bThreadCaches;
+    // Holds each thread's cache; its destructor returns the cache when the thread ends.
+    uint32 ThreadCacheKey;
     // Entry s < 32768: first class whose block size is at least s; 32768 + i: page pool i.
     FSizeClassTable* SizeToClass[OsTableIndex];
+    // Entry s / 8: the index in SizeClasses of SizeToClass[s], for the sizes that are multiples of 8.
+    uint8 SizeToClassIndex[PooledSizeLimit / 8];
 
-    std::atomic<FAddressBucket*> Buckets;
+    // Guards the buckets, the spare buckets, record insertion, the OS cache, the offset regions
+    // and the spare thread caches.
+    alignas(64) mutable FCriticalSection MainLock;
+    FSizeClassTable SizeClasses[NumSizeClasses];
+    FSizeClassTable PagePoolTables[2];
+
     FAddressBucket* SpareBuckets;
+    // Caches of threads that ended, kept for new threads.
+    FThreadCache* SpareThreadCaches;
 
     FCachedOsBlock CachedBlocks[MaxCachedOsBlocks];
     uint32 CachedBlockCount;
