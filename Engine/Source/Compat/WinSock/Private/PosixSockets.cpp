@@ -8,6 +8,8 @@
 // is tried once more, as the error belongs to an earlier datagram and stays queued.
 #include "PosixSockets.h"
 
+#include "PosixSocketState.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -30,6 +32,8 @@
 
 namespace PosixSockets
 {
+    using namespace SocketState;
+
     namespace
     {
         // WinSock numbers used here.
@@ -57,36 +61,6 @@ namespace PosixSockets
         constexpr int WsaMsgOob = 0x1;
         constexpr int WsaMsgPeek = 0x2;
         constexpr int WsaMsgWaitAll = 0x8;
-
-        // What the layer knows of a descriptor it made: datagram sockets (their error queue
-        // is read on receive) and stream sockets whose non-blocking connect is under way
-        // (an error on them is a failed connect, which WinSock reports as an exception).
-        // Higher descriptors are asked for their type and are never taken as connecting.
-        constexpr int TrackedSockets = 65536;
-        constexpr uint8_t DatagramFlag = 1;
-        constexpr uint8_t ConnectingFlag = 2;
-        std::atomic<uint8_t> GSocketFlags[TrackedSockets];
-
-        void SetFlags(int Fd, uint8_t Flags)
-        {
-            if (Fd >= 0 && Fd < TrackedSockets)
-            {
-                GSocketFlags[Fd].store(Flags, std::memory_order_relaxed);
-            }
-        }
-
-        bool HasFlag(int Fd, uint8_t Flag)
-        {
-            return Fd >= 0 && Fd < TrackedSockets && (GSocketFlags[Fd].load(std::memory_order_relaxed) & Flag) != 0;
-        }
-
-        void ClearFlag(int Fd, uint8_t Flag)
-        {
-            if (Fd >= 0 && Fd < TrackedSockets && (GSocketFlags[Fd].load(std::memory_order_relaxed) & Flag) != 0)
-            {
-                GSocketFlags[Fd].fetch_and(static_cast<uint8_t>(~Flag), std::memory_order_relaxed);
-            }
-        }
 
         int64_t Fail(int Errno) { return -static_cast<int64_t>(WinSockErrorFromErrno(Errno)); }
         int64_t FailWsa(int Error) { return -static_cast<int64_t>(Error); }
@@ -371,6 +345,7 @@ namespace PosixSockets
             return FailWsa(WsaNotSocket);
         }
         const int Fd = static_cast<int>(Socket);
+        OnClosing(Fd);
         SetFlags(Fd, 0);
         // The descriptor is gone even when close reports an error.
         if (::close(Fd) != 0 && errno != EINTR)
@@ -400,21 +375,23 @@ namespace PosixSockets
         const int Fd = static_cast<int>(Socket);
         sockaddr_storage Linux;
         const socklen_t Length = ToLinux(Address, Linux);
-        ClearFlag(Fd, ConnectingFlag);
+        // Marked before the call: the watcher of an event selection may see the connect end
+        // before the call returns.
+        AddFlag(Fd, ConnectingFlag);
         if (::connect(Fd, reinterpret_cast<sockaddr*>(&Linux), Length) == 0)
         {
+            OnConnected(Fd);
+            ClearFlag(Fd, ConnectingFlag);
             return 0;
         }
+        const int Errno = errno;
         // A non-blocking connect under way is WinSock's would-block.
-        if (errno == EINPROGRESS)
+        if (Errno == EINPROGRESS)
         {
-            if (Fd < TrackedSockets)
-            {
-                GSocketFlags[Fd].fetch_or(ConnectingFlag, std::memory_order_relaxed);
-            }
             return FailWsa(WsaWouldBlock);
         }
-        return Fail(errno);
+        ClearFlag(Fd, ConnectingFlag);
+        return Fail(Errno);
     }
 
     int64_t Listen(int64_t Socket, int Backlog)
@@ -441,9 +418,11 @@ namespace PosixSockets
         sockaddr_storage Peer;
         socklen_t PeerLength = sizeof(Peer);
         const int NewFd = ::accept4(Fd, reinterpret_cast<sockaddr*>(&Peer), &PeerLength, (Mode & O_NONBLOCK) ? SOCK_NONBLOCK : 0);
+        const int Errno = errno;
+        OnAcceptCalled(Fd);
         if (NewFd < 0)
         {
-            return Fail(errno);
+            return Fail(Errno);
         }
         SetFlags(NewFd, 0);
         if (OutAddress != nullptr)
@@ -487,7 +466,17 @@ namespace PosixSockets
                 break;
             }
         }
-        return Fail(errno);
+        const int Errno = errno;
+        if (Errno == EAGAIN)
+        {
+            OnSendWouldBlock(Fd);
+        }
+        return Fail(Errno);
+    }
+
+    namespace
+    {
+        int64_t ReceiveOnce(int Fd, void* Buffer, size_t Size, int LinuxFlags, FAddress* OutFrom);
     }
 
     int64_t Receive(int64_t Socket, void* Buffer, size_t Size, int Flags, FAddress* OutFrom)
@@ -502,6 +491,15 @@ namespace PosixSockets
             return FailWsa(WsaOperationNotSupported);
         }
         const int Fd = static_cast<int>(Socket);
+        const int64_t Result = ReceiveOnce(Fd, Buffer, Size, LinuxFlags, OutFrom);
+        OnReceiveCalled(Fd);
+        return Result;
+    }
+
+    namespace
+    {
+    int64_t ReceiveOnce(int Fd, void* Buffer, size_t Size, int LinuxFlags, FAddress* OutFrom)
+    {
         const bool bDatagram = IsDatagramSocket(Fd);
         int QueuedError = 0;
         if (bDatagram && TakeQueuedError(Fd, QueuedError, OutFrom))
@@ -547,6 +545,7 @@ namespace PosixSockets
             return FailWsa(WsaMessageSize);
         }
         return Received;
+    }
     }
 
     int64_t GetLocalAddress(int64_t Socket, FAddress& OutAddress)

@@ -100,6 +100,24 @@ namespace PosixSockets
     // Numeric text of an address without port; 0 or the negated error.
     int64_t AddressText(const FAddress& Address, char* Buffer, size_t Size);
 
+    // Network events of an event selection, by WinSock's bit numbers.
+    constexpr int EventReadBit = 0;
+    constexpr int EventWriteBit = 1;
+    constexpr int EventOobBit = 2;
+    constexpr int EventAcceptBit = 3;
+    constexpr int EventConnectBit = 4;
+    constexpr int EventCloseBit = 5;
+    constexpr int EventBitCount = 10;
+
+    // Records the selected events (a mask of 1 << bit) of the socket as they happen and calls
+    // Signal(Context) each time one is recorded, from a watcher thread or from the thread of
+    // the socket call that caused it. Makes the socket non-blocking; clears what an earlier
+    // selection recorded. A mask of 0 ends the selection. 0 or the negated error.
+    int64_t SelectEvents(int64_t Socket, uint32_t Mask, void (*Signal)(void*), void* Context);
+    // Takes the events recorded since the last call, with an error number (WinSock's, 0 for
+    // none) for each bit. 0 or the negated error.
+    int64_t TakeEvents(int64_t Socket, uint32_t& OutEvents, int OutErrors[EventBitCount]);
+
     // Handle inheritance of a socket descriptor.
     int64_t SetInheritable(int64_t Socket, bool bInheritable);
     bool IsSocket(int64_t Socket);

@@ -610,6 +610,65 @@ int select(int NumberOfSockets, fd_set* ReadSet, fd_set* WriteSet, fd_set* Excep
     return static_cast<int>((ReadSet ? ReadSet->fd_count : 0) + (WriteSet ? WriteSet->fd_count : 0) + (ExceptSet ? ExceptSet->fd_count : 0));
 }
 
+namespace
+{
+    void SignalEvent(void* Context)
+    {
+        SetEvent(static_cast<HANDLE>(Context));
+    }
+}
+
+WSAEVENT WSACreateEvent()
+{
+    HANDLE Event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (Event == nullptr)
+    {
+        GLastWinSockError = WSA_NOT_ENOUGH_MEMORY;
+    }
+    return Event;
+}
+
+BOOL WSACloseEvent(WSAEVENT Event)
+{
+    if (CloseHandle(Event) == FALSE)
+    {
+        GLastWinSockError = 6;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int WSAEventSelect(SOCKET Socket, WSAEVENT Event, long NetworkEvents)
+{
+    if (NetworkEvents != 0 && Event == WSA_INVALID_EVENT)
+    {
+        return Fail(WSAEINVAL);
+    }
+    const uint32_t Mask = static_cast<uint32_t>(NetworkEvents) & ((1u << FD_MAX_EVENTS) - 1);
+    return Result(PosixSockets::SelectEvents(Descriptor(Socket), Mask, &SignalEvent, Event));
+}
+
+int WSAEnumNetworkEvents(SOCKET Socket, WSAEVENT EventObject, LPWSANETWORKEVENTS NetworkEvents)
+{
+    if (NetworkEvents == nullptr)
+    {
+        return Fail(WSAEFAULT);
+    }
+    // Reset first: an event recorded meanwhile sets it again rather than being lost.
+    if (EventObject != WSA_INVALID_EVENT)
+    {
+        ResetEvent(EventObject);
+    }
+    uint32_t Events = 0;
+    const int64_t Status = PosixSockets::TakeEvents(Descriptor(Socket), Events, NetworkEvents->iErrorCode);
+    if (Status < 0)
+    {
+        return Result(Status);
+    }
+    NetworkEvents->lNetworkEvents = static_cast<long>(Events);
+    return 0;
+}
+
 int gethostname(char* Name, int NameLength)
 {
     if (!IsStarted())

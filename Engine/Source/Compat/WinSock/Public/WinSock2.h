@@ -345,6 +345,46 @@ inline int WinSockFdSetContains(SOCKET Socket, const WinSockFdSet* Set)
 // failed. All three sets empty is WSAEINVAL.
 int select(int NumberOfSockets, fd_set* ReadSet, fd_set* WriteSet, fd_set* ExceptSet, const timeval* Timeout);
 
+// ---------------------------------------------------------------- event selection
+
+// Network events, by bit.
+constexpr int FD_READ_BIT = 0;
+constexpr int FD_WRITE_BIT = 1;
+constexpr int FD_OOB_BIT = 2;
+constexpr int FD_ACCEPT_BIT = 3;
+constexpr int FD_CONNECT_BIT = 4;
+constexpr int FD_CLOSE_BIT = 5;
+constexpr int FD_MAX_EVENTS = 10;
+constexpr long FD_READ = 1L << FD_READ_BIT;
+constexpr long FD_WRITE = 1L << FD_WRITE_BIT;
+constexpr long FD_OOB = 1L << FD_OOB_BIT;
+constexpr long FD_ACCEPT = 1L << FD_ACCEPT_BIT;
+constexpr long FD_CONNECT = 1L << FD_CONNECT_BIT;
+constexpr long FD_CLOSE = 1L << FD_CLOSE_BIT;
+
+typedef HANDLE WSAEVENT;
+#define WSA_INVALID_EVENT (static_cast<WSAEVENT>(nullptr))
+
+// The events recorded since the last WSAEnumNetworkEvents, with an error number for each.
+struct WSANETWORKEVENTS
+{
+    long lNetworkEvents;
+    int iErrorCode[FD_MAX_EVENTS];
+};
+typedef WSANETWORKEVENTS* LPWSANETWORKEVENTS;
+
+// A manual-reset event, not set; wait on it with WaitForSingleObject.
+WSAEVENT WSACreateEvent();
+BOOL WSACloseEvent(WSAEVENT Event);
+// Sets Event whenever one of NetworkEvents (FD_ bits) is recorded for the socket, and
+// makes the socket non-blocking. Read, accept and write are recorded once and again only
+// after a receive, an accept or a send that would block (at once when more is waiting);
+// connect when a non-blocking connect ends, with its error; close once, when the peer
+// ends the connection. An event of 0 ends the selection. Closing the socket ends it too.
+int WSAEventSelect(SOCKET Socket, WSAEVENT Event, long NetworkEvents);
+// Resets EventObject (when given), then hands out and clears the recorded events.
+int WSAEnumNetworkEvents(SOCKET Socket, WSAEVENT EventObject, LPWSANETWORKEVENTS NetworkEvents);
+
 // ---------------------------------------------------------------- names
 
 // The host name; WSAEFAULT when it does not fit in NameLength bytes with its terminator.
