@@ -696,7 +696,6 @@ namespace
     {
         addrinfo* First = nullptr;
         addrinfo* Last = nullptr;
-        int Flags = 0;
         bool bOutOfMemory = false;
     };
 
@@ -742,7 +741,6 @@ int getaddrinfo(const char* NodeName, const char* ServiceName, const addrinfo* H
     *Result = nullptr;
     const int Flags = Hints ? Hints->ai_flags : 0;
     FResolveList List;
-    List.Flags = Flags;
     char CanonicalName[1025];
     const int64_t Status = PosixSockets::Resolve(NodeName, ServiceName, Flags, Hints ? Hints->ai_family : AF_UNSPEC,
         Hints ? Hints->ai_socktype : 0, Hints ? Hints->ai_protocol : 0, &AppendResolved, &List, CanonicalName, sizeof(CanonicalName));
