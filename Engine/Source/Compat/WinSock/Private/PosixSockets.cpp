@@ -476,7 +476,55 @@ namespace PosixSockets
 
     namespace
     {
-        int64_t ReceiveOnce(int Fd, void* Buffer, size_t Size, int LinuxFlags, FAddress* OutFrom);
+        // One receive; a datagram socket's queued error comes first.
+        int64_t ReceiveOnce(int Fd, void* Buffer, size_t Size, int LinuxFlags, FAddress* OutFrom)
+        {
+            const bool bDatagram = IsDatagramSocket(Fd);
+            int QueuedError = 0;
+            if (bDatagram && TakeQueuedError(Fd, QueuedError, OutFrom))
+            {
+                return FailWsa(QueuedError);
+            }
+            sockaddr_storage From;
+            iovec Vector = { Buffer, Size };
+            msghdr Message = {};
+            Message.msg_name = &From;
+            Message.msg_namelen = sizeof(From);
+            Message.msg_iov = &Vector;
+            Message.msg_iovlen = 1;
+            const ssize_t Received = ::recvmsg(Fd, &Message, LinuxFlags);
+            if (Received < 0)
+            {
+                const int Errno = errno;
+                // The reply came while the receive waited: its queue entry names the peer.
+                if (bDatagram && Errno == ECONNREFUSED)
+                {
+                    if (TakeQueuedError(Fd, QueuedError, OutFrom))
+                    {
+                        return FailWsa(QueuedError);
+                    }
+                    return FailWsa(WsaConnectionReset);
+                }
+                return Fail(Errno);
+            }
+            ClearFlag(Fd, ConnectingFlag);
+            if (OutFrom != nullptr)
+            {
+                if (Message.msg_namelen >= sizeof(sa_family_t))
+                {
+                    FromLinux(reinterpret_cast<const sockaddr*>(&From), *OutFrom);
+                }
+                else
+                {
+                    *OutFrom = FAddress();
+                }
+            }
+            if ((Message.msg_flags & MSG_TRUNC) != 0)
+            {
+                return FailWsa(WsaMessageSize);
+            }
+            return Received;
+        }
     }
 
     int64_t Receive(int64_t Socket, void* Buffer, size_t Size, int Flags, FAddress* OutFrom)
@@ -494,58 +542,6 @@ namespace PosixSockets
         const int64_t Result = ReceiveOnce(Fd, Buffer, Size, LinuxFlags, OutFrom);
         OnReceiveCalled(Fd);
         return Result;
-    }
-
-    namespace
-    {
-    int64_t ReceiveOnce(int Fd, void* Buffer, size_t Size, int LinuxFlags, FAddress* OutFrom)
-    {
-        const bool bDatagram = IsDatagramSocket(Fd);
-        int QueuedError = 0;
-        if (bDatagram && TakeQueuedError(Fd, QueuedError, OutFrom))
-        {
-            return FailWsa(QueuedError);
-        }
-        sockaddr_storage From;
-        iovec Vector = { Buffer, Size };
-        msghdr Message = {};
-        Message.msg_name = &From;
-        Message.msg_namelen = sizeof(From);
-        Message.msg_iov = &Vector;
-        Message.msg_iovlen = 1;
-        const ssize_t Received = ::recvmsg(Fd, &Message, LinuxFlags);
-        if (Received < 0)
-        {
-            const int Errno = errno;
-            // The reply came while the receive waited: its queue entry names the peer.
-            if (bDatagram && Errno == ECONNREFUSED)
-            {
-                if (TakeQueuedError(Fd, QueuedError, OutFrom))
-                {
-                    return FailWsa(QueuedError);
-                }
-                return FailWsa(WsaConnectionReset);
-            }
-            return Fail(Errno);
-        }
-        ClearFlag(Fd, ConnectingFlag);
-        if (OutFrom != nullptr)
-        {
-            if (Message.msg_namelen >= sizeof(sa_family_t))
-            {
-                FromLinux(reinterpret_cast<const sockaddr*>(&From), *OutFrom);
-            }
-            else
-            {
-                *OutFrom = FAddress();
-            }
-        }
-        if ((Message.msg_flags & MSG_TRUNC) != 0)
-        {
-            return FailWsa(WsaMessageSize);
-        }
-        return Received;
-    }
     }
 
     int64_t GetLocalAddress(int64_t Socket, FAddress& OutAddress)
