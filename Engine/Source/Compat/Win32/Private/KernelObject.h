@@ -17,6 +17,7 @@ namespace Win32Compat
         Thread = 1,
         Event = 2,
         File = 3,
+        Mutex = 4,
     };
 
     // Marks live objects so that stale or foreign handles are refused rather than used.
