@@ -10,4 +10,5 @@ bool GIsEditor = false;
 bool GPlayingInEditor = false;
 bool GRunningCommandlet = false;
 bool GRunsAsClient = false;
+bool GRunsAsServer = false;
 TCHAR GProcessGameName[64] = TEXT("QVX");

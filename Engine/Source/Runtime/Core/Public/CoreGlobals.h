@@ -23,6 +23,9 @@ extern bool GIsEditor;
 extern bool GPlayingInEditor;
 // True when the program runs as a client (not as a dedicated server or commandlet).
 extern bool GRunsAsClient;
+// True when the program acts as a server (a listen or dedicated server, or a commandlet that
+// says so).
+extern bool GRunsAsServer;
 // Set once a fatal error has been recorded; a forced exit then uses exit code 3.
 extern bool GIsCriticalError;
 // The running game's name; the launch code may replace it before the paths are used.

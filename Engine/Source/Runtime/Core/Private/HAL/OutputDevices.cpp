@@ -199,9 +199,18 @@ void InstallLogDevices()
     }
 }
 
+namespace
+{
+    FStdOutDevice* StdOutDevice = nullptr;
+}
+
+FStdOutDevice* GetStdOutLogDevice()
+{
+    return StdOutDevice;
+}
+
 void InstallStdOutLog()
 {
-    static FStdOutDevice* StdOutDevice = nullptr;
     FStdOutDevice* NewDevice = new FStdOutDevice();
     if (StdOutDevice != nullptr)
     {

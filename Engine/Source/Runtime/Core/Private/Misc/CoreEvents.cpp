@@ -1,5 +1,6 @@
 #include "Misc/CoreEvents.h"
 
 FCoreEvent CoreInitEvent;
+FCoreEvent CoreBeforeExitEvent;
 FCoreEvent CoreExitEvent;
 FCoreEvent CoreFatalErrorEvent;

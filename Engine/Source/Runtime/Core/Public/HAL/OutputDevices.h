@@ -188,6 +188,8 @@ void InstallLogDevices();
 // Makes a standard-output device, deletes the previous one and adds the new one to the
 // global log.
 void InstallStdOutLog();
+// The standard-output device InstallStdOutLog made last; null before the first call.
+FStdOutDevice* GetStdOutLogDevice();
 
 // The time mode the switches choose over the configured one: "LOGTIMES" gives UTC, else
 // "NOLOGTIMES" none, else "LOGTIMESINCESTART" seconds since start.

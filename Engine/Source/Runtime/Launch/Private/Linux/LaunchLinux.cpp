@@ -1,47 +1,75 @@
-// Program entry: joins the arguments (UTF-8, as Linux hands them over) into one UTF-16
-// command line, prepares crash handling and runs the main body under the crash guard.
+// Program entry: joins the program path and the arguments (UTF-8, as Linux hands them over)
+// into one UTF-16 command line, takes the single-instance lock, prepares crash handling and
+// runs the main body under the crash guard, then tears the process-wide services down.
 #include "Containers/String.h"
 #include "Containers/StringConv.h"
+#include "Internationalization/Culture.h"
 #include "Launch.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/LogRedirector.h"
 #include "Misc/Parser.h"
 #include "Windows/WindowsCrashHandler.h"
 #include "Windows/WindowsPlatformCrashContext.h"
+#include "Windows/WindowsPlatformMisc.h"
+#include "Windows/WindowsPlatformProcess.h"
+#include "Win32System.h"
 
-int main(int ArgC, char** ArgV)
+namespace
 {
-    FString CmdLine;
-    for (int Index = 1; Index < ArgC; ++Index)
+    // An argument that holds a blank is quoted again so that it stays one word.
+    void AppendWord(FString& CommandLine, const char* Word)
     {
-        const FUtf8ToWide Arg(ArgV[Index]);
-        const FString Text(Arg.Length(), Arg.Get());
-        if (!CmdLine.IsEmpty())
+        const FUtf8ToWide Converted(Word);
+        const FString Text(Converted.Length(), Converted.Get());
+        if (!CommandLine.IsEmpty())
         {
-            CmdLine += TEXT(" ");
+            CommandLine += TEXT(" ");
         }
-        // An argument that holds a blank is quoted again so that it stays one token.
         if (Text.Find(TEXT(" ")) != INDEX_NONE)
         {
-            CmdLine += TEXT("\"");
-            CmdLine += Text;
-            CmdLine += TEXT("\"");
+            CommandLine += TEXT("\"");
+            CommandLine += Text;
+            CommandLine += TEXT("\"");
         }
         else
         {
-            CmdLine += Text;
+            CommandLine += Text;
         }
     }
+}
 
-    if (FParser::Param(*CmdLine, TEXT("usependry")))
+int main(int ArgC, char** ArgV)
+{
+    FString CommandLine;
+    for (int Index = 0; Index < ArgC; ++Index)
+    {
+        AppendWord(CommandLine, ArgV[Index]);
+    }
+
+    GIsFirstInstance = AcquireInstanceMutex(*CommandLine);
+    if (FParser::Param(*CommandLine, TEXT("usependry")))
     {
         GUseReportClient = false;
     }
-    SetMinidumpFileName(nullptr);
     FCrashHandler::Install();
+    // SIGINT and SIGTERM reach the console control handler: the first asks the loop to end
+    // after its frame, a second one ends the process at once.
+    SetConsoleCtrlHandler(&ConsoleControlHandler, TRUE);
 
     // A fault or fatal error inside the body goes through the crash filter and ends the
     // process with exit code 3; the guard never returns here in that case.
     GRunningGuarded = true;
-    const int32 ExitCode = GuardedMain(*CmdLine);
+    const int32 ErrorLevel = RunMainBodyProtected(*CommandLine);
     GRunningGuarded = false;
-    return ExitCode;
+
+    if (GConfig)
+    {
+        GConfig->Shutdown();
+        delete GConfig;
+        GConfig = nullptr;
+    }
+    GLogRedirector->Shutdown();
+    FCultureService::Shutdown();
+    ReleaseInstanceMutex();
+    return ErrorLevel;
 }

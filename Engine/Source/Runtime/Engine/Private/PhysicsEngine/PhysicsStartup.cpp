@@ -1,0 +1,9 @@
+#include "PhysicsEngine/PhysicsStartup.h"
+
+void InitPhysics()
+{
+}
+
+void TermPhysics()
+{
+}

@@ -1,0 +1,5 @@
+#include "Rendering/RenderingSettingsCache.h"
+
+void InitializeRenderingCVarsCaching()
+{
+}

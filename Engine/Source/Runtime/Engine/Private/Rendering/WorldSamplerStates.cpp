@@ -1,0 +1,5 @@
+#include "Rendering/WorldSamplerStates.h"
+
+void CreateWorldSamplerStates()
+{
+}

@@ -1,0 +1,8 @@
+#include "Scalability.h"
+
+namespace Scalability
+{
+    void LoadState(const FString& IniName)
+    {
+    }
+}
