@@ -232,7 +232,7 @@ TEST_F(FMiscServicesTest, LowResolutionShowsMessageAndQuits)
         Win32Compat::SetMonitorLayout(&Monitor, 1);
 
         FWindowsPlatformMisc::EarlyPlatformSetup();
-        EXPECT_EQ(GExitRequested, Case.bTooLow) << Case.Width << " x " << Case.Height;
+        EXPECT_EQ(GExitRequested.load(), Case.bTooLow) << Case.Width << " x " << Case.Height;
         EXPECT_EQ(HasQuitMessage(), Case.bTooLow);
         if (Case.bTooLow)
         {

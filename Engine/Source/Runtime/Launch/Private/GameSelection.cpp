@@ -205,6 +205,11 @@ void FMainLoop::PrepareStartupToken(const TCHAR* Arguments)
     StartupToken.CommandletArguments = AfterFirstWord(Arguments);
 }
 
+void FMainLoop::NoteTokenWithoutDash()
+{
+    StartupToken.bTokenDoesNotBeginWithDash = !StartupToken.Token.IsEmpty() && !StartupToken.Token.StartsWith(TEXT("-"));
+}
+
 void FMainLoop::SelectClientOrCommandlet()
 {
     GRunsAsClient = true;

@@ -7,6 +7,11 @@
 #include "CoreUObject.h"
 #include "Engine.h"
 #include "Projects.h"
+#include "DynamicRHI.h"
+#include "RHICommandList.h"
+#include "RHIGlobals.h"
+#include "RHIResources.h"
+#include "RenderBackEnd.h"
 #include "Windows/ConsoleWindowDevice.h"
 #include "PhysicsEngine/PhysicsStartup.h"
 #include "Rendering/RenderingSettingsCache.h"
@@ -270,7 +275,7 @@ int32 FMainLoop::PreInitialize(const TCHAR* Arguments)
 
     FModuleManager::Get().LoadModule(FName(TEXT("CoreUObject")));
     InitializeRenderingCVarsCaching();
-    StartupToken.bTokenDoesNotBeginWithDash = !StartupToken.Token.IsEmpty() && !StartupToken.Token.StartsWith(TEXT("-"));
+    NoteTokenWithoutDash();
 
     if (!FParser::Param(FCommandLine::Get(), TEXT("nothreading")))
     {
@@ -305,6 +310,7 @@ int32 FMainLoop::PreInitialize(const TCHAR* Arguments)
     {
         InstallStdOutLog();
     }
+    GCannotRenderApplication = GRunningCommandlet;
     CreateRenderInterface();
     CreateWorldSamplerStates();
     FAsyncIOSystem::Get();
@@ -418,9 +424,9 @@ void FMainLoop::RunFrame()
 {
     FConsoleManager::Get().CallAllSinks();
     EnqueueRenderCommand([FrameNumber = GFrameCounter.load()]() {
-        LatchCommandListSettings();
+        FRHICommandListExecutor::LatchSettings();
         RHIPushEvent(*FString::Printf(TEXT("Frame%d"), static_cast<int32>(FrameNumber + 1)));
-        ImmediateFlushCommandList();
+        GetImmediateRHICommandList().ImmediateFlush();
         RHIBeginFrame();
     });
     GLogRedirector->FlushThreadedLines();
@@ -428,7 +434,7 @@ void FMainLoop::RunFrame()
     GEngine->UpdateTimeAndHandleMaxTickRate();
     GEngine->TickFrameRateChart(static_cast<float>(FApplicationClock::DeltaTime));
     UpdateFrameAverage();
-    EnqueueRenderCommand([]() { FlushPendingDeleteRHIResources(); });
+    FlushPendingDeleteRHIResources();
     FWindowsPlatformMisc::PumpWindowMessages(true);
 
     const bool bIdle = IsIdleWhenNotForeground();
@@ -452,7 +458,7 @@ void FMainLoop::RunFrame()
     TickInlineThreads();
     GEngine->TickDeferredCommands();
     EnqueueRenderCommand([]() {
-        ImmediateFlushCommandList();
+        GetImmediateRHICommandList().ImmediateFlush();
         RHIEndFrame();
         RHIPopEvent();
     });

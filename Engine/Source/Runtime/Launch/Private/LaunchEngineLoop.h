@@ -5,7 +5,7 @@
 #include "CoreTypes.h"
 #include "Containers/String.h"
 #include "EngineLoopInterface.h"
-#include "RHIRenderCoreSeam.h"
+#include "RenderingThread.h"
 
 // The two fences that keep the game thread at most one frame ahead of the rendering thread.
 class FFrameEndFences
@@ -56,6 +56,8 @@ public:
     // Words beginning with '-' go, without it, to OutSwitches; the others to OutTokens.
     static void SplitCommandLineArguments(const TCHAR* Arguments, TArray<FString>& OutTokens, TArray<FString>& OutSwitches);
     void PrepareStartupToken(const TCHAR* Arguments);
+    // Notes whether the token is non-empty and does not begin with a dash.
+    void NoteTokenWithoutDash();
     void SelectClientOrCommandlet();
     int32 RunCommandlet();
 

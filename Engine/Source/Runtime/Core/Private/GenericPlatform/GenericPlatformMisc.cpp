@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-bool GExitRequested = false;
+std::atomic<bool> GExitRequested{false};
 
 void FGenericPlatformMisc::WriteToDebugger(const TCHAR* Text)
 {

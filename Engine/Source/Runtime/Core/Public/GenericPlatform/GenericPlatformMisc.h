@@ -4,6 +4,8 @@
 #include "CoreTypes.h"
 #include "Misc/Guid.h"
 
+#include <atomic>
+
 class FString;
 class IPlatformChunkInstall;
 
@@ -60,5 +62,6 @@ struct FGenericPlatformMisc
 // 4 "Shipping", 5 "Test", any other "Unknown".
 const TCHAR* BuildConfigurationName(int32 Configuration);
 
-// Set by RequestExit(false); the main loop ends when it is set.
-extern bool GExitRequested;
+// Set by RequestExit(false); the main loop ends when it is set. Atomic: the console control
+// handler sets it from a thread of its own.
+extern std::atomic<bool> GExitRequested;
