@@ -338,6 +338,8 @@ int32 FMainLoop::PreInitialize(const TCHAR* Arguments)
     LoadStartupPackages();
     SlowTask.EnterStep(10.0f);
     LoadCoreStartupModules();
+    // "DiruvRHIRenderer" creates no UI renderer yet, so there is none to hand to the UI
+    // application and the movie player.
     SlowTask.EnterStep(10.0f);
     if (!LoadProjectAndPluginModules(EModuleLoadPhase::PreLoadingScreen))
     {
@@ -406,6 +408,8 @@ int32 FMainLoop::Initialize()
         GExitRequested = true;
         return 1;
     }
+    // The movie player, viewport rendering, the hardware survey and the UI application's
+    // starved-loop callback join here with their subsystems.
     GIsRunning = true;
     VT_LOG(LogLaunch, Display, TEXT("Engine loop running (%s)."), *GEngine->GetClass()->GetName());
     return 0;
@@ -486,7 +490,6 @@ void FMainLoop::Shutdown()
     TermPhysics();
     HaltRenderThread();
     DestroyRenderInterface();
-    ClearPendingCleanupObjects();
     FModuleManager::Get().ShutdownAllModules();
     if (FTaskGraph::IsRunning())
     {
