@@ -17,6 +17,7 @@
 #include "Rendering/RenderingSettingsCache.h"
 #include "Rendering/WorldSamplerStates.h"
 #include "Scalability.h"
+#include "Shaders/GlobalShader.h"
 #include "UObject/PackageName.h"
 #include "UObject/StartupPackages.h"
 #include "UObject/UObjectArray.h"
@@ -330,7 +331,10 @@ int32 FMainLoop::PreInitialize(const TCHAR* Arguments)
     SlowTask.EnterStep(10.0f);
     // Shader types register with the shader system, which does not exist yet.
     SlowTask.EnterStep(30.0f);
-    // The global shader map comes with the shader system; start-up goes on without it.
+    if (GetGlobalShaderMapFor(static_cast<EShaderPlatform>(GMaxShaderPlatform)) == nullptr && GExitRequested)
+    {
+        return 1;
+    }
     FPackageName::MapModuleScriptPackages();
     SlowTask.EnterStep(5.0f);
     ProcessCompiledInRegistrations();
