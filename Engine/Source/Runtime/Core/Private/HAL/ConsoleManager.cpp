@@ -12,6 +12,9 @@
 #include "Misc/OutputDevice.h"
 #include "Misc/Paths.h"
 
+#include <type_traits>
+#include <typeinfo>
+
 namespace
 {
     // The history keeps this many entries before a new one is appended.
@@ -217,6 +220,69 @@ namespace
         float Copy;
     };
 
+    // A variable over a global of the caller: the global is the main value, Copy the
+    // rendering thread's. Code may write the global directly; only changes made through the
+    // variable reach the copy.
+    template <typename T>
+    class TBoundConsoleVariable final : public FConsoleVariableCommon
+    {
+    public:
+        TBoundConsoleVariable(T* InMain, const TCHAR* Help, uint32 Flags)
+            : FConsoleVariableCommon(Help, Flags)
+            , Main(InMain)
+            , RenderThreadCopy(*InMain)
+        {
+        }
+
+        void SetValue(const TCHAR* Value, uint32 SetBy) override
+        {
+            if (!CanSetWith(SetBy))
+            {
+                return;
+            }
+            const TCHAR* Text = Value ? Value : TEXT("");
+            if constexpr (std::is_same_v<T, int32>)
+            {
+                *Main = FCharStringOps::Atoi(Text);
+            }
+            else
+            {
+                *Main = FCharStringOps::Atof(Text);
+            }
+            FConsoleManager::Get().PropagateValue(RenderThreadCopy, *Main, FlagWord);
+            FinishSet(SetBy);
+        }
+        int32 GetIntValue() const override
+        {
+            if constexpr (std::is_same_v<T, int32>)
+            {
+                return Read();
+            }
+            else
+            {
+                return TruncateToInt32(Read());
+            }
+        }
+        float GetFloatValue() const override { return static_cast<float>(Read()); }
+        FString GetStringValue() const override
+        {
+            if constexpr (std::is_same_v<T, int32>)
+            {
+                return FString::Printf(TEXT("%d"), Read());
+            }
+            else
+            {
+                return FString::Printf(TEXT("%g"), static_cast<double>(Read()));
+            }
+        }
+
+    private:
+        T Read() const { return OnGameThread() ? *Main : RenderThreadCopy; }
+
+        T* Main;
+        T RenderThreadCopy;
+    };
+
     // One bit of a force-0 and a force-1 byte-mask array: 0 forces the feature off, 1 on,
     // and 2 (neither bit) leaves it to the code that reads the masks.
     class FBitConsoleVariableLink final : public FConsoleVariableCommon
@@ -407,6 +473,16 @@ IConsoleVariable* FConsoleManager::RegisterIntVariableLink(const TCHAR* Name, in
     return AddVariable(Name, new FIntConsoleVariableLink(External, Help, Flags));
 }
 
+IConsoleVariable* FConsoleManager::RegisterBoundIntVariable(const TCHAR* Name, int32* Global, const TCHAR* Help, uint32 Flags)
+{
+    return AddVariable(Name, new TBoundConsoleVariable<int32>(Global, Help, Flags));
+}
+
+IConsoleVariable* FConsoleManager::RegisterBoundFloatVariable(const TCHAR* Name, float* Global, const TCHAR* Help, uint32 Flags)
+{
+    return AddVariable(Name, new TBoundConsoleVariable<float>(Global, Help, Flags));
+}
+
 IConsoleVariable* FConsoleManager::RegisterBitVariableLink(const TCHAR* Name, const TCHAR* FlagName, uint32 BitIndex,
     uint8* Force0MaskPtr, uint8* Force1MaskPtr, const TCHAR* Help, uint32 Flags)
 {
@@ -458,7 +534,12 @@ IConsoleObject* FConsoleManager::AddConsoleObject(const TCHAR* Name, IConsoleObj
     IConsoleObject* Existing = *ExistingEntry;
     IConsoleVariable* ExistingVariable = Existing->ToVariable();
     IConsoleVariable* NewVariable = Object->ToVariable();
-    if ((ExistingVariable != nullptr) != (NewVariable != nullptr))
+    // Each variable kind is its own class; an ini placeholder is a string variable that any
+    // kind replaces. Another kind would leave holders of the name with storage of the wrong
+    // type.
+    const bool bOtherVariableKind = ExistingVariable != nullptr && NewVariable != nullptr
+        && !Existing->TestFlags(EConsoleObjectFlags::IniPlaceholder) && typeid(*Existing) != typeid(*Object);
+    if ((ExistingVariable != nullptr) != (NewVariable != nullptr) || bOtherVariableKind)
     {
         LowLevelFatalError("Runtime/Core/Private/HAL/ConsoleManager", 1106,
             TEXT("Console object named '%s' can't be replaced with the new one of different type!"), Name);

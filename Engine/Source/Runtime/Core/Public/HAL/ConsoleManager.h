@@ -26,6 +26,8 @@ public:
     IConsoleVariable* RegisterIntVariable(const TCHAR* Name, int32 DefaultValue, const TCHAR* Help, uint32 Flags) override;
     IConsoleVariable* RegisterFloatVariableLink(const TCHAR* Name, float& External, const TCHAR* Help, uint32 Flags) override;
     IConsoleVariable* RegisterIntVariableLink(const TCHAR* Name, int32& External, const TCHAR* Help, uint32 Flags) override;
+    IConsoleVariable* RegisterBoundIntVariable(const TCHAR* Name, int32* Global, const TCHAR* Help, uint32 Flags) override;
+    IConsoleVariable* RegisterBoundFloatVariable(const TCHAR* Name, float* Global, const TCHAR* Help, uint32 Flags) override;
     IConsoleVariable* RegisterBitVariableLink(const TCHAR* Name, const TCHAR* FlagName, uint32 BitIndex,
         uint8* Force0MaskPtr, uint8* Force1MaskPtr, const TCHAR* Help, uint32 Flags) override;
     void CallAllSinks() override;
@@ -49,8 +51,9 @@ public:
     void SetThreadPropagation(uint32 ThreadId, IConsoleThreadPropagation* Propagation) override;
 
     // Stores the object under the name, or merges it with the object already there (an ini
-    // placeholder hands over its value; a real variable keeps its value and takes the new
-    // flags and help). Returns the object that owns the name afterwards.
+    // placeholder hands over its value; a real variable of the same kind keeps its value and
+    // takes the new flags and help; any other kind is fatal). Returns the object that owns
+    // the name afterwards.
     IConsoleObject* AddConsoleObject(const TCHAR* Name, IConsoleObject* Object);
     // The object with the name in any state, or null.
     IConsoleObject* FindObjectRaw(const TCHAR* Name) const;

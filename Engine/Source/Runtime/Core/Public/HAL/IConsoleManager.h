@@ -177,6 +177,11 @@ public:
     // The external variable stays owned by the caller and must outlive the registration.
     virtual IConsoleVariable* RegisterFloatVariableLink(const TCHAR* Name, float& External, const TCHAR* Help, uint32 Flags) = 0;
     virtual IConsoleVariable* RegisterIntVariableLink(const TCHAR* Name, int32& External, const TCHAR* Help, uint32 Flags) = 0;
+    // Bound variables: the global is the main value itself (code that writes it is what the
+    // console shows); the rendering thread's copy is a word of the object, started from the
+    // global and refreshed only by changes made through the variable.
+    virtual IConsoleVariable* RegisterBoundIntVariable(const TCHAR* Name, int32* Global, const TCHAR* Help, uint32 Flags) = 0;
+    virtual IConsoleVariable* RegisterBoundFloatVariable(const TCHAR* Name, float* Global, const TCHAR* Help, uint32 Flags) = 0;
     // The value lives in bit BitIndex of the two byte-mask arrays: 0 forces the feature off,
     // 1 forces it on, 2 leaves it to the reader of the masks. FlagName is not stored.
     virtual IConsoleVariable* RegisterBitVariableLink(const TCHAR* Name, const TCHAR* FlagName, uint32 BitIndex,
