@@ -1,0 +1,3 @@
+#include "Modules/ModuleManager.h"
+
+VT_IMPLEMENT_MODULE(FDefaultModule, EngineSettings)
