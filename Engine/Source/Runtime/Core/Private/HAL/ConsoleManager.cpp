@@ -534,11 +534,12 @@ IConsoleObject* FConsoleManager::AddConsoleObject(const TCHAR* Name, IConsoleObj
     IConsoleObject* Existing = *ExistingEntry;
     IConsoleVariable* ExistingVariable = Existing->ToVariable();
     IConsoleVariable* NewVariable = Object->ToVariable();
-    // Each variable kind is its own class; an ini placeholder is a string variable that any
-    // kind replaces. Another kind would leave holders of the name with storage of the wrong
-    // type.
+    // Each variable kind is its own class. Ini placeholders (string variables) meet any kind;
+    // two registered variables of different kinds would leave holders of the name with
+    // storage of the wrong type.
     const bool bOtherVariableKind = ExistingVariable != nullptr && NewVariable != nullptr
-        && !Existing->TestFlags(EConsoleObjectFlags::IniPlaceholder) && typeid(*Existing) != typeid(*Object);
+        && !Existing->TestFlags(EConsoleObjectFlags::IniPlaceholder) && !Object->TestFlags(EConsoleObjectFlags::IniPlaceholder)
+        && typeid(*Existing) != typeid(*Object);
     if ((ExistingVariable != nullptr) != (NewVariable != nullptr) || bOtherVariableKind)
     {
         LowLevelFatalError("Runtime/Core/Private/HAL/ConsoleManager", 1106,
