@@ -10,7 +10,7 @@
 #include "CoreTypes.h"
 #include "HAL/ConsoleObjectRegistrant.h"
 
-// Rendering variables ("r.").
+// Globals of the bound variables: rendering ("r.").
 extern int32 GAllowPointLightCubemapShadows;
 extern int32 GAOAsyncBuildQueue;
 extern float GCatmullRomEndParamOffset;
@@ -22,11 +22,7 @@ extern int32 GParticleLODBias;
 extern int32 GSkeletalMeshLODBias;
 extern int32 GSkinCaching;
 
-// Physics ("p."), networking ("net."), demo ("demo."), frame time ("t."), animation ("lod.", "a.")
-// and the unprefixed tick and diagnostic variables. None has a rendering-thread copy.
-
-// Particle effects ("FX.", all cheats, twelve bound to globals of the particle code), foliage,
-// GPU sort and the scalability group levels ("sg.").
+// Globals of the bound variables: particle effects ("FX.").
 extern int32 GFXAllowAsyncTick;
 extern int32 GFXAllowCulling;
 extern int32 GFXAllowGPUSorting;

@@ -2,9 +2,11 @@
 //
 // Variables that own their value keep it in a TThreadValuePair; a change writes element 0
 // and hands the value on to element 1 (PropagateValue). Links keep a copy that the getters
-// read and hand the value on to the caller's variable. Changes made off the game thread
-// reach element 0 or the copy only: the rendering thread's copy and the external variable
-// are written on the game thread alone.
+// read and hand the value on to the caller's variable. Bound variables are the other way
+// round: the caller's global is the main value and the object keeps the rendering thread's
+// copy. Changes made off the game thread reach element 0, the link's copy or the global
+// only: the rendering thread's copy and a link's variable are written on the game thread
+// alone.
 #include "HAL/ConsoleManager.h"
 #include "HAL/ThreadingBase.h"
 #include "Misc/ConfigCacheIni.h"
