@@ -458,8 +458,9 @@ void FMainLoop::RunFrame()
 
     FPendingCleanupObjects* PreviousCleanupObjects = PendingCleanupObjects;
     PendingCleanupObjects = TakePendingCleanupObjects();
-    static IConsoleVariable* OneFrameThreadLag = FConsoleManager::Get().FindVariable(TEXT("r.OneFrameThreadLag"));
-    FrameEndFences.SyncFrameEnd(OneFrameThreadLag == nullptr || OneFrameThreadLag->GetIntValue() != 0);
+    // Registered by the Engine module before main.
+    static IConsoleVariable* const OneFrameThreadLag = FConsoleManager::Get().FindVariable(TEXT("r.OneFrameThreadLag"));
+    FrameEndFences.SyncFrameEnd(OneFrameThreadLag->GetIntValue() != 0);
     delete PreviousCleanupObjects;
 
     FCoreTicker::Get().Tick(static_cast<float>(FApplicationClock::DeltaTime));
