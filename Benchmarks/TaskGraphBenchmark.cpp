@@ -1,5 +1,7 @@
 // Task scheduling overhead: the task graph against oneTBB on the same machine.
 //
+//   SpawnAndWait   one empty task launched from the main thread and waited for, again and
+//                  again (cost of a round trip: launch, wake a worker, run, wake the waiter).
 //   EmptyTasks/N   N independent empty tasks launched from the main thread, then one wait
 //                  for all of them (cost per task: launch, queue, run, complete).
 //   Chain/N        N empty tasks, each waiting for the one before it (cost per dependency:
@@ -43,6 +45,29 @@ namespace
 
     void EmptyWork()
     {
+    }
+
+    void TaskGraph_SpawnAndWait(benchmark::State& State)
+    {
+        FTaskGraph& Graph = StartedGraph();
+        const FDelegateTask::FTaskDelegate Delegate = FDelegateTask::FTaskDelegate::CreateStatic(&EmptyWork);
+        for (auto _ : State)
+        {
+            Graph.WaitForEvent(FDelegateTask::CreateAndDispatchWhenReady(Delegate, nullptr));
+        }
+        State.SetItemsProcessed(State.iterations());
+    }
+
+    void Tbb_SpawnAndWait(benchmark::State& State)
+    {
+        TbbThreadLimit();
+        tbb::task_group Group;
+        for (auto _ : State)
+        {
+            Group.run(&EmptyWork);
+            Group.wait();
+        }
+        State.SetItemsProcessed(State.iterations());
     }
 
     void TaskGraph_EmptyTasks(benchmark::State& State)
@@ -128,7 +153,9 @@ namespace
     }
 }
 
-BENCHMARK(TaskGraph_EmptyTasks)->Arg(64)->Arg(1024)->Arg(16384)->UseRealTime();
-BENCHMARK(Tbb_EmptyTasks)->Arg(64)->Arg(1024)->Arg(16384)->UseRealTime();
+BENCHMARK(TaskGraph_SpawnAndWait)->UseRealTime();
+BENCHMARK(Tbb_SpawnAndWait)->UseRealTime();
+BENCHMARK(TaskGraph_EmptyTasks)->Arg(64)->Arg(1024)->Arg(10000)->UseRealTime();
+BENCHMARK(Tbb_EmptyTasks)->Arg(64)->Arg(1024)->Arg(10000)->UseRealTime();
 BENCHMARK(TaskGraph_Chain)->Arg(64)->Arg(1024)->UseRealTime();
 BENCHMARK(Tbb_Chain)->Arg(64)->Arg(1024)->UseRealTime();

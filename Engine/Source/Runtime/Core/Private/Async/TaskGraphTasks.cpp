@@ -8,7 +8,7 @@ namespace
 {
     FLockFreeBlockPool& GetTaskEventPool()
     {
-        static FLockFreeBlockPool Pool(sizeof(FTaskEvent));
+        static FLockFreeBlockPool Pool(sizeof(FTaskEvent), true);
         return Pool;
     }
 }
