@@ -16,12 +16,18 @@
 // any-thread task pushes it first and then pops one parked worker to wake. Both are
 // sequentially consistent push-then-read pairs, so either the queuing thread finds the worker
 // on ParkedWorkers or the worker finds the task: no task is left behind while every worker
-// sleeps, and no worker is woken when none is parked. The graph's threads keep their own
-// caches of spare links, task blocks and task events (FLockFreeLinkPool::EnableThreadCache).
+// sleeps, and no worker is woken when none is parked. While a worker spins, queuing wakes
+// nobody: the spinner counts itself out before its last look, and a worker that takes an
+// any-thread task and sees more behind it wakes the next worker in the same way, so a burst
+// of tasks still brings up as many workers as it needs.
+//
+// A named thread that waits for events with nothing queued watches them for the same short
+// while before it launches its return task, so a quick task needs no hand-back at all.
+// The graph's threads keep their own caches of spare links, task blocks and task events
+// (FLockFreeLinkPool::EnableThreadCache).
 #include "Async/TaskGraph.h"
 #include "TaskGraphTasks.h"
 
-#include "HAL/CriticalSection.h"
 #include "HAL/Event.h"
 #include "HAL/EventPool.h"
 #include "Containers/String.h"
@@ -148,16 +154,24 @@ namespace
         FTaskRunnerQueue& GetQueue(int32 Designation);
         int32 ResolveCallerIndex(int32 CallingThread);
         bool Park(FTaskRunner& Runner, int32 QueueIndex);
+        // After an any-thread task was queued, or taken with more left behind it: wakes one
+        // parked worker, unless a worker is spinning.
+        void WakeParkedWorkerUnlessSpinning(int32 CallerIndex);
         // Watches the queue (and, for a worker, the any-thread stacks) for a short while;
         // true as soon as there is something to take, false when the time is up or a return
         // was requested.
         bool SpinForWork(FTaskRunner& Runner, FTaskRunnerQueue& Queue);
+        bool SpinForQueue(FTaskRunner& Runner, FTaskRunnerQueue& Queue);
+        // On a named thread about to wait with nothing queued: watches the events for a short
+        // while, counting as processing its queue; true when they all completed, false as
+        // soon as a task arrives for the queue or the time is up.
+        bool SpinUntilComplete(int32 Designation, const FTaskEventArray& Events);
         bool HasAnyThreadWork() const
         {
             return AnyThreadInbox.load() != nullptr || AnyThreadBacklog.load() != nullptr;
         }
         FTaskGraphTaskBase* StealWork(int32 CallerIndex);
-        // Under InboxLock with an empty backlog: takes the whole any-thread inbox, answers its
+        // By the thread that set bMovingInbox, with an empty backlog: takes the whole any-thread inbox, answers its
         // oldest task and leaves the rest on the backlog, oldest on top.
         FTaskGraphTaskBase* MoveInboxToBacklog();
         // Pushes onto an inbox, reopening it when its owner had closed it to park; true when
@@ -177,8 +191,11 @@ namespace
         std::atomic<FLockFreeLink*> ParkedWorkers{nullptr};
         std::atomic<FLockFreeLink*> AnyThreadInbox{nullptr};
         std::atomic<FLockFreeLink*> AnyThreadBacklog{nullptr};
-        // Orders the takers of AnyThreadInbox.
-        FCriticalSection InboxLock;
+        // Set by the one thread that takes AnyThreadInbox (to move it to the backlog); others
+        // read it before trying to set it, so waiting takers do not fight over its line.
+        std::atomic<bool> bMovingInbox{false};
+        // Workers inside SpinForWork. While one spins, a queued any-thread task wakes nobody.
+        std::atomic<int32> NumSpinningWorkers{0};
     };
 
     // ------------------------------------------------------------ runner as a thread body
@@ -402,17 +419,7 @@ namespace
             {
                 FLockFreeLink::Push(FLockFreeLinkPool::Get().Allocate(Task), AnyThreadInbox);
 
-                // Wake the most recently parked worker. With none parked every worker is
-                // awake, and each looks at the any-thread stacks again before it parks.
-                FTaskRunner* Worker = static_cast<FTaskRunner*>(FLockFreeLink::PopItem(ParkedWorkers));
-                if (Worker != nullptr && Worker->ThreadIndex != CallerIndex)
-                {
-                    FTaskRunnerQueue& Queue = Worker->Queues[0];
-                    if (PushWithReopen(Queue.Inbox, WakeMarker))
-                    {
-                        Queue.ParkEvent->Trigger();
-                    }
-                }
+                WakeParkedWorkerUnlessSpinning(CallerIndex);
                 return;
             }
         }
@@ -433,6 +440,28 @@ namespace
         else if (PushWithReopen(Queue.Inbox, Task))
         {
             Queue.ParkEvent->Trigger();
+        }
+    }
+
+    void FTaskGraphScheduler::WakeParkedWorkerUnlessSpinning(int32 CallerIndex)
+    {
+        // A spinning worker takes the task, or sees it when it stops spinning (it stops
+        // counting itself before it looks for work a last time); whoever takes a task and
+        // sees more left comes back here.
+        if (NumSpinningWorkers.load() != 0)
+        {
+            return;
+        }
+        // The most recently parked worker. With none parked every worker is awake, and each
+        // looks at the any-thread stacks again before it parks.
+        FTaskRunner* Worker = static_cast<FTaskRunner*>(FLockFreeLink::PopItem(ParkedWorkers));
+        if (Worker != nullptr && Worker->ThreadIndex != CallerIndex)
+        {
+            FTaskRunnerQueue& Queue = Worker->Queues[0];
+            if (PushWithReopen(Queue.Inbox, WakeMarker))
+            {
+                Queue.ParkEvent->Trigger();
+            }
         }
     }
 
@@ -487,6 +516,10 @@ namespace
         {
             if (void* Task = FLockFreeLink::PopItem(AnyThreadBacklog))
             {
+                if (HasAnyThreadWork())
+                {
+                    WakeParkedWorkerUnlessSpinning(CallerIndex);
+                }
                 return static_cast<FTaskGraphTaskBase*>(Task);
             }
             if (AnyThreadInbox.load() == nullptr)
@@ -495,15 +528,19 @@ namespace
             }
             // One thread at a time moves the inbox to the backlog; the others keep trying the
             // backlog meanwhile instead of queueing on the lock.
-            if (!InboxLock.TryLock())
+            if (bMovingInbox.load(std::memory_order_relaxed) || bMovingInbox.exchange(true, std::memory_order_acquire))
             {
                 __builtin_ia32_pause();
                 continue;
             }
             FTaskGraphTaskBase* Oldest = AnyThreadBacklog.load() == nullptr ? MoveInboxToBacklog() : nullptr;
-            InboxLock.Unlock();
+            bMovingInbox.store(false, std::memory_order_release);
             if (Oldest != nullptr)
             {
+                if (HasAnyThreadWork())
+                {
+                    WakeParkedWorkerUnlessSpinning(CallerIndex);
+                }
                 return Oldest;
             }
         }
@@ -558,7 +595,7 @@ namespace
         FLockFreeLink::Dispose(Link);
         if (Backlog != nullptr)
         {
-            // Only the holder of InboxLock fills the backlog, so it is still empty.
+            // Only the thread that set bMovingInbox fills the backlog, so it is still empty.
             FLockFreeLink* Expected = nullptr;
             const bool bInstalled = AnyThreadBacklog.compare_exchange_strong(Expected, Backlog);
             VT_CHECK(bInstalled);
@@ -633,6 +670,23 @@ namespace
 
     bool FTaskGraphScheduler::SpinForWork(FTaskRunner& Runner, FTaskRunnerQueue& Queue)
     {
+        if (!Runner.bIsWorker)
+        {
+            return SpinForQueue(Runner, Queue);
+        }
+        NumSpinningWorkers.fetch_add(1);
+        bool bFound = SpinForQueue(Runner, Queue);
+        NumSpinningWorkers.fetch_sub(1);
+        // A task queued while this worker counted as spinning woke nobody.
+        if (!bFound && HasAnyThreadWork())
+        {
+            bFound = true;
+        }
+        return bFound;
+    }
+
+    bool FTaskGraphScheduler::SpinForQueue(FTaskRunner& Runner, FTaskRunnerQueue& Queue)
+    {
         FLockFreeLink* const Closed = FLockFreeLinkPool::Get().GetClosedMarker();
         const double StopAt = FPlatformTime::Seconds() + SpinSecondsBeforePark;
         for (;;)
@@ -676,6 +730,52 @@ namespace
         }
     }
 
+    bool FTaskGraphScheduler::SpinUntilComplete(int32 Designation, const FTaskEventArray& Events)
+    {
+        if (!bMultithreading)
+        {
+            return false;
+        }
+        FTaskRunnerQueue& Queue = GetQueue(Designation);
+        FLockFreeLink* const Closed = FLockFreeLinkPool::Get().GetClosedMarker();
+        auto HasQueuedTask = [&Queue, Closed]
+        {
+            const FLockFreeLink* Top = Queue.Inbox.load(std::memory_order_relaxed);
+            return Queue.Head != Queue.Tail || (Top != nullptr && Top != Closed);
+        };
+        if (HasQueuedTask())
+        {
+            return false;
+        }
+
+        Queue.ProcessingCount.fetch_add(1, std::memory_order_acq_rel);
+        bool bAllComplete = false;
+        int32 NextEvent = 0;
+        const double StopAt = FPlatformTime::Seconds() + SpinSecondsBeforePark;
+        while (!bAllComplete && !HasQueuedTask())
+        {
+            for (int32 Spin = 0; Spin < SpinsPerClockCheck; ++Spin)
+            {
+                while (NextEvent < Events.Num() && (!Events[NextEvent].IsValid() || Events[NextEvent]->IsComplete()))
+                {
+                    ++NextEvent;
+                }
+                if (NextEvent == Events.Num())
+                {
+                    bAllComplete = true;
+                    break;
+                }
+                __builtin_ia32_pause();
+            }
+            if (!bAllComplete && FPlatformTime::Seconds() >= StopAt)
+            {
+                break;
+            }
+        }
+        Queue.ProcessingCount.fetch_sub(1, std::memory_order_acq_rel);
+        return bAllComplete;
+    }
+
     void FTaskGraphScheduler::WaitForEvents(const FTaskEventArray& Events, int32 CallingThread)
     {
         int32 Caller = CallingThread;
@@ -695,7 +795,7 @@ namespace
                     break;
                 }
             }
-            if (bAllComplete)
+            if (bAllComplete || SpinUntilComplete(Caller, Events))
             {
                 return;
             }
