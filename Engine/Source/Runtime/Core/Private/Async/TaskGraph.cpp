@@ -16,10 +16,12 @@
 // any-thread task pushes it first and then pops one parked worker to wake. Both are
 // sequentially consistent push-then-read pairs, so either the queuing thread finds the worker
 // on ParkedWorkers or the worker finds the task: no task is left behind while every worker
-// sleeps, and no worker is woken when none is parked. While a worker spins, queuing wakes
-// nobody: the spinner counts itself out before its last look, and a worker that takes an
-// any-thread task and sees more behind it wakes the next worker in the same way, so a burst
-// of tasks still brings up as many workers as it needs.
+// sleeps, and no worker is woken when none is parked. While a worker searches for work
+// (between tasks, spinning included), queuing wakes nobody: the searcher counts itself out
+// before its last look, and a worker that takes a task, sees more behind it and nobody else
+// searching wakes the next worker, so a burst of tasks still brings up as many workers as it
+// needs. A named thread about to wait while any-thread tasks sit queued wakes a parked
+// worker itself, in case the searching one has lost its processor.
 //
 // A named thread that waits for events with nothing queued watches them for the same short
 // while before it launches its return task, so a quick task needs no hand-back at all.
@@ -49,6 +51,9 @@ namespace
     constexpr int32 PrivateQueueGrowth = 1024;
     // How long a thread that ran out of work watches for more before it parks.
     constexpr double SpinSecondsBeforePark = 50e-6;
+    // How long a waiting named thread lets any-thread tasks sit queued before it wakes a
+    // parked worker itself.
+    constexpr double SpinSecondsBeforeNudge = 10e-6;
     // Spins between two looks at the clock.
     constexpr int32 SpinsPerClockCheck = 32;
 
@@ -154,14 +159,14 @@ namespace
         FTaskRunnerQueue& GetQueue(int32 Designation);
         int32 ResolveCallerIndex(int32 CallingThread);
         bool Park(FTaskRunner& Runner, int32 QueueIndex);
-        // After an any-thread task was queued, or taken with more left behind it: wakes one
-        // parked worker, unless a worker is spinning.
-        void WakeParkedWorkerUnlessSpinning(int32 CallerIndex);
+        // After an any-thread task was queued: wakes one parked worker, unless a worker is
+        // searching.
+        void WakeParkedWorkerUnlessSearching(int32 CallerIndex);
+        void WakeParkedWorker(int32 CallerIndex);
         // Watches the queue (and, for a worker, the any-thread stacks) for a short while;
         // true as soon as there is something to take, false when the time is up or a return
         // was requested.
         bool SpinForWork(FTaskRunner& Runner, FTaskRunnerQueue& Queue);
-        bool SpinForQueue(FTaskRunner& Runner, FTaskRunnerQueue& Queue);
         // On a named thread about to wait with nothing queued: watches the events for a short
         // while, counting as processing its queue; true when they all completed, false as
         // soon as a task arrives for the queue or the time is up.
@@ -194,8 +199,10 @@ namespace
         // Set by the one thread that takes AnyThreadInbox (to move it to the backlog); others
         // read it before trying to set it, so waiting takers do not fight over its line.
         std::atomic<bool> bMovingInbox{false};
-        // Workers inside SpinForWork. While one spins, a queued any-thread task wakes nobody.
-        std::atomic<int32> NumSpinningWorkers{0};
+        // Workers inside RunQueue that hold no task and are not parked. Each looks at the
+        // any-thread stacks before it parks, so while one searches, a queued any-thread task
+        // wakes nobody.
+        std::atomic<int32> NumSearchingWorkers{0};
     };
 
     // ------------------------------------------------------------ runner as a thread body
@@ -419,7 +426,7 @@ namespace
             {
                 FLockFreeLink::Push(FLockFreeLinkPool::Get().Allocate(Task), AnyThreadInbox);
 
-                WakeParkedWorkerUnlessSpinning(CallerIndex);
+                WakeParkedWorkerUnlessSearching(CallerIndex);
                 return;
             }
         }
@@ -443,15 +450,19 @@ namespace
         }
     }
 
-    void FTaskGraphScheduler::WakeParkedWorkerUnlessSpinning(int32 CallerIndex)
+    void FTaskGraphScheduler::WakeParkedWorkerUnlessSearching(int32 CallerIndex)
     {
-        // A spinning worker takes the task, or sees it when it stops spinning (it stops
+        // A searching worker takes the task, or sees it when it stops searching (it stops
         // counting itself before it looks for work a last time); whoever takes a task and
-        // sees more left comes back here.
-        if (NumSpinningWorkers.load() != 0)
+        // sees more left wakes the next worker.
+        if (NumSearchingWorkers.load() == 0)
         {
-            return;
+            WakeParkedWorker(CallerIndex);
         }
+    }
+
+    void FTaskGraphScheduler::WakeParkedWorker(int32 CallerIndex)
+    {
         // The most recently parked worker. With none parked every worker is awake, and each
         // looks at the any-thread stacks again before it parks.
         FTaskRunner* Worker = static_cast<FTaskRunner*>(FLockFreeLink::PopItem(ParkedWorkers));
@@ -489,6 +500,12 @@ namespace
             return false;
         }
 
+        if (!Runner.bIsWorker && HasAnyThreadWork())
+        {
+            // This thread may be waiting for queued any-thread tasks: make sure a worker
+            // comes for them, whatever a searching worker that lost its processor does.
+            WakeParkedWorker(Runner.ThreadIndex);
+        }
         if (Runner.bIsWorker)
         {
             FLockFreeLink::Push(FLockFreeLinkPool::Get().Allocate(&Runner), ParkedWorkers);
@@ -516,10 +533,6 @@ namespace
         {
             if (void* Task = FLockFreeLink::PopItem(AnyThreadBacklog))
             {
-                if (HasAnyThreadWork())
-                {
-                    WakeParkedWorkerUnlessSpinning(CallerIndex);
-                }
                 return static_cast<FTaskGraphTaskBase*>(Task);
             }
             if (AnyThreadInbox.load() == nullptr)
@@ -537,10 +550,6 @@ namespace
             bMovingInbox.store(false, std::memory_order_release);
             if (Oldest != nullptr)
             {
-                if (HasAnyThreadWork())
-                {
-                    WakeParkedWorkerUnlessSpinning(CallerIndex);
-                }
                 return Oldest;
             }
         }
@@ -608,6 +617,10 @@ namespace
         FTaskRunnerQueue& Queue = Runner.Queues[QueueIndex];
         const int32 Designation = (QueueIndex << ETaskThread::QueueIndexShift) | Runner.ThreadIndex;
         Queue.ProcessingCount.fetch_add(1, std::memory_order_acq_rel);
+        if (Runner.bIsWorker)
+        {
+            NumSearchingWorkers.fetch_add(1);
+        }
         for (;;)
         {
             FTaskGraphTaskBase* Task = nullptr;
@@ -624,7 +637,15 @@ namespace
                 }
                 if (Task == nullptr && bAllowPark)
                 {
+                    NumSearchingWorkers.fetch_sub(1);
+                    // A task queued while this worker still counted as searching woke nobody.
+                    if (bMultithreading && HasAnyThreadWork())
+                    {
+                        NumSearchingWorkers.fetch_add(1);
+                        continue;
+                    }
                     Park(Runner, QueueIndex);
+                    NumSearchingWorkers.fetch_add(1);
                     Task = static_cast<FTaskGraphTaskBase*>(FLockFreeLink::PopItem(Queue.Inbox));
                 }
             }
@@ -660,32 +681,33 @@ namespace
             {
                 break;
             }
-            if (Task != WakeMarker)
+            if (Task == WakeMarker)
             {
-                Task->Run(Runner.Scratch, Designation);
+                continue;
             }
+            if (Runner.bIsWorker)
+            {
+                NumSearchingWorkers.fetch_sub(1);
+                // Tasks left behind this one and nobody searching: bring in the next worker.
+                if (HasAnyThreadWork() && NumSearchingWorkers.load() == 0)
+                {
+                    WakeParkedWorker(Runner.ThreadIndex);
+                }
+            }
+            Task->Run(Runner.Scratch, Designation);
+            if (Runner.bIsWorker)
+            {
+                NumSearchingWorkers.fetch_add(1);
+            }
+        }
+        if (Runner.bIsWorker)
+        {
+            NumSearchingWorkers.fetch_sub(1);
         }
         Queue.ProcessingCount.fetch_sub(1, std::memory_order_acq_rel);
     }
 
     bool FTaskGraphScheduler::SpinForWork(FTaskRunner& Runner, FTaskRunnerQueue& Queue)
-    {
-        if (!Runner.bIsWorker)
-        {
-            return SpinForQueue(Runner, Queue);
-        }
-        NumSpinningWorkers.fetch_add(1);
-        bool bFound = SpinForQueue(Runner, Queue);
-        NumSpinningWorkers.fetch_sub(1);
-        // A task queued while this worker counted as spinning woke nobody.
-        if (!bFound && HasAnyThreadWork())
-        {
-            bFound = true;
-        }
-        return bFound;
-    }
-
-    bool FTaskGraphScheduler::SpinForQueue(FTaskRunner& Runner, FTaskRunnerQueue& Queue)
     {
         FLockFreeLink* const Closed = FLockFreeLinkPool::Get().GetClosedMarker();
         const double StopAt = FPlatformTime::Seconds() + SpinSecondsBeforePark;
@@ -751,7 +773,9 @@ namespace
         Queue.ProcessingCount.fetch_add(1, std::memory_order_acq_rel);
         bool bAllComplete = false;
         int32 NextEvent = 0;
-        const double StopAt = FPlatformTime::Seconds() + SpinSecondsBeforePark;
+        const double StartedAt = FPlatformTime::Seconds();
+        const double StopAt = StartedAt + SpinSecondsBeforePark;
+        bool bNudged = false;
         while (!bAllComplete && !HasQueuedTask())
         {
             for (int32 Spin = 0; Spin < SpinsPerClockCheck; ++Spin)
@@ -767,9 +791,17 @@ namespace
                 }
                 __builtin_ia32_pause();
             }
-            if (!bAllComplete && FPlatformTime::Seconds() >= StopAt)
+            const double Now = bAllComplete ? 0.0 : FPlatformTime::Seconds();
+            if (!bAllComplete && Now >= StopAt)
             {
                 break;
+            }
+            if (!bAllComplete && !bNudged && Now >= StartedAt + SpinSecondsBeforeNudge && HasAnyThreadWork())
+            {
+                // Queued tasks wait although a worker counts as searching (it may have lost
+                // its processor): bring in a parked one.
+                WakeParkedWorker(ETaskThread::GetThreadIndex(Designation));
+                bNudged = true;
             }
         }
         Queue.ProcessingCount.fetch_sub(1, std::memory_order_acq_rel);

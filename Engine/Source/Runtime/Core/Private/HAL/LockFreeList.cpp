@@ -5,11 +5,13 @@
 //
 // Per-thread caches. A thread with a cache recycles spare links and blocks into fixed arrays
 // of its own and takes from them first; when an array is full, its older half goes to the
-// shared stack as one batch (one push), and an empty array takes one batch back (one pop).
-// So the shared heads see one operation per batch instead of one per link. A batch of links
-// is chained through their Item fields, a batch of blocks through the blocks' first words;
-// only the first link of a batch is ever reachable from a shared head, so the rest need no
-// reference counting while they travel together.
+// shared stack as one batch (one push), and a thread with nothing left takes one batch back
+// (one pop). So the shared heads see one operation per batch instead of one per link. A
+// batch of links is chained through their Item fields, a batch of blocks through the blocks'
+// first words; only the first link of a batch is ever reachable from a shared head, so the
+// rest need no reference counting while they travel together. A batch taken back is handed
+// out straight from its chain: each link or block is first read when it is handed out, when
+// the caller is about to write it anyway, instead of in one walk of dependent reads.
 #include "HAL/LockFreeList.h"
 
 #include "HAL/Memory.h"
@@ -28,6 +30,8 @@ namespace
     {
         void* Blocks[BlockCacheCapacity];
         int32 Num;
+        // The rest of a batch taken from the pool, chained through the blocks' first words.
+        void* Chain;
     };
 
     // Trivially constructed and destroyed, so it can be read at any time during the thread's
@@ -36,6 +40,8 @@ namespace
     {
         FLockFreeLink* Links[LinkCacheCapacity];
         int32 NumLinks;
+        // The rest of a batch taken from the shared stack, chained through Item.
+        FLockFreeLink* LinkChain;
         bool bEnabled;
         bool bFlushAtExitRegistered;
         FBlockCache BlockCaches[MaxCachedBlockPools];
@@ -84,9 +90,18 @@ struct FLockFreeLinkCaches
     static FLockFreeLink* TakeSpareLink()
     {
         FThreadCaches& Caches = GThreadCaches;
-        if (Caches.bEnabled && Caches.NumLinks > 0)
+        if (Caches.bEnabled)
         {
-            return Caches.Links[--Caches.NumLinks];
+            if (Caches.NumLinks > 0)
+            {
+                return Caches.Links[--Caches.NumLinks];
+            }
+            if (FLockFreeLink* Link = Caches.LinkChain)
+            {
+                Caches.LinkChain = static_cast<FLockFreeLink*>(Link->Item);
+                Link->Item = nullptr;
+                return Link;
+            }
         }
         FLockFreeLink* Batch = FLockFreeLink::Pop(FLockFreeLinkPool::Get().SpareLinks);
         if (Batch == nullptr)
@@ -95,24 +110,14 @@ struct FLockFreeLinkCaches
         }
         FLockFreeLink* Rest = static_cast<FLockFreeLink*>(Batch->Item);
         Batch->Item = nullptr;
-        if (Rest != nullptr)
+        if (Caches.bEnabled)
         {
-            if (Caches.bEnabled)
-            {
-                // The cache is empty here, and a batch never holds more than it can take.
-                for (FLockFreeLink* Link = Rest; Link != nullptr;)
-                {
-                    FLockFreeLink* Next = static_cast<FLockFreeLink*>(Link->Item);
-                    Link->Item = nullptr;
-                    Caches.Links[Caches.NumLinks++] = Link;
-                    Link = Next;
-                }
-            }
-            else
-            {
-                // Rest was never reachable from a shared head, so it may head a batch now.
-                FLockFreeLink::Push(Rest, FLockFreeLinkPool::Get().SpareLinks);
-            }
+            Caches.LinkChain = Rest;
+        }
+        else if (Rest != nullptr)
+        {
+            // Rest was never reachable from a shared head, so it may head a batch now.
+            FLockFreeLink::Push(Rest, FLockFreeLinkPool::Get().SpareLinks);
         }
         return Batch;
     }
@@ -174,8 +179,13 @@ struct FLockFreeLinkCaches
                 {
                     FlushBlocks(*Pool, Cache, Cache.Num < BlockBatchSize ? Cache.Num : BlockBatchSize);
                 }
+                if (Cache.Chain != nullptr)
+                {
+                    Pool->PushBatch(Cache.Chain);
+                }
             }
             Cache.Num = 0;
+            Cache.Chain = nullptr;
         }
         // Disabled before the links go, so that links freed by flushing blocks above or by
         // anything later go straight to the shared stack.
@@ -183,6 +193,11 @@ struct FLockFreeLinkCaches
         while (Caches.NumLinks > 0)
         {
             FlushLinks(Caches, Caches.NumLinks < LinkBatchSize ? Caches.NumLinks : LinkBatchSize);
+        }
+        if (Caches.LinkChain != nullptr)
+        {
+            FLockFreeLink::Push(Caches.LinkChain, FLockFreeLinkPool::Get().SpareLinks);
+            Caches.LinkChain = nullptr;
         }
     }
 };
@@ -224,29 +239,24 @@ FLockFreeLink* FLockFreeLink::AcquireHead(std::atomic<FLockFreeLink*>& Head, FLo
     }
 }
 
+// A push never looks inside the top link, so it needs no reference on it: should the top
+// have been popped, recycled and pushed back meanwhile, the new link still points at what
+// the head holds when the swap succeeds.
 bool FLockFreeLink::PushUnlessMarker(FLockFreeLink* Link, std::atomic<FLockFreeLink*>& Head, FLockFreeLink* Marker)
 {
+    FLockFreeLink* Top = Head.load();
     for (;;)
     {
-        FLockFreeLink* Top = AcquireHead(Head, Marker);
         if (Top != nullptr && Top == Marker)
         {
+            Link->Next.store(nullptr, std::memory_order_relaxed);
             return false;
         }
         Link->Next.store(Top, std::memory_order_relaxed);
-        FLockFreeLink* Expected = Top;
-        if (Head.compare_exchange_strong(Expected, Link))
+        // On failure Top is reloaded with the current head.
+        if (Head.compare_exchange_weak(Top, Link))
         {
-            if (Top != nullptr)
-            {
-                ReleaseReference(Top);
-            }
             return true;
-        }
-        Link->Next.store(nullptr, std::memory_order_relaxed);
-        if (Top != nullptr)
-        {
-            ReleaseReference(Top);
         }
     }
 }
@@ -314,27 +324,31 @@ void FLockFreeLink::Dispose(FLockFreeLink* Link)
 {
     Link->Item = nullptr;
     Link->Next.store(nullptr, std::memory_order_relaxed);
+    // Only the caller's reference left: nobody else can take one any more (the link is on no
+    // list), and a thread that read it from a head earlier and takes its reference late gives
+    // it back without recycling, since it does not bring the count to 0.
+    if (Link->RefCount.load(std::memory_order_acquire) == 1)
+    {
+        FLockFreeLinkCaches::RecycleLink(Link);
+        return;
+    }
     Link->FreePending.fetch_add(1, std::memory_order_acq_rel);
     ReleaseReference(Link);
 }
 
+// Like a push, a swap of the whole list does not look inside the top link before the swap,
+// and afterwards the taken links belong to the caller.
 FLockFreeLink* FLockFreeLink::SwapHead(std::atomic<FLockFreeLink*>& Head, FLockFreeLink* NewValue)
 {
     FLockFreeLink* const Marker = FLockFreeLinkPool::Get().GetClosedMarker();
+    FLockFreeLink* Top = Head.load();
     for (;;)
     {
-        FLockFreeLink* Top = AcquireHead(Head, Marker);
         if (Top != nullptr && Top == Marker)
         {
             return nullptr;
         }
-        FLockFreeLink* Expected = Top;
-        const bool bSwapped = Head.compare_exchange_strong(Expected, NewValue);
-        if (Top != nullptr)
-        {
-            ReleaseReference(Top);
-        }
-        if (bSwapped)
+        if (Head.compare_exchange_weak(Top, NewValue))
         {
             return Top;
         }
@@ -447,6 +461,12 @@ FLockFreeBlockPool::~FLockFreeBlockPool()
             FMemory::Free(Cache.Blocks[Index]);
         }
         Cache.Num = 0;
+        while (Cache.Chain != nullptr)
+        {
+            void* Next = NextBlockInBatch(Cache.Chain);
+            FMemory::Free(Cache.Chain);
+            Cache.Chain = Next;
+        }
     }
     while (FLockFreeLink* Link = FLockFreeLink::Pop(Head))
     {
@@ -477,9 +497,17 @@ void* FLockFreeBlockPool::AllocateSpare()
         return FLockFreeLink::PopItem(Head);
     }
     FBlockCache* Cache = FLockFreeLinkCaches::GetBlockCache(*this);
-    if (Cache != nullptr && Cache->Num > 0)
+    if (Cache != nullptr)
     {
-        return Cache->Blocks[--Cache->Num];
+        if (Cache->Num > 0)
+        {
+            return Cache->Blocks[--Cache->Num];
+        }
+        if (void* Block = Cache->Chain)
+        {
+            Cache->Chain = NextBlockInBatch(Block);
+            return Block;
+        }
     }
     void* Block = FLockFreeLink::PopItem(Head);
     if (Block == nullptr)
@@ -487,22 +515,13 @@ void* FLockFreeBlockPool::AllocateSpare()
         return nullptr;
     }
     void* Rest = NextBlockInBatch(Block);
-    if (Rest != nullptr)
+    if (Cache != nullptr)
     {
-        if (Cache != nullptr)
-        {
-            // The cache is empty here, and a batch never holds more than it can take.
-            while (Rest != nullptr)
-            {
-                void* Next = NextBlockInBatch(Rest);
-                Cache->Blocks[Cache->Num++] = Rest;
-                Rest = Next;
-            }
-        }
-        else
-        {
-            PushBatch(Rest);
-        }
+        Cache->Chain = Rest;
+    }
+    else if (Rest != nullptr)
+    {
+        PushBatch(Rest);
     }
     return Block;
 }
