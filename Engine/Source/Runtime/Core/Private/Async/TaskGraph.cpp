@@ -6,8 +6,8 @@
 // and waiting on the queue's manual-reset event; a pusher that finds the inbox closed reopens
 // it with its own link and triggers the event, so a task sent to a parked thread always wakes
 // it. Tasks for any thread go to AnyThreadInbox; workers take them oldest first through
-// AnyThreadBacklog (filled under the one lock of the graph) and steal from each other's
-// inboxes when both are empty.
+// AnyThreadBacklog (filled by one worker at a time, which relinks the inbox's links in
+// reverse) and steal from each other's inboxes when both are empty.
 //
 // Waking. A thread that runs out of work first spins for a short while, watching the places
 // its next task would come from, so that work arriving soon after is taken without a sleep
@@ -176,8 +176,9 @@ namespace
             return AnyThreadInbox.load() != nullptr || AnyThreadBacklog.load() != nullptr;
         }
         FTaskGraphTaskBase* StealWork(int32 CallerIndex);
-        // By the thread that set bMovingInbox, with an empty backlog: takes the whole any-thread inbox, answers its
-        // oldest task and leaves the rest on the backlog, oldest on top.
+        // By the thread that set bMovingInbox, with an empty backlog: takes the whole
+        // any-thread inbox, answers its oldest task and leaves the rest on the backlog,
+        // oldest on top.
         FTaskGraphTaskBase* MoveInboxToBacklog();
         // Pushes onto an inbox, reopening it when its owner had closed it to park; true when
         // it had (the owner must be woken).
@@ -594,7 +595,8 @@ namespace
             return nullptr;
         }
         FLockFreeLink* Backlog = nullptr;
-        for (FLockFreeLink* Next = Link->Next.load(std::memory_order_relaxed); Next != nullptr; Next = Link->Next.load(std::memory_order_relaxed))
+        for (FLockFreeLink* Next = Link->Next.load(std::memory_order_relaxed); Next != nullptr;
+             Next = Link->Next.load(std::memory_order_relaxed))
         {
             Link->Next.store(Backlog, std::memory_order_relaxed);
             Backlog = Link;
