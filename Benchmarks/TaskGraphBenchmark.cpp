@@ -4,6 +4,9 @@
 //                  again (cost of a round trip: launch, wake a worker, run, wake the waiter).
 //   EmptyTasks/N   N independent empty tasks launched from the main thread, then one wait
 //                  for all of them (cost per task: launch, queue, run, complete).
+//   EmptyOwnTasks/N  the same with a task type of its own instead of a delegate task, so no
+//                  delegate is copied (the copy is an allocation on the launching thread
+//                  and a free on the worker).
 //   Chain/N        N empty tasks, each waiting for the one before it (cost per dependency:
 //                  subscription, release by the predecessor, queue, run).
 //
@@ -68,6 +71,43 @@ namespace
             Group.wait();
         }
         State.SetItemsProcessed(State.iterations());
+    }
+
+    class FEmptyTask final : public FTaskGraphTaskBase
+    {
+    public:
+        FEmptyTask()
+            : FTaskGraphTaskBase(ETaskThread::AnyThread, 0, FTaskEvent::Create())
+        {
+        }
+
+        static FTaskEventRef Launch()
+        {
+            return ConstructInBlock<FEmptyTask>()->SetPrerequisitesAndQueue(nullptr);
+        }
+
+        void Run(TArray<void*>& Scratch, int32 CallingThread) override
+        {
+            CompleteAndFree(Scratch, CallingThread);
+        }
+    };
+
+    void TaskGraph_EmptyOwnTasks(benchmark::State& State)
+    {
+        FTaskGraph& Graph = StartedGraph();
+        const int32 NumTasks = int32(State.range(0));
+        FTaskEventArray Events;
+        Events.Reserve(NumTasks);
+        for (auto _ : State)
+        {
+            for (int32 Index = 0; Index < NumTasks; ++Index)
+            {
+                Events.Add(FEmptyTask::Launch());
+            }
+            Graph.WaitForEvents(Events);
+            Events.SetNum(0, false);
+        }
+        State.SetItemsProcessed(State.iterations() * NumTasks);
     }
 
     void TaskGraph_EmptyTasks(benchmark::State& State)
@@ -156,6 +196,7 @@ namespace
 BENCHMARK(TaskGraph_SpawnAndWait)->UseRealTime();
 BENCHMARK(Tbb_SpawnAndWait)->UseRealTime();
 BENCHMARK(TaskGraph_EmptyTasks)->Arg(64)->Arg(1024)->Arg(10000)->UseRealTime();
+BENCHMARK(TaskGraph_EmptyOwnTasks)->Arg(10000)->UseRealTime();
 BENCHMARK(Tbb_EmptyTasks)->Arg(64)->Arg(1024)->Arg(10000)->UseRealTime();
 BENCHMARK(TaskGraph_Chain)->Arg(64)->Arg(1024)->UseRealTime();
 BENCHMARK(Tbb_Chain)->Arg(64)->Arg(1024)->UseRealTime();
