@@ -200,9 +200,9 @@ namespace
         // Set by the one thread that takes AnyThreadInbox (to move it to the backlog); others
         // read it before trying to set it, so waiting takers do not fight over its line.
         std::atomic<bool> bMovingInbox{false};
-        // Workers inside RunQueue that hold no task and are not parked. Each looks at the
-        // any-thread stacks before it parks, so while one searches, a queued any-thread task
-        // wakes nobody.
+        // Workers inside RunQueue that look for work (hold no task and see none queued) and are
+        // not parked. Each looks at the any-thread stacks before it parks, so while one
+        // searches, a queued any-thread task wakes nobody.
         std::atomic<int32> NumSearchingWorkers{0};
     };
 
@@ -619,9 +619,28 @@ namespace
         FTaskRunnerQueue& Queue = Runner.Queues[QueueIndex];
         const int32 Designation = (QueueIndex << ETaskThread::QueueIndexShift) | Runner.ThreadIndex;
         Queue.ProcessingCount.fetch_add(1, std::memory_order_acq_rel);
+        // Whether this worker counts in NumSearchingWorkers. A worker that finishes a task
+        // with more any-thread work in sight goes on to take it without counting itself, so
+        // a run of tasks does not touch the shared count.
+        bool bCountedSearching = false;
+        auto CountSearching = [this, &bCountedSearching](bool bSearching)
+        {
+            if (bSearching != bCountedSearching)
+            {
+                bCountedSearching = bSearching;
+                if (bSearching)
+                {
+                    NumSearchingWorkers.fetch_add(1);
+                }
+                else
+                {
+                    NumSearchingWorkers.fetch_sub(1);
+                }
+            }
+        };
         if (Runner.bIsWorker)
         {
-            NumSearchingWorkers.fetch_add(1);
+            CountSearching(true);
         }
         for (;;)
         {
@@ -633,21 +652,25 @@ namespace
                 {
                     Task = StealWork(Runner.ThreadIndex);
                 }
+                if (Task == nullptr)
+                {
+                    CountSearching(true);
+                }
                 if (Task == nullptr && bAllowPark && bMultithreading && SpinForWork(Runner, Queue))
                 {
                     continue;
                 }
                 if (Task == nullptr && bAllowPark)
                 {
-                    NumSearchingWorkers.fetch_sub(1);
+                    CountSearching(false);
                     // A task queued while this worker still counted as searching woke nobody.
                     if (bMultithreading && HasAnyThreadWork())
                     {
-                        NumSearchingWorkers.fetch_add(1);
+                        CountSearching(true);
                         continue;
                     }
                     Park(Runner, QueueIndex);
-                    NumSearchingWorkers.fetch_add(1);
+                    CountSearching(true);
                     Task = static_cast<FTaskGraphTaskBase*>(FLockFreeLink::PopItem(Queue.Inbox));
                 }
             }
@@ -689,7 +712,7 @@ namespace
             }
             if (Runner.bIsWorker)
             {
-                NumSearchingWorkers.fetch_sub(1);
+                CountSearching(false);
                 // Tasks left behind this one and nobody searching: bring in the next worker.
                 if (HasAnyThreadWork() && NumSearchingWorkers.load() == 0)
                 {
@@ -697,14 +720,14 @@ namespace
                 }
             }
             Task->Run(Runner.Scratch, Designation);
-            if (Runner.bIsWorker)
+            if (Runner.bIsWorker && !HasAnyThreadWork())
             {
-                NumSearchingWorkers.fetch_add(1);
+                CountSearching(true);
             }
         }
         if (Runner.bIsWorker)
         {
-            NumSearchingWorkers.fetch_sub(1);
+            CountSearching(false);
         }
         Queue.ProcessingCount.fetch_sub(1, std::memory_order_acq_rel);
     }
