@@ -1,7 +1,12 @@
 // Task scheduling overhead: the task graph against oneTBB on the same machine.
 //
+//   SpawnAndWait   one empty task launched from the main thread and waited for, again and
+//                  again (cost of a round trip: launch, wake a worker, run, wake the waiter).
 //   EmptyTasks/N   N independent empty tasks launched from the main thread, then one wait
 //                  for all of them (cost per task: launch, queue, run, complete).
+//   EmptyOwnTasks/N  the same with a task type of its own instead of a delegate task, so no
+//                  delegate is copied (the copy is an allocation on the launching thread
+//                  and a free on the worker).
 //   Chain/N        N empty tasks, each waiting for the one before it (cost per dependency:
 //                  subscription, release by the predecessor, queue, run).
 //
@@ -43,6 +48,66 @@ namespace
 
     void EmptyWork()
     {
+    }
+
+    void TaskGraph_SpawnAndWait(benchmark::State& State)
+    {
+        FTaskGraph& Graph = StartedGraph();
+        const FDelegateTask::FTaskDelegate Delegate = FDelegateTask::FTaskDelegate::CreateStatic(&EmptyWork);
+        for (auto _ : State)
+        {
+            Graph.WaitForEvent(FDelegateTask::CreateAndDispatchWhenReady(Delegate, nullptr));
+        }
+        State.SetItemsProcessed(State.iterations());
+    }
+
+    void Tbb_SpawnAndWait(benchmark::State& State)
+    {
+        TbbThreadLimit();
+        tbb::task_group Group;
+        for (auto _ : State)
+        {
+            Group.run(&EmptyWork);
+            Group.wait();
+        }
+        State.SetItemsProcessed(State.iterations());
+    }
+
+    class FEmptyTask final : public FTaskGraphTaskBase
+    {
+    public:
+        FEmptyTask()
+            : FTaskGraphTaskBase(ETaskThread::AnyThread, 0, FTaskEvent::Create())
+        {
+        }
+
+        static FTaskEventRef Launch()
+        {
+            return ConstructInBlock<FEmptyTask>()->SetPrerequisitesAndQueue(nullptr);
+        }
+
+        void Run(TArray<void*>& Scratch, int32 CallingThread) override
+        {
+            CompleteAndFree(Scratch, CallingThread);
+        }
+    };
+
+    void TaskGraph_EmptyOwnTasks(benchmark::State& State)
+    {
+        FTaskGraph& Graph = StartedGraph();
+        const int32 NumTasks = int32(State.range(0));
+        FTaskEventArray Events;
+        Events.Reserve(NumTasks);
+        for (auto _ : State)
+        {
+            for (int32 Index = 0; Index < NumTasks; ++Index)
+            {
+                Events.Add(FEmptyTask::Launch());
+            }
+            Graph.WaitForEvents(Events);
+            Events.SetNum(0, false);
+        }
+        State.SetItemsProcessed(State.iterations() * NumTasks);
     }
 
     void TaskGraph_EmptyTasks(benchmark::State& State)
@@ -128,7 +193,10 @@ namespace
     }
 }
 
-BENCHMARK(TaskGraph_EmptyTasks)->Arg(64)->Arg(1024)->Arg(16384)->UseRealTime();
-BENCHMARK(Tbb_EmptyTasks)->Arg(64)->Arg(1024)->Arg(16384)->UseRealTime();
+BENCHMARK(TaskGraph_SpawnAndWait)->UseRealTime();
+BENCHMARK(Tbb_SpawnAndWait)->UseRealTime();
+BENCHMARK(TaskGraph_EmptyTasks)->Arg(64)->Arg(1024)->Arg(10000)->UseRealTime();
+BENCHMARK(TaskGraph_EmptyOwnTasks)->Arg(10000)->UseRealTime();
+BENCHMARK(Tbb_EmptyTasks)->Arg(64)->Arg(1024)->Arg(10000)->UseRealTime();
 BENCHMARK(TaskGraph_Chain)->Arg(64)->Arg(1024)->UseRealTime();
 BENCHMARK(Tbb_Chain)->Arg(64)->Arg(1024)->UseRealTime();

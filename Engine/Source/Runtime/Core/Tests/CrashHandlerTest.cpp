@@ -260,6 +260,20 @@ namespace
             Crash();
         }
 
+        // As CrashGuarded, with the report's stack printed to standard output, which goes to
+        // standard error where the death test reads it.
+        void CrashGuardedPrintingStack(void (*Crash)())
+        {
+            GUseReportClient = false;
+            FCommandLine::Set(TEXT("-CrashForOrrin -stdout"));
+            const FUtf8ToWide WidePath(DumpPath.c_str());
+            FCharStringOps::Strncpy(GMinidumpFileName, WidePath.Get(), MAX_MINIDUMP_FILENAME_LENGTH);
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            FCrashHandler::Install();
+            GRunningGuarded = true;
+            Crash();
+        }
+
         // The folder holds exactly the one dump; answers it read back.
         FMiniDumpContents ReadTheOneDump()
         {
@@ -320,6 +334,15 @@ TEST_F(CrashHandlerDeathTest, NullWriteIsAnAccessViolation)
     EXPECT_EQ(uint64(Contents.Exception.ExceptionInformation[1]), 0u);
     // Not a fatal error: the failure message property stays empty.
     EXPECT_NE(CrashContextText(Contents).find("<ErrorMessage></ErrorMessage>"), std::string::npos);
+}
+
+// Installing warms the stack walker up without reading source lines; the stack of a real
+// report still names the crashing function with its file and line.
+TEST_F(CrashHandlerDeathTest, ReportStackHasSourceLinesAfterTheWarmUp)
+{
+    EXPECT_EXIT(CrashGuardedPrintingStack(&CrashNullWrite), testing::ExitedWithCode(3),
+                "begin: stack for Orrin.*CrashNullWrite\\(\\) \\(0x[0-9a-f]+\\) \\+ [0-9]+ bytes \\[[^]]*CrashHandlerTest\\.cpp:[1-9][0-9]*\\]");
+    ReadTheOneDump();
 }
 
 TEST_F(CrashHandlerDeathTest, FaultSignalsEndInOneReport)

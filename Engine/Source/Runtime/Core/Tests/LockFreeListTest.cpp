@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <thread>
@@ -249,4 +250,130 @@ TEST(LockFreeBlockPool, ABlockBelongsToOneThreadAtATime)
         Thread.join();
     }
     EXPECT_EQ(Collisions.load(), 0);
+}
+
+// A thread with its own cache keeps the links it disposes; when it ends they go back to the
+// shared spare stack, where a thread without a cache finds them.
+TEST(LockFreeList, AThreadCacheGoesBackWhenTheThreadEnds)
+{
+    FLockFreeLinkPool& Pool = FLockFreeLinkPool::Get();
+    FLockFreeLinkPool::DisableThreadCache();
+    constexpr int32 NumLinks = 8;
+    std::vector<FLockFreeLink*> Cached;
+    std::thread Owner([&] {
+        FLockFreeLinkPool::EnableThreadCache();
+        for (int32 Index = 0; Index < NumLinks; ++Index)
+        {
+            Cached.push_back(Pool.Allocate(ItemOf(Index + 1)));
+        }
+        for (FLockFreeLink* Link : Cached)
+        {
+            FLockFreeLink::Dispose(Link);
+        }
+        // Kept by this thread: handed out again here first.
+        FLockFreeLink* Again = Pool.Allocate(ItemOf(100));
+        EXPECT_EQ(Again, Cached.back());
+        FLockFreeLink::Dispose(Again);
+    });
+    Owner.join();
+
+    // The shared stack may hold other spare links before them; take links until all of them
+    // have come back (a bound well above anything a cache holds).
+    std::vector<FLockFreeLink*> Missing = Cached;
+    std::vector<FLockFreeLink*> Taken;
+    while (!Missing.empty() && Taken.size() < 100000)
+    {
+        FLockFreeLink* Link = Pool.Allocate(ItemOf(200));
+        EXPECT_EQ(Link->RefCount.load(), 1);
+        Taken.push_back(Link);
+        Missing.erase(std::remove(Missing.begin(), Missing.end(), Link), Missing.end());
+    }
+    EXPECT_TRUE(Missing.empty()) << Missing.size() << " links cached by a thread that ended were not given back";
+    for (FLockFreeLink* Link : Taken)
+    {
+        FLockFreeLink::Dispose(Link);
+    }
+}
+
+// Threads with caches allocate and free blocks of a pool with a per-thread cache, so blocks
+// travel between them in batches: no block is handed to two threads at once, and once the
+// threads have ended every block they held is back in the pool.
+TEST(LockFreeBlockPool, PerThreadCachesHandEachBlockToOneThreadAndGiveThemBack)
+{
+    // A pool with per-thread caches lives until the process ends.
+    static FLockFreeBlockPool Pool(64, true);
+    FLockFreeLinkPool::DisableThreadCache();
+    while (void* Spare = Pool.AllocateSpare())
+    {
+        FMemory::Free(Spare);
+    }
+
+    constexpr int32 NumThreads = 4;
+    constexpr int32 HeldPerThread = 40;
+    std::atomic<int32> Collisions{0};
+    std::vector<std::vector<void*>> Seen(NumThreads);
+    auto Work = [&](int32 ThreadIndex)
+    {
+        FLockFreeLinkPool::EnableThreadCache();
+        std::vector<std::atomic<int32>*> Mine;
+        for (int32 Step = 0; Step < 20000; ++Step)
+        {
+            void* Raw = Pool.Allocate();
+            Seen[ThreadIndex].push_back(Raw);
+            // A fresh block is marked free first; a reused one carries the mark it was freed
+            // with, unless another thread holds it.
+            std::atomic<int32>* Block = static_cast<std::atomic<int32>*>(Raw);
+            const int32 Mark = Block->exchange(ThreadIndex + 1);
+            if (Mark >= 1 && Mark <= NumThreads)
+            {
+                ++Collisions;
+            }
+            Mine.push_back(Block);
+            // Frees of a thread cross to the others through the shared stack: each thread
+            // hands its blocks to the next one in turn by freeing many at once.
+            if (Mine.size() == HeldPerThread || Step % 7 == 0)
+            {
+                for (std::atomic<int32>* Held : Mine)
+                {
+                    Held->store(0);
+                    Pool.Free(Held);
+                }
+                Mine.clear();
+            }
+        }
+        for (std::atomic<int32>* Held : Mine)
+        {
+            Held->store(0);
+            Pool.Free(Held);
+        }
+    };
+    std::vector<std::thread> Threads;
+    for (int32 Index = 0; Index < NumThreads; ++Index)
+    {
+        Threads.emplace_back(Work, Index);
+    }
+    for (std::thread& Thread : Threads)
+    {
+        Thread.join();
+    }
+    EXPECT_EQ(Collisions.load(), 0);
+
+    std::vector<void*> Distinct;
+    for (const std::vector<void*>& Blocks : Seen)
+    {
+        Distinct.insert(Distinct.end(), Blocks.begin(), Blocks.end());
+    }
+    std::sort(Distinct.begin(), Distinct.end());
+    Distinct.erase(std::unique(Distinct.begin(), Distinct.end()), Distinct.end());
+    std::vector<void*> Returned;
+    while (void* Spare = Pool.AllocateSpare())
+    {
+        Returned.push_back(Spare);
+    }
+    std::sort(Returned.begin(), Returned.end());
+    EXPECT_EQ(Returned, Distinct) << "blocks held in the caches of ended threads were lost";
+    for (void* Block : Returned)
+    {
+        Pool.Free(Block);
+    }
 }

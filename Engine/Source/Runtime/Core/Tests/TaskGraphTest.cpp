@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -489,6 +490,135 @@ TEST_F(TaskGraphTest, RenderingThreadRunsItsQueueUntilAskedToReturn)
 
     Graph().RequestReturn(ETaskThread::RenderingThread);
     Render.join();
+}
+
+// Every worker is held inside a task while tasks for the game thread and for a rendering
+// thread arrive from the held workers, from the game thread and from outside the graph: each
+// runs on its own thread, waiting on the game thread still works, and no named thread takes
+// a task meant for the workers. Once released, the workers run those.
+TEST_F(TaskGraphTest, NamedThreadTasksStayOnTheirThreadsWhileWorkersAreBusy)
+{
+    const int32 Workers = Graph().WorkerCount();
+    ASSERT_GE(Workers, 1);
+
+    FEvent* Attached = FEventPool::Get();
+    std::atomic<uint32> RenderThreadId{0};
+    std::thread Render([&] {
+        FTaskGraph::Get().AttachThread(ETaskThread::RenderingThread);
+        RenderThreadId.store(FPlatformTLS::GetCurrentThreadId());
+        Attached->Trigger();
+        FTaskGraph::Get().ProcessUntilReturn(ETaskThread::RenderingThread);
+    });
+    Attached->Wait(FEvent::WaitForever);
+    FEventPool::Return(Attached);
+
+    struct FNamedRecord
+    {
+        int32 Target = 0;
+        std::atomic<uint32> RanOn{0};
+        std::atomic<int32> Runs{0};
+    };
+    constexpr int32 PerSource = 40;
+    // Sources: each held worker, the game thread, one thread outside the graph.
+    std::vector<FNamedRecord> Named((Workers + 2) * PerSource);
+    std::vector<FTaskEventRef> NamedEvents(Named.size());
+    auto LaunchNamed = [&](int32 First)
+    {
+        for (int32 Index = First; Index < First + PerSource; ++Index)
+        {
+            FNamedRecord& Record = Named[Index];
+            Record.Target = Index % 2 == 0 ? int32(ETaskThread::GameThread) : int32(ETaskThread::RenderingThread);
+            NamedEvents[Index] = Launch(
+                [&Record] {
+                    Record.RanOn.store(FPlatformTLS::GetCurrentThreadId());
+                    Record.Runs.fetch_add(1);
+                },
+                nullptr, Record.Target);
+        }
+    };
+
+    FEvent* Release = FPlatformProcess::CreateSynchEvent(true);
+    FEvent* AllHeld = FPlatformProcess::CreateSynchEvent(true);
+    std::atomic<int32> NumHeld{0};
+    std::vector<std::atomic<int32>> HeldIndices(Workers);
+    FTaskEventArray Holders;
+    for (int32 Holder = 0; Holder < Workers; ++Holder)
+    {
+        Holders.Add(Launch([&, Holder] {
+            HeldIndices[Holder].store(FTaskGraph::Get().CurrentThreadIndex());
+            LaunchNamed(Holder * PerSource);
+            if (NumHeld.fetch_add(1) + 1 == Workers)
+            {
+                AllHeld->Trigger();
+            }
+            Release->Wait(FEvent::WaitForever);
+        }));
+    }
+    AllHeld->Wait(FEvent::WaitForever);
+
+    // Every worker holds one task: each ran on a different worker.
+    std::vector<int32> Indices;
+    for (const std::atomic<int32>& Index : HeldIndices)
+    {
+        EXPECT_GE(Index.load(), ETaskThread::RenderingThread + 1);
+        Indices.push_back(Index.load());
+    }
+    std::sort(Indices.begin(), Indices.end());
+    EXPECT_EQ(std::unique(Indices.begin(), Indices.end()), Indices.end()) << "a worker ran two holding tasks";
+
+    LaunchNamed(Workers * PerSource);
+    std::thread Outside([&] { LaunchNamed((Workers + 1) * PerSource); });
+    Outside.join();
+
+    constexpr int32 NumAnyThread = 64;
+    std::atomic<int32> AnyThreadRuns{0};
+    std::vector<std::atomic<int32>> AnyThreadIndices(NumAnyThread);
+    FTaskEventArray AnyThreadEvents;
+    for (int32 Task = 0; Task < NumAnyThread; ++Task)
+    {
+        AnyThreadEvents.Add(Launch([&, Task] {
+            AnyThreadIndices[Task].store(FTaskGraph::Get().CurrentThreadIndex());
+            AnyThreadRuns.fetch_add(1);
+        }));
+    }
+
+    // The game thread waits for the rendering thread's tasks while the workers are held, and
+    // runs its own queue meanwhile.
+    FTaskEventArray RenderEvents;
+    for (size_t Index = 0; Index < Named.size(); ++Index)
+    {
+        if (Named[Index].Target == ETaskThread::RenderingThread)
+        {
+            RenderEvents.Add(NamedEvents[Index]);
+        }
+    }
+    Graph().WaitForEvents(RenderEvents);
+    Graph().ProcessUntilIdle(ETaskThread::GameThread);
+    EXPECT_EQ(AnyThreadRuns.load(), 0) << "a named thread ran a task meant for the workers";
+
+    for (size_t Index = 0; Index < Named.size(); ++Index)
+    {
+        const FNamedRecord& Record = Named[Index];
+        ASSERT_EQ(Record.Runs.load(), 1) << "task " << Index;
+        EXPECT_TRUE(NamedEvents[Index]->IsComplete()) << "task " << Index;
+        const uint32 Expected = Record.Target == ETaskThread::GameThread ? GameThreadId : RenderThreadId.load();
+        EXPECT_EQ(Record.RanOn.load(), Expected) << "task " << Index << " for thread " << Record.Target;
+    }
+
+    Release->Trigger();
+    Graph().WaitForEvents(AnyThreadEvents);
+    Graph().WaitForEvents(Holders);
+    EXPECT_EQ(AnyThreadRuns.load(), NumAnyThread);
+    for (const std::atomic<int32>& Index : AnyThreadIndices)
+    {
+        EXPECT_GE(Index.load(), ETaskThread::RenderingThread + 1);
+        EXPECT_LT(Index.load(), ETaskThread::RenderingThread + 1 + Workers);
+    }
+
+    Graph().RequestReturn(ETaskThread::RenderingThread);
+    Render.join();
+    delete Release;
+    delete AllHeld;
 }
 
 TEST(TaskGraphLifetime, ShutdownJoinsWorkersAndDropsQueuedTasks)

@@ -6,12 +6,30 @@
 // and waiting on the queue's manual-reset event; a pusher that finds the inbox closed reopens
 // it with its own link and triggers the event, so a task sent to a parked thread always wakes
 // it. Tasks for any thread go to AnyThreadInbox; workers take them oldest first through
-// AnyThreadBacklog (filled under the one lock of the graph) and steal from each other's
-// inboxes when both are empty.
+// AnyThreadBacklog (filled by one worker at a time, which relinks the inbox's links in
+// reverse) and steal from each other's inboxes when both are empty.
+//
+// Waking. A thread that runs out of work first spins for a short while, watching the places
+// its next task would come from, so that work arriving soon after is taken without a sleep
+// and a wake-up. A worker that does park closes its inbox, pushes itself onto ParkedWorkers
+// and then looks at the any-thread stacks once more before it waits; a thread that queues an
+// any-thread task pushes it first and then pops one parked worker to wake. Both are
+// sequentially consistent push-then-read pairs, so either the queuing thread finds the worker
+// on ParkedWorkers or the worker finds the task: no task is left behind while every worker
+// sleeps, and no worker is woken when none is parked. While a worker searches for work
+// (between tasks, spinning included), queuing wakes nobody: the searcher counts itself out
+// before its last look, and a worker that takes a task, sees more behind it and nobody else
+// searching wakes the next worker, so a burst of tasks still brings up as many workers as it
+// needs. A named thread about to wait while any-thread tasks sit queued wakes a parked
+// worker itself, in case the searching one has lost its processor.
+//
+// A named thread that waits for events with nothing queued watches them for the same short
+// while before it launches its return task, so a quick task needs no hand-back at all.
+// The graph's threads keep their own caches of spare links, task blocks and task events
+// (FLockFreeLinkPool::EnableThreadCache).
 #include "Async/TaskGraph.h"
 #include "TaskGraphTasks.h"
 
-#include "HAL/CriticalSection.h"
 #include "HAL/Event.h"
 #include "HAL/EventPool.h"
 #include "Containers/String.h"
@@ -21,6 +39,7 @@
 #include "HAL/PlatformTLS.h"
 #include "HAL/ThreadBody.h"
 #include "HAL/ThreadingBase.h"
+#include "HAL/PlatformTime.h"
 
 namespace
 {
@@ -30,6 +49,13 @@ namespace
     // The private array grows by this many slots; once this many slots before its head are
     // spent, the live part slides to the front instead.
     constexpr int32 PrivateQueueGrowth = 1024;
+    // How long a thread that ran out of work watches for more before it parks.
+    constexpr double SpinSecondsBeforePark = 50e-6;
+    // How long a waiting named thread lets any-thread tasks sit queued before it wakes a
+    // parked worker itself.
+    constexpr double SpinSecondsBeforeNudge = 10e-6;
+    // Spins between two looks at the clock.
+    constexpr int32 SpinsPerClockCheck = 32;
 
     // Pushed to a worker's inbox to wake it for a task of AnyThreadInbox; never run.
     uint8 WakeMarkerStorage;
@@ -133,7 +159,27 @@ namespace
         FTaskRunnerQueue& GetQueue(int32 Designation);
         int32 ResolveCallerIndex(int32 CallingThread);
         bool Park(FTaskRunner& Runner, int32 QueueIndex);
+        // After an any-thread task was queued: wakes one parked worker, unless a worker is
+        // searching.
+        void WakeParkedWorkerUnlessSearching(int32 CallerIndex);
+        void WakeParkedWorker(int32 CallerIndex);
+        // Watches the queue (and, for a worker, the any-thread stacks) for a short while;
+        // true as soon as there is something to take, false when the time is up or a return
+        // was requested.
+        bool SpinForWork(FTaskRunner& Runner, FTaskRunnerQueue& Queue);
+        // On a named thread about to wait with nothing queued: watches the events for a short
+        // while, counting as processing its queue; true when they all completed, false as
+        // soon as a task arrives for the queue or the time is up.
+        bool SpinUntilComplete(int32 Designation, const FTaskEventArray& Events);
+        bool HasAnyThreadWork() const
+        {
+            return AnyThreadInbox.load() != nullptr || AnyThreadBacklog.load() != nullptr;
+        }
         FTaskGraphTaskBase* StealWork(int32 CallerIndex);
+        // By the thread that set bMovingInbox, with an empty backlog: takes the whole
+        // any-thread inbox, answers its oldest task and leaves the rest on the backlog,
+        // oldest on top.
+        FTaskGraphTaskBase* MoveInboxToBacklog();
         // Pushes onto an inbox, reopening it when its owner had closed it to park; true when
         // it had (the owner must be woken).
         static bool PushWithReopen(std::atomic<FLockFreeLink*>& Inbox, void* Item);
@@ -146,15 +192,18 @@ namespace
         int32 NamedThreadCount = 0;
         int32 LastNamedThread = 0;
         int32 NumWorkers = 0;
-        std::atomic<uint32> NextWorker{0};
         uint32 TlsSlot = 0;
         bool bMultithreading = true;
         std::atomic<FLockFreeLink*> ParkedWorkers{nullptr};
         std::atomic<FLockFreeLink*> AnyThreadInbox{nullptr};
         std::atomic<FLockFreeLink*> AnyThreadBacklog{nullptr};
-        // Orders the takers of AnyThreadInbox; guards InboxTaken.
-        FCriticalSection InboxLock;
-        TArray<void*> InboxTaken;
+        // Set by the one thread that takes AnyThreadInbox (to move it to the backlog); others
+        // read it before trying to set it, so waiting takers do not fight over its line.
+        std::atomic<bool> bMovingInbox{false};
+        // Workers inside RunQueue that look for work (hold no task and see none queued) and are
+        // not parked. Each looks at the any-thread stacks before it parks, so while one
+        // searches, a queued any-thread task wakes nobody.
+        std::atomic<int32> NumSearchingWorkers{0};
     };
 
     // ------------------------------------------------------------ runner as a thread body
@@ -162,6 +211,7 @@ namespace
     bool FTaskRunner::Init()
     {
         FPlatformTLS::SetTlsValue(TlsSlot, this);
+        FLockFreeLinkPool::EnableThreadCache();
         return true;
     }
 
@@ -178,7 +228,7 @@ namespace
 
     void FTaskRunner::Tick()
     {
-        if (Queues[0].RequestReturnCount.load() == 0)
+        if (Queues[0].RequestReturnCount.load(std::memory_order_acquire) == 0)
         {
             Graph->RunQueue(*this, 0, true);
         }
@@ -272,6 +322,8 @@ namespace
         }
 
         FPlatformTLS::FreeTlsSlot(TlsSlot);
+        // The calling thread (normally the game thread) stops being a thread of the graph.
+        FLockFreeLinkPool::DisableThreadCache();
     }
 
     void FTaskGraphScheduler::DiscardQueuedTasks(std::atomic<FLockFreeLink*>& List)
@@ -311,7 +363,7 @@ namespace
 
     bool FTaskGraphScheduler::IsProcessing(int32 Designation)
     {
-        return GetQueue(Designation).ProcessingCount.load() != 0;
+        return GetQueue(Designation).ProcessingCount.load(std::memory_order_acquire) != 0;
     }
 
     void FTaskGraphScheduler::AttachThread(int32 Designation)
@@ -319,6 +371,7 @@ namespace
         const int32 ThreadIndex = ETaskThread::GetThreadIndex(Designation);
         VT_CHECKF(Designation >= 0 && ThreadIndex < ThreadCount, TEXT("No task graph thread has the designation %d"), Designation);
         FPlatformTLS::SetTlsValue(TlsSlot, &Runners[ThreadIndex]);
+        FLockFreeLinkPool::EnableThreadCache();
     }
 
     void FTaskGraphScheduler::ProcessUntilIdle(int32 Designation)
@@ -336,7 +389,7 @@ namespace
     void FTaskGraphScheduler::RequestReturn(int32 Designation)
     {
         FTaskRunnerQueue& Queue = GetQueue(Designation);
-        Queue.RequestReturnCount.fetch_add(1);
+        Queue.RequestReturnCount.fetch_add(1, std::memory_order_acq_rel);
         Queue.ParkEvent->Trigger();
     }
 
@@ -374,18 +427,7 @@ namespace
             {
                 FLockFreeLink::Push(FLockFreeLinkPool::Get().Allocate(Task), AnyThreadInbox);
 
-                FTaskRunner* Worker = static_cast<FTaskRunner*>(FLockFreeLink::PopItem(ParkedWorkers));
-                const int32 WorkerIndex = Worker != nullptr
-                                              ? Worker->ThreadIndex
-                                              : int32((NextWorker.fetch_add(1) + 1) % uint32(NumWorkers)) + NamedThreadCount;
-                if (WorkerIndex != CallerIndex)
-                {
-                    FTaskRunnerQueue& Queue = Runners[WorkerIndex].Queues[0];
-                    if (PushWithReopen(Queue.Inbox, WakeMarker))
-                    {
-                        Queue.ParkEvent->Trigger();
-                    }
-                }
+                WakeParkedWorkerUnlessSearching(CallerIndex);
                 return;
             }
         }
@@ -406,6 +448,32 @@ namespace
         else if (PushWithReopen(Queue.Inbox, Task))
         {
             Queue.ParkEvent->Trigger();
+        }
+    }
+
+    void FTaskGraphScheduler::WakeParkedWorkerUnlessSearching(int32 CallerIndex)
+    {
+        // A searching worker takes the task, or sees it when it stops searching (it stops
+        // counting itself before it looks for work a last time); whoever takes a task and
+        // sees more left wakes the next worker.
+        if (NumSearchingWorkers.load() == 0)
+        {
+            WakeParkedWorker(CallerIndex);
+        }
+    }
+
+    void FTaskGraphScheduler::WakeParkedWorker(int32 CallerIndex)
+    {
+        // The most recently parked worker. With none parked every worker is awake, and each
+        // looks at the any-thread stacks again before it parks.
+        FTaskRunner* Worker = static_cast<FTaskRunner*>(FLockFreeLink::PopItem(ParkedWorkers));
+        if (Worker != nullptr && Worker->ThreadIndex != CallerIndex)
+        {
+            FTaskRunnerQueue& Queue = Worker->Queues[0];
+            if (PushWithReopen(Queue.Inbox, WakeMarker))
+            {
+                Queue.ParkEvent->Trigger();
+            }
         }
     }
 
@@ -433,55 +501,57 @@ namespace
             return false;
         }
 
-        Runner.ParkedCount.fetch_add(1);
+        if (!Runner.bIsWorker && HasAnyThreadWork())
+        {
+            // This thread may be waiting for queued any-thread tasks: make sure a worker
+            // comes for them, whatever a searching worker that lost its processor does.
+            WakeParkedWorker(Runner.ThreadIndex);
+        }
         if (Runner.bIsWorker)
         {
             FLockFreeLink::Push(FLockFreeLinkPool::Get().Allocate(&Runner), ParkedWorkers);
+            // An any-thread task queued before the push above found no parked worker to wake:
+            // take it instead of waiting. The entry stays on ParkedWorkers; whoever pops it
+            // sends this worker a wake marker, which it skips.
+            if (HasAnyThreadWork())
+            {
+                // Reopen the inbox (unless a pusher did already), so that pushes need not
+                // trigger the event of a thread that is not waiting.
+                FLockFreeLink* ExpectedClosed = Closed;
+                Queue.Inbox.compare_exchange_strong(ExpectedClosed, nullptr);
+                return true;
+            }
         }
+        Runner.ParkedCount.fetch_add(1, std::memory_order_acq_rel);
         Queue.ParkEvent->Wait(FEvent::WaitForever);
-        Runner.ParkedCount.fetch_sub(1);
+        Runner.ParkedCount.fetch_sub(1, std::memory_order_acq_rel);
         return true;
     }
 
     FTaskGraphTaskBase* FTaskGraphScheduler::StealWork(int32 CallerIndex)
     {
-        if (void* Task = FLockFreeLink::PopItem(AnyThreadBacklog))
+        for (;;)
         {
-            return static_cast<FTaskGraphTaskBase*>(Task);
-        }
-
-        {
-            FScopeLock Lock(&InboxLock);
-            while (AnyThreadInbox.load() != nullptr || AnyThreadBacklog.load() != nullptr)
+            if (void* Task = FLockFreeLink::PopItem(AnyThreadBacklog))
             {
-                if (AnyThreadBacklog.load() == nullptr && AnyThreadInbox.load() != nullptr)
-                {
-                    // Newest first: everything but the oldest goes on a stack of its own,
-                    // the next-oldest ending on top, which then becomes the backlog. Only
-                    // this lock's holder fills the backlog, so it is still empty here.
-                    FLockFreeLink::TakeAll(AnyThreadInbox, InboxTaken);
-                    const int32 NumTaken = InboxTaken.Num();
-                    if (NumTaken == 0)
-                    {
-                        continue;
-                    }
-                    std::atomic<FLockFreeLink*> Stack{nullptr};
-                    FLockFreeLinkPool& LinkPool = FLockFreeLinkPool::Get();
-                    for (int32 Index = 0; Index < NumTaken - 1; ++Index)
-                    {
-                        FLockFreeLink::Push(LinkPool.Allocate(InboxTaken[Index]), Stack);
-                    }
-                    FLockFreeLink* Expected = nullptr;
-                    const bool bInstalled = AnyThreadBacklog.compare_exchange_strong(Expected, Stack.load());
-                    VT_CHECK(bInstalled);
-                    FTaskGraphTaskBase* Oldest = static_cast<FTaskGraphTaskBase*>(InboxTaken[NumTaken - 1]);
-                    InboxTaken.SetNum(0, false);
-                    return Oldest;
-                }
-                if (void* Task = FLockFreeLink::PopItem(AnyThreadBacklog))
-                {
-                    return static_cast<FTaskGraphTaskBase*>(Task);
-                }
+                return static_cast<FTaskGraphTaskBase*>(Task);
+            }
+            if (AnyThreadInbox.load() == nullptr)
+            {
+                break;
+            }
+            // One thread at a time moves the inbox to the backlog; the others keep trying the
+            // backlog meanwhile instead of queueing on the lock.
+            if (bMovingInbox.load(std::memory_order_relaxed) || bMovingInbox.exchange(true, std::memory_order_acquire))
+            {
+                __builtin_ia32_pause();
+                continue;
+            }
+            FTaskGraphTaskBase* Oldest = AnyThreadBacklog.load() == nullptr ? MoveInboxToBacklog() : nullptr;
+            bMovingInbox.store(false, std::memory_order_release);
+            if (Oldest != nullptr)
+            {
+                return Oldest;
             }
         }
 
@@ -512,11 +582,66 @@ namespace
         return nullptr;
     }
 
+    FTaskGraphTaskBase* FTaskGraphScheduler::MoveInboxToBacklog()
+    {
+        // The inbox is newest first. Its links are reused: all but the oldest are relinked
+        // in reverse, the next-oldest on top, and become the backlog. A thread still holding
+        // a reference to one of them from the inbox cannot swap the inbox head with it, since
+        // the link cannot come back to the inbox before it is recycled, which that reference
+        // prevents.
+        FLockFreeLink* Link = FLockFreeLink::SwapHead(AnyThreadInbox, nullptr);
+        if (Link == nullptr)
+        {
+            return nullptr;
+        }
+        FLockFreeLink* Backlog = nullptr;
+        for (FLockFreeLink* Next = Link->Next.load(std::memory_order_relaxed); Next != nullptr;
+             Next = Link->Next.load(std::memory_order_relaxed))
+        {
+            Link->Next.store(Backlog, std::memory_order_relaxed);
+            Backlog = Link;
+            Link = Next;
+        }
+        FTaskGraphTaskBase* Oldest = static_cast<FTaskGraphTaskBase*>(Link->Item);
+        FLockFreeLink::Dispose(Link);
+        if (Backlog != nullptr)
+        {
+            // Only the thread that set bMovingInbox fills the backlog, so it is still empty.
+            FLockFreeLink* Expected = nullptr;
+            const bool bInstalled = AnyThreadBacklog.compare_exchange_strong(Expected, Backlog);
+            VT_CHECK(bInstalled);
+        }
+        return Oldest;
+    }
+
     void FTaskGraphScheduler::RunQueue(FTaskRunner& Runner, int32 QueueIndex, bool bAllowPark)
     {
         FTaskRunnerQueue& Queue = Runner.Queues[QueueIndex];
         const int32 Designation = (QueueIndex << ETaskThread::QueueIndexShift) | Runner.ThreadIndex;
-        Queue.ProcessingCount.fetch_add(1);
+        Queue.ProcessingCount.fetch_add(1, std::memory_order_acq_rel);
+        // Whether this worker counts in NumSearchingWorkers. A worker that finishes a task
+        // with more any-thread work in sight goes on to take it without counting itself, so
+        // a run of tasks does not touch the shared count.
+        bool bCountedSearching = false;
+        auto CountSearching = [this, &bCountedSearching](bool bSearching)
+        {
+            if (bSearching != bCountedSearching)
+            {
+                bCountedSearching = bSearching;
+                if (bSearching)
+                {
+                    NumSearchingWorkers.fetch_add(1);
+                }
+                else
+                {
+                    NumSearchingWorkers.fetch_sub(1);
+                }
+            }
+        };
+        if (Runner.bIsWorker)
+        {
+            CountSearching(true);
+        }
         for (;;)
         {
             FTaskGraphTaskBase* Task = nullptr;
@@ -527,9 +652,25 @@ namespace
                 {
                     Task = StealWork(Runner.ThreadIndex);
                 }
+                if (Task == nullptr)
+                {
+                    CountSearching(true);
+                }
+                if (Task == nullptr && bAllowPark && bMultithreading && SpinForWork(Runner, Queue))
+                {
+                    continue;
+                }
                 if (Task == nullptr && bAllowPark)
                 {
+                    CountSearching(false);
+                    // A task queued while this worker still counted as searching woke nobody.
+                    if (bMultithreading && HasAnyThreadWork())
+                    {
+                        CountSearching(true);
+                        continue;
+                    }
                     Park(Runner, QueueIndex);
+                    CountSearching(true);
                     Task = static_cast<FTaskGraphTaskBase*>(FLockFreeLink::PopItem(Queue.Inbox));
                 }
             }
@@ -545,7 +686,10 @@ namespace
                     }
                     if (Taken.IsEmpty() && bAllowPark)
                     {
-                        Park(Runner, QueueIndex);
+                        if (!bMultithreading || !SpinForWork(Runner, Queue))
+                        {
+                            Park(Runner, QueueIndex);
+                        }
                         FLockFreeLink::TakeAll(Queue.Inbox, Taken);
                     }
                     // Taken newest first: the oldest goes first into the private array.
@@ -562,12 +706,57 @@ namespace
             {
                 break;
             }
-            if (Task != WakeMarker)
+            if (Task == WakeMarker)
             {
-                Task->Run(Runner.Scratch, Designation);
+                continue;
+            }
+            if (Runner.bIsWorker)
+            {
+                CountSearching(false);
+                // Tasks left behind this one and nobody searching: bring in the next worker.
+                if (HasAnyThreadWork() && NumSearchingWorkers.load() == 0)
+                {
+                    WakeParkedWorker(Runner.ThreadIndex);
+                }
+            }
+            Task->Run(Runner.Scratch, Designation);
+            if (Runner.bIsWorker && !HasAnyThreadWork())
+            {
+                CountSearching(true);
             }
         }
-        Queue.ProcessingCount.fetch_sub(1);
+        if (Runner.bIsWorker)
+        {
+            CountSearching(false);
+        }
+        Queue.ProcessingCount.fetch_sub(1, std::memory_order_acq_rel);
+    }
+
+    bool FTaskGraphScheduler::SpinForWork(FTaskRunner& Runner, FTaskRunnerQueue& Queue)
+    {
+        FLockFreeLink* const Closed = FLockFreeLinkPool::Get().GetClosedMarker();
+        const double StopAt = FPlatformTime::Seconds() + SpinSecondsBeforePark;
+        for (;;)
+        {
+            for (int32 Spin = 0; Spin < SpinsPerClockCheck; ++Spin)
+            {
+                if (Queue.RequestReturnCount.load(std::memory_order_relaxed) != 0)
+                {
+                    // Park answers at once and the queue stops.
+                    return false;
+                }
+                const FLockFreeLink* Top = Queue.Inbox.load(std::memory_order_relaxed);
+                if ((Top != nullptr && Top != Closed) || (Runner.bIsWorker && HasAnyThreadWork()))
+                {
+                    return true;
+                }
+                __builtin_ia32_pause();
+            }
+            if (FPlatformTime::Seconds() >= StopAt)
+            {
+                return false;
+            }
+        }
     }
 
     void FTaskGraphScheduler::RunQueueUntilReturn(FTaskRunner& Runner, int32 QueueIndex, bool bKeepRequests)
@@ -586,6 +775,62 @@ namespace
         {
             RunQueue(Runner, QueueIndex, true);
         }
+    }
+
+    bool FTaskGraphScheduler::SpinUntilComplete(int32 Designation, const FTaskEventArray& Events)
+    {
+        if (!bMultithreading)
+        {
+            return false;
+        }
+        FTaskRunnerQueue& Queue = GetQueue(Designation);
+        FLockFreeLink* const Closed = FLockFreeLinkPool::Get().GetClosedMarker();
+        auto HasQueuedTask = [&Queue, Closed]
+        {
+            const FLockFreeLink* Top = Queue.Inbox.load(std::memory_order_relaxed);
+            return Queue.Head != Queue.Tail || (Top != nullptr && Top != Closed);
+        };
+        if (HasQueuedTask())
+        {
+            return false;
+        }
+
+        Queue.ProcessingCount.fetch_add(1, std::memory_order_acq_rel);
+        bool bAllComplete = false;
+        int32 NextEvent = 0;
+        const double StartedAt = FPlatformTime::Seconds();
+        const double StopAt = StartedAt + SpinSecondsBeforePark;
+        bool bNudged = false;
+        while (!bAllComplete && !HasQueuedTask())
+        {
+            for (int32 Spin = 0; Spin < SpinsPerClockCheck; ++Spin)
+            {
+                while (NextEvent < Events.Num() && (!Events[NextEvent].IsValid() || Events[NextEvent]->IsComplete()))
+                {
+                    ++NextEvent;
+                }
+                if (NextEvent == Events.Num())
+                {
+                    bAllComplete = true;
+                    break;
+                }
+                __builtin_ia32_pause();
+            }
+            const double Now = bAllComplete ? 0.0 : FPlatformTime::Seconds();
+            if (!bAllComplete && Now >= StopAt)
+            {
+                break;
+            }
+            if (!bAllComplete && !bNudged && Now >= StartedAt + SpinSecondsBeforeNudge && HasAnyThreadWork())
+            {
+                // Queued tasks wait although a worker counts as searching (it may have lost
+                // its processor): bring in a parked one.
+                WakeParkedWorker(ETaskThread::GetThreadIndex(Designation));
+                bNudged = true;
+            }
+        }
+        Queue.ProcessingCount.fetch_sub(1, std::memory_order_acq_rel);
+        return bAllComplete;
     }
 
     void FTaskGraphScheduler::WaitForEvents(const FTaskEventArray& Events, int32 CallingThread)
@@ -607,7 +852,7 @@ namespace
                     break;
                 }
             }
-            if (bAllComplete)
+            if (bAllComplete || SpinUntilComplete(Caller, Events))
             {
                 return;
             }
@@ -665,7 +910,7 @@ void FTaskGraph::Shutdown()
 
 FLockFreeBlockPool& FTaskGraph::GetSmallTaskAllocator()
 {
-    static FLockFreeBlockPool Pool(FTaskGraphTaskBase::SmallTaskSize);
+    static FLockFreeBlockPool Pool(FTaskGraphTaskBase::SmallTaskSize, true);
     return Pool;
 }
 

@@ -8,7 +8,7 @@ namespace
 {
     FLockFreeBlockPool& GetTaskEventPool()
     {
-        static FLockFreeBlockPool Pool(sizeof(FTaskEvent));
+        static FLockFreeBlockPool Pool(sizeof(FTaskEvent), true);
         return Pool;
     }
 }
@@ -54,6 +54,11 @@ bool FTaskEvent::IsComplete() const
 
 bool FTaskEvent::AddSubsequent(FTaskGraphTaskBase* Task)
 {
+    // Completion is final: an event seen complete needs no link to find that out.
+    if (IsComplete())
+    {
+        return false;
+    }
     FLockFreeLinkPool& LinkPool = FLockFreeLinkPool::Get();
     FLockFreeLink* Link = LinkPool.Allocate(Task);
     if (FLockFreeLink::PushIfHeadNotEqual(Link, Subsequents, LinkPool.GetClosedMarker()))

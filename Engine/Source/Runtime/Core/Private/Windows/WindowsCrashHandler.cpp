@@ -358,11 +358,11 @@ void FCrashHandler::Install()
     FMallocCrash::Get(GAllocator);
 
     // Loads the symbols of the program's modules now, and walks one stack so the tables a
-    // walk needs are read before any crash.
+    // walk needs are read before any crash. The warm-up looks up no source lines: reading
+    // the debug information for them would cost most of the start-up, and a crash report
+    // still reads it when it formats its stack.
     FStackWalker::Init();
-    static ANSICHAR WarmUpText[4096];
-    WarmUpText[0] = 0;
-    FStackWalker::WalkAndDump(WarmUpText, sizeof(WarmUpText), 0, nullptr);
+    FStackWalker::WarmUp();
 
     struct sigaction Action = {};
     Action.sa_sigaction = &CrashSignalHandler;

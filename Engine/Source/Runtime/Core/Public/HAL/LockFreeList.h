@@ -7,6 +7,11 @@
 // freed while the program runs; once the spare stack is warm, no stack operation allocates.
 // A list can be closed by storing the pool's closed marker in its head: pushes that honour the
 // marker then fail and pops give null.
+//
+// A thread that uses the stacks heavily (the task graph's threads) can keep a cache of its
+// own: spare links, and blocks of the pools made with a per-thread cache, are then taken from
+// and given back to that cache, and reach the shared spare stacks only in batches. Other
+// threads use the shared stacks directly.
 #pragma once
 
 #include "CoreTypes.h"
@@ -55,6 +60,12 @@ class FLockFreeLinkPool
 public:
     static FLockFreeLinkPool& Get();
 
+    // Gives the calling thread its own cache of spare links and blocks, until
+    // DisableThreadCache or the end of the thread (both give the cache back to the shared
+    // stacks).
+    static void EnableThreadCache();
+    static void DisableThreadCache();
+
     // A link carrying Item: a spare one, else a new zeroed link from FMemory.
     FLockFreeLink* Allocate(void* Item);
     // Stored in a head, marks that list as closed. Never pushed anywhere.
@@ -64,9 +75,11 @@ public:
 
 private:
     friend struct FLockFreeLink;
+    friend struct FLockFreeLinkCaches;
 
     FLockFreeLinkPool();
 
+    // Batches of spare links: each link on the stack heads a batch chained through Item.
     std::atomic<FLockFreeLink*> SpareLinks;
     FLockFreeLink ClosedMarker;
 };
@@ -76,7 +89,10 @@ private:
 class FLockFreeBlockPool
 {
 public:
-    explicit FLockFreeBlockPool(SIZE_T InBlockSize);
+    // With bPerThreadCache, threads that have a cache (EnableThreadCache) keep some spare
+    // blocks of this pool to themselves. Only a pool that lives until process exit may have
+    // one; blocks must hold at least a pointer.
+    explicit FLockFreeBlockPool(SIZE_T InBlockSize, bool bPerThreadCache = false);
     // Frees every spare block.
     ~FLockFreeBlockPool();
 
@@ -93,6 +109,15 @@ public:
     SIZE_T GetBlockSize() const { return BlockSize; }
 
 private:
+    friend struct FLockFreeLinkCaches;
+
+    // Pushes a batch of blocks chained through their first word.
+    void PushBatch(void* FirstBlock);
+
     SIZE_T BlockSize;
+    // Spare blocks; in a pool with a per-thread cache each link carries a batch of blocks
+    // chained through their first word.
     std::atomic<FLockFreeLink*> Head;
+    // Index of the pool's slot in each thread's cache; -1 without a per-thread cache.
+    int32 CacheSlot = -1;
 };
