@@ -186,6 +186,45 @@ TEST(ThreadRegistry, PerThreadSingletonIsDestroyedWithItsThread)
     EXPECT_EQ(TPerThreadSingleton<FTrackedPerThread>::Get(), Mine);
 }
 
+TEST(ThreadRegistry, SingletonsMadeBeforeCreateReturnsAreDestroyedWithTheThread)
+{
+    // Init runs while Start still waits, and Run may begin before Create returns: the thread
+    // must already be in the directory, or what it makes there outlives it.
+    class FEarlyBody : public FGatedBody
+    {
+    public:
+        bool Init() override
+        {
+            Seen[0] = TPerThreadSingleton<FTrackedPerThread>::Get();
+            InitSawSelf = FThreadDirectory::Get().Find(FPlatformTLS::GetCurrentThreadId()) != nullptr;
+            return true;
+        }
+        uint32 Run() override
+        {
+            Seen[1] = FThreadWaitTally::Get();
+            return FGatedBody::Run();
+        }
+        bool InitSawSelf = false;
+    };
+
+    GTrackedMade = 0;
+    GTrackedDestroyed = 0;
+    FEarlyBody Body;
+    FPlatformThread* Thread = FPlatformThread::Create(&Body, TEXT("EarlySingletons"));
+    ASSERT_NE(Thread, nullptr);
+    Body.Release->Trigger();
+    ASSERT_TRUE(Body.Finished->Wait(MustSucceedMs));
+    Thread->WaitUntilDone();
+    EXPECT_TRUE(Body.InitSawSelf);
+    ASSERT_NE(Body.Seen[0], nullptr);
+    ASSERT_NE(Body.Seen[1], nullptr);
+    EXPECT_EQ(GTrackedMade.load(), 1);
+    EXPECT_EQ(GTrackedDestroyed.load(), 0);
+
+    delete Thread;
+    EXPECT_EQ(GTrackedDestroyed.load(), 1) << "the instance made in Init belongs to the thread";
+}
+
 TEST(ThreadRegistry, WaitTallyBelongsToTheWaitingThread)
 {
     FGatedBody Body;
