@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <cstdio>
 #include <unistd.h>
 
@@ -223,6 +224,28 @@ TEST(ThreadRegistry, SingletonsMadeBeforeCreateReturnsAreDestroyedWithTheThread)
 
     delete Thread;
     EXPECT_EQ(GTrackedDestroyed.load(), 1) << "the instance made in Init belongs to the thread";
+}
+
+TEST(ThreadRegistry, SingletonsOfAThreadStartedDirectlyEndWithIt)
+{
+    GTrackedMade = 0;
+    GTrackedDestroyed = 0;
+    FTrackedPerThread* Mine = TPerThreadSingleton<FTrackedPerThread>::Get();
+    const int32 MadeBefore = GTrackedMade.load();
+
+    void* Seen[2] = {};
+    std::thread Worker([&Seen] {
+        Seen[0] = TPerThreadSingleton<FTrackedPerThread>::Get();
+        Seen[1] = TPerThreadSingleton<FTrackedPerThread>::Get();
+    });
+    Worker.join();
+
+    ASSERT_NE(Seen[0], nullptr);
+    EXPECT_EQ(Seen[0], Seen[1]);
+    EXPECT_NE(Seen[0], static_cast<void*>(Mine));
+    EXPECT_EQ(GTrackedMade.load(), MadeBefore + 1);
+    EXPECT_EQ(GTrackedDestroyed.load(), 1) << "the worker's instance ends with the worker";
+    EXPECT_EQ(TPerThreadSingleton<FTrackedPerThread>::Get(), Mine) << "the test thread keeps its own";
 }
 
 TEST(ThreadRegistry, WaitTallyBelongsToTheWaitingThread)
