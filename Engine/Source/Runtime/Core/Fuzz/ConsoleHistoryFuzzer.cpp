@@ -3,8 +3,9 @@
 // order), writes those entries back the way the manager saves them and reads the result
 // again. Reading must never crash. When every entry is one the ini writer is meant to carry
 // unchanged, the saved history must read back as the same entries; the writer's known
-// changes (a leading double quote, escapes inside a quoted value, trailing white space,
-// "|", "{", "}", a final backslash, a line break) are left out of the comparison.
+// changes (a leading double quote, escapes inside a quoted value, leading white space other
+// than a blank, trailing white space, "|", "{", "}", a final backslash, a line break) are
+// left out of the comparison.
 #include "Containers/String.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigFile.h"
@@ -53,7 +54,10 @@ namespace
                 return false;
             }
         }
-        return Entry[0] != TEXT('"') && Entry[Entry.Len() - 1] != TEXT('\\') && !IsWhiteSpace(Entry[Entry.Len() - 1]);
+        // The writer quotes a leading blank only: other leading white space is trimmed on reading.
+        const bool bLeadingUnquotedSpace = Entry[0] != TEXT(' ') && IsWhiteSpace(Entry[0]);
+        return Entry[0] != TEXT('"') && !bLeadingUnquotedSpace && Entry[Entry.Len() - 1] != TEXT('\\')
+            && !IsWhiteSpace(Entry[Entry.Len() - 1]);
     }
 
     void PrintEntries(const char* Label, const TArray<FString>& Entries)
