@@ -14,11 +14,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace
 {
+    std::string GFolder;
+
+    void RemoveFolder()
+    {
+        std::error_code Ignored;
+        std::filesystem::remove_all(GFolder, Ignored);
+    }
+
     std::string GInputFile;
     FString GInputPath;
     FString GSavedPath;
@@ -128,6 +137,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::perror("mkdtemp");
         std::exit(1);
     }
+    GFolder = Root;
+    std::atexit(&RemoveFolder);
     GInputFile = std::string(Root) + "/ConsoleHistory.ini";
     GInputPath = FromUtf8(GInputFile);
     GSavedPath = FromUtf8(std::string(Root) + "/SavedHistory.ini");

@@ -13,12 +13,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
+    std::string GFolder;
+
+    void RemoveFolder()
+    {
+        std::error_code Ignored;
+        std::filesystem::remove_all(GFolder, Ignored);
+    }
+
     std::string GRegistryFile;
     const char16_t* const FuzzKey = u"Software\\Fz\\Sect";
 
@@ -86,6 +95,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::perror("mkdtemp");
         std::exit(1);
     }
+    GFolder = Root;
+    std::atexit(&RemoveFolder);
     setenv("VT_USER_ROOT", Root, 1);
     GRegistryFile = std::string(Root) + "/Registry.txt";
     return 0;
