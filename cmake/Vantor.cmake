@@ -71,5 +71,10 @@ function(vt_add_module_tests MODULE)
   # Tests keep user folders and temporary trees under this root, never in the home directory.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/TestUserRoot)
   add_test(NAME ${_t} COMMAND ${_t} --gtest_brief=1)
-  set_tests_properties(${_t} PROPERTIES ENVIRONMENT "TZ=UTC;VT_USER_ROOT=${CMAKE_BINARY_DIR}/TestUserRoot" TIMEOUT 300)
+  # Under the sanitizers every death test re-runs a much slower program: allow for it.
+  set(_timeout 300)
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    set(_timeout 1800)
+  endif()
+  set_tests_properties(${_t} PROPERTIES ENVIRONMENT "TZ=UTC;VT_USER_ROOT=${CMAKE_BINARY_DIR}/TestUserRoot" TIMEOUT ${_timeout})
 endfunction()

@@ -112,6 +112,8 @@ namespace
     // is a small alternate signal stack; GDumpBusy keeps to one dump at a time.
     char GLineBuffer[8192];
     char GModulePath[4096];
+    // Stack bytes pass through here on their way to the file.
+    unsigned char GStackChunk[4096];
     FMiniDumpDirectoryEntry GDirectory[MiniDumpMaxStreams];
     std::atomic<bool> GDumpBusy{false};
 
@@ -269,6 +271,24 @@ namespace
         }
         Out.Path = Cursor;
         return true;
+    }
+
+    // Copies raw memory of a thread's stack. An instrumented build poisons parts of every
+    // stack (the red zones around locals), so the bytes are read by a routine the address
+    // checker leaves alone; the volatile reads keep the compiler from turning the loop into
+    // a memcpy call, which the checker would intercept.
+#if defined(__clang__)
+    __attribute__((no_sanitize("address"), noinline))
+#elif defined(__GNUC__)
+    __attribute__((no_sanitize_address, noinline))
+#endif
+    void CopyRawMemory(unsigned char* To, std::uint64_t From, std::uint32_t Size)
+    {
+        const volatile unsigned char* Source = reinterpret_cast<const volatile unsigned char*>(From);
+        for (std::uint32_t Index = 0; Index < Size; ++Index)
+        {
+            To[Index] = Source[Index];
+        }
     }
 
     // The readable stretch of memory from Address to the end of its mapping. A stack
@@ -528,8 +548,7 @@ BOOL MiniDumpWriteDump(HANDLE Process, DWORD ProcessId, HANDLE File, MINIDUMP_TY
     Writer.Patch(CountPosition, &ThreadCount, sizeof(ThreadCount));
     EndStream();
 
-    // The crashing thread's stack from its stack pointer upwards, within its readable mapping
-    // (write(2) reports an unreadable page as an error instead of faulting).
+    // The crashing thread's stack from its stack pointer upwards, within its readable mapping.
     BeginStream(MiniDumpStackStream);
     {
         FMiniDumpStackHeader Stack;
@@ -544,9 +563,13 @@ BOOL MiniDumpWriteDump(HANDLE Process, DWORD ProcessId, HANDLE File, MINIDUMP_TY
             Stack.Size = static_cast<std::uint32_t>(Size < MiniDumpMaxStackBytes ? Size : MiniDumpMaxStackBytes);
         }
         Writer.Write(&Stack, sizeof(Stack));
-        if (Stack.Size != 0)
+        for (std::uint32_t Done = 0; Done < Stack.Size;)
         {
-            Writer.Write(reinterpret_cast<const void*>(Stack.StartAddress), Stack.Size);
+            const std::uint32_t Left = Stack.Size - Done;
+            const std::uint32_t Chunk = Left < sizeof(GStackChunk) ? Left : static_cast<std::uint32_t>(sizeof(GStackChunk));
+            CopyRawMemory(GStackChunk, Stack.StartAddress + Done, Chunk);
+            Writer.Write(GStackChunk, Chunk);
+            Done += Chunk;
         }
     }
     EndStream();

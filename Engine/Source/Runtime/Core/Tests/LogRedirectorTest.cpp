@@ -291,6 +291,80 @@ TEST(LogRedirector, DeviceMayWriteBackIntoTheLog)
     EXPECT_TEXT_EQ(Echo.Joined(), TEXT("w|echo w|m|echo m"));
 }
 
+TEST(LogRedirector, HeldBackLinesAreBoundedAndTheDropIsReported)
+{
+    const int32 MaxLines = FLogRedirector::MaxHeldBackLines;
+    const int32 HalfChars = static_cast<int32>(FLogRedirector::MaxHeldBackChars / 2);
+    FString Big;
+    Big.Reserve(HalfChars + 1);
+    for (int32 Index = 0; Index <= HalfChars; ++Index)
+    {
+        Big.AppendChar(TEXT('x'));
+    }
+    struct FCase
+    {
+        const char* Name;
+        int32 Count;          // lines written before any device exists
+        bool bBig;            // each line longer than half the character bound
+        int32 ExpectedKept;   // the newest lines that survive
+    };
+    const FCase Cases[] = {
+        { "at the line bound", MaxLines, false, MaxLines },
+        { "past the line bound", 3 * MaxLines + 5, false, MaxLines },
+        { "past the character bound", 3, true, 1 },
+    };
+    for (const FCase& C : Cases)
+    {
+        FLogRedirector Log;
+        for (int32 Index = 0; Index < C.Count; ++Index)
+        {
+            Log.Write(C.bBig ? *Big : *FString::Printf(TEXT("%d"), Index), ELogVerbosity::Log, FName());
+        }
+        FCaptureDevice Device;
+        Log.AddDevice(&Device);
+        Log.Write(TEXT("last"), ELogVerbosity::Log, FName());
+
+        const int32 Dropped = C.Count - C.ExpectedKept;
+        const int32 Notices = Dropped > 0 ? 1 : 0;
+        ASSERT_EQ(Device.Lines.Num(), Notices + C.ExpectedKept + 1) << C.Name;
+        if (Dropped > 0)
+        {
+            const FString Notice = Device.Lines[0].Text;
+            EXPECT_TRUE(Notice.StartsWith(FString::Printf(TEXT("%d earlier log lines were dropped"), Dropped))) << C.Name;
+            EXPECT_EQ(Device.Lines[0].Verbosity, ELogVerbosity::Warning) << C.Name;
+        }
+        // The survivors are the newest lines, in order.
+        for (int32 Kept = 0; Kept < C.ExpectedKept; ++Kept)
+        {
+            const FString Expected = C.bBig ? Big : FString::Printf(TEXT("%d"), Dropped + Kept);
+            ASSERT_TRUE(Device.Lines[Notices + Kept].Text.Equals(Expected)) << C.Name << " line " << Kept;
+        }
+        EXPECT_TEXT_EQ(Device.Lines.Last().Text, TEXT("last")) << C.Name;
+
+        // The report is made once.
+        Device.Lines.Empty();
+        Log.Write(TEXT("again"), ELogVerbosity::Log, FName());
+        EXPECT_TEXT_EQ(Device.Joined(), TEXT("again")) << C.Name;
+    }
+}
+
+TEST(LogRedirector, DropReportWaitsForADeviceThatCanTakeIt)
+{
+    FLogRedirector Log;
+    for (int32 Index = 0; Index < FLogRedirector::MaxHeldBackLines + 2; ++Index)
+    {
+        Log.Write(TEXT("early"), ELogVerbosity::Log, FName());
+    }
+    // With no device the held-back lines are lost, but the count of dropped ones is kept.
+    Log.FlushThreadedLines();
+    FCaptureDevice Device;
+    Log.AddDevice(&Device);
+    Log.Write(TEXT("now"), ELogVerbosity::Log, FName());
+    ASSERT_EQ(Device.Lines.Num(), 2);
+    EXPECT_TRUE(Device.Lines[0].Text.StartsWith(TEXT("2 earlier log lines were dropped")));
+    EXPECT_TEXT_EQ(Device.Lines[1].Text, TEXT("now"));
+}
+
 TEST(LogRedirector, GlobalLogIsOneInstance)
 {
     FLogRedirector* Log = GetGlobalLog();

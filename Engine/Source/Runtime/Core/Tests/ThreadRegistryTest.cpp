@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <cstdio>
 #include <unistd.h>
 
@@ -184,6 +185,67 @@ TEST(ThreadRegistry, PerThreadSingletonIsDestroyedWithItsThread)
     delete Thread;
     EXPECT_EQ(GTrackedDestroyed.load(), 1);
     EXPECT_EQ(TPerThreadSingleton<FTrackedPerThread>::Get(), Mine);
+}
+
+TEST(ThreadRegistry, SingletonsMadeBeforeCreateReturnsAreDestroyedWithTheThread)
+{
+    // Init runs while Start still waits, and Run may begin before Create returns: the thread
+    // must already be in the directory, or what it makes there outlives it.
+    class FEarlyBody : public FGatedBody
+    {
+    public:
+        bool Init() override
+        {
+            Seen[0] = TPerThreadSingleton<FTrackedPerThread>::Get();
+            InitSawSelf = FThreadDirectory::Get().Find(FPlatformTLS::GetCurrentThreadId()) != nullptr;
+            return true;
+        }
+        uint32 Run() override
+        {
+            Seen[1] = FThreadWaitTally::Get();
+            return FGatedBody::Run();
+        }
+        bool InitSawSelf = false;
+    };
+
+    GTrackedMade = 0;
+    GTrackedDestroyed = 0;
+    FEarlyBody Body;
+    FPlatformThread* Thread = FPlatformThread::Create(&Body, TEXT("EarlySingletons"));
+    ASSERT_NE(Thread, nullptr);
+    Body.Release->Trigger();
+    ASSERT_TRUE(Body.Finished->Wait(MustSucceedMs));
+    Thread->WaitUntilDone();
+    EXPECT_TRUE(Body.InitSawSelf);
+    ASSERT_NE(Body.Seen[0], nullptr);
+    ASSERT_NE(Body.Seen[1], nullptr);
+    EXPECT_EQ(GTrackedMade.load(), 1);
+    EXPECT_EQ(GTrackedDestroyed.load(), 0);
+
+    delete Thread;
+    EXPECT_EQ(GTrackedDestroyed.load(), 1) << "the instance made in Init belongs to the thread";
+}
+
+TEST(ThreadRegistry, SingletonsOfAThreadStartedDirectlyEndWithIt)
+{
+    GTrackedMade = 0;
+    GTrackedDestroyed = 0;
+    FTrackedPerThread* Mine = TPerThreadSingleton<FTrackedPerThread>::Get();
+    const int32 MadeBefore = GTrackedMade.load();
+
+    void* Seen[2] = {};
+    std::thread Worker([&Seen] {
+        Seen[0] = TPerThreadSingleton<FTrackedPerThread>::Get();
+        Seen[1] = TPerThreadSingleton<FTrackedPerThread>::Get();
+    });
+    Worker.join();
+
+    ASSERT_NE(Seen[0], nullptr);
+    EXPECT_EQ(Seen[0], Seen[1]);
+    EXPECT_NE(Seen[0], static_cast<void*>(Mine));
+    EXPECT_EQ(GTrackedMade.load(), MadeBefore + 1);
+    EXPECT_EQ(GTrackedDestroyed.load(), 1) << "the worker's instance ends with the worker";
+    EXPECT_EQ(TPerThreadSingleton<FTrackedPerThread>::Get(), Mine) << "the test thread keeps its own";
 }
 
 TEST(ThreadRegistry, WaitTallyBelongsToTheWaitingThread)

@@ -169,6 +169,11 @@ TEST(DefaultPropertiesImport, SubscriptsInAndOutOfBounds)
         {TEXT("Numbers[3]=5"), Ints({1, 2, 0, 5}), 0, 0, 0, nullptr, TEXT("")},
         {TEXT("Numbers(0)=9,Single=1"), Ints({9, 2}), 0, 0, 0, nullptr, TEXT(",Single=1")},
         {TEXT("Fixed[1]=4"), Ints({1, 2}), 0, 4, 0, nullptr, TEXT("")},
+        // Text may not grow a dynamic array without limit.
+        {TEXT("Numbers[2000000000]=5"), Ints({1, 2}), 0, 0, 0,
+         TEXT("Array default property subscript too large (2000000000): Numbers[2000000000]=5"), TEXT("=5")},
+        {TEXT("Numbers[2147483647]=5"), Ints({1, 2}), 0, 0, 0,
+         TEXT("Array default property subscript too large (2147483647): Numbers[2147483647]=5"), TEXT("=5")},
         // Either closing bracket ends either opening one.
         {TEXT("Fixed(1]=3"), Ints({1, 2}), 0, 3, 0, nullptr, TEXT("")},
         {TEXT("Fixed[2]=1"), Ints({1, 2}), 0, 0, 0, TEXT("Out of bound array default property (2/2): Fixed[2]=1"),

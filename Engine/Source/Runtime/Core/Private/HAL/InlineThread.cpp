@@ -37,6 +37,7 @@ bool FInlineThread::Start(FThreadBody* InBody, const TCHAR* InName, uint32 Stack
     {
         return false;
     }
+    FThreadDirectory::Get().Add(ThreadId, this);
     InBody->Init();
     return true;
 }

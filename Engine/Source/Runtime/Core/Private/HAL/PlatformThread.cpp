@@ -2,7 +2,6 @@
 #include "HAL/InlineThread.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/ThreadBody.h"
-#include "HAL/ThreadDirectory.h"
 #include "HAL/ThreadFactoryOverride.h"
 
 #include <atomic>
@@ -49,6 +48,6 @@ FPlatformThread* FPlatformThread::Create(FThreadBody* Body, const TCHAR* Name, u
         delete Thread;
         return nullptr;
     }
-    FThreadDirectory::Get().Add(Thread->GetId(), Thread);
+    // A started thread has entered itself in the thread directory before its body ran.
     return Thread;
 }

@@ -32,26 +32,67 @@ bool FLogRedirector::HasDevice(FOutputDevice* Device)
     return Devices.Contains(Device);
 }
 
+void FLogRedirector::HoldBack(const TCHAR* Text, ELogVerbosity::Type Verbosity, const FName& Category)
+{
+    BufferedLines.Emplace(Text, Verbosity, Category);
+    BufferedChars += BufferedLines.Last().Text.Len();
+    while (BufferedLines.Num() - FirstBufferedLine > 1
+           && (BufferedLines.Num() - FirstBufferedLine > MaxHeldBackLines || BufferedChars > MaxHeldBackChars))
+    {
+        FString& Oldest = BufferedLines[FirstBufferedLine].Text;
+        BufferedChars -= Oldest.Len();
+        Oldest.Empty();
+        ++FirstBufferedLine;
+        ++DroppedLines;
+    }
+    if (FirstBufferedLine >= MaxHeldBackLines)
+    {
+        BufferedLines.RemoveAt(0, FirstBufferedLine, false);
+        FirstBufferedLine = 0;
+    }
+}
+
 void FLogRedirector::WriteBufferedLines(bool bAllDevices)
 {
-    if (BufferedLines.Num() == 0)
+    if (BufferedLines.Num() == FirstBufferedLine && DroppedLines == 0)
     {
         return;
     }
     // A device may log from inside Write; lines it adds now wait for the next flush
     // instead of growing the list being walked.
     TArray<FBufferedLogLine> Lines = std::move(BufferedLines);
+    const int32 First = FirstBufferedLine;
     BufferedLines.Empty();
-    for (const FBufferedLogLine& Line : Lines)
-    {
+    FirstBufferedLine = 0;
+    BufferedChars = 0;
+    auto WriteLine = [this, bAllDevices](const TCHAR* Text, ELogVerbosity::Type Verbosity, const FName& Category) {
+        bool bWritten = false;
         for (int32 Index = 0; Index < Devices.Num(); ++Index)
         {
             FOutputDevice* Device = Devices[Index];
             if (bAllDevices || Device->IsUsableFromAnyThread())
             {
-                Device->Write(*Line.Text, Line.Verbosity, Line.Category);
+                Device->Write(Text, Verbosity, Category);
+                bWritten = true;
             }
         }
+        return bWritten;
+    };
+    if (DroppedLines > 0)
+    {
+        const FString Notice = FString::Printf(
+            TEXT("%lld earlier log lines were dropped: no more than %d lines are held back for the devices."),
+            static_cast<long long>(DroppedLines), MaxHeldBackLines);
+        const int64 Reported = DroppedLines;
+        if (WriteLine(*Notice, ELogVerbosity::Warning, FName(TEXT("LogOutputDevice"))))
+        {
+            DroppedLines -= Reported;
+        }
+    }
+    for (int32 Index = First; Index < Lines.Num(); ++Index)
+    {
+        const FBufferedLogLine& Line = Lines[Index];
+        WriteLine(*Line.Text, Line.Verbosity, Line.Category);
     }
 }
 
@@ -72,7 +113,7 @@ void FLogRedirector::Write(const TCHAR* Text, ELogVerbosity::Type Verbosity, con
     }
     else
     {
-        BufferedLines.Emplace(Text, Verbosity, Category);
+        HoldBack(Text, Verbosity, Category);
     }
 }
 

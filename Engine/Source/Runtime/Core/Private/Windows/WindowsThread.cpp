@@ -1,6 +1,7 @@
 #include "Windows/WindowsThread.h"
 #include "HAL/Event.h"
 #include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTLS.h"
 #include "HAL/ThreadBody.h"
 #include "HAL/ThreadDirectory.h"
 #include "Windows/WindowsCrashHandler.h"
@@ -76,9 +77,14 @@ bool FWindowsThread::Start(FThreadBody* InBody, const TCHAR* InName, uint32 Stac
     return Thread != nullptr;
 }
 
+// The thread enters itself in the thread directory before any of its body runs, so that
+// per-thread singletons made by Init or early in Run are bound to this thread object and
+// destroyed with it. Its id is the one Start reads back from CreateThread.
 DWORD FWindowsThread::ThreadProcedure(LPVOID Parameter)
 {
-    return static_cast<FWindowsThread*>(Parameter)->GuardedRun();
+    FWindowsThread* Self = static_cast<FWindowsThread*>(Parameter);
+    FThreadDirectory::Get().Add(FPlatformTLS::GetCurrentThreadId(), Self);
+    return Self->GuardedRun();
 }
 
 // The thread's crash guard. A fault arrives as a signal on the thread's own alternate

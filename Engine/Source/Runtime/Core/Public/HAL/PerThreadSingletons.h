@@ -1,6 +1,7 @@
 // One instance of a type per thread, made on first use on that thread and kept in a TLS
 // slot. An instance of a thread made through FPlatformThread::Create is destroyed with that
-// thread object; other threads (the game thread) keep theirs to the end.
+// thread object; one of another thread started directly is destroyed when that thread ends;
+// the process's first thread and the game thread keep theirs to the end.
 #pragma once
 
 #include "CoreTypes.h"

@@ -1,5 +1,5 @@
-// The registry of every thread made through FPlatformThread::Create, by thread id. Entries
-// are added once a thread has started and removed by the thread object's destructor. Its
+// The registry of every thread made through FPlatformThread::Create, by thread id. A thread
+// enters itself before its body's Init runs; the thread object's destructor removes it. Its
 // lock also serialises the binding of per-thread singletons to their thread objects.
 #pragma once
 

@@ -3,6 +3,11 @@
 // back, in arrival order, until the master thread writes or flushes, or someone flushes
 // the threaded lines. One re-entrant lock guards everything, and devices are called while
 // it is held, so a device reached only through the log needs no lock of its own.
+//
+// What is held back is bounded (a program may log for ever before it has a device, or after
+// shutdown): beyond MaxHeldBackLines lines or MaxHeldBackChars characters the oldest lines
+// are dropped and counted, and the next time held-back lines reach a device one warning line
+// saying how many were dropped comes first.
 #pragma once
 
 #include "Containers/Array.h"
@@ -57,12 +62,23 @@ public:
     // Panic-flushes the held-back lines, then the calling thread becomes the master thread.
     virtual void SetCurrentThreadAsMaster();
 
+    // Bounds of the held-back lines; the newest line is always kept.
+    static constexpr int32 MaxHeldBackLines = 16384;
+    static constexpr int64 MaxHeldBackChars = 4 * 1024 * 1024;
+
 private:
+    // Appends a held-back line, dropping the oldest beyond the bounds. The lock must be held.
+    void HoldBack(const TCHAR* Text, ELogVerbosity::Type Verbosity, const FName& Category);
     // Every held-back line to each device, or only to the any-thread devices; then the
     // held-back list is emptied. The lock must be held.
     void WriteBufferedLines(bool bAllDevices);
 
+    // Held-back lines from FirstBufferedLine on; entries before it were dropped and are
+    // emptied, and are cut off in one step once they are as many as the bound.
     TArray<FBufferedLogLine> BufferedLines;
+    int32 FirstBufferedLine = 0;
+    int64 BufferedChars = 0;
+    int64 DroppedLines = 0;
     TArray<FBufferedLogLine> Backlog;
     TArray<FOutputDevice*> Devices;
     uint32 MasterThreadId;

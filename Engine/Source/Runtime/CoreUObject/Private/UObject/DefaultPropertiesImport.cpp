@@ -23,6 +23,9 @@
 
 namespace
 {
+// The largest a dynamic array may grow to hold a subscript given in text.
+constexpr int64 MaxGrownArrayBytes = 16 * 1024 * 1024;
+
 UProperty* FindStructMember(UStruct* Struct, FName Name)
 {
     for (UStruct* Current = Struct; Current != nullptr; Current = Current->GetSuperStruct())
@@ -442,6 +445,17 @@ const TCHAR* ImportMemberAssignment(const TCHAR* Str, uint8* DestData, UStruct* 
         {
             Warn->LogfAt(ELogVerbosity::Warning, TEXT("Out of bound array default property (%i/%i): %s"), Index,
                          Property->ArrayDim, Start);
+        }
+        return Str;
+    }
+    // The text is outside input: a subscript may not grow a dynamic array without limit.
+    if (ArrayProperty != nullptr && Index >= 0
+        && (int64(Index) + 1) * int64(ArrayProperty->Inner->ElementSize) > MaxGrownArrayBytes)
+    {
+        if (Warn != nullptr)
+        {
+            Warn->LogfAt(ELogVerbosity::Warning, TEXT("Array default property subscript too large (%i): %s"), Index,
+                         Start);
         }
         return Str;
     }
