@@ -5,6 +5,8 @@
 
 #include "Internationalization/Culture.h"
 #include "Internationalization/Text.h"
+// Private: whether the process registry has loaded translations decides what a new key shows.
+#include "Internationalization/LocalizedTextRegistry.h"
 #include "UObject/NameTypes.h"
 
 #include <gtest/gtest.h>
@@ -101,9 +103,11 @@ TEST_F(Text, LocalizedTextsShareTheRegisteredString)
 
 TEST_F(Text, LocalizedTextEdgeForms)
 {
-    // A new key without a source shows the not-yet-localized placeholder.
+    // A new key without a source shows the not-yet-localized placeholder; once another test
+    // has loaded translations into the process registry, it shows nothing.
+    const bool bReady = FLocalizedTextRegistry::Get().IsReady();
     const FText NoSource = Localized(TEXT("TextTest.Edge"), TEXT("Missing"), nullptr);
-    EXPECT_TEXT_EQ(NoSource.ToString(), TEXT("Can't access string. Loc System hasn't been initialized yet!"));
+    EXPECT_TEXT_EQ(NoSource.ToString(), bReady ? TEXT("") : TEXT("Can't access string. Loc System hasn't been initialized yet!"));
 
     // Without namespace and key nothing is registered: each text gets a private string.
     const FText A = Localized(nullptr, nullptr, TEXT("Loose"));
