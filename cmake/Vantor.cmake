@@ -70,6 +70,8 @@ function(vt_add_module_tests MODULE)
   target_link_libraries(${_t} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
   # Tests keep user folders and temporary trees under this root, never in the home directory.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/TestUserRoot)
-  add_test(NAME ${_t} COMMAND ${_t} --gtest_brief=1)
+  # Every program runs its tests three times in a shuffled order, so that no test depends on
+  # the order of the others or on running once.
+  add_test(NAME ${_t} COMMAND ${_t} --gtest_brief=1 --gtest_shuffle --gtest_repeat=3)
   set_tests_properties(${_t} PROPERTIES ENVIRONMENT "TZ=UTC;VT_USER_ROOT=${CMAKE_BINARY_DIR}/TestUserRoot" TIMEOUT 300)
 endfunction()

@@ -104,9 +104,12 @@ TEST_F(Text, LocalizedTextsShareTheRegisteredString)
 TEST_F(Text, LocalizedTextEdgeForms)
 {
     // A new key without a source shows the not-yet-localized placeholder; once another test
-    // has loaded translations into the process registry, it shows nothing.
+    // has loaded translations into the process registry, it shows nothing. The key is new to
+    // every run: a culture switch of another test resets the display strings of known keys.
     const bool bReady = FLocalizedTextRegistry::Get().IsReady();
-    const FText NoSource = Localized(TEXT("TextTest.Edge"), TEXT("Missing"), nullptr);
+    static int32 Runs = 0;
+    const FString MissingKey = FString::Printf(TEXT("Missing%d"), ++Runs);
+    const FText NoSource = Localized(TEXT("TextTest.Edge"), *MissingKey, nullptr);
     EXPECT_TEXT_EQ(NoSource.ToString(), bReady ? TEXT("") : TEXT("Can't access string. Loc System hasn't been initialized yet!"));
 
     // Without namespace and key nothing is registered: each text gets a private string.
