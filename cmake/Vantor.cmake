@@ -70,7 +70,9 @@ function(vt_add_module_tests MODULE)
   target_link_libraries(${_t} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
   # Tests keep user folders and temporary trees under this root, never in the home directory.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/TestUserRoot)
-  add_test(NAME ${_t} COMMAND ${_t} --gtest_brief=1)
+  # Every program runs its tests three times in a shuffled order, so that no test depends on
+  # the order of the others or on running once.
+  add_test(NAME ${_t} COMMAND ${_t} --gtest_brief=1 --gtest_shuffle --gtest_repeat=3)
   # Under the sanitizers every death test re-runs a much slower program: allow for it.
   set(_timeout 300)
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")

@@ -6,6 +6,7 @@
 #include "HAL/ConsoleManager.h"
 #include "HAL/ConsoleVariablesFromIni.h"
 #include "HAL/OutputDevices.h"
+#include "Math/Vector.h"
 
 #include "CoreTestHelpers.h"
 #include "FileTestLayers.h"
@@ -129,6 +130,44 @@ namespace
         EXPECT_TRUE(bValue);
         EXPECT_TEXT_EQ(Text, TEXT("keep"));
         EXPECT_FALSE(GetConfigBoolOrFalse(TEXT("T"), TEXT("Yes"), File)) << "GConfig does not hold this file";
+    }
+
+    TEST_F(FConfigCacheTest, VectorValues)
+    {
+        FConfigCacheIni Cache(EConfigCacheKind::InMemory);
+        const FString File = Path(TEXT("Vectors.ini"));
+        AddMerged(Cache, File,
+            TEXT("[V]\nFull=X=1 Y=2 Z=3\nCommas=(X=1.5,Y=-2,Z=3e2)\nLower=z=6 y=5 x=4\nWordStart=MaxX=9 X=1 OnlyY=8 Y=2 Z=3\n")
+            TEXT("NoZ=X=1 Y=2\nNoX=Y=2 Z=3\nNoY=X=1 Z=3\nEmpty=\n"));
+
+        struct FCase { const TCHAR* Key; bool bExpected; FVector Expected; };
+        const FCase Cases[] = {
+            { TEXT("Full"), true, FVector(1.f, 2.f, 3.f) },
+            { TEXT("Commas"), true, FVector(1.5f, -2.f, 300.f) },
+            { TEXT("Lower"), true, FVector(4.f, 5.f, 6.f) },
+            // A key glued to a word before it ("MaxX=") is not the component's key.
+            { TEXT("WordStart"), true, FVector(1.f, 2.f, 3.f) },
+            // Components are read in order up to the first missing one; the rest stay zero.
+            { TEXT("NoZ"), false, FVector(1.f, 2.f, 0.f) },
+            { TEXT("NoX"), false, FVector(0.f, 0.f, 0.f) },
+            { TEXT("NoY"), false, FVector(1.f, 0.f, 0.f) },
+            { TEXT("Empty"), false, FVector(0.f, 0.f, 0.f) },
+        };
+        for (const FCase& C : Cases)
+        {
+            FVector Value(9.f, 9.f, 9.f);
+            EXPECT_EQ(Cache.GetVector(TEXT("V"), C.Key, Value, File), C.bExpected) << testing::PrintToString(FString(C.Key));
+            EXPECT_EQ(Value.X, C.Expected.X) << testing::PrintToString(FString(C.Key));
+            EXPECT_EQ(Value.Y, C.Expected.Y) << testing::PrintToString(FString(C.Key));
+            EXPECT_EQ(Value.Z, C.Expected.Z) << testing::PrintToString(FString(C.Key));
+        }
+
+        // A missing key leaves the vector as it was.
+        FVector Value(9.f, 8.f, 7.f);
+        EXPECT_FALSE(Cache.GetVectorValue(TEXT("V"), TEXT("Missing"), Value, File));
+        EXPECT_EQ(Value.X, 9.f);
+        EXPECT_EQ(Value.Y, 8.f);
+        EXPECT_EQ(Value.Z, 7.f);
     }
 
     TEST_F(FConfigCacheTest, ArraysLinesAndSectionNames)

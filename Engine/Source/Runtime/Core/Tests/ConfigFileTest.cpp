@@ -70,9 +70,14 @@ namespace
             const char* Made = ::mkdtemp(Template);
             ASSERT_NE(Made, nullptr);
             Root = Made;
+            // Writing asks the paths for the saved folders, which read the command line: the
+            // tests run with an empty one.
+            SavedCommandLine = FCommandLine::IsInitialized() ? FString(FCommandLine::Get()) : FString();
+            FCommandLine::Set(TEXT(""));
         }
         void TearDown() override
         {
+            FCommandLine::Set(*SavedCommandLine);
             if (!Root.empty())
             {
                 const std::string Command = "rm -rf '" + Root + "'";
@@ -83,6 +88,7 @@ namespace
         std::string NativeOf(const char* Name) const { return Root + "/" + Name; }
 
         std::string Root;
+        FString SavedCommandLine;
     };
 
     // Sets the command line for one test and puts the previous one back.

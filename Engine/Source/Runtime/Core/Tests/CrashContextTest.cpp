@@ -295,6 +295,9 @@ TEST(CrashReportTest, LoggedCommandLineQuotesEachArgument)
 
 TEST(CrashReportTest, ReportClientCommand)
 {
+    // The command reads the command line: the test runs with an empty one.
+    const FString Saved = FCommandLine::IsInitialized() ? FCommandLine::Get() : TEXT("");
+    FCommandLine::Set(TEXT(""));
     const bool bSavedUnattended = FAppInfo::RunsUnattended();
     FAppInfo::SetUnattended(true);
     FString Program;
@@ -305,6 +308,7 @@ TEST(CrashReportTest, ReportClientCommand)
     EXPECT_EQ(Narrow(Arguments[0]), "-Unattended");
     EXPECT_EQ(Narrow(Arguments.Last()), "-AppName=VT4-Game");
     FAppInfo::SetUnattended(bSavedUnattended);
+    FCommandLine::Set(*Saved);
 }
 
 TEST(CrashReportTest, ProductVersionWithoutResourceIsZero)
@@ -371,6 +375,8 @@ TEST(CrashReportTest, SubmittedReportCarriesParametersAndFiles)
 TEST(CrashReportTest, PendryReportDoesNothingWithCrashForOrrinOrReportClient)
 {
     const FString Saved = FCommandLine::IsInitialized() ? FCommandLine::Get() : TEXT("");
+    // The log folder is found through the command line, so one must be set before.
+    FCommandLine::Set(*Saved);
     const bool bSavedClient = GUseReportClient;
     const FString LogDirectory = FPathHelpers::GameLogDir();
     TArray<FString> Before;
@@ -407,6 +413,8 @@ namespace
 TEST(CrashReportTest, PendryReportWritesThirteenTextsAndLogsTheCommandLine)
 {
     const FString Saved = FCommandLine::IsInitialized() ? FCommandLine::Get() : TEXT("");
+    // The log folder is found through the command line, so one must be set before.
+    FCommandLine::Set(*Saved);
     const bool bSavedClient = GUseReportClient;
     const bool bSavedUnattended = FAppInfo::RunsUnattended();
     const FString LogDirectory = FPathHelpers::GameLogDir();

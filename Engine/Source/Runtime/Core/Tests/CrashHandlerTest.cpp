@@ -251,6 +251,8 @@ namespace
         void CrashGuarded(void (*Crash)())
         {
             GUseReportClient = false;
+            // A failure message that an earlier test of this process left is not this crash's.
+            GLastFailureMessage[0] = 0;
             // Keeps the older auto-reporter's text file out of the program's log folder.
             FCommandLine::Set(TEXT("-CrashForOrrin"));
             const FUtf8ToWide WidePath(DumpPath.c_str());

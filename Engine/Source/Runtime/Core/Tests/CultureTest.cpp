@@ -80,12 +80,17 @@ TEST(Culture, NamesAreCanonicalAndCached)
 TEST(Culture, RootFallbackOnlyWhenAllowed)
 {
     FCultureService& Cultures = Service();
-    EXPECT_FALSE(Cultures.FindOrCreateCulture(TEXT("qq_ZZ"), false).IsValid());
-    const FCulturePtr Root = Cultures.FindOrCreateCulture(TEXT("qq_ZZ"), true);
+    // An unknown language with a user-assigned region ("qq_XA", "qq_XB", ...): a culture made
+    // by an earlier run stays cached, so every run asks for one of its own.
+    static int32 Runs = 0;
+    const int32 Run = Runs++;
+    const FString Unknown = FString::Printf(TEXT("q%c_X%c"), TCHAR(TEXT('a') + (Run / 26) % 20), TCHAR(TEXT('A') + Run % 26));
+    EXPECT_FALSE(Cultures.FindOrCreateCulture(Unknown, false).IsValid());
+    const FCulturePtr Root = Cultures.FindOrCreateCulture(Unknown, true);
     ASSERT_TRUE(Root.IsValid());
-    EXPECT_TEXT_EQ(Root->GetName(), TEXT("qq_ZZ"));
+    EXPECT_TEXT_EQ(Root->GetName(), *Unknown);
     // Once created, the name is in the cache and found without fallback too.
-    EXPECT_EQ(Cultures.FindOrCreateCulture(TEXT("qq-ZZ"), false).Get(), Root.Get());
+    EXPECT_EQ(Cultures.FindOrCreateCulture(Unknown.Replace(TEXT("_"), TEXT("-")), false).Get(), Root.Get());
 
     // A region ICU only knows through its language still gets a culture.
     EXPECT_TRUE(Cultures.FindOrCreateCulture(TEXT("de_QQ"), false).IsValid());

@@ -207,8 +207,9 @@ TEST(HardwareSurvey, SectionsAndPrefixes)
     EXPECT_TEXT_EQ(Value, TEXT("3"));
     EXPECT_FALSE(FWindowsPlatformSurvey::FindValueAfterPrefix(TEXT("a: "), Lines, Value, 2));
     EXPECT_TEXT_EQ(Value, TEXT("3"));
-    // A prefix with nothing after it is no value.
+    // A prefix with nothing after it is no value, but the empty rest still replaces the output.
     EXPECT_FALSE(FWindowsPlatformSurvey::FindValueAfterPrefix(TEXT("b: 2"), Lines, Value, 0));
+    EXPECT_TEXT_EQ(Value, TEXT(""));
 }
 
 TEST(HardwareSurvey, CopyToFixedTextCutsAt259)

@@ -87,6 +87,28 @@ TEST(Interpolation, ColorInterpolatesAlphaToo)
     EXPECT_EQ(Snap.A, 1.f);
 }
 
+TEST(Interpolation, LinearColorLuminance)
+{
+    struct FCase { FLinearColor Color; float Expected; };
+    const FCase Cases[] = {
+        { FLinearColor(1.f, 0.f, 0.f, 1.f), 0.3f },
+        { FLinearColor(0.f, 1.f, 0.f, 1.f), 0.59f },
+        { FLinearColor(0.f, 0.f, 1.f, 1.f), 0.11f },
+        { FLinearColor(1.f, 1.f, 1.f, 1.f), 1.f },
+        // Alpha plays no part; channels above 1 and below 0 are weighed as they are.
+        { FLinearColor(0.f, 0.f, 0.f, 7.f), 0.f },
+        { FLinearColor(2.f, 1.f, 0.5f, 0.f), 1.245f },
+        { FLinearColor(-1.f, 0.f, 1.f, 1.f), -0.19f },
+    };
+    for (const FCase& C : Cases)
+    {
+        EXPECT_FLOAT_EQ(C.Color.GetLuminance(), C.Expected) << C.Color.R << ", " << C.Color.G << ", " << C.Color.B << ", " << C.Color.A;
+    }
+    // Equal intensity: green reads brightest, blue darkest.
+    EXPECT_GT(FLinearColor(0.f, 0.5f, 0.f).GetLuminance(), FLinearColor(0.5f, 0.f, 0.f).GetLuminance());
+    EXPECT_GT(FLinearColor(0.5f, 0.f, 0.f).GetLuminance(), FLinearColor(0.f, 0.f, 0.5f).GetLuminance());
+}
+
 TEST(Interpolation, ClampAngle)
 {
     struct FCase { float Angle; float Min; float Max; float Expected; };

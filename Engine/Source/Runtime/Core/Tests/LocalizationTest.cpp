@@ -202,15 +202,18 @@ TEST(Localization, CultureSwitchRebuildsLocalizedAndDerivedTexts)
     FTempTree Tree;
     ASSERT_TRUE(Tree.IsValid());
     const FString Source = TEXT("Welcome");
+    // A key of this run: the registry keeps the translation an earlier run loaded.
+    static int32 Runs = 0;
+    const std::string Key = "Welcome" + std::to_string(++Runs);
     Tree.WriteFile("de/Game.locres",
-                   FLocResBytes::Single("LocalizationTest", "Welcome", FLocalizedTextRegistry::HashSourceString(Source), "Willkommen").Bytes);
+                   FLocResBytes::Single("LocalizationTest", Key, FLocalizedTextRegistry::HashSourceString(Source), "Willkommen").Bytes);
 
     FLocalizedTextRegistry& Registry = FLocalizedTextRegistry::Get();
     if (Registry.IsReady())
     {
         GTEST_SKIP() << "the process registry no longer registers new keys";
     }
-    const FText Welcome(FString(Source), FString(TEXT("LocalizationTest")), FString(TEXT("Welcome")));
+    const FText Welcome(FString(Source), FString(TEXT("LocalizationTest")), FString(Key.c_str()));
     const FText Copy = Welcome;
     const FText Derived = FText::Format(FText::FromString(FString(TEXT("<{0}>"))), Welcome);
     EXPECT_TEXT_EQ(Derived.ToString(), TEXT("<Welcome>"));

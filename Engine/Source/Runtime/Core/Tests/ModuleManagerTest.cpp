@@ -42,6 +42,14 @@ namespace
     }
 
     // Registers a recording module under Name.
+    // Base followed by a number no earlier call gave: the manager keeps a record of every
+    // name it has seen, so a test that watches a name become known needs a new one each run.
+    FString FreshModuleName(const TCHAR* Base)
+    {
+        static int32 Calls = 0;
+        return FString::Printf(TEXT("%s%d"), Base, ++Calls);
+    }
+
     FName AddRecordingModule(const TCHAR* Name, bool bAutoShutdown = true)
     {
         const FName ModuleName(Name);
@@ -128,7 +136,9 @@ TEST(ModuleManager, LoadStartsOnceAndQueriesAgree)
     FModuleManager& Manager = FModuleManager::Get();
     GModuleLog.clear();
     FChangeRecorder Recorder;
-    const FName Name = AddRecordingModule(TEXT("MMTestOnce"));
+    const FString Text = FreshModuleName(TEXT("MMTestOnce"));
+    const std::string Label = ToUtf8(Text);
+    const FName Name = AddRecordingModule(*Text);
 
     EXPECT_FALSE(Manager.IsModuleLoaded(Name));
     EXPECT_EQ(Manager.GetLoadedModuleInterface(Name), nullptr);
@@ -148,8 +158,8 @@ TEST(ModuleManager, LoadStartsOnceAndQueriesAgree)
     EXPECT_EQ(Manager.GetModule(Name).Get(), First.Get());
     EXPECT_TRUE(Manager.IsModuleLoaded(Name));
 
-    EXPECT_EQ(GModuleLog, std::vector<std::string>({ "startup:MMTestOnce" }));
-    EXPECT_EQ(Recorder.Events, std::vector<std::string>({ "MMTestOnce:2", "MMTestOnce:0" }));
+    EXPECT_EQ(GModuleLog, std::vector<std::string>({ "startup:" + Label }));
+    EXPECT_EQ(Recorder.Events, std::vector<std::string>({ Label + ":2", Label + ":0" }));
     Manager.ReleaseModule(Name, false);
 }
 
@@ -157,21 +167,23 @@ TEST(ModuleManager, FailedLoadsReportTheirReason)
 {
     FModuleManager& Manager = FModuleManager::Get();
     FChangeRecorder Recorder;
-    FModuleManager::Get().AddLinkedModuleInitializer(FName(TEXT("MMTestNull")),
+    const FString Unknown = FreshModuleName(TEXT("MMTestUnknown"));
+    const FString Null = FreshModuleName(TEXT("MMTestNull"));
+    FModuleManager::Get().AddLinkedModuleInitializer(FName(*Null),
         FInitializeModuleDelegate::CreateLambda([]() -> IModule* { return nullptr; }));
 
     struct FCase
     {
-        const TCHAR* Name;
+        FString Name;
         EModuleLoadOutcome Expected;
     };
     const FCase Cases[] = {
-        { TEXT("MMTestUnknown"), EModuleLoadOutcome::NotFound },
-        { TEXT("MMTestNull"), EModuleLoadOutcome::InitializerFailed },
+        { Unknown, EModuleLoadOutcome::NotFound },
+        { Null, EModuleLoadOutcome::InitializerFailed },
     };
     for (const FCase& Case : Cases)
     {
-        const FName Name(Case.Name);
+        const FName Name(*Case.Name);
         for (int32 Attempt = 0; Attempt < 2; ++Attempt)
         {
             EModuleLoadOutcome Reason = EModuleLoadOutcome::Loaded;
@@ -184,7 +196,7 @@ TEST(ModuleManager, FailedLoadsReportTheirReason)
         EXPECT_FALSE(Manager.ReleaseModule(Name, false));
     }
     // The failed loads still made one record each: the name became known once.
-    EXPECT_EQ(Recorder.Events, std::vector<std::string>({ "MMTestUnknown:2", "MMTestNull:2" }));
+    EXPECT_EQ(Recorder.Events, std::vector<std::string>({ ToUtf8(Unknown) + ":2", ToUtf8(Null) + ":2" }));
 
     EModuleLoadOutcome Reason = EModuleLoadOutcome::Loaded;
     EXPECT_FALSE(Manager.LoadModuleReporting(FName(), Reason).IsValid());
@@ -196,7 +208,9 @@ TEST(ModuleManager, ReleaseShutsDownAndAllowsANewLoad)
     FModuleManager& Manager = FModuleManager::Get();
     GModuleLog.clear();
     FChangeRecorder Recorder;
-    const FName Name = AddRecordingModule(TEXT("MMTestRelease"));
+    const FString Text = FreshModuleName(TEXT("MMTestRelease"));
+    const std::string Label = ToUtf8(Text);
+    const FName Name = AddRecordingModule(*Text);
 
     TSharedPtr<IModule> Held = Manager.LoadModule(Name);
     ASSERT_TRUE(Held.IsValid());
@@ -204,19 +218,19 @@ TEST(ModuleManager, ReleaseShutsDownAndAllowsANewLoad)
     EXPECT_FALSE(Manager.IsModuleLoaded(Name));
     EXPECT_FALSE(Manager.ReleaseModule(Name, false));
     // Still held here, so not destroyed yet.
-    EXPECT_EQ(GModuleLog, std::vector<std::string>({ "startup:MMTestRelease", "shutdown:MMTestRelease" }));
+    EXPECT_EQ(GModuleLog, std::vector<std::string>({ "startup:" + Label, "shutdown:" + Label }));
     Held.Reset();
-    EXPECT_EQ(GModuleLog.back(), "destroy:MMTestRelease");
+    EXPECT_EQ(GModuleLog.back(), "destroy:" + Label);
 
     TSharedPtr<IModule> Again = Manager.LoadModule(Name);
     ASSERT_TRUE(Again.IsValid());
-    EXPECT_EQ(GModuleLog.back(), "startup:MMTestRelease");
+    EXPECT_EQ(GModuleLog.back(), "startup:" + Label);
     Again.Reset();
     Manager.ReleaseModule(Name, false);
-    EXPECT_EQ(GModuleLog.back(), "destroy:MMTestRelease");
+    EXPECT_EQ(GModuleLog.back(), "destroy:" + Label);
 
     EXPECT_EQ(Recorder.Events,
-        std::vector<std::string>({ "MMTestRelease:2", "MMTestRelease:0", "MMTestRelease:1", "MMTestRelease:0", "MMTestRelease:1" }));
+        std::vector<std::string>({ Label + ":2", Label + ":0", Label + ":1", Label + ":0", Label + ":1" }));
 }
 
 // Shutting everything down also releases modules other tests left loaded; they load again

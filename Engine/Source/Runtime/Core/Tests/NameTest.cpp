@@ -1,6 +1,6 @@
 // Tests of names and the name table. Every test uses texts of its own (prefixed
 // "NameTest") so that the shared, never-shrinking table gives the same results in any
-// test order.
+// test order; tests that need a text the table has never seen add a tag of their run.
 #include "CoreTestHelpers.h"
 
 #include "Containers/Map.h"
@@ -25,6 +25,22 @@ namespace
     testing::AssertionResult HasText(const FName& Name, const TCHAR* Expected)
     {
         return VtTest::TextEquals("Name.ToString()", "Expected", Name.ToString(), FString(Expected));
+    }
+
+    // Letters that no earlier call gave ("A", "B", ..., "Z", "BA", ...), for texts that must
+    // be new to the table when a test runs again in the same process.
+    FString FreshTag()
+    {
+        static int32 Calls = 0;
+        int32 Value = Calls++;
+        FString Tag;
+        do
+        {
+            const TCHAR Letter[2] = {TCHAR(TEXT('A') + Value % 26), 0};
+            Tag = FString(Letter) + Tag;
+            Value /= 26;
+        } while (Value > 0);
+        return Tag;
     }
 }
 
@@ -52,27 +68,30 @@ TEST(Name, NullEmptyAndBareNumberGiveNone)
 
 TEST(Name, NumberSuffixIgnoresCaseAndKeepsFirstSpelling)
 {
-    const FName First(TEXT("NameTestDoor_0"));
-    const FName Second(TEXT("nametestdoor_0"));
+    // "NameTest<Tag>Door": the first spelling stored is this run's.
+    const FString Door = FString(TEXT("NameTest")) + FreshTag() + TEXT("Door");
+    const FName First(*(Door + TEXT("_0")));
+    const FName Second(*(Door.ToLower() + TEXT("_0")));
     EXPECT_EQ(First.GetComparisonIndex(), Second.GetComparisonIndex());
     EXPECT_EQ(First.GetNumber(), 1);
     EXPECT_EQ(Second.GetNumber(), 1);
     EXPECT_EQ(First, Second);
-    EXPECT_TRUE(HasText(Second, TEXT("NameTestDoor_0")));
+    EXPECT_TRUE(HasText(Second, *(Door + TEXT("_0"))));
 
-    const FName Seventh(TEXT("NAMETESTDOOR_7"));
+    const FName Seventh(*(Door.ToUpper() + TEXT("_7")));
     EXPECT_EQ(Seventh.GetComparisonIndex(), First.GetComparisonIndex());
     EXPECT_EQ(Seventh.GetNumber(), 8);
     EXPECT_NE(Seventh, First);
-    EXPECT_TRUE(HasText(Seventh, TEXT("NameTestDoor_7")));
+    EXPECT_TRUE(HasText(Seventh, *(Door + TEXT("_7"))));
 
     // Replace changes the stored spelling for every name of that text.
-    const FName Replaced(TEXT("NAMETESTdoor"), ENameFindMode::Replace);
+    const FString Respelled = Door.Left(Door.Len() - 4).ToUpper() + TEXT("door");
+    const FName Replaced(*Respelled, ENameFindMode::Replace);
     EXPECT_EQ(Replaced.GetComparisonIndex(), First.GetComparisonIndex());
     EXPECT_EQ(Replaced.GetNumber(), 0);
-    EXPECT_TRUE(HasText(First, TEXT("NAMETESTdoor_0")));
-    EXPECT_TRUE(HasText(Replaced, TEXT("NAMETESTdoor")));
-    EXPECT_TRUE(HasText(FName(TEXT("nametestdoor_12")), TEXT("NAMETESTdoor_12")));
+    EXPECT_TRUE(HasText(First, *(Respelled + TEXT("_0"))));
+    EXPECT_TRUE(HasText(Replaced, *Respelled));
+    EXPECT_TRUE(HasText(FName(*(Door.ToLower() + TEXT("_12"))), *(Respelled + TEXT("_12"))));
 }
 
 TEST(Name, SplitNameNumberRules)
@@ -201,26 +220,30 @@ TEST(Name, WideTextsMatchIgnoringCase)
     const int32 AnsiBefore = Table.GetNumAnsiEntries();
     const int64 BytesBefore = Table.GetEntryBytes();
 
-    const FName Wide(TEXT("NameTestCaf\u00e9Cr\u00e8me"));
+    const FString Tag = FreshTag();
+    const FString WideText = FString(TEXT("NameTest")) + Tag + TEXT("Caf\u00e9Cr\u00e8me");
+    const FName Wide(*WideText);
     ASSERT_TRUE(Wide.GetEntry()->IsWide());
     EXPECT_EQ(Table.GetNumWideEntries(), WideBefore + 1);
     EXPECT_EQ(Table.GetNumAnsiEntries(), AnsiBefore);
-    // Header of 16 bytes plus 17 UTF-16 characters and the terminator.
-    EXPECT_EQ(Table.GetEntryBytes(), BytesBefore + 16 + 2 * 18);
+    // Header of 16 bytes plus the UTF-16 characters and the terminator.
+    const int64 WideBytes = 16 + 2 * (WideText.Len() + 1);
+    EXPECT_EQ(Table.GetEntryBytes(), BytesBefore + WideBytes);
 
-    const FName Other(TEXT("NAMETESTCAF\u00e9CR\u00e8ME_2"));
+    const FName Other(*(FString(TEXT("NAMETEST")) + Tag + TEXT("CAF\u00e9CR\u00e8ME_2")));
     EXPECT_EQ(Other.GetComparisonIndex(), Wide.GetComparisonIndex());
     EXPECT_EQ(Other.GetNumber(), 3);
-    EXPECT_TRUE(HasText(Other, TEXT("NameTestCaf\u00e9Cr\u00e8me_2")));
+    EXPECT_TRUE(HasText(Other, *(WideText + TEXT("_2"))));
     EXPECT_EQ(Table.GetNumWideEntries(), WideBefore + 1);
-    EXPECT_TRUE(Wide == TEXT("nametestcaf\u00e9cr\u00e8me"));
+    EXPECT_TRUE(Wide == *(FString(TEXT("nametest")) + Tag + TEXT("caf\u00e9cr\u00e8me")));
 
     // The same letters without the accent are an 8-bit text of their own.
-    const FName Plain(TEXT("NameTestCafeCreme"));
+    const FString PlainText = FString(TEXT("NameTest")) + Tag + TEXT("CafeCreme");
+    const FName Plain(*PlainText);
     EXPECT_NE(Plain.GetComparisonIndex(), Wide.GetComparisonIndex());
     EXPECT_FALSE(Plain.GetEntry()->IsWide());
     EXPECT_EQ(Table.GetNumAnsiEntries(), AnsiBefore + 1);
-    EXPECT_EQ(Table.GetEntryBytes(), BytesBefore + 16 + 2 * 18 + 16 + 18);
+    EXPECT_EQ(Table.GetEntryBytes(), BytesBefore + WideBytes + 16 + (PlainText.Len() + 1));
 }
 
 TEST(Name, LongTexts)
@@ -239,7 +262,8 @@ TEST(Name, LongTexts)
     FNameTable& Table = FNameTable::Get();
     const int32 BlocksBefore = Table.GetNumPoolBlocks();
     std::u16string Huge(40000, u'\u00e9');
-    Huge.replace(0, 8, u"NameTest");
+    const FString HugeStart = FString(TEXT("NameTest")) + FreshTag();
+    Huge.replace(0, size_t(HugeStart.Len()), std::u16string(*HugeStart, size_t(HugeStart.Len())));
     const FName Big(Huge.c_str());
     EXPECT_EQ(Table.GetNumPoolBlocks(), BlocksBefore + 1);
     const FString BigText = Big.ToString();

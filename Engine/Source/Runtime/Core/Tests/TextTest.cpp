@@ -5,6 +5,8 @@
 
 #include "Internationalization/Culture.h"
 #include "Internationalization/Text.h"
+// Private: whether the process registry has loaded translations decides what a new key shows.
+#include "Internationalization/LocalizedTextRegistry.h"
 #include "UObject/NameTypes.h"
 
 #include <gtest/gtest.h>
@@ -101,9 +103,14 @@ TEST_F(Text, LocalizedTextsShareTheRegisteredString)
 
 TEST_F(Text, LocalizedTextEdgeForms)
 {
-    // A new key without a source shows the not-yet-localized placeholder.
-    const FText NoSource = Localized(TEXT("TextTest.Edge"), TEXT("Missing"), nullptr);
-    EXPECT_TEXT_EQ(NoSource.ToString(), TEXT("Can't access string. Loc System hasn't been initialized yet!"));
+    // A new key without a source shows the not-yet-localized placeholder; once another test
+    // has loaded translations into the process registry, it shows nothing. The key is new to
+    // every run: a culture switch of another test resets the display strings of known keys.
+    const bool bReady = FLocalizedTextRegistry::Get().IsReady();
+    static int32 Runs = 0;
+    const FString MissingKey = FString::Printf(TEXT("Missing%d"), ++Runs);
+    const FText NoSource = Localized(TEXT("TextTest.Edge"), *MissingKey, nullptr);
+    EXPECT_TEXT_EQ(NoSource.ToString(), bReady ? TEXT("") : TEXT("Can't access string. Loc System hasn't been initialized yet!"));
 
     // Without namespace and key nothing is registered: each text gets a private string.
     const FText A = Localized(nullptr, nullptr, TEXT("Loose"));

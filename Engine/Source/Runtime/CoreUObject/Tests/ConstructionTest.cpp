@@ -11,6 +11,8 @@
 #include "UObject/UObjectHash.h"
 #include "UObject/UObjectRegistration.h"
 
+#include "PackageTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -193,13 +195,6 @@ protected:
             StaticUObjectInit();
         }
         ProcessCompiledInRegistrations();
-    }
-
-    static UPackage* MakeTestPackage(const TCHAR* Name)
-    {
-        UPackage* Package = CreatePackage(nullptr, Name);
-        EXPECT_NE(Package, nullptr);
-        return Package;
     }
 };
 } // namespace

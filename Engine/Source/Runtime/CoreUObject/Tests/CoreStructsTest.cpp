@@ -2,9 +2,13 @@
 // order, defaults, and their network and text forms.
 #include "UObject/CoreStructs.h"
 
+#include "Serialization/BitReader.h"
+#include "Serialization/BitWriter.h"
 #include "Serialization/MemoryArchive.h"
+#include "UObject/Enum.h"
 #include "UObject/Package.h"
 #include "UObject/PropertyBase.h"
+#include "UObject/PropertyNumeric.h"
 #include "UObject/SavedPropertyTag.h"
 #include "UObject/ScriptStruct.h"
 #include "UObject/UObjectGlobals.h"
@@ -289,4 +293,66 @@ TEST_F(CoreStructsTest, StringAssetReferenceTextAndOtherKinds)
     EXPECT_FALSE(GetCoreStruct(TEXT("StringClassReference"))
                      ->NativeOps->SerializeFromMismatchedTag(FSavedPropertyTag(FName(TEXT("ObjectProperty"))), Reader,
                                                              &Read));
+}
+
+TEST_F(CoreStructsTest, EnumeratedByteMembersUseTheirEnumerations)
+{
+    struct FCase
+    {
+        const TCHAR* Struct;
+        const TCHAR* Member;
+        UEnum* Enum;
+        uint8 Value;
+        const TCHAR* Text;
+        const TCHAR* Imported;
+        uint8 ImportedValue;
+        int64 NetBits;
+    };
+    // EInterpCurveMode has six values (three bits), ERangeBoundTypes three (two bits). A
+    // namespaced enumeration exports the bare name and imports it too.
+    UEnum* const CurveMode = StaticEnum_EInterpCurveMode();
+    UEnum* const BoundType = StaticEnum_ERangeBoundTypes();
+    const FCase Cases[] = {
+        {TEXT("InterpCurvePointFloat"), TEXT("InterpMode"), CurveMode, CIM_CurveUser, TEXT("CIM_CurveUser"), TEXT("CIM_CurveAutoClamped"), CIM_CurveAutoClamped, 3},
+        {TEXT("InterpCurvePointVector2D"), TEXT("InterpMode"), CurveMode, CIM_Constant, TEXT("CIM_Constant"), TEXT("CIM_Linear"), CIM_Linear, 3},
+        {TEXT("InterpCurvePointVector"), TEXT("InterpMode"), CurveMode, CIM_CurveAuto, TEXT("CIM_CurveAuto"), TEXT("CIM_CurveBreak"), CIM_CurveBreak, 3},
+        {TEXT("InterpCurvePointTwoVectors"), TEXT("InterpMode"), CurveMode, CIM_CurveBreak, TEXT("CIM_CurveBreak"), TEXT("CIM_Constant"), CIM_Constant, 3},
+        {TEXT("InterpCurvePointLinearColor"), TEXT("InterpMode"), CurveMode, CIM_CurveAutoClamped, TEXT("CIM_CurveAutoClamped"), TEXT("CIM_CurveUser"), CIM_CurveUser, 3},
+        {TEXT("FloatRangeBound"), TEXT("Type"), BoundType, uint8(ERangeBoundTypes::Open), TEXT("Open"), TEXT("Inclusive"), uint8(ERangeBoundTypes::Inclusive), 2},
+        {TEXT("Int32RangeBound"), TEXT("Type"), BoundType, uint8(ERangeBoundTypes::Exclusive), TEXT("Exclusive"), TEXT("ERangeBoundTypes::Open"), uint8(ERangeBoundTypes::Open), 2},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Utf8(FString(Case.Struct) + TEXT(".") + Case.Member));
+        UScriptStruct* Struct = GetCoreStruct(Case.Struct);
+        ASSERT_NE(Struct, nullptr);
+        UByteProperty* Member = nullptr;
+        for (UField* Field = Struct->Children; Field != nullptr; Field = Field->Next)
+        {
+            if (Field->GetName() == FString(Case.Member))
+            {
+                Member = Cast<UByteProperty>(Field);
+            }
+        }
+        ASSERT_NE(Member, nullptr);
+        EXPECT_EQ(Member->Enum, Case.Enum);
+
+        uint8 Value = Case.Value;
+        FString Text;
+        Member->ExportTextItem(Text, &Value, nullptr, nullptr, 0, nullptr);
+        EXPECT_EQ(Utf8(Text), Utf8(Case.Text));
+
+        const TCHAR* End = Member->ImportText(Case.Imported, &Value, 0, nullptr);
+        ASSERT_NE(End, nullptr);
+        EXPECT_EQ(*End, TCHAR(0));
+        EXPECT_EQ(Value, Case.ImportedValue);
+
+        FBitWriter Writer(64);
+        ASSERT_TRUE(Member->NetSerializeValue(Writer, nullptr, &Value));
+        EXPECT_EQ(Writer.GetNumBits(), Case.NetBits);
+        FBitReader Reader(Writer.GetData(), Writer.GetNumBits());
+        uint8 Received = 0xFF;
+        ASSERT_TRUE(Member->NetSerializeValue(Reader, nullptr, &Received));
+        EXPECT_EQ(Received, Case.ImportedValue);
+    }
 }

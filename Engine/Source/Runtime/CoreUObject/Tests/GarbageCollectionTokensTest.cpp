@@ -4,6 +4,7 @@
 #include "UObject/GarbageCollection.h"
 
 #include "UObject/Class.h"
+#include "UObject/Function.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/PropertyObject.h"
@@ -463,4 +464,75 @@ TEST(GarbageCollectionTokensTest, PropertyClassesReportTheirTypeObjects)
     Single->GetClass()->InstanceReferenceReporter(Single, Collector);
     ASSERT_EQ(Collector.Visits.size(), 1u);
     EXPECT_EQ(Collector.Visits[0].Address, reinterpret_cast<UObject**>(&Single->PropertyClass));
+}
+
+TEST(GarbageCollectionTokensTest, ReflectionClassesCallTheStructureOrClassFunction)
+{
+    struct FFunctionToken
+    {
+        int32 Index;
+        void* Function;
+        bool operator==(const FFunctionToken& Other) const { return Index == Other.Index && Function == Other.Function; }
+    };
+    auto FunctionTokens = [](const UClass* Class) {
+        std::vector<FFunctionToken> Found;
+        const TArray<uint32>& Words = Class->ReferenceTokens.GetTokens();
+        for (int32 Index = 0; Index < Words.Num(); ++Index)
+        {
+            const FGCReferenceInfo Info(Words[Index]);
+            if (Info.Type == uint32(GCRT_AddReferencedObjects))
+            {
+                Found.push_back({Index, Class->ReferenceTokens.ReadPointer(Index + 1)});
+            }
+            // Skip operand words so that they are never read as tokens.
+            if (Info.Type == uint32(GCRT_ArrayStruct) || Info.Type == uint32(GCRT_FixedArray))
+            {
+                Index += 2;
+            }
+            else if (Info.Type == uint32(GCRT_AddReferencedObjects) || Info.Type == uint32(GCRT_AddStructReferencedObjects))
+            {
+                Index += int32(sizeof(void*) / sizeof(uint32));
+            }
+        }
+        return Found;
+    };
+    void* const StructFunction = reinterpret_cast<void*>(&UStruct::AddReferencedObjects);
+    void* const ClassFunction = reinterpret_cast<void*>(&UClass::AddReferencedObjects);
+
+    // Root (2 words), "Next", "SuperStruct", "Children", "ScriptObjectReferences": the
+    // structure function follows at index 6.
+    struct FCase
+    {
+        const char* Name;
+        UClass* Class;
+        std::vector<FFunctionToken> Expected;
+    };
+    const FCase Cases[] = {
+        {"Struct", AssembledClass<UStruct>(), {{6, StructFunction}}},
+        {"Function", AssembledClass<UFunction>(), {{6, StructFunction}}},
+        {"ScriptStruct", AssembledClass<UScriptStruct>(), {{6, StructFunction}}},
+        // The class replaces the structure function in place; its own tokens come after it.
+        {"Class", AssembledClass<UClass>(), {{6, ClassFunction}}},
+        // Root and "MetaData", then the structure function.
+        {"Package", AssembledClass<UPackage>(), {{3, StructFunction}}},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        EXPECT_EQ(FunctionTokens(Case.Class), Case.Expected);
+        EXPECT_EQ(Case.Class->ReferenceTokens.GetTokens().Last(), FGCTokenStream::EndOfStreamWord);
+    }
+    const TArray<uint32>& ClassWords = AssembledClass<UClass>()->ReferenceTokens.GetTokens();
+    const int32 ClassOwnTokens = 3 + 1;
+    const int32 FunctionWords = 1 + int32(sizeof(void*) / sizeof(uint32));
+    EXPECT_EQ(ClassWords.Num(), 6 + FunctionWords + ClassOwnTokens + 1);
+    EXPECT_EQ(ClassWords[6 + FunctionWords],
+              Word(GCRT_Object, TOK_OFFSET(UClass, ClassDefaultObject)));
+
+    // The structure function reports nothing.
+    UFunction* Function = UObject::StaticClass()->FindFunctionByName(FName(TEXT("ExecuteUbergraph")));
+    ASSERT_NE(Function, nullptr);
+    FRecordingCollector Collector;
+    UStruct::AddReferencedObjects(Function, Collector);
+    EXPECT_TRUE(Collector.Visits.empty());
 }

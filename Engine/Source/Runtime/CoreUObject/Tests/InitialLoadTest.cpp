@@ -155,26 +155,38 @@ namespace
             {
                 Fail("a stream does not end with exactly one end word");
             }
-            // Only the class of classes has a reference function of its own.
-            if (FunctionTokens != (Class == UClass::StaticClass() ? 1 : 0))
+            // The structure, class and package streams call one reference function (the
+            // structure's, or the class's in its place); the others call none.
+            const bool bHasFunction = Class == UStruct::StaticClass() || Class == UClass::StaticClass() ||
+                                      Class == UPackage::StaticClass();
+            if (FunctionTokens != (bHasFunction ? 1 : 0))
             {
-                Fail("a stream calls the no-op reference function");
+                Fail("a stream has the wrong number of reference function calls");
             }
         }
 
-        // A class inherits its super's stream (without the end word) in front of its own tokens.
+        // A class inherits its super's stream (without the end word) in front of its own tokens;
+        // the class function takes the place of the structure function's operand words.
         const TArray<uint32>& Struct = UStruct::StaticClass()->ReferenceTokens.GetTokens();
         const TArray<uint32>& ClassTokens = UClass::StaticClass()->ReferenceTokens.GetTokens();
         if (ClassTokens.Num() <= Struct.Num())
         {
             Fail("the class stream does not extend the struct stream");
         }
+        const int32 FunctionIndex = Struct.Find(0x700u);
+        const int32 FunctionWords = int32(sizeof(void*) / sizeof(uint32));
         for (int32 Index = 0; Index + 1 < Struct.Num(); ++Index)
         {
-            if (ClassTokens[Index] != Struct[Index])
+            const bool bFunctionOperand = Index > FunctionIndex && Index <= FunctionIndex + FunctionWords;
+            if (!bFunctionOperand && ClassTokens[Index] != Struct[Index])
             {
                 Fail("the class stream does not start with the struct stream");
             }
+        }
+        if (UClass::StaticClass()->ReferenceTokens.ReadPointer(FunctionIndex + 1) !=
+            reinterpret_cast<void*>(&UClass::AddReferencedObjects))
+        {
+            Fail("the class stream does not call the class function in place of the structure function");
         }
         const int32 Count = ClassTokens.Num();
         UClass::StaticClass()->BuildReferenceTokens();

@@ -449,9 +449,31 @@ TEST_F(ObjectCommandsTest, GetAllStateListsLiveInstances)
     Second->MarkPendingKill();
     UObjCmdState* Third = Make<UObjCmdState>(TEXT("Third"));
 
-    EXPECT_EQ(RunCommand("GETALLSTATE ObjCmdState"), (std::vector<std::string>{"0) " + Full(First), "1) " + Full(Third)}));
-    EXPECT_EQ(RunCommand("GETALLSTATE ObjCmdState SHOWPENDINGKILLS"),
-              (std::vector<std::string>{"0) " + Full(First), "1) " + Full(Second), "2) " + Full(Third)}));
+    // Lines are numbered from 0 in object-array order, which follows creation only while no
+    // slot has been freed and reused. Pending-kill objects of this class left by earlier runs
+    // also show with SHOWPENDINGKILLS: only this run's package is compared.
+    auto Listed = [this](const char* Command) {
+        const std::vector<std::string> Lines = RunCommand(Command);
+        std::vector<std::string> Own;
+        for (size_t Index = 0; Index < Lines.size(); ++Index)
+        {
+            const std::string Number = std::to_string(Index) + ") ";
+            EXPECT_EQ(Lines[Index].compare(0, Number.size(), Number), 0) << Lines[Index];
+            const std::string Name = Lines[Index].substr(std::min(Number.size(), Lines[Index].size()));
+            if (Name.find(Utf8(PackageName) + ".") != std::string::npos)
+            {
+                Own.push_back(Name);
+            }
+        }
+        std::sort(Own.begin(), Own.end());
+        return Own;
+    };
+    auto Sorted = [](std::vector<std::string> Names) {
+        std::sort(Names.begin(), Names.end());
+        return Names;
+    };
+    EXPECT_EQ(Listed("GETALLSTATE ObjCmdState"), Sorted({Full(First), Full(Third)}));
+    EXPECT_EQ(Listed("GETALLSTATE ObjCmdState SHOWPENDINGKILLS"), Sorted({Full(First), Full(Second), Full(Third)}));
     EXPECT_TRUE(RunCommand("GETALLSTATE NoSuchClass").empty());
     EXPECT_TRUE(RunCommand("GETALLSTATE").empty());
 }

@@ -72,8 +72,9 @@ TEST_F(FObjectGuidTest, SavedGuidLoadsOntoAnObjectWithoutOne)
     EXPECT_EQ(FPersistentObjectGuid(Source), Guid);
     EXPECT_EQ(FLazyObjectPtr::GetCurrentTag(), TagBefore);
 
-    // A GUID nobody owns is taken as stored, and lazy pointers get another try.
-    const FGuid Stored(0x11, 0x22, 0x33, 0x44);
+    // A GUID nobody owns is taken as stored, and lazy pointers get another try. (A fresh one:
+    // an object of an earlier run still holds the one it took.)
+    const FGuid Stored = FGuid::NewGuid();
     TArray<uint8> Free = SaveGuid(true, Stored);
     UObject* Target = Make(Package);
     LoadGuid(Target, Free);
@@ -125,10 +126,9 @@ TEST_F(FObjectGuidTest, DroppedGuidsKeepNoAnnotation)
         {"duplication for play", false, 0x1000 | 0x400000, true},
         {"plain load", false, 0, true},
     };
-    uint32 Word = 0x100;
     for (const FCase& Case : Cases)
     {
-        const FGuid Stored(0xABC, 0xDEF, Word++, 7);
+        const FGuid Stored = FGuid::NewGuid();
         TArray<uint8> Bytes = SaveGuid(true, Stored);
         UObject* Object = Make(Case.bDroppingPackage ? static_cast<UObject*>(Dropping) : static_cast<UObject*>(Package));
         LoadGuid(Object, Bytes, Case.PortFlags);

@@ -518,8 +518,8 @@ TEST_F(ObjectPropertyTest, NetSerializeGoesThroughThePackageMap)
 
 TEST_F(ObjectPropertyTest, LazyValueResolvesAgainOnceTheTagMoves)
 {
-    // A GUID that no object holds yet.
-    const FGuid Stored(0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u);
+    // A GUID that no object holds yet (fresh: an object of an earlier run holds the last one).
+    const FGuid Stored = FGuid::NewGuid();
     FLazyObjectPtr Value;
     Value.SetUniqueID(FPersistentObjectGuid(Stored));
     FLazyObjectPtr::InvalidateTag();

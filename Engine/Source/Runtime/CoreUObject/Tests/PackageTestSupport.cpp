@@ -138,6 +138,13 @@ FString FNamedContentRootTest::Name(const char* Short)
 
 UPackage* MakeTestPackage(const TCHAR* Name)
 {
+    // A package left under this name by another test, or by an earlier repeat of this one, is
+    // moved aside with everything in it.
+    if (UPackage* Earlier = FindObject<UPackage>(nullptr, Name))
+    {
+        ResetPackageLoaders(Earlier);
+        RetireTestPackage(Earlier);
+    }
     UPackage* Package = CreatePackage(nullptr, Name);
     EXPECT_NE(Package, nullptr);
     return Package;

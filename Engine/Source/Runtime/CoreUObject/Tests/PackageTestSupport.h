@@ -96,7 +96,7 @@ protected:
     TArray<FString> PackageNames;
 };
 
-// The package Name, created if missing.
+// A new empty package Name; one of that name left by an earlier test is retired first.
 UPackage* MakeTestPackage(const TCHAR* Name);
 
 // An in-memory engine configuration, installed as GConfig while this exists, whose

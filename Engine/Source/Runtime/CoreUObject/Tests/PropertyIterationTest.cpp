@@ -54,12 +54,12 @@ namespace
         return Names;
     }
 
-    FFloatRange Range(ERangeBoundType LowerType, float Lower, ERangeBoundType UpperType, float Upper)
+    FFloatRange Range(ERangeBoundTypes LowerType, float Lower, ERangeBoundTypes UpperType, float Upper)
     {
         FFloatRange Result;
-        Result.LowerBound.Type = uint8(LowerType);
+        Result.LowerBound.Type = LowerType;
         Result.LowerBound.Value = Lower;
-        Result.UpperBound.Type = uint8(UpperType);
+        Result.UpperBound.Type = UpperType;
         Result.UpperBound.Value = Upper;
         return Result;
     }
@@ -92,7 +92,7 @@ namespace
 
 TEST(FloatRange, OverlapsWith)
 {
-    using E = ERangeBoundType;
+    using E = ERangeBoundTypes;
     struct FCase
     {
         const char* What;

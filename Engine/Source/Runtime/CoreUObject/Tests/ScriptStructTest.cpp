@@ -184,10 +184,14 @@ TEST_F(ScriptStructTest, GeneratedConstructorTakesSizeFromOperations)
 
 TEST_F(ScriptStructTest, DeferringTwiceKeepsTheSecondAndDeletesTheFirst)
 {
-    int32 Deleted = 0;
+    // The surviving entry stays deferred for good: its counter outlives the test, and every
+    // run defers under a name of its own.
+    static int32 Deleted = 0;
+    static int32 Runs = 0;
+    Deleted = 0;
     FCountingOps* First = new FCountingOps(&Deleted);
     FCountingOps* Second = new FCountingOps(&Deleted);
-    const FName Name(TEXT("StructTestDeferredTwice"));
+    const FName Name(TEXT("StructTestDeferredTwice"), ++Runs);
     UScriptStruct::DeferNativeStructOps(Name, First);
     UScriptStruct::DeferNativeStructOps(Name, Second);
     EXPECT_EQ(Deleted, 1);
@@ -202,7 +206,10 @@ TEST_F(ScriptStructTest, NativeStructWithoutOperationsIsFatal)
 
 TEST_F(ScriptStructTest, LoadingIgnoresStoredComputedFlags)
 {
-    UScriptStruct* Struct = MakeStruct(TEXT("StructTestLoaded"), nullptr, STRUCT_Atomic);
+    // A name of its own per run: the operations deferred below stay deferred under it.
+    static int32 Runs = 0;
+    const FString Name = FString::Printf(TEXT("StructTestLoaded%d"), ++Runs);
+    UScriptStruct* Struct = MakeStruct(*Name, nullptr, STRUCT_Atomic);
     // Stored flags that carry computed bits the structure cannot have.
     Struct->StructFlags = STRUCT_Atomic | STRUCT_SerializeNative | STRUCT_NetSerializeNative | STRUCT_CopyNative;
     Struct->PostLoad();
@@ -210,7 +217,7 @@ TEST_F(ScriptStructTest, LoadingIgnoresStoredComputedFlags)
     EXPECT_TRUE(Struct->bNativeOpsPrepared);
 
     // With operations deferred, post-load recomputes their flags.
-    UScriptStruct::DeferNativeStructOps(FName(TEXT("StructTestLoaded")), new TNativeStructOps<FStructTestTracked>());
+    UScriptStruct::DeferNativeStructOps(FName(*Name), new TNativeStructOps<FStructTestTracked>());
     Struct->StructFlags |= STRUCT_NetSerializeNative;
     Struct->PostLoad();
     EXPECT_EQ(Struct->StructFlags, uint32(STRUCT_Atomic | STRUCT_CopyNative | STRUCT_IdenticalNative));

@@ -220,6 +220,12 @@ TEST_F(StartupRegistrationTest, ModuleLoadRaisesLoadedObjectsEventThatRunsARegis
     FModuleManager& Manager = FModuleManager::Get();
     const FName ModuleName(TEXT("StartupRegistrationLateModule"));
     ASSERT_FALSE(Manager.IsModuleLoaded(ModuleName));
+    // Released at the end, so that a repeated run loads it afresh.
+    struct FReleaseAtEnd
+    {
+        FName Name;
+        ~FReleaseAtEnd() { FModuleManager::Get().ReleaseModule(Name, false); }
+    } ReleaseAtEnd{ModuleName};
 
     int32 Raised = 0;
     const uint64 Handle = FModuleManager::LoadedObjectsEvent.AddLambda([&Raised] { ++Raised; });

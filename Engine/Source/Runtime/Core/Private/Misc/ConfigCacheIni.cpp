@@ -7,6 +7,7 @@
 #include "Misc/Paths.h"
 #include "Misc/RemoteConfigIni.h"
 #include "HAL/FileManager.h"
+#include "Math/Vector.h"
 #include "Containers/Sort.h"
 
 FConfigCacheIni* GConfig = nullptr;
@@ -235,6 +236,29 @@ bool FConfigCacheIni::GetFloatValue(const TCHAR* Section, const TCHAR* Key, floa
     }
     OutValue = static_cast<float>(FCharStringOps::Atod(*Text));
     return true;
+}
+
+bool FConfigCacheIni::GetVectorValue(const TCHAR* Section, const TCHAR* Key, FVector& OutVector, const FString& Path)
+{
+    FString Text;
+    if (!GetString(Section, Key, Text, Path))
+    {
+        return false;
+    }
+    OutVector = FVector(0.0f, 0.0f, 0.0f);
+    const TCHAR* Found = FCharStringOps::FindWordStart(*Text, TEXT("X="));
+    if (Found == nullptr)
+    {
+        return false;
+    }
+    OutVector.X = static_cast<float>(FCharStringOps::Atod(Found + 2));
+    Found = FCharStringOps::FindWordStart(*Text, TEXT("Y="));
+    if (Found == nullptr)
+    {
+        return false;
+    }
+    OutVector.Y = static_cast<float>(FCharStringOps::Atod(Found + 2));
+    return FParser::Value(*Text, TEXT("Z="), OutVector.Z);
 }
 
 int32 FConfigCacheIni::GetArrayValues(const TCHAR* Section, const TCHAR* Key, TArray<FString>& OutArray, const FString& Path)

@@ -690,13 +690,9 @@ bool FWindowsPlatformSurvey::FindValueAfterPrefix(const TCHAR* Prefix, const TAr
         }
         if (Seen++ == Occurrence)
         {
-            const FString Rest = Line.Mid(Position + PrefixLength);
-            if (Rest.IsEmpty())
-            {
-                return false;
-            }
-            OutValue = Rest;
-            return true;
+            // The found occurrence always replaces the output, even when nothing follows it.
+            OutValue = Line.Mid(Position + PrefixLength);
+            return !OutValue.IsEmpty();
         }
     }
     return false;

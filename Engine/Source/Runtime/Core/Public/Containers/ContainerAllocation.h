@@ -143,7 +143,8 @@ public:
         }
 
     private:
-        alignas(ElementType) uint8 InlineData[sizeof(ElementType) * NumInlineElements];
+        // Zeroed at construction, so that moving an empty allocator never copies indeterminate bytes.
+        alignas(ElementType) uint8 InlineData[sizeof(ElementType) * NumInlineElements] = {};
         ElementType* HeapData = nullptr;
     };
 };

@@ -56,6 +56,9 @@ struct FLinearColor
     // Hue, saturation and value as bytes with a brightness curve; alpha is 1.
     static FLinearColor FromHsvBytes(uint8 H, uint8 S, uint8 V);
 
+    // Perceived brightness: R, G, B weighed 0.3, 0.59, 0.11 in single precision; alpha ignored.
+    FORCEINLINE float GetLuminance() const { return R * 0.3f + G * 0.59f + B * 0.11f; }
+
     FORCEINLINE bool operator==(const FLinearColor& Other) const
     {
         return R == Other.R && G == Other.G && B == Other.B && A == Other.A;

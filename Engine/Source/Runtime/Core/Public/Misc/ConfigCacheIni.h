@@ -14,6 +14,7 @@
 #include "Misc/ConfigFile.h"
 
 class FOutputDevice;
+struct FVector;
 
 enum class EConfigCacheKind : uint8
 {
@@ -83,9 +84,14 @@ public:
     bool GetBoolValue(const TCHAR* Section, const TCHAR* Key, bool& OutValue, const FString& Path);
     bool GetIntValue(const TCHAR* Section, const TCHAR* Key, int32& OutValue, const FString& Path);
     bool GetFloatValue(const TCHAR* Section, const TCHAR* Key, float& OutValue, const FString& Path);
+    // The vector written "X=.. Y=.. Z=..": when the key is found the vector is zeroed, then
+    // X, Y and Z are read in turn, each after its key at a word start (letter case ignored).
+    // True only when all three were found; the components read before a missing one stay.
+    bool GetVectorValue(const TCHAR* Section, const TCHAR* Key, FVector& OutVector, const FString& Path);
     FORCEINLINE bool GetBool(const TCHAR* Section, const TCHAR* Key, bool& OutValue, const FString& Path) { return GetBoolValue(Section, Key, OutValue, Path); }
     FORCEINLINE bool GetInt(const TCHAR* Section, const TCHAR* Key, int32& OutValue, const FString& Path) { return GetIntValue(Section, Key, OutValue, Path); }
     FORCEINLINE bool GetFloat(const TCHAR* Section, const TCHAR* Key, float& OutValue, const FString& Path) { return GetFloatValue(Section, Key, OutValue, Path); }
+    FORCEINLINE bool GetVector(const TCHAR* Section, const TCHAR* Key, FVector& OutVector, const FString& Path) { return GetVectorValue(Section, Key, OutVector, Path); }
 
     // Every value of the key in the order added; returns their number. OutArray is emptied.
     int32 GetArrayValues(const TCHAR* Section, const TCHAR* Key, TArray<FString>& OutArray, const FString& Path);

@@ -822,10 +822,15 @@ uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
         {
             Stored = uint64(UPTRINT(Object));
             std::memcpy(Bytes(iCode), &Stored, sizeof(Stored));
+            // The archive keeps no address of Object: GCC's report of a dangling pointer here is
+            // false (it loses track of the local through the archive's virtual call).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
             if (bClassSlot && Object != nullptr && Object->IsA(ULinkerPlaceholderClass::StaticClass()))
             {
                 static_cast<ULinkerPlaceholderClass*>(Object)->AddReferencingScriptSlot(this, iCode);
             }
+#pragma GCC diagnostic pop
         }
         iCode += 8;
     };
@@ -848,9 +853,14 @@ uint8 UStruct::SerializeBytecodeExpr(int32& iCode, FArchive& Ar)
         }
         if (!Ar.IsSaving())
         {
+            // Name is a local of this call, read before it ends: GCC's dangling-pointer report
+            // here is false (it loses track of the local through the archive's virtual call).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
             Words[0] = Name.GetComparisonIndex();
             Words[1] = Name.GetComparisonIndex();
             Words[2] = Name.GetNumber();
+#pragma GCC diagnostic pop
             std::memcpy(Bytes(iCode), Words, sizeof(Words));
         }
         iCode += 12;

@@ -264,23 +264,23 @@ VT_IMPLEMENT_STRUCT_FAMILY(FStringClassReference, FStringAssetReference, VT_CORE
 VT_CORE_STRUCT_NO_OPS(FInterpCurvePointFloat, 0,
                       VT_PROPERTY(InVal, ScalarFlags) VT_PROPERTY(OutVal, ScalarFlags)
                       VT_PROPERTY(ArriveTangent, ScalarFlags) VT_PROPERTY(LeaveTangent, ScalarFlags)
-                      VT_STRUCT_MEMBER("InterpMode", uint8, VT_MEMBER_OFFSET(FInterpCurvePointFloat, InterpMode), ScalarFlags))
+                      VT_PROPERTY(InterpMode, ScalarFlags))
 VT_CORE_STRUCT_NO_OPS(FInterpCurvePointVector2D, 0,
                       VT_PROPERTY(InVal, ScalarFlags) VT_PROPERTY(OutVal, StructFieldFlags)
                       VT_PROPERTY(ArriveTangent, StructFieldFlags) VT_PROPERTY(LeaveTangent, StructFieldFlags)
-                      VT_STRUCT_MEMBER("InterpMode", uint8, VT_MEMBER_OFFSET(FInterpCurvePointVector2D, InterpMode), ScalarFlags))
+                      VT_PROPERTY(InterpMode, ScalarFlags))
 VT_CORE_STRUCT_NO_OPS(FInterpCurvePointVector, 0,
                       VT_PROPERTY(InVal, ScalarFlags) VT_PROPERTY(OutVal, StructFieldFlags)
                       VT_PROPERTY(ArriveTangent, StructFieldFlags) VT_PROPERTY(LeaveTangent, StructFieldFlags)
-                      VT_STRUCT_MEMBER("InterpMode", uint8, VT_MEMBER_OFFSET(FInterpCurvePointVector, InterpMode), ScalarFlags))
+                      VT_PROPERTY(InterpMode, ScalarFlags))
 VT_CORE_STRUCT_NO_OPS(FInterpCurvePointTwoVectors, 0,
                       VT_PROPERTY(InVal, ScalarFlags) VT_PROPERTY(OutVal, StructFieldFlags)
                       VT_PROPERTY(ArriveTangent, StructFieldFlags) VT_PROPERTY(LeaveTangent, StructFieldFlags)
-                      VT_STRUCT_MEMBER("InterpMode", uint8, VT_MEMBER_OFFSET(FInterpCurvePointTwoVectors, InterpMode), ScalarFlags))
+                      VT_PROPERTY(InterpMode, ScalarFlags))
 VT_CORE_STRUCT_NO_OPS(FInterpCurvePointLinearColor, 0,
                       VT_PROPERTY(InVal, ScalarFlags) VT_PROPERTY(OutVal, StructFieldFlags)
                       VT_PROPERTY(ArriveTangent, StructFieldFlags) VT_PROPERTY(LeaveTangent, StructFieldFlags)
-                      VT_STRUCT_MEMBER("InterpMode", uint8, VT_MEMBER_OFFSET(FInterpCurvePointLinearColor, InterpMode), ScalarFlags))
+                      VT_PROPERTY(InterpMode, ScalarFlags))
 VT_CORE_STRUCT_NO_OPS(FInterpCurveFloat, 0, VT_PROPERTY(Points, ArrayFieldFlags))
 VT_CORE_STRUCT_NO_OPS(FInterpCurveVector2D, 0, VT_PROPERTY(Points, ArrayFieldFlags))
 VT_CORE_STRUCT_NO_OPS(FInterpCurveVector, 0, VT_PROPERTY(Points, ArrayFieldFlags))
@@ -376,11 +376,11 @@ namespace
     // Whether the upper bound Upper reaches past the lower bound Lower.
     bool BoundsMeet(const FFloatRangeBound& Upper, const FFloatRangeBound& Lower)
     {
-        if (Upper.Type == uint8(ERangeBoundType::Open) || Lower.Type == uint8(ERangeBoundType::Open))
+        if (Upper.Type == ERangeBoundTypes::Open || Lower.Type == ERangeBoundTypes::Open)
         {
             return true;
         }
-        if (Upper.Type == uint8(ERangeBoundType::Inclusive) && Lower.Type == uint8(ERangeBoundType::Inclusive))
+        if (Upper.Type == ERangeBoundTypes::Inclusive && Lower.Type == ERangeBoundTypes::Inclusive)
         {
             return Upper.Value >= Lower.Value;
         }

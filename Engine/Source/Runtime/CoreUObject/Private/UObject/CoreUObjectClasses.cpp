@@ -66,6 +66,11 @@ VT_IMPLEMENT_INTRINSIC_CLASS(UInterface, UObject,
 VT_IMPLEMENT_INTRINSIC_CLASS(UField, UObject,
     Class->EmitObjectReference(VT_MEMBER_OFFSET(UField, Next), FName(TEXT("Next")));)
 
+void UStruct::AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector)
+{
+    VtReflection::AddNoReferencedObjects(InThis, Collector);
+}
+
 VT_IMPLEMENT_INTRINSIC_CLASS(UStruct, UObject,
     Class->EmitObjectReference(VT_MEMBER_OFFSET(UStruct, SuperStruct), FName(TEXT("SuperStruct")));
     Class->EmitObjectReference(VT_MEMBER_OFFSET(UStruct, Children), FName(TEXT("Children")));

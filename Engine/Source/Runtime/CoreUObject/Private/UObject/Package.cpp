@@ -102,4 +102,5 @@ bool HasNoOtherAssets(UPackage* Package, UObject* Asset)
 }
 
 VT_IMPLEMENT_INTRINSIC_CLASS(UPackage, UObject,
+    Class->InstanceReferenceReporter = &UStruct::AddReferencedObjects;
     Class->EmitObjectReference(VT_MEMBER_OFFSET(UPackage, MetaData), FName(TEXT("MetaData")));)

@@ -87,6 +87,10 @@ public:
     UProperty* PostConstructChain = nullptr;
     TArray<UObject*> ScriptObjectReferences;
 
+    // Forwards to the object's default hook, so reports nothing; functions, script structures
+    // and packages pass this same hook, and their reference token streams call it.
+    static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
+
     // Static-construction form used by the built-in classes of the object system.
     UStruct(EStaticConstructor, int32 InSize, int32 InAlignment, EObjectFlags InFlags);
     explicit UStruct(const FObjectInitializer& ObjectInitializer, UStruct* InSuperStruct = nullptr,

@@ -89,8 +89,8 @@ struct FInt32Interval
     int32 Max = 0;
 };
 
-// The kind of a range bound (ERangeBoundTypes).
-enum class ERangeBoundType : uint8
+// The kind of a range bound.
+enum class ERangeBoundTypes : uint8
 {
     Exclusive = 0,
     Inclusive = 1,
@@ -99,7 +99,7 @@ enum class ERangeBoundType : uint8
 
 struct FFloatRangeBound
 {
-    uint8 Type = uint8(ERangeBoundType::Open);
+    ERangeBoundTypes Type = ERangeBoundTypes::Open;
     float Value = 0.f;
 };
 
@@ -115,7 +115,7 @@ struct FFloatRange
 
 struct FInt32RangeBound
 {
-    uint8 Type = uint8(ERangeBoundType::Open);
+    ERangeBoundTypes Type = ERangeBoundTypes::Open;
     int32 Value = 0;
 };
 
@@ -166,6 +166,11 @@ UScriptStruct* GetFallbackStruct();
 // Builds every core structure (from "Vector" to "FallbackStruct") and puts each, in that
 // order, in front of Owner's Children; returns the number linked.
 int32 LinkCoreStructs(UStruct* Owner);
+
+// The core enumerations that members of the core structures hold, as property types: their
+// byte properties link to the enumerations of the same names.
+VT_REFLECTED_ENUM(EInterpCurveMode)
+VT_REFLECTED_ENUM(ERangeBoundTypes)
 
 // The core structures as property types.
 VT_REFLECTED_STRUCT(FVector)
