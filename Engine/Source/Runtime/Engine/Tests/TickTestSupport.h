@@ -8,6 +8,7 @@
 #include "Async/TaskGraph.h"
 #include "Engine/Level.h"
 #include "Engine/World.h"
+#include "EngineConsoleVariables.h"
 #include "HAL/ConsoleManager.h"
 #include "HAL/CriticalSection.h"
 #include "HAL/PlatformProcess.h"
@@ -139,14 +140,11 @@ namespace TickTest
         std::function<void()> OnTick;
     };
 
-    // Makes the variable when the Engine module has not registered it, then sets it.
+    // Sets one of the tick scheduler's console variables as the console would.
     inline void SetTickVariable(const TCHAR* Name, int32 Value)
     {
         IConsoleVariable* Variable = FConsoleManager::Get().FindVariable(Name);
-        if (Variable == nullptr)
-        {
-            Variable = FConsoleManager::Get().RegisterIntVariable(Name, 0, TEXT(""), 0);
-        }
+        ASSERT_NE(Variable, nullptr);
         Variable->SetFromInt(Value, EConsoleSetBy::Console);
     }
 
@@ -170,8 +168,9 @@ namespace TickTest
             FTaskGraph::Get().AttachThread(ETaskThread::GameThread);
             GameThreadId = FPlatformTLS::GetCurrentThreadId();
             SetCores(2);
-            SetTickVariable(TEXT("AllowAsyncComponentTicks"), 0);
-            SetTickVariable(TEXT("AllowConcurrentTickQueue"), 0);
+            // Changing a variable records who did it in its flags; keep the flags to put back.
+            SavedAsyncFlags = EngineConsoleVariables::CVarAllowAsyncComponentTicks->GetFlagWord();
+            SavedConcurrentFlags = EngineConsoleVariables::CVarAllowConcurrentTickQueue->GetFlagWord();
             World = NewWorld();
         }
 
@@ -181,7 +180,12 @@ namespace TickTest
             FTickTaskManager::SetPhysicalCoreCountOverride(0);
             SetTickVariable(TEXT("AllowAsyncComponentTicks"), 0);
             SetTickVariable(TEXT("AllowConcurrentTickQueue"), 0);
+            EngineConsoleVariables::CVarAllowAsyncComponentTicks->SetFlagWord(SavedAsyncFlags);
+            EngineConsoleVariables::CVarAllowConcurrentTickQueue->SetFlagWord(SavedConcurrentFlags);
         }
+
+        uint32 SavedAsyncFlags = 0;
+        uint32 SavedConcurrentFlags = 0;
 
         static void SetCores(int32 Count) { FTickTaskManager::SetPhysicalCoreCountOverride(Count); }
 

@@ -16,10 +16,10 @@
 #include "Tick/TickTaskManager.h"
 
 #include "CoreGlobals.h"
+#include "EngineConsoleVariables.h"
 #include "Engine/Level.h"
 #include "Engine/World.h"
 #include "HAL/ConsoleManager.h"
-#include "HAL/IConsoleManager.h"
 #include "HAL/PlatformMisc.h"
 #include "Containers/Set.h"
 #include "Misc/AutoRegisteredExec.h"
@@ -51,30 +51,6 @@ namespace
         const int32 Override = GPhysicalCoreCountOverride.load(std::memory_order_relaxed);
         return Override > 0 ? Override : FPlatformMisc::NumberOfCores();
     }
-
-    // The tick console variables, found by name once they are registered.
-    class FTickConsoleVariable
-    {
-    public:
-        explicit FTickConsoleVariable(const TCHAR* InName) : Name(InName) {}
-
-        int32 GetValue()
-        {
-            if (Variable == nullptr)
-            {
-                Variable = FConsoleManager::Get().FindVariable(Name);
-            }
-            return Variable != nullptr ? Variable->GetIntValue() : 0;
-        }
-
-    private:
-        const TCHAR* Name;
-        IConsoleVariable* Variable = nullptr;
-    };
-
-    FTickConsoleVariable CVarAllowAsyncComponentTicks(TEXT("AllowAsyncComponentTicks"));
-    FTickConsoleVariable CVarAllowConcurrentTickQueue(TEXT("AllowConcurrentTickQueue"));
-    FTickConsoleVariable CVarLogTicks(TEXT("LogTicks"));
 
     const TCHAR* const GTickingGroupNames[] = {
         TEXT("TG_PrePhysics"),   TEXT("TG_StartPhysics"), TEXT("TG_DuringPhysics"), TEXT("TG_EndPhysics"),
@@ -239,8 +215,8 @@ public:
 
     void StartFrame()
     {
-        bWorkerTicksAllowed = PhysicalCoreCount() >= 3 && CVarAllowAsyncComponentTicks.GetValue() != 0;
-        bLogTicks = CVarLogTicks.GetValue() != 0;
+        bWorkerTicksAllowed = PhysicalCoreCount() >= 3 && EngineConsoleVariables::CVarAllowAsyncComponentTicks.GetValueOnGameThread() != 0;
+        bLogTicks = EngineConsoleVariables::CVarLogTicks.GetValueOnGameThread() != 0;
         for (int32 Group = 0; Group < TG_MAX; ++Group)
         {
             TickCompletionEvents[Group].Empty();
@@ -728,7 +704,7 @@ namespace
 
             const int32 Workers = FTaskGraph::Get().WorkerCount();
             if (PhysicalCoreCount() >= 3 && Workers >= 2 && Total >= 20 * Workers
-                && CVarAllowConcurrentTickQueue.GetValue() != 0)
+                && EngineConsoleVariables::CVarAllowConcurrentTickQueue.GetValueOnGameThread() != 0)
             {
                 StartParallelQueue(Total, Workers);
                 return;
