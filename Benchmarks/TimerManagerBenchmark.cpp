@@ -1,6 +1,6 @@
 // 100,000 one-shot timers with spread-out delays set on a timer manager and fired by ticking
 // its clock until all have run, against std::priority_queue holding (expiry, callback) pairs
-// driven the same way.
+// driven the same way. The manager is measured fresh each round and kept across rounds.
 #include "CoreGlobals.h"
 #include "TimerManager.h"
 
@@ -37,23 +37,40 @@ namespace
         ++GCalls;
     }
 
-    void TimerManager_SetAndFire(benchmark::State& State)
+    void SetAndFireAll(FTimerManager& Timers)
     {
         const std::vector<float>& Values = Delays();
         const FTimerNativeDelegate Callback = FTimerNativeDelegate::CreateStatic(&CountCall);
+        for (float Delay : Values)
+        {
+            FTimerId Id = InvalidTimerId;
+            Timers.SetTimer(Id, Callback, Delay, false);
+        }
+        for (int32 Tick = 0; Tick <= NumTicks + 1; ++Tick)
+        {
+            GFrameCounter.fetch_add(1);
+            Timers.Tick(0.01f);
+        }
+    }
+
+    // A fresh manager per round: its arrays grow from empty each time.
+    void TimerManager_SetAndFire(benchmark::State& State)
+    {
         for (auto _ : State)
         {
             FTimerManager Timers;
-            for (float Delay : Values)
-            {
-                FTimerId Id = InvalidTimerId;
-                Timers.SetTimer(Id, Callback, Delay, false);
-            }
-            for (int32 Tick = 0; Tick <= NumTicks + 1; ++Tick)
-            {
-                GFrameCounter.fetch_add(1);
-                Timers.Tick(0.01f);
-            }
+            SetAndFireAll(Timers);
+        }
+        State.SetItemsProcessed(State.iterations() * NumTimers);
+    }
+
+    // One manager for every round, as a world keeps its manager: the arrays keep their room.
+    void TimerManager_SetAndFireReused(benchmark::State& State)
+    {
+        FTimerManager Timers;
+        for (auto _ : State)
+        {
+            SetAndFireAll(Timers);
         }
         State.SetItemsProcessed(State.iterations() * NumTimers);
     }
@@ -93,4 +110,5 @@ namespace
 }
 
 BENCHMARK(TimerManager_SetAndFire)->Unit(benchmark::kMillisecond);
+BENCHMARK(TimerManager_SetAndFireReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(PriorityQueue_SetAndFire)->Unit(benchmark::kMillisecond);

@@ -157,7 +157,7 @@ void FTimerManager::HeapRemoveAt(int32 Index)
     {
         ActiveHeap[Index] = std::move(ActiveHeap[Last]);
     }
-    ActiveHeap.RemoveAt(Last);
+    ActiveHeap.RemoveAt(Last, 1, false);
     if (Index < ActiveHeap.Num())
     {
         HeapSiftDown(Index);
@@ -249,10 +249,10 @@ void FTimerManager::RemoveEntry(const FTimerEntry& Entry, int32 Index)
     switch (Entry.State)
     {
     case ETimerState::Pending:
-        PendingList.RemoveAtSwap(Index);
+        PendingList.RemoveAtSwap(Index, 1, false);
         break;
     case ETimerState::Paused:
-        PausedList.RemoveAtSwap(Index);
+        PausedList.RemoveAtSwap(Index, 1, false);
         break;
     case ETimerState::Active:
         HeapRemoveAt(Index);
@@ -425,7 +425,7 @@ void FTimerManager::PauseTimerEntry(FTimerEntry* Entry, int32 Index)
     Paused.State = ETimerState::Paused;
     if (PreviousState == ETimerState::Pending)
     {
-        PendingList.RemoveAtSwap(Index);
+        PendingList.RemoveAtSwap(Index, 1, false);
     }
     else
     {
@@ -454,7 +454,7 @@ void FTimerManager::UnPauseTimer(FTimerId Id)
 void FTimerManager::UnPauseTimerAt(int32 PausedIndex)
 {
     FTimerEntry Entry = std::move(PausedList[PausedIndex]);
-    PausedList.RemoveAtSwap(PausedIndex);
+    PausedList.RemoveAtSwap(PausedIndex, 1, false);
     if (HasTickedThisFrame())
     {
         Entry.State = ETimerState::Active;
@@ -513,5 +513,5 @@ void FTimerManager::Tick(float DeltaTime)
         Entry.ExpireTime += ClockTime;
         HeapPush(std::move(Entry));
     }
-    PendingList.Empty();
+    PendingList.Reset();
 }
