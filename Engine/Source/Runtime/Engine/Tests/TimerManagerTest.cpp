@@ -3,6 +3,13 @@
 #include "TimerManager.h"
 
 #include "CoreGlobals.h"
+#include "UObject/Object.h"
+#include "UObject/ObjectInitializer.h"
+#include "UObject/Package.h"
+#include "UObject/ReflectionTraits.h"
+#include "UObject/UObjectBase.h"
+#include "UObject/UObjectGlobals.h"
+#include "UObject/UObjectRegistration.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +17,20 @@
 #include <functional>
 #include <random>
 #include <vector>
+
+// A target for script-level timers: a function without parameters, called by name.
+class UTimerTestTarget : public UObject
+{
+    VT_DECLARE_CLASS(UTimerTestTarget, UObject, 0, 0, "/Script/TimerTests", "Game")
+public:
+    explicit UTimerTestTarget(const FObjectInitializer& ObjectInitializer) : UObject(ObjectInitializer) {}
+
+    int32 Pings = 0;
+    void Ping() { ++Pings; }
+};
+
+VT_IMPLEMENT_CLASS(UTimerTestTarget, UObject,
+    VT_FUNCTION(Ping, 0))
 
 namespace
 {
@@ -260,4 +281,48 @@ TEST_F(TimerManagerTest, HeapFiresInExpiryOrderAfterRemovals)
         }
     }
     EXPECT_EQ(Fired, Expected);
+}
+
+TEST_F(TimerManagerTest, ScriptTimersByObjectAndFunctionName)
+{
+    if (!UObjectInitialized())
+    {
+        StaticUObjectInit();
+    }
+    ProcessCompiledInRegistrations();
+    UTimerTestTarget* Target = NewObject<UTimerTestTarget>(GetTransientPackageObject());
+    UTimerTestTarget* Other = NewObject<UTimerTestTarget>(GetTransientPackageObject());
+
+    FTimerId Looping = InvalidTimerId;
+    FTimerId Missing = InvalidTimerId;
+    FTimerId OtherId = InvalidTimerId;
+    FTimerId Native = InvalidTimerId;
+    Timers.SetTimer(Looping, FTimerCallback(FTimerDynamicDelegate(Target, FName(TEXT("Ping")))), 1.0f, true);
+    Timers.SetTimer(Missing, FTimerCallback(FTimerDynamicDelegate(Target, FName(TEXT("NoSuchFunction")))), 1.0f, true);
+    Timers.SetTimer(OtherId, FTimerCallback(FTimerDynamicDelegate(Other, FName(TEXT("Ping")))), 1.0f, true);
+    Timers.SetTimer(Native, Call([] {}), 1.0f, true);
+    EXPECT_EQ(Timers.FindTimerIdForFunction(Target, FName(TEXT("Ping"))), Looping);
+    EXPECT_EQ(Timers.FindTimerIdForFunction(Other, FName(TEXT("Ping"))), OtherId);
+    EXPECT_EQ(Timers.FindTimerIdForFunction(Target, FName(TEXT("Pong"))), InvalidTimerId);
+
+    TickFrame(0.0f);
+    TickFrame(1.5f);
+    EXPECT_EQ(Target->Pings, 1);
+    EXPECT_EQ(Other->Pings, 1);
+    // A callback without its function is skipped; the looping timer stays with its id.
+    EXPECT_TRUE(Timers.TimerExists(Missing));
+
+    // Only timers bound to the object go; a name the object lacks is not bound to it.
+    Timers.PauseTimer(Looping);
+    Timers.ClearTimersOfObject(Target);
+    EXPECT_FALSE(Timers.TimerExists(Looping));
+    EXPECT_TRUE(Timers.TimerExists(Missing));
+    EXPECT_TRUE(Timers.TimerExists(OtherId));
+    EXPECT_TRUE(Timers.TimerExists(Native));
+
+    // An object that is gone is skipped without a message; its timer keeps running.
+    Other->MarkPendingKill();
+    TickFrame(1.0f);
+    EXPECT_EQ(Other->Pings, 1);
+    EXPECT_TRUE(Timers.TimerExists(OtherId));
 }
