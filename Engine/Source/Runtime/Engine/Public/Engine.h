@@ -9,3 +9,8 @@
 #include "Commandlets/Commandlet.h"
 #include "Commandlets/SmokeTestCommandlet.h"
 #include "Platform/GenericPlatformFeatures.h"
+#include "Engine/EngineBaseTypes.h"
+#include "Engine/Level.h"
+#include "Engine/World.h"
+#include "Tick/TickTaskManager.h"
+#include "TimerManager.h"
