@@ -5,8 +5,10 @@
 //
 // Texts are found through a hash index: an open-addressing set of entry pointers with
 // linear probing, a power of two in size and never more than half full, so that a
-// look-up stays a probe or two however many names exist. Look-ups probe it without a
-// lock. Additions take the table lock, probe again (another thread may have added the
+// look-up stays a probe or two however many names exist. Each slot also carries the top
+// 16 bits of its entry's hash, so a probe passes over other entries without reading
+// them: at a million names the one slot read is the only likely cache miss besides the
+// entry that matches. Look-ups probe the index without a lock. Additions take the table lock, probe again (another thread may have added the
 // text meanwhile), write the entry completely, publish it with compare-and-swap into its
 // slot of the entry array, and only then store it into a free slot of the index.
 //
@@ -79,35 +81,43 @@ struct FNameTable::FHashIndex
 
     static constexpr uint32 InitialSlots = 4096;
 
-    FORCEINLINE std::atomic<FNameTableEntry*>* GetSlots() { return reinterpret_cast<std::atomic<FNameTableEntry*>*>(this + 1); }
-    FORCEINLINE const std::atomic<FNameTableEntry*>* GetSlots() const { return reinterpret_cast<const std::atomic<FNameTableEntry*>*>(this + 1); }
+    // A slot is 0 when free, else the entry's address in the low 48 bits (user-space
+    // addresses of x86-64 Linux fit in 47) and the top 16 bits of its hash above them.
+    static constexpr uint64 AddressMask = (uint64(1) << 48) - 1;
+
+    static FORCEINLINE uint64 GetTag(uint32 Hash) { return uint64(Hash >> 16) << 48; }
+    static FORCEINLINE FNameTableEntry* GetSlotEntry(uint64 Slot) { return reinterpret_cast<FNameTableEntry*>(UPTRINT(Slot & AddressMask)); }
+
+    FORCEINLINE std::atomic<uint64>* GetSlots() { return reinterpret_cast<std::atomic<uint64>*>(this + 1); }
+    FORCEINLINE const std::atomic<uint64>* GetSlots() const { return reinterpret_cast<const std::atomic<uint64>*>(this + 1); }
     FORCEINLINE uint32 GetHomeSlot(uint32 Hash) const { return (Hash * 0x9E3779B1u) >> Shift; }
 
     // A new empty index of SlotCount slots (a power of two).
     static FHashIndex* Create(uint32 SlotCount, FHashIndex* Previous)
     {
-        static_assert(sizeof(FHashIndex) % alignof(std::atomic<FNameTableEntry*>) == 0, "The slots follow the header");
-        const SIZE_T Bytes = sizeof(FHashIndex) + SIZE_T(SlotCount) * sizeof(std::atomic<FNameTableEntry*>);
+        static_assert(sizeof(FHashIndex) % alignof(std::atomic<uint64>) == 0, "The slots follow the header");
+        const SIZE_T Bytes = sizeof(FHashIndex) + SIZE_T(SlotCount) * sizeof(std::atomic<uint64>);
         void* Memory = FMemory::Malloc(Bytes, alignof(FHashIndex));
         FMemory::Memzero(Memory, Bytes);
         FHashIndex* Index = new (Memory) FHashIndex();
         Index->Mask = SlotCount - 1;
         Index->Shift = 32u - uint32(__builtin_ctz(SlotCount));
         Index->Previous = Previous;
-        new (Index->GetSlots()) std::atomic<FNameTableEntry*>[SlotCount];
+        new (Index->GetSlots()) std::atomic<uint64>[SlotCount];
         return Index;
     }
 
     // Stores Entry into the first free slot of its probe sequence (under the lock).
     void Insert(FNameTableEntry* Entry)
     {
-        std::atomic<FNameTableEntry*>* Slots = GetSlots();
+        VT_CHECK((UPTRINT(Entry) & ~UPTRINT(AddressMask)) == 0);
+        std::atomic<uint64>* Slots = GetSlots();
         uint32 Slot = GetHomeSlot(Entry->Hash);
-        while (Slots[Slot].load(std::memory_order_relaxed) != nullptr)
+        while (Slots[Slot].load(std::memory_order_relaxed) != 0)
         {
             Slot = (Slot + 1) & Mask;
         }
-        Slots[Slot].store(Entry, std::memory_order_release);
+        Slots[Slot].store(uint64(UPTRINT(Entry)) | GetTag(Entry->Hash), std::memory_order_release);
         ++NumUsed;
     }
 };
@@ -116,18 +126,23 @@ template <typename CharType>
 FORCEINLINE FNameTableEntry* FNameTable::FindEntry(const FHashIndex* Index, const CharType* Text, uint32 Hash)
 {
     using FKind = TNameKind<CharType>;
-    const std::atomic<FNameTableEntry*>* Slots = Index->GetSlots();
-    // The index is never more than half full, so an empty slot ends every probe.
+    const std::atomic<uint64>* Slots = Index->GetSlots();
+    const uint64 Tag = FHashIndex::GetTag(Hash);
+    // The index is never more than half full, so a free slot ends every probe.
     for (uint32 Slot = Index->GetHomeSlot(Hash);; Slot = (Slot + 1) & Index->Mask)
     {
-        FNameTableEntry* Entry = Slots[Slot].load(std::memory_order_acquire);
-        if (Entry == nullptr)
+        const uint64 Value = Slots[Slot].load(std::memory_order_acquire);
+        if (Value == 0)
         {
             return nullptr;
         }
-        if (Entry->Hash == Hash && Entry->IsWide() == FKind::bIsWide && FCharStringOps::Stricmp(FKind::GetText(Entry), Text) == 0)
+        if ((Value & ~FHashIndex::AddressMask) == Tag)
         {
-            return Entry;
+            FNameTableEntry* Entry = FHashIndex::GetSlotEntry(Value);
+            if (Entry->Hash == Hash && Entry->IsWide() == FKind::bIsWide && FCharStringOps::Stricmp(FKind::GetText(Entry), Text) == 0)
+            {
+                return Entry;
+            }
         }
     }
 }
@@ -182,12 +197,12 @@ void FNameTable::AddToHashIndex(FNameTableEntry* Entry)
     if (uint32(Current->NumUsed + 1) * 2 > Current->Mask + 1)
     {
         FHashIndex* Grown = FHashIndex::Create((Current->Mask + 1) * 2, Current);
-        const std::atomic<FNameTableEntry*>* OldSlots = Current->GetSlots();
+        const std::atomic<uint64>* OldSlots = Current->GetSlots();
         for (uint32 Slot = 0; Slot <= Current->Mask; ++Slot)
         {
-            if (FNameTableEntry* Existing = OldSlots[Slot].load(std::memory_order_relaxed))
+            if (const uint64 Value = OldSlots[Slot].load(std::memory_order_relaxed))
             {
-                Grown->Insert(Existing);
+                Grown->Insert(FHashIndex::GetSlotEntry(Value));
             }
         }
         HashIndex.store(Grown, std::memory_order_release);
