@@ -1,6 +1,8 @@
 // Reading and writing a document of about 10 MB: the engine's reader with its tree
-// builder and its writer against RapidJSON and nlohmann-json. The engine reads UTF-16
-// text, the other two UTF-8 text of the same document; writing walks an already built tree.
+// builder and its writer against RapidJSON's DOM and nlohmann-json. The engine reads
+// UTF-16 text, the other two UTF-8 text of the same document; writing walks an already
+// built tree. "Read" times the document to its value tree, the tree freed outside the
+// timing; "ReadAndFree" times both.
 #include "Json.h"
 #include "../Engine/Source/Runtime/Json/Fuzz/JsonTreeWriter.h"
 
@@ -57,6 +59,7 @@ namespace
 
 }
 
+template <bool bTimeFree>
 static void BM_Engine_Read(benchmark::State& State)
 {
     const FString& Document = GetDocumentUtf16();
@@ -70,35 +73,67 @@ static void BM_Engine_Read(benchmark::State& State)
             break;
         }
         benchmark::DoNotOptimize(Root.Get());
+        if (!bTimeFree)
+        {
+            State.PauseTiming();
+        }
+        Root.Reset();
+        if (!bTimeFree)
+        {
+            State.ResumeTiming();
+        }
     }
     State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(GetDocumentUtf8().size()));
 }
-BENCHMARK(BM_Engine_Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine_Read<false>)->Name("BM_Engine_Read")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine_Read<true>)->Name("BM_Engine_ReadAndFree")->Unit(benchmark::kMillisecond);
 
+template <bool bTimeFree>
 static void BM_RapidJson_Read(benchmark::State& State)
 {
     const std::string& Document = GetDocumentUtf8();
     for (auto _ : State)
     {
-        rapidjson::Document Root;
-        Root.Parse(Document.c_str(), Document.size());
-        benchmark::DoNotOptimize(Root.HasParseError());
+        auto* Root = new rapidjson::Document();
+        Root->Parse(Document.c_str(), Document.size());
+        benchmark::DoNotOptimize(Root->HasParseError());
+        if (!bTimeFree)
+        {
+            State.PauseTiming();
+        }
+        delete Root;
+        if (!bTimeFree)
+        {
+            State.ResumeTiming();
+        }
     }
     State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Document.size()));
 }
-BENCHMARK(BM_RapidJson_Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJson_Read<false>)->Name("BM_RapidJson_Read")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJson_Read<true>)->Name("BM_RapidJson_ReadAndFree")->Unit(benchmark::kMillisecond);
 
+template <bool bTimeFree>
 static void BM_Nlohmann_Read(benchmark::State& State)
 {
     const std::string& Document = GetDocumentUtf8();
     for (auto _ : State)
     {
-        nlohmann::json Root = nlohmann::json::parse(Document);
-        benchmark::DoNotOptimize(Root.size());
+        auto* Root = new nlohmann::json(nlohmann::json::parse(Document));
+        benchmark::DoNotOptimize(Root->size());
+        if (!bTimeFree)
+        {
+            State.PauseTiming();
+        }
+        delete Root;
+        if (!bTimeFree)
+        {
+            State.ResumeTiming();
+        }
     }
     State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Document.size()));
 }
-BENCHMARK(BM_Nlohmann_Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nlohmann_Read<false>)->Name("BM_Nlohmann_Read")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nlohmann_Read<true>)->Name("BM_Nlohmann_ReadAndFree")->Unit(benchmark::kMillisecond);
 
 static void BM_Engine_Write(benchmark::State& State)
 {

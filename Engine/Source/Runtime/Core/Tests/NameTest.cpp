@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -598,6 +599,185 @@ TEST(Name, ConcurrentAddsAgreeOnIndices)
         delete Adders[ThreadIndex];
     }
     delete Start;
+}
+
+namespace
+{
+    // "NameTestMany<Serial>", upper-cased when asked; no "_" before the digits, so nothing
+    // is split off. Returns the length.
+    int32 MakeManyText(int32 Serial, bool bUpper, TCHAR (&Out)[32])
+    {
+        const TCHAR* Stem = bUpper ? TEXT("NAMETESTMANY") : TEXT("NameTestMany");
+        int32 Length = 0;
+        for (; Stem[Length] != 0; ++Length)
+        {
+            Out[Length] = Stem[Length];
+        }
+        TCHAR Digits[12];
+        int32 NumDigits = 0;
+        do
+        {
+            Digits[NumDigits++] = TCHAR('0' + Serial % 10);
+            Serial /= 10;
+        } while (Serial != 0);
+        while (NumDigits > 0)
+        {
+            Out[Length++] = Digits[--NumDigits];
+        }
+        Out[Length] = 0;
+        return Length;
+    }
+}
+
+TEST(Name, AMillionNamesAreFoundAgainByTextAndIndex)
+{
+    // Far beyond the first size of the hash index, so it has grown many times.
+    constexpr int32 Count = 1000000;
+    TArray<int32> Indices;
+    Indices.SetNumUninitialized(Count);
+    TCHAR Text[32];
+    for (int32 Serial = 0; Serial < Count; ++Serial)
+    {
+        MakeManyText(Serial, false, Text);
+        const FName Name(Text);
+        ASSERT_EQ(Name.GetNumber(), 0) << Serial;
+        ASSERT_GE(Name.GetComparisonIndex(), int32(NAME_MaxHardcodedNameIndex)) << Serial;
+        Indices[Serial] = Name.GetComparisonIndex();
+    }
+
+    FNameTable& Table = FNameTable::Get();
+    int32 Mismatches = 0;
+    int32 FirstMismatch = -1;
+    for (int32 Serial = 0; Serial < Count; ++Serial)
+    {
+        // By text, in another letter case and without adding.
+        const int32 Length = MakeManyText(Serial, true, Text);
+        const FName Found(Text, ENameFindMode::Find);
+        // By index: the entry holds the text as first added.
+        MakeManyText(Serial, false, Text);
+        const FNameTableEntry* Entry = Table.GetEntry(Indices[Serial]);
+        bool bMatches = Found.GetComparisonIndex() == Indices[Serial] && Found.GetNumber() == 0 && Entry != nullptr
+            && Entry->GetIndex() == Indices[Serial] && !Entry->IsWide() && Entry->GetNameLength() == Length;
+        for (int32 Position = 0; bMatches && Position < Length; ++Position)
+        {
+            bMatches = Entry->GetAnsiName()[Position] == ANSICHAR(Text[Position]);
+        }
+        if (!bMatches)
+        {
+            FirstMismatch = FirstMismatch < 0 ? Serial : FirstMismatch;
+            ++Mismatches;
+        }
+    }
+    EXPECT_EQ(Mismatches, 0) << "first at serial " << FirstMismatch;
+
+    // Distinct texts got distinct indices (each index holds one text, checked above), and
+    // the names that existed before the index grew are still found.
+    EXPECT_EQ(FName(TEXT("PerformanceCapture"), ENameFindMode::Find).GetComparisonIndex(), 500);
+    EXPECT_EQ(FName(TEXT("none"), ENameFindMode::Find).GetComparisonIndex(), 0);
+    EXPECT_TRUE(FName(TEXT("NameTestMany1000000"), ENameFindMode::Find).IsNone());
+}
+
+TEST(Name, GetEntryOfAnUnfilledIndexIsNull)
+{
+    FNameTable& Table = FNameTable::Get();
+    const int32 Num = Table.Num();
+    // In a created chunk but never filled; in a chunk not created yet; outside the table.
+    const int32 Indices[] = { 24, Num, Num + FNameTable::EntriesPerChunk, FNameTable::MaxEntries - 1,
+                              FNameTable::MaxEntries, -1 };
+    for (const int32 Index : Indices)
+    {
+        EXPECT_EQ(Table.GetEntry(Index), nullptr) << Index;
+    }
+    EXPECT_NE(Table.GetEntry(NAME_Actor), nullptr);
+}
+
+namespace
+{
+    // Looks up texts known to exist, over and over, until told to stop; counts every
+    // look-up that misses or finds the wrong index.
+    class FNameFinder : public FThreadBody
+    {
+    public:
+        FNameFinder(FEvent* InStarted, const TArray<FString>& InTexts, const TArray<int32>& InIndices, const std::atomic<bool>& bInStop)
+            : Started(InStarted)
+            , Texts(InTexts)
+            , Indices(InIndices)
+            , bStop(bInStop)
+        {
+        }
+
+        uint32 Run() override
+        {
+            Started->Trigger();
+            do
+            {
+                for (int32 Which = 0; Which < Texts.Num(); ++Which)
+                {
+                    const FName Found(*Texts[Which], ENameFindMode::Find);
+                    Misses += Found.GetComparisonIndex() == Indices[Which] ? 0 : 1;
+                    ++Lookups;
+                }
+            } while (!bStop.load());
+            return 0;
+        }
+
+        int64 Misses = 0;
+        int64 Lookups = 0;
+
+    private:
+        FEvent* Started;
+        const TArray<FString>& Texts;
+        const TArray<int32>& Indices;
+        const std::atomic<bool>& bStop;
+    };
+}
+
+TEST(Name, LookUpsFindEveryNameWhileOthersAreAdded)
+{
+    TArray<FString> Texts;
+    TArray<int32> Indices;
+    for (int32 Which = 0; Which < 200; ++Which)
+    {
+        Texts.Add(FString::Printf(Which % 4 == 0 ? TEXT("NameTestSeen\u00e9%d") : TEXT("NameTestSeen%d"), Which));
+        Indices.Add(FName(*Texts.Last()).GetComparisonIndex());
+    }
+
+    constexpr int32 NumFinders = 2;
+    std::atomic<bool> bStop{false};
+    FEvent* Started[NumFinders];
+    FNameFinder* Finders[NumFinders];
+    FPlatformThread* Threads[NumFinders];
+    for (int32 Index = 0; Index < NumFinders; ++Index)
+    {
+        Started[Index] = FPlatformProcess::CreateSynchEvent(true);
+        Finders[Index] = new FNameFinder(Started[Index], Texts, Indices, bStop);
+        Threads[Index] = FPlatformProcess::CreateThread();
+        ASSERT_TRUE(Threads[Index]->Start(Finders[Index], TEXT("NameFinder")));
+    }
+    for (FEvent* Event : Started)
+    {
+        Event->Wait();
+    }
+
+    // Enough additions to grow the hash index while the finders run, unless an earlier
+    // run of this test in the process already added them.
+    TCHAR Text[32];
+    for (int32 Serial = 0; Serial < 100000; ++Serial)
+    {
+        MakeManyText(Serial + 2000000, false, Text);
+        const FName Added(Text);
+        ASSERT_FALSE(Added.IsNone());
+    }
+    bStop.store(true);
+    for (int32 Index = 0; Index < NumFinders; ++Index)
+    {
+        Threads[Index]->WaitUntilDone();
+        EXPECT_EQ(Finders[Index]->Misses, 0) << "of " << Finders[Index]->Lookups;
+        EXPECT_GT(Finders[Index]->Lookups, 0);
+        delete Threads[Index];
+        delete Finders[Index];
+        delete Started[Index];
+    }
 }
 
 TEST(NameDeathTest, DuplicateHardcodedIndexIsFatal)

@@ -43,3 +43,25 @@ TEST(WeakPtr, UnownedObjectHasNoSelfReference)
     }
     EXPECT_EQ(Destroyed, 1);
 }
+
+TEST(WeakPtr, MadeSharedObjectDiesWithItsLastOwnerWhileWeakPointersRemain)
+{
+    // MakeShared builds the object inside its counts' block: the object must still be
+    // destroyed with the last owner, not with the last weak pointer.
+    int32 Destroyed = 0;
+    TWeakPtr<FSelfAware> Weak;
+    {
+        TSharedPtr<FSelfAware> Owner = MakeShared<FSelfAware>(&Destroyed);
+        Weak = TWeakPtr<FSelfAware>(Owner);
+        TSharedPtr<FSelfAware> Self = Owner->AsShared();
+        EXPECT_EQ(Self.Get(), Owner.Get());
+        EXPECT_EQ(Owner.GetSharedReferenceCount(), 2);
+
+        TSharedPtr<TSharedFromThis<FSelfAware>> AsBase = std::move(Self);
+        EXPECT_FALSE(Self.IsValid());
+        EXPECT_EQ(Owner.GetSharedReferenceCount(), 2);
+    }
+    EXPECT_EQ(Destroyed, 1);
+    EXPECT_FALSE(Weak.IsValid());
+    EXPECT_FALSE(Weak.Pin().IsValid());
+}

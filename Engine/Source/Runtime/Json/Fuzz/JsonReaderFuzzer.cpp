@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the JSON reader and tree builder, then writes the tree back out
-// and reads it again: the reader must never crash, and what the writer produces must parse.
+// and reads it again: the reader must never crash, and what the writer produces must read
+// back as the same tree.
 #include "Json.h"
 #include "JsonTreeWriter.h"
 
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     }
     TSharedPtr<FJsonRecord> Again;
     if (!FJsonTreeBuilder::ReadObject(FJsonStringPullReader::Create(Written), Again)
-        || Again->GetFields().Num() != Root->GetFields().Num())
+        || !JsonTreeCompare::IsSameRecord(*Root, *Again))
     {
         std::abort();
     }

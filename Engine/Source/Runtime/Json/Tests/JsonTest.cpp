@@ -1,8 +1,12 @@
 // The JSON value model, the reader with its tree builder, and the writer's exact layout.
 #include "Json.h"
+#include "../Fuzz/JsonTreeWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace
@@ -485,4 +489,142 @@ TEST(JsonEmitter, CloseReportsOpenScopesAndStillStoresTheText)
     Nested->WriteObjectEnd();
     EXPECT_TRUE(Nested->Close());
     EXPECT_EQ(ToStd(Indented), "{\r\n\t}");
+}
+
+namespace
+{
+    FString WriteTree(const FJsonRecord& Root)
+    {
+        FString Text;
+        TSharedPtr<FJsonEmitter> Writer = FJsonStringEmitter::Create(&Text);
+        Writer->WriteObjectStart();
+        JsonTreeWriter::WriteRecord(*Writer, Root);
+        Writer->WriteObjectEnd();
+        EXPECT_TRUE(Writer->Close());
+        return Text;
+    }
+}
+
+TEST(JsonReader, NumbersReadAsTheCLibraryReadsThem)
+{
+    // The reader converts most numbers without the C library; each must still give the
+    // very double that the C library gives for the same text.
+    const std::string Longest = "0." + std::string(600, '0') + "1234567890123456789e+605";
+    const char* const Tokens[] = {
+        "0", "-0", "7", "-42", "123456789012345", "-999999999999999", "1234567890123456", "9007199254740993",
+        "-999999999999999999", "999999999999999999", "9999999999999999999", "18446744073709551616", "0.1", "-0.30000000000000004", "1E+10", "2e-3", "0e0", "1.7976931348623157e308",
+        "2.2250738585072014e-308", "4.9406564584124654e-324", "2.4703282292062328e-324", "1e-400", "-1e-400",
+        "1e999", "-1e999", "123456789012345678901234567890.123456789e-10", Longest.c_str(),
+    };
+    for (const char* Token : Tokens)
+    {
+        TSharedPtr<FJsonRecord> Root = Parse(std::string("{\"n\": ") + Token + "}");
+        ASSERT_TRUE(Root.IsValid()) << Token;
+        const double Read = Root->GetNumberField(TEXT("n"));
+        const double Expected = std::strtod(Token, nullptr);
+        EXPECT_TRUE(Read == Expected || (std::isnan(Read) && std::isnan(Expected))) << Token << ": " << Read << " != " << Expected;
+        EXPECT_EQ(std::signbit(Read), std::signbit(Expected)) << Token;
+    }
+}
+
+TEST(JsonEmitter, WritesOnlyFiniteNumbers)
+{
+    const double Largest = std::numeric_limits<double>::max();
+    struct FCase
+    {
+        double Value;
+        const char* Written;
+    };
+    const FCase Cases[] = {
+        { std::numeric_limits<double>::infinity(), "1.7976931348623157e+308" },
+        { -std::numeric_limits<double>::infinity(), "-1.7976931348623157e+308" },
+        { std::numeric_limits<double>::quiet_NaN(), "0" },
+        { -std::numeric_limits<double>::quiet_NaN(), "0" },
+        { Largest, "1.7976931348623157e+308" },
+        { -0.0, "-0" },
+    };
+    for (const FCase& C : Cases)
+    {
+        FString Text;
+        TSharedPtr<FJsonEmitter> Writer = FJsonStringEmitter::Create(&Text);
+        Writer->WriteArrayStart();
+        Writer->WriteValue(C.Value);
+        Writer->WriteArrayEnd();
+        EXPECT_TRUE(Writer->Close());
+        EXPECT_EQ(ToStd(Text), std::string("[ ") + C.Written + " ]") << C.Written;
+
+        FString Named;
+        TSharedPtr<FJsonEmitter> NamedWriter = FJsonStringEmitter::Create(&Named);
+        NamedWriter->WriteObjectStart();
+        NamedWriter->WriteValue(TEXT("v"), C.Value);
+        NamedWriter->WriteObjectEnd();
+        EXPECT_TRUE(NamedWriter->Close());
+        EXPECT_EQ(ToStd(Named), std::string("{\r\n\t\"v\": ") + C.Written + "\r\n}") << C.Written;
+    }
+
+    // A number beyond the range of a double reads as infinity and is written back as the
+    // largest finite double, which reads again.
+    TSharedPtr<FJsonRecord> Root = Parse(R"({"a":1e999, "b": [-1e999]})");
+    ASSERT_TRUE(Root.IsValid());
+    EXPECT_TRUE(std::isinf(Root->GetNumberField(TEXT("a"))));
+    TSharedPtr<FJsonRecord> Again = Parse(ToStd(WriteTree(*Root)));
+    ASSERT_TRUE(Again.IsValid());
+    EXPECT_EQ(Again->GetNumberField(TEXT("a")), Largest);
+    EXPECT_EQ(Again->GetArrayField(TEXT("b"))[0]->AsNumber(), -Largest);
+}
+
+TEST(JsonEmitter, WhatIsReadWritesAndReadsBackTheSame)
+{
+    const char* const Documents[] = {
+        "{}",
+        R"({"a": [], "b": {}, "c": [[], [{}], {"d": []}]})",
+        R"({"s": "plain", "e": "\"\\\/\b\f\n\r\t", "u": "\u00e9\u4e2d\ud83d\ude00\ud800x\udfff", "z": "a\u0000b", "empty": ""})",
+        "{\"raw\": \"tab\there\x01\x1f end\", \"k\\u00e9y\": 1}",
+        R"({"n": [0, -0, 1, -1, 0.1, 1e300, -2.5e-300, 4.9406564584124654e-324, 1e-400, 1e999, -1e999, 9007199254740993]})",
+        R"({"big": 123456789012345678901234567890, "frac": 0.30000000000000004, "exp": 1E+10, "neg": -0.0})",
+        R"({"t": true, "f": FALSE, "n": Null, "mixed": [true, 1, "1", null, [false]]})",
+        R"({"Dup": 1, "dup": 2, "DUP": {"x": 3}, "other": 4})",
+        R"({"deep": {"a": {"b": {"c": {"d": [1, [2, [3, {"e": "f"}]]]}}}}})",
+        R"({"f1":1,"f2":2,"f3":3,"f4":4,"f5":5,"f6":6,"f7":7,"f8":8,"f9":9,"f10":10,"f11":11,"f12":12,"f13":13,)"
+        R"("f14":14,"f15":15,"f16":16,"f17":17,"F3":33,"f18":18,"f19":19})",
+    };
+    for (const char* Document : Documents)
+    {
+        TSharedPtr<FJsonRecord> Root = Parse(Document);
+        ASSERT_TRUE(Root.IsValid()) << Document;
+        const FString Written = WriteTree(*Root);
+        TSharedPtr<FJsonRecord> Again = Parse(ToStd(Written));
+        ASSERT_TRUE(Again.IsValid()) << Document << "\nwritten as\n" << ToStd(Written);
+        EXPECT_TRUE(JsonTreeCompare::IsSameRecord(*Root, *Again)) << Document << "\nwritten as\n" << ToStd(Written);
+        // Writing is stable: the text read back writes the same text again.
+        EXPECT_EQ(ToStd(WriteTree(*Again)), ToStd(Written)) << Document;
+    }
+}
+
+TEST(JsonRecord, ManyFieldsKeepTheirOrderAndIgnoreCase)
+{
+    // Beyond a handful of fields the record looks names up through its index; the answers
+    // must not change when it starts doing so.
+    FJsonRecord Record;
+    for (int32 Index = 0; Index < 40; ++Index)
+    {
+        Record.SetField(FString::Printf(TEXT("Field%d"), Index), Num(Index));
+        for (int32 Earlier = 0; Earlier <= Index; ++Earlier)
+        {
+            ASSERT_EQ(Record.GetNumberField(FString::Printf(TEXT("FIELD%d"), Earlier)), double(Earlier)) << Index;
+        }
+        EXPECT_FALSE(Record.TryGetField(FString::Printf(TEXT("Field%d"), Index + 1)).IsValid());
+    }
+    Record.SetField(TEXT("field7"), Num(70));
+    FString Moved = TEXT("FIELD39");
+    Record.SetField(std::move(Moved), Num(390));
+    Record.SetField(TEXT("Last"), Str("end"));
+    const TArray<FJsonField>& Fields = Record.GetFields();
+    ASSERT_EQ(Fields.Num(), 41);
+    EXPECT_EQ(ToStd(Fields[7].Name), "field7");
+    EXPECT_EQ(Fields[7].Value->AsNumber(), 70.0);
+    EXPECT_EQ(ToStd(Fields[39].Name), "FIELD39");
+    EXPECT_EQ(Record.GetNumberField(TEXT("field39")), 390.0);
+    EXPECT_EQ(ToStd(Fields[40].Name), "Last");
+    EXPECT_EQ(ToStd(Record.GetStringField(TEXT("LAST"))), "end");
 }

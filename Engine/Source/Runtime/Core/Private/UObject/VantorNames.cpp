@@ -1,11 +1,24 @@
 // The name table: look-up, addition and creation with the hard-coded names.
 //
 // A text is stored as 8-bit when every character is below 128, else as UTF-16, so a
-// text always has one kind and one bucket (the case-insensitive hash of its kind AND
-// 0xFFF). Look-ups walk the bucket without a lock. Additions take the table lock, walk
-// the bucket again (another thread may have added the text meanwhile), write the entry
-// completely, then publish it with compare-and-swap into its slot of the entry array and
-// as the new head of its bucket. Entries and chunks are never moved or freed.
+// text always has one kind and one hash (the case-insensitive hash of its kind).
+//
+// Texts are found through a hash index: an open-addressing set of entry pointers with
+// linear probing, a power of two in size and never more than half full, so that a
+// look-up stays a probe or two however many names exist. Each slot also carries the top
+// 16 bits of its entry's hash, so a probe passes over other entries without reading
+// them: at a million names the one slot read is the only likely cache miss besides the
+// entry that matches. Look-ups probe the index without a lock. Additions take the table lock, probe again (another thread may have added the
+// text meanwhile), write the entry completely, publish it with compare-and-swap into its
+// slot of the entry array, and only then store it into a free slot of the index.
+//
+// When the index would fill beyond half, a twice larger one is built beside it under the
+// lock and published with one atomic store. The old index is never changed again and
+// never freed (a reader may still be probing it); each index keeps a pointer to the one
+// it replaced, and together they take less room than the current one. A reader still on
+// an old index can only miss a text added after the switch, as it could miss one added a
+// moment later; an addition always probes the current index under the lock.
+// Entries and chunks are never moved or freed.
 #include "UObject/NameTypes.h"
 
 #include "HAL/CriticalSection.h"
@@ -54,21 +67,84 @@ namespace
     }
 }
 
+struct FNameTable::FHashIndex
+{
+    // The slot count minus one; the count is a power of two.
+    uint32 Mask = 0;
+    // 32 minus the log2 of the slot count: the home slot is taken from the top bits of a
+    // multiplicative mix of the hash, so that similar texts spread over the whole index.
+    uint32 Shift = 0;
+    // Slots in use.
+    int32 NumUsed = 0;
+    // The index this one replaced, or null (kept for readers still probing it).
+    FHashIndex* Previous = nullptr;
+
+    static constexpr uint32 InitialSlots = 4096;
+
+    // A slot is 0 when free, else the entry's address in the low 48 bits (user-space
+    // addresses of x86-64 Linux fit in 47) and the top 16 bits of its hash above them.
+    static constexpr uint64 AddressMask = (uint64(1) << 48) - 1;
+
+    static FORCEINLINE uint64 GetTag(uint32 Hash) { return uint64(Hash >> 16) << 48; }
+    static FORCEINLINE FNameTableEntry* GetSlotEntry(uint64 Slot) { return reinterpret_cast<FNameTableEntry*>(UPTRINT(Slot & AddressMask)); }
+
+    FORCEINLINE std::atomic<uint64>* GetSlots() { return reinterpret_cast<std::atomic<uint64>*>(this + 1); }
+    FORCEINLINE const std::atomic<uint64>* GetSlots() const { return reinterpret_cast<const std::atomic<uint64>*>(this + 1); }
+    FORCEINLINE uint32 GetHomeSlot(uint32 Hash) const { return (Hash * 0x9E3779B1u) >> Shift; }
+
+    // A new empty index of SlotCount slots (a power of two).
+    static FHashIndex* Create(uint32 SlotCount, FHashIndex* Previous)
+    {
+        static_assert(sizeof(FHashIndex) % alignof(std::atomic<uint64>) == 0, "The slots follow the header");
+        const SIZE_T Bytes = sizeof(FHashIndex) + SIZE_T(SlotCount) * sizeof(std::atomic<uint64>);
+        void* Memory = FMemory::Malloc(Bytes, alignof(FHashIndex));
+        FMemory::Memzero(Memory, Bytes);
+        FHashIndex* Index = new (Memory) FHashIndex();
+        Index->Mask = SlotCount - 1;
+        Index->Shift = 32u - uint32(__builtin_ctz(SlotCount));
+        Index->Previous = Previous;
+        new (Index->GetSlots()) std::atomic<uint64>[SlotCount];
+        return Index;
+    }
+
+    // Stores Entry into the first free slot of its probe sequence (under the lock).
+    void Insert(FNameTableEntry* Entry)
+    {
+        VT_CHECK((UPTRINT(Entry) & ~UPTRINT(AddressMask)) == 0);
+        std::atomic<uint64>* Slots = GetSlots();
+        uint32 Slot = GetHomeSlot(Entry->Hash);
+        while (Slots[Slot].load(std::memory_order_relaxed) != 0)
+        {
+            Slot = (Slot + 1) & Mask;
+        }
+        Slots[Slot].store(uint64(UPTRINT(Entry)) | GetTag(Entry->Hash), std::memory_order_release);
+        ++NumUsed;
+    }
+};
+
 template <typename CharType>
-FORCEINLINE FNameTableEntry* FNameTable::FindEntryInChain(FNameTableEntry* Entry, const CharType* Text, uint32 Hash)
+FORCEINLINE FNameTableEntry* FNameTable::FindEntry(const FHashIndex* Index, const CharType* Text, uint32 Hash)
 {
     using FKind = TNameKind<CharType>;
-    while (Entry)
+    const std::atomic<uint64>* Slots = Index->GetSlots();
+    const uint64 Tag = FHashIndex::GetTag(Hash);
+    // The index is never more than half full, so a free slot ends every probe.
+    for (uint32 Slot = Index->GetHomeSlot(Hash);; Slot = (Slot + 1) & Index->Mask)
     {
-        FNameTableEntry* Next = Entry->GetNext();
-        __builtin_prefetch(Next);
-        if (Entry->Hash == Hash && Entry->IsWide() == FKind::bIsWide && FCharStringOps::Stricmp(FKind::GetText(Entry), Text) == 0)
+        const uint64 Value = Slots[Slot].load(std::memory_order_acquire);
+        if (Value == 0)
         {
-            return Entry;
+            return nullptr;
         }
-        Entry = Next;
+        if ((Value & ~FHashIndex::AddressMask) == Tag)
+        {
+            FNameTableEntry* Entry = FHashIndex::GetSlotEntry(Value);
+            if (Entry->Hash == Hash && Entry->IsWide() == FKind::bIsWide && FCharStringOps::Stricmp(FKind::GetText(Entry), Text) == 0)
+            {
+                return Entry;
+            }
+        }
     }
-    return nullptr;
 }
 
 FCriticalSection& FNameTable::GetLock()
@@ -115,8 +191,28 @@ void FNameTable::EnsureChunk(int32 Index)
     }
 }
 
+void FNameTable::AddToHashIndex(FNameTableEntry* Entry)
+{
+    FHashIndex* Current = HashIndex.load(std::memory_order_relaxed);
+    if (uint32(Current->NumUsed + 1) * 2 > Current->Mask + 1)
+    {
+        FHashIndex* Grown = FHashIndex::Create((Current->Mask + 1) * 2, Current);
+        const std::atomic<uint64>* OldSlots = Current->GetSlots();
+        for (uint32 Slot = 0; Slot <= Current->Mask; ++Slot)
+        {
+            if (const uint64 Value = OldSlots[Slot].load(std::memory_order_relaxed))
+            {
+                Grown->Insert(FHashIndex::GetSlotEntry(Value));
+            }
+        }
+        HashIndex.store(Grown, std::memory_order_release);
+        Current = Grown;
+    }
+    Current->Insert(Entry);
+}
+
 template <typename CharType>
-FNameTableEntry* FNameTable::AllocateEntry(int32 Index, const CharType* Text, int32 Length, uint32 Hash, FNameTableEntry* Next)
+FNameTableEntry* FNameTable::AllocateEntry(int32 Index, const CharType* Text, int32 Length, uint32 Hash)
 {
     constexpr bool bIsWide = TNameKind<CharType>::bIsWide;
     const SIZE_T Size = FNameTableEntry::GetPooledSize(Length, bIsWide);
@@ -143,7 +239,7 @@ FNameTableEntry* FNameTable::AllocateEntry(int32 Index, const CharType* Text, in
         PoolBytesLeft -= Size;
     }
 
-    FNameTableEntry* Entry = new (Memory) FNameTableEntry(Index, bIsWide, Hash, Next);
+    FNameTableEntry* Entry = new (Memory) FNameTableEntry(Index, bIsWide, Hash);
     CharType* Characters = reinterpret_cast<CharType*>(Entry + 1);
     FMemory::Memcpy(Characters, Text, SIZE_T(Length + 1) * sizeof(CharType));
 
@@ -155,7 +251,6 @@ FNameTableEntry* FNameTable::AllocateEntry(int32 Index, const CharType* Text, in
 template <typename CharType>
 bool FNameTable::FindOrAddText(const CharType* Text, uint32 Hash, ENameFindMode FindMode, int32& InOutIndex)
 {
-    std::atomic<FNameTableEntry*>& Bucket = Buckets[Hash & BucketMask];
     const bool bFixedIndex = InOutIndex >= 0;
 
     // Replacing overwrites the letter case in place; the lengths are equal because the
@@ -174,7 +269,7 @@ bool FNameTable::FindOrAddText(const CharType* Text, uint32 Hash, ENameFindMode 
 
     if (!bFixedIndex)
     {
-        if (FNameTableEntry* Entry = FindEntryInChain(Bucket.load(std::memory_order_acquire), Text, Hash))
+        if (FNameTableEntry* Entry = FindEntry(HashIndex.load(std::memory_order_acquire), Text, Hash))
         {
             return Found(Entry);
         }
@@ -188,13 +283,12 @@ bool FNameTable::FindOrAddText(const CharType* Text, uint32 Hash, ENameFindMode 
 
     if (!bFixedIndex)
     {
-        if (FNameTableEntry* Entry = FindEntryInChain(Bucket.load(std::memory_order_acquire), Text, Hash))
+        if (FNameTableEntry* Entry = FindEntry(HashIndex.load(std::memory_order_relaxed), Text, Hash))
         {
             return Found(Entry);
         }
     }
 
-    FNameTableEntry* OldHead = Bucket.load(std::memory_order_acquire);
     int32 Index = InOutIndex;
     if (!bFixedIndex)
     {
@@ -213,7 +307,7 @@ bool FNameTable::FindOrAddText(const CharType* Text, uint32 Hash, ENameFindMode 
         EnsureChunk(Index);
     }
 
-    FNameTableEntry* NewEntry = AllocateEntry(Index, Text, TextLength(Text), Hash, OldHead);
+    FNameTableEntry* NewEntry = AllocateEntry(Index, Text, TextLength(Text), Hash);
 
     std::atomic<FNameTableEntry*>& Slot = Chunks[Index / EntriesPerChunk].load(std::memory_order_relaxed)[Index % EntriesPerChunk];
     FNameTableEntry* Existing = nullptr;
@@ -223,9 +317,8 @@ bool FNameTable::FindOrAddText(const CharType* Text, uint32 Hash, ENameFindMode 
             *FString(Text), Index, *Existing->GetPlainString());
     }
 
-    // Under the lock nobody else changes the head, so this swap always succeeds.
-    const bool bPublished = Bucket.compare_exchange_strong(OldHead, NewEntry, std::memory_order_release, std::memory_order_relaxed);
-    VT_CHECK(bPublished);
+    // Findable only now that its slot in the entry array is filled.
+    AddToHashIndex(NewEntry);
 
     InOutIndex = Index;
     return true;
@@ -276,10 +369,7 @@ void FNameTable::Initialize()
     }
     bInitializing = true;
 
-    for (std::atomic<FNameTableEntry*>& Bucket : Buckets)
-    {
-        Bucket.store(nullptr, std::memory_order_relaxed);
-    }
+    HashIndex.store(FHashIndex::Create(FHashIndex::InitialSlots, nullptr), std::memory_order_release);
 
     const int32 FirstReserved = NumEntries.load(std::memory_order_relaxed);
     EnsureChunk(FirstReserved + NAME_MaxHardcodedNameIndex - 1);

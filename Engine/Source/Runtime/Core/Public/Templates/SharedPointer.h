@@ -1,15 +1,17 @@
 // TSharedPtr: a reference-counted owner of one object; TWeakPtr observes one without
 // keeping it alive; TSharedFromThis lets an object hand out shared pointers to itself.
 //
-// The counts live in a reference controller beside the object; the object is destroyed
-// when the last shared pointer lets go, the controller when the last weak pointer does
-// (all shared pointers together hold one weak reference). ESPMode::Fast counts with plain integers and belongs to
+// The counts live in a reference controller beside the object (MakeShared puts the object
+// inside its controller: one allocation for both); the object is destroyed when the last
+// shared pointer lets go, the controller when the last weak pointer does (all shared
+// pointers together hold one weak reference). ESPMode::Fast counts with plain integers and belongs to
 // one thread at a time; ESPMode::ThreadSafe counts atomically.
 #pragma once
 
 #include "CoreTypes.h"
 
 #include <atomic>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -91,6 +93,23 @@ namespace SharedPointerInternals
         DeleterType Deleter;
     };
 
+    // A controller that holds the object in its own storage.
+    template <ESPMode Mode, typename ObjectType>
+    class TReferenceControllerWithObject final : public TReferenceController<Mode>
+    {
+    public:
+        template <typename... ArgTypes>
+        explicit TReferenceControllerWithObject(ArgTypes&&... Args)
+        {
+            new (static_cast<void*>(Storage)) ObjectType(std::forward<ArgTypes>(Args)...);
+        }
+        ObjectType* GetObject() { return std::launder(reinterpret_cast<ObjectType*>(Storage)); }
+        void DestroyObject() override { GetObject()->~ObjectType(); }
+
+    private:
+        alignas(ObjectType) unsigned char Storage[sizeof(ObjectType)];
+    };
+
     struct FDefaultDeleter
     {
         template <typename ObjectType>
@@ -111,6 +130,8 @@ class TSharedPtr
     friend class TSharedPtr;
     template <typename OtherType, ESPMode OtherMode>
     friend class TWeakPtr;
+    template <typename OtherType, ESPMode OtherMode, typename... ArgTypes>
+    friend TSharedPtr<OtherType, OtherMode> MakeShared(ArgTypes&&... Args);
 
     typedef SharedPointerInternals::TReferenceController<Mode> FController;
 
@@ -167,6 +188,16 @@ public:
         AddReference();
     }
 
+    template <typename OtherType>
+        requires std::is_convertible_v<OtherType*, ObjectType*>
+    TSharedPtr(TSharedPtr<OtherType, Mode>&& Other)
+        : Pointer(Other.Pointer)
+        , Controller(Other.Controller)
+    {
+        Other.Pointer = nullptr;
+        Other.Controller = nullptr;
+    }
+
     ~TSharedPtr()
     {
         ReleaseReference();
@@ -214,6 +245,22 @@ public:
     FORCEINLINE bool operator==(std::nullptr_t) const { return Pointer == nullptr; }
 
 private:
+    struct FAdoptTag
+    {
+    };
+
+    // Adopts an object and the controller that already counts this one reference.
+    template <typename OtherType>
+    TSharedPtr(FAdoptTag, OtherType* Object, FController* InController)
+        : Pointer(Object)
+        , Controller(InController)
+    {
+        if constexpr (requires { Object->InitWeakThis(*this); })
+        {
+            Object->InitWeakThis(*this);
+        }
+    }
+
     void Swap(TSharedPtr& Other)
     {
         std::swap(Pointer, Other.Pointer);
@@ -360,9 +407,10 @@ private:
     mutable TWeakPtr<ObjectType, Mode> WeakThis;
 };
 
-// A new object owned by a shared pointer.
+// A new object owned by a shared pointer, built inside its reference controller.
 template <typename ObjectType, ESPMode Mode = ESPMode::Fast, typename... ArgTypes>
 TSharedPtr<ObjectType, Mode> MakeShared(ArgTypes&&... Args)
 {
-    return TSharedPtr<ObjectType, Mode>(new ObjectType(std::forward<ArgTypes>(Args)...));
+    auto* Controller = new SharedPointerInternals::TReferenceControllerWithObject<Mode, ObjectType>(std::forward<ArgTypes>(Args)...);
+    return TSharedPtr<ObjectType, Mode>(typename TSharedPtr<ObjectType, Mode>::FAdoptTag(), Controller->GetObject(), Controller);
 }

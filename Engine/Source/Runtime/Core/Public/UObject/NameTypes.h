@@ -5,8 +5,8 @@
 // Names are compared and hashed as integers; each distinct text is stored once.
 //
 // The table never forgets or moves an entry, so look-ups walk it without a lock: an
-// entry or chunk becomes visible only through an atomic store made after it is fully
-// written. Additions are serialised by one critical section.
+// entry, chunk or hash index becomes visible only through an atomic store made after it
+// is fully written. Additions are serialised by one critical section.
 #pragma once
 
 #include "CoreTypes.h"
@@ -60,14 +60,6 @@ public:
     // The text alone, without any number.
     FString GetPlainString() const;
 
-    // Next entry of the same hash bucket, or null.
-    FORCEINLINE FNameTableEntry* GetNext() const
-    {
-        FNameTableEntry* Next;
-        __builtin_memcpy(&Next, NextStorage, sizeof(Next));
-        return Next;
-    }
-
     // Bytes an entry of this many characters occupies in the pool: header plus characters
     // with terminator, rounded up to a multiple of 4.
     static constexpr SIZE_T GetPooledSize(int32 Length, bool bIsWide)
@@ -87,11 +79,10 @@ private:
 
     static constexpr SIZE_T HeaderSize = 16;
 
-    FNameTableEntry(int32 InIndex, bool bIsWide, uint32 InHash, FNameTableEntry* Next)
+    FNameTableEntry(int32 InIndex, bool bIsWide, uint32 InHash)
         : IndexAndKind((InIndex << 1) | (bIsWide ? 1 : 0))
         , Hash(InHash)
     {
-        __builtin_memcpy(NextStorage, &Next, sizeof(Next));
     }
 
     FORCEINLINE ANSICHAR* GetAnsiNameMutable() { return reinterpret_cast<ANSICHAR*>(this + 1); }
@@ -99,23 +90,22 @@ private:
 
     // Entry index shifted left by one; bit 0 set for UTF-16 text.
     int32 IndexAndKind;
-    // The case-insensitive hash of the text (it never changes with the letter case). It
-    // fills the header's alignment gap and spares most text comparisons in a chain walk.
+    // The case-insensitive hash of the text (it never changes with the letter case); a
+    // probe of the hash index compares it before the text.
     uint32 Hash;
-    // The next pointer, kept as bytes: pooled entries are only 4-byte aligned.
-    unsigned char NextStorage[sizeof(void*)];
+    // Unused. The header keeps its 16 bytes, which the pool's size rule and the entry
+    // statistics count.
+    uint32 Reserved[2] = {};
 };
 static_assert(sizeof(FNameTableEntry) == 16 && alignof(FNameTableEntry) == 4, "The entry header is 16 bytes, 4-byte aligned");
 
-// The process-wide name table: hash buckets, the chunked entry array, the entry pool and
-// statistics. Everything starts zeroed and is created on first need.
+// The process-wide name table: the hash index, the chunked entry array, the entry pool
+// and statistics. Everything starts zeroed and is created on first need.
 class FNameTable
 {
 public:
     enum : int32
     {
-        NumBuckets = 4096,
-        BucketMask = NumBuckets - 1,
         MaxChunks = 128,
         EntriesPerChunk = 16384,
         MaxEntries = MaxChunks * EntriesPerChunk,
@@ -126,11 +116,16 @@ public:
 
     static FORCEINLINE FNameTable& Get() { return Instance; }
 
-    // Entry at Index, without a range check; null for an index never filled.
+    // Entry at Index; null for an index never filled, including one whose chunk does not
+    // exist yet and one outside the table's capacity.
     FORCEINLINE const FNameTableEntry* GetEntry(int32 Index) const
     {
+        if (VT_UNLIKELY(uint32(Index) >= uint32(MaxEntries)))
+        {
+            return nullptr;
+        }
         const std::atomic<FNameTableEntry*>* Chunk = Chunks[Index / EntriesPerChunk].load(std::memory_order_acquire);
-        return Chunk[Index % EntriesPerChunk].load(std::memory_order_acquire);
+        return VT_LIKELY(Chunk != nullptr) ? Chunk[Index % EntriesPerChunk].load(std::memory_order_acquire) : nullptr;
     }
 
     bool IsInitialized() const { return bInitialized.load(std::memory_order_acquire); }
@@ -149,6 +144,9 @@ private:
 
     static FNameTable Instance;
 
+    // An open-addressing set of entry pointers (defined with the table's code).
+    struct FHashIndex;
+
     // Creates the table and registers the hard-coded names; runs once.
     void Initialize();
 
@@ -158,22 +156,26 @@ private:
     bool FindOrAdd(const ANSICHAR* Text, ENameFindMode FindMode, int32& InOutIndex);
     bool FindOrAdd(const TCHAR* Text, ENameFindMode FindMode, int32& InOutIndex);
 
-    // The entry of the same kind in the chain whose text equals Text ignoring case, or null.
+    // The entry of the same kind in the index whose text equals Text ignoring case, or null.
     template <typename CharType>
-    static FNameTableEntry* FindEntryInChain(FNameTableEntry* Entry, const CharType* Text, uint32 Hash);
+    static FNameTableEntry* FindEntry(const FHashIndex* Index, const CharType* Text, uint32 Hash);
 
     template <typename CharType>
     bool FindOrAddText(const CharType* Text, uint32 Hash, ENameFindMode FindMode, int32& InOutIndex);
 
     template <typename CharType>
-    FNameTableEntry* AllocateEntry(int32 Index, const CharType* Text, int32 Length, uint32 Hash, FNameTableEntry* Next);
+    FNameTableEntry* AllocateEntry(int32 Index, const CharType* Text, int32 Length, uint32 Hash);
 
     // Makes sure the chunk holding Index exists (under the lock).
     void EnsureChunk(int32 Index);
 
+    // Enters a new entry into the hash index, growing the index first when it would fill
+    // beyond half its slots (under the lock).
+    void AddToHashIndex(FNameTableEntry* Entry);
+
     FCriticalSection& GetLock();
 
-    std::atomic<FNameTableEntry*> Buckets[NumBuckets] = {};
+    std::atomic<FHashIndex*> HashIndex{nullptr};
     std::atomic<std::atomic<FNameTableEntry*>*> Chunks[MaxChunks] = {};
     std::atomic<int32> NumEntries{0};
     std::atomic<int32> NumChunks{0};

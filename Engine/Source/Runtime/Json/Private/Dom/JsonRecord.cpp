@@ -1,22 +1,72 @@
 #include "Dom/JsonRecord.h"
 
+int32 FJsonRecord::FindFieldIndex(const FString& Name) const
+{
+    if (Fields.Num() >= IndexedFieldCount)
+    {
+        const int32* Index = FieldIndices.Find(Name);
+        return Index ? *Index : -1;
+    }
+    // Letter case maps one character to one, so names of other lengths never match.
+    const int32 Length = Name.Len();
+    for (int32 Index = 0; Index < Fields.Num(); ++Index)
+    {
+        const FString& FieldName = Fields[Index].Name;
+        if (FieldName.Len() == Length && FieldName == Name)
+        {
+            return Index;
+        }
+    }
+    return -1;
+}
+
+template <typename NameType, typename ValueType>
+void FJsonRecord::AddNewField(NameType&& Name, ValueType&& Value)
+{
+    if (Fields.Num() + 1 == IndexedFieldCount)
+    {
+        for (int32 Index = 0; Index < Fields.Num(); ++Index)
+        {
+            FieldIndices.Add(Fields[Index].Name, Index);
+        }
+    }
+    if (Fields.Num() + 1 >= IndexedFieldCount)
+    {
+        FieldIndices.Add(Name, Fields.Num());
+    }
+    Fields.Add(FJsonField{ std::forward<NameType>(Name), std::forward<ValueType>(Value) });
+}
+
 void FJsonRecord::SetField(const FString& Name, const TSharedPtr<FJsonItem>& Value)
 {
-    if (const int32* Index = FieldIndices.Find(Name))
+    const int32 Index = FindFieldIndex(Name);
+    if (Index >= 0)
     {
-        FJsonField& Field = Fields[*Index];
+        FJsonField& Field = Fields[Index];
         Field.Name = Name;
         Field.Value = Value;
         return;
     }
-    FieldIndices.Add(Name, Fields.Num());
-    Fields.Add(FJsonField{ Name, Value });
+    AddNewField(Name, Value);
+}
+
+void FJsonRecord::SetField(FString&& Name, TSharedPtr<FJsonItem>&& Value)
+{
+    const int32 Index = FindFieldIndex(Name);
+    if (Index >= 0)
+    {
+        FJsonField& Field = Fields[Index];
+        Field.Name = std::move(Name);
+        Field.Value = std::move(Value);
+        return;
+    }
+    AddNewField(std::move(Name), std::move(Value));
 }
 
 const TSharedPtr<FJsonItem>* FJsonRecord::FindValue(const FString& Name) const
 {
-    const int32* Index = FieldIndices.Find(Name);
-    return Index ? &Fields[*Index].Value : nullptr;
+    const int32 Index = FindFieldIndex(Name);
+    return Index >= 0 ? &Fields[Index].Value : nullptr;
 }
 
 TSharedPtr<FJsonItem> FJsonRecord::TryGetField(const FString& Name) const

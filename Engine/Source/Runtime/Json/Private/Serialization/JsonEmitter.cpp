@@ -1,6 +1,7 @@
 #include "Serialization/JsonEmitter.h"
 
 #include <cstdio>
+#include <limits>
 
 void FJsonEmitter::WriteAscii(const ANSICHAR* Text)
 {
@@ -85,6 +86,17 @@ void FJsonEmitter::WriteNumberText(int32 Value)
 
 void FJsonEmitter::WriteNumberText(double Value)
 {
+    // JSON has no infinity and no NaN. An infinity (a number read beyond the range of a
+    // double) is written as the largest finite double of its sign, NaN as 0, so that the
+    // reader always takes back what is written.
+    if (__builtin_isnan(Value))
+    {
+        Value = 0.0;
+    }
+    else if (__builtin_isinf(Value))
+    {
+        Value = Value > 0.0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
+    }
     ANSICHAR Text[64];
     std::snprintf(Text, sizeof(Text), "%.17g", Value);
     WriteAscii(Text);

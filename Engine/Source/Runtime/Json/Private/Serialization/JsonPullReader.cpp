@@ -1,6 +1,12 @@
+// The reader works on the characters in place: a string token's plain runs are copied
+// whole into storage kept from token to token, a number is converted straight from its
+// characters, and the words true, false and null are recognised without building a
+// string. Every character still advances the line and character counts as one read does.
 #include "Serialization/JsonPullReader.h"
 
 #include "Misc/CharStringOps.h"
+
+#include <charconv>
 
 namespace
 {
@@ -86,6 +92,60 @@ namespace
     {
         return (Character >= '0' && Character <= '9') || Character == '+' || Character == '-' || Character == '.'
             || Character == 'e' || Character == 'E';
+    }
+
+    // Empties a string but keeps its storage for the next text.
+    FORCEINLINE void EmptyKeepingStorage(FString& Text)
+    {
+        Text.GetCharArray().SetNum(0, false);
+    }
+
+    // The value of a number token (ASCII, already checked against the grammar).
+    double ConvertNumber(const TCHAR* Token, int32 Length)
+    {
+        // An integer of up to 18 digits fits an int64, and converting that to a double
+        // rounds to nearest as the C library does.
+        const bool bNegative = Token[0] == '-';
+        const int32 DigitsStart = bNegative ? 1 : 0;
+        if (Length - DigitsStart <= 18)
+        {
+            int64 Integer = 0;
+            int32 Position = DigitsStart;
+            for (; Position < Length && Token[Position] >= '0' && Token[Position] <= '9'; ++Position)
+            {
+                Integer = Integer * 10 + (Token[Position] - '0');
+            }
+            if (Position == Length)
+            {
+                const double Value = double(Integer);
+                return bNegative ? -Value : Value;
+            }
+        }
+
+        ANSICHAR Inline[128];
+        TArray<ANSICHAR> Long;
+        ANSICHAR* Narrow = Inline;
+        if (Length >= int32(sizeof(Inline)))
+        {
+            Long.SetNumUninitialized(Length + 1);
+            Narrow = Long.GetData();
+        }
+        for (int32 Position = 0; Position < Length; ++Position)
+        {
+            Narrow[Position] = ANSICHAR(Token[Position]);
+        }
+        Narrow[Length] = 0;
+
+        // Correctly rounded, whatever the process locale.
+        double Value = 0.0;
+        const std::from_chars_result Result = std::from_chars(Narrow, Narrow + Length, Value);
+        if (Result.ec == std::errc() && Result.ptr == Narrow + Length)
+        {
+            return Value;
+        }
+        // Beyond the range of a double: the C library's answer (infinity, or zero and the
+        // smallest magnitudes for an underflow).
+        return FCharStringOps::Atod(*FString(Length, Token));
     }
 }
 
@@ -226,7 +286,7 @@ bool FJsonPullReader::NextToken()
 
 bool FJsonPullReader::ReadStringToken()
 {
-    FString Text;
+    EmptyKeepingStorage(TokenText);
     while (true)
     {
         if (IsAtEnd())
@@ -234,10 +294,34 @@ bool FJsonPullReader::ReadStringToken()
             SetError(AbruptStringMessage);
             return false;
         }
+
+        // A run of plain characters is taken whole; line feeds, escapes, NUL and the
+        // closing quotation mark go through the character reader below.
+        const int32 RunStart = Position;
+        while (Position < NumChars)
+        {
+            const TCHAR Character = Chars[Position];
+            if (Character == '"' || Character == '\\' || Character == '\n' || Character == 0)
+            {
+                break;
+            }
+            ++Position;
+        }
+        if (Position > RunStart)
+        {
+            CharacterNumber += uint32(Position - RunStart);
+            TokenText.Append(Chars + RunStart, Position - RunStart);
+            if (IsAtEnd())
+            {
+                SetError(AbruptStringMessage);
+                return false;
+            }
+        }
+
         TCHAR Character = ReadChar();
         if (Character == '"')
         {
-            StringValue = std::move(Text);
+            std::swap(StringValue, TokenText);
             return true;
         }
         if (Character == '\\')
@@ -291,17 +375,17 @@ bool FJsonPullReader::ReadStringToken()
         }
         if (Character != 0)
         {
-            Text.AppendChar(Character);
+            TokenText.AppendChar(Character);
         }
     }
 }
 
 bool FJsonPullReader::ReadNumberToken(TCHAR First)
 {
-    // The token is plain ASCII; collect it narrow for the conversion.
-    TArray<ANSICHAR> Text;
+    // The token's characters stay where they are in the source.
+    const int32 Start = Position - 1;
+    int32 Length = 1;
     ENumberState State = NextNumberState(ENumberState::Start, First);
-    Text.Add(ANSICHAR(First));
     while (State != ENumberState::Error)
     {
         if (IsAtEnd())
@@ -315,7 +399,7 @@ bool FJsonPullReader::ReadNumberToken(TCHAR First)
             break;
         }
         State = NextNumberState(State, Character);
-        Text.Add(ANSICHAR(Character));
+        ++Length;
     }
     if (State != ENumberState::Zero && State != ENumberState::Integer && State != ENumberState::Fraction
         && State != ENumberState::ExponentDigits)
@@ -323,15 +407,16 @@ bool FJsonPullReader::ReadNumberToken(TCHAR First)
         SetError(PoorNumberMessage);
         return false;
     }
-    Text.Add(0);
-    NumberValue = FCharStringOps::Atod(*FString(Text.GetData()));
+    NumberValue = ConvertNumber(Chars + Start, Length);
     return true;
 }
 
 bool FJsonPullReader::ReadWordToken(TCHAR First)
 {
-    FString Word;
-    Word.AppendChar(First);
+    // Only words of at most five letters can match; the rest of a longer word is still read.
+    TCHAR Word[6];
+    int32 Length = 0;
+    Word[Length++] = FCharStringOps::ToLower(First);
     while (!IsAtEnd())
     {
         const TCHAR Character = ReadChar();
@@ -340,21 +425,37 @@ bool FJsonPullReader::ReadWordToken(TCHAR First)
             StepBack();
             break;
         }
-        Word.AppendChar(Character);
+        if (Length < int32(ARRAY_COUNT(Word)))
+        {
+            Word[Length] = FCharStringOps::ToLower(Character);
+        }
+        ++Length;
     }
-    if (Word.Compare(TEXT("False"), ESearchCase::IgnoreCase) == 0)
+    auto IsWord = [&](const ANSICHAR* Expected)
+    {
+        int32 Position = 0;
+        for (; Expected[Position] != 0; ++Position)
+        {
+            if (Position >= Length || Word[Position] != TCHAR(Expected[Position]))
+            {
+                return false;
+            }
+        }
+        return Position == Length;
+    };
+    if (IsWord("false"))
     {
         CurrentToken = EJsonTokenKind::False;
         bBoolValue = false;
         return true;
     }
-    if (Word.Compare(TEXT("True"), ESearchCase::IgnoreCase) == 0)
+    if (IsWord("true"))
     {
         CurrentToken = EJsonTokenKind::True;
         bBoolValue = true;
         return true;
     }
-    if (Word.Compare(TEXT("Null"), ESearchCase::IgnoreCase) == 0)
+    if (IsWord("null"))
     {
         CurrentToken = EJsonTokenKind::Null;
         return true;
@@ -425,7 +526,8 @@ bool FJsonPullReader::NextObjectValue()
         SetError(TEXT("String token expected, but not found."));
         return false;
     }
-    Identifier = StringValue;
+    EmptyKeepingStorage(Identifier);
+    Identifier.Append(StringValue);
     if (!NextToken())
     {
         return false;
@@ -469,7 +571,7 @@ bool FJsonPullReader::ReadNext(EJsonEvent& OutEvent)
         return false;
     }
 
-    Identifier.Empty();
+    EmptyKeepingStorage(Identifier);
     bool bReadOk = true;
     do
     {

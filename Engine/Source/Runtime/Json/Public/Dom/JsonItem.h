@@ -57,6 +57,7 @@ class FJsonItemString : public FJsonItem
 {
 public:
     explicit FJsonItemString(const FString& InValue) : FJsonItem(EJsonKind::String), Value(InValue) {}
+    explicit FJsonItemString(FString&& InValue) : FJsonItem(EJsonKind::String), Value(std::move(InValue)) {}
 
     // Only plain decimal text (sign or point, digits, at most one point) reads as a number.
     bool TryGetNumber(double& OutNumber) const override;
@@ -103,6 +104,7 @@ class FJsonItemArray : public FJsonItem
 {
 public:
     explicit FJsonItemArray(const TArray<TSharedPtr<FJsonItem>>& InValue) : FJsonItem(EJsonKind::Array), Value(InValue) {}
+    explicit FJsonItemArray(TArray<TSharedPtr<FJsonItem>>&& InValue) : FJsonItem(EJsonKind::Array), Value(std::move(InValue)) {}
 
     bool TryGetArray(const TArray<TSharedPtr<FJsonItem>>*& OutArray) const override;
     FString GetKindName() const override { return TEXT("Array"); }
@@ -115,6 +117,7 @@ class FJsonItemObject : public FJsonItem
 {
 public:
     explicit FJsonItemObject(const TSharedPtr<FJsonRecord>& InValue) : FJsonItem(EJsonKind::Object), Value(InValue) {}
+    explicit FJsonItemObject(TSharedPtr<FJsonRecord>&& InValue) : FJsonItem(EJsonKind::Object), Value(std::move(InValue)) {}
 
     bool TryGetObject(const TSharedPtr<FJsonRecord>*& OutObject) const override;
     FString GetKindName() const override { return TEXT("Object"); }

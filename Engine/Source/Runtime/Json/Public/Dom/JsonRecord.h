@@ -1,6 +1,7 @@
 // The JSON object: fields keyed by name ignoring letter case, kept in the order in which
-// they were first added. Look-ups go through a name index so that large objects from
-// outside input stay linear to build.
+// they were first added. A small object is searched field by field; from
+// IndexedFieldCount fields on, look-ups go through a name index, so that large objects
+// from outside input stay linear to build while small ones cost no index.
 #pragma once
 
 #include "CoreTypes.h"
@@ -22,6 +23,7 @@ public:
     // Adds the field, or replaces the stored name text and value of the field whose name
     // matches ignoring case (keeping its place).
     void SetField(const FString& Name, const TSharedPtr<FJsonItem>& Value);
+    void SetField(FString&& Name, TSharedPtr<FJsonItem>&& Value);
     // The stored value; null when the field is missing or holds null.
     TSharedPtr<FJsonItem> TryGetField(const FString& Name) const;
     // The stored value when it exists and has the wanted kind (any kind for None); else a
@@ -48,9 +50,20 @@ public:
     const TArray<FJsonField>& GetFields() const { return Fields; }
 
 private:
+    friend class FJsonTreeBuilder;
+
+    // Objects with fewer fields are searched without the index.
+    static constexpr int32 IndexedFieldCount = 16;
+
+    // Index in Fields of the field whose name matches ignoring case, or -1.
+    int32 FindFieldIndex(const FString& Name) const;
     const TSharedPtr<FJsonItem>* FindValue(const FString& Name) const;
+    // Appends a field known to be new, keeping the index when there is one.
+    template <typename NameType, typename ValueType>
+    void AddNewField(NameType&& Name, ValueType&& Value);
 
     TArray<FJsonField> Fields;
-    // Field name (case ignored by the string hash and equality) to index in Fields.
+    // Field name (case ignored by the string hash and equality) to index in Fields; empty
+    // until the record reaches IndexedFieldCount fields.
     TMap<FString, int32> FieldIndices;
 };

@@ -38,7 +38,7 @@ protected:
     void SetSource(const TCHAR* InChars, int32 InNumChars);
 
 private:
-    bool IsAtEnd() const { return Position >= NumChars; }
+    FORCEINLINE bool IsAtEnd() const { return Position >= NumChars; }
     TCHAR ReadChar();
     void StepBack();
     void SetError(const TCHAR* Message);
@@ -60,6 +60,9 @@ private:
     FString Identifier;
     FString ErrorMessage;
     FString StringValue;
+    // The string token being read; it becomes the string value once it is complete. Both
+    // keep their storage from token to token.
+    FString TokenText;
     double NumberValue = 0.0;
     uint32 LineNumber = 1;
     uint32 CharacterNumber = 0;

@@ -7,15 +7,6 @@
 #include "Serialization/JsonPullReader.h"
 #include "Templates/SharedPointer.h"
 
-// One open object or array while building.
-struct FJsonBuildScope
-{
-    EJsonKind Kind = EJsonKind::None;
-    FString Identifier;
-    TArray<TSharedPtr<FJsonItem>> Array;
-    TSharedPtr<FJsonRecord> Object;
-};
-
 class FJsonTreeBuilder
 {
 public:
@@ -23,4 +14,7 @@ public:
     // document that ends inside a scope and on a root array. OutObject is set on success only.
     static bool ReadObject(const TSharedPtr<FJsonPullReader>& Reader, TSharedPtr<FJsonRecord>& OutObject);
     static bool ReadObject(FJsonPullReader& Reader, TSharedPtr<FJsonRecord>& OutObject);
+
+private:
+    static bool BuildTree(FJsonPullReader& Reader, TSharedPtr<FJsonRecord>& OutObject);
 };
