@@ -265,3 +265,57 @@ TEST_F(EngineObjectTest, EveryContextsObjectsAreReportedToTheCollector)
     EXPECT_TRUE(Collector.Saw(Context.ActiveNetDrivers[0].NetDriver));
     EXPECT_TRUE(Collector.Saw(&WorldStandIn));
 }
+
+class UCleanupTestWorld : public UObject
+{
+    VT_DECLARE_CLASS(UCleanupTestWorld, UObject, CLASS_Transient, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit UCleanupTestWorld(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+
+    uint8 WorldType = 1;
+};
+
+VT_IMPLEMENT_CLASS(UCleanupTestWorld, UObject)
+
+namespace
+{
+    UClass* CleanupTestWorldClass()
+    {
+        return UCleanupTestWorld::StaticClass();
+    }
+
+    uint8 CleanupTestWorldType(const UWorld* World)
+    {
+        return reinterpret_cast<const UCleanupTestWorld*>(World)->WorldType;
+    }
+
+    UWorld* AsWorld(UCleanupTestWorld* World)
+    {
+        return reinterpret_cast<UWorld*>(World);
+    }
+}
+
+TEST_F(EngineObjectTest, WorldsLeftAfterAMapLoadAreFatalUnlessHeldOrExempt)
+{
+    GWorldAccess.GetWorldClass = &CleanupTestWorldClass;
+    GWorldAccess.GetWorldType = &CleanupTestWorldType;
+    UCleanupTestWorld* Held = NewObject<UCleanupTestWorld>(GetTransientPackageObject(), UCleanupTestWorld::StaticClass());
+    Engine->CreateNewWorldContext(EWorldContextType::Game).SetCurrentWorld(AsWorld(Held));
+    UCleanupTestWorld* Preview = NewObject<UCleanupTestWorld>(GetTransientPackageObject(), UCleanupTestWorld::StaticClass());
+    Preview->WorldType = 4;
+    UCleanupTestWorld* Inactive = NewObject<UCleanupTestWorld>(GetTransientPackageObject(), UCleanupTestWorld::StaticClass());
+    Inactive->WorldType = 5;
+
+    Engine->VerifyLoadMapWorldCleanup();
+
+    UCleanupTestWorld* Leaked = NewObject<UCleanupTestWorld>(GetTransientPackageObject(), UCleanupTestWorld::StaticClass(),
+        FName(TEXT("LeakedWorld")));
+    EXPECT_EXIT(Engine->VerifyLoadMapWorldCleanup(), testing::ExitedWithCode(3),
+        "LeakedWorld not cleaned up by garbage collection!");
+    Engine->CreateNewWorldContext(EWorldContextType::Game).SetCurrentWorld(AsWorld(Leaked));
+    Engine->VerifyLoadMapWorldCleanup();
+
+    // Later tests in this process run with other engine objects: exempt these worlds.
+    Held->WorldType = 5;
+    Leaked->WorldType = 5;
+}

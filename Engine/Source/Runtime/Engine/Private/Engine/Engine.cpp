@@ -46,6 +46,7 @@ VT_DEFINE_LOG_CATEGORY_STATIC(LogEngine, Log, VeryVerbose);
 UEngine* GEngine = nullptr;
 UWorld* GWorld = nullptr;
 bool GShowSelectedLightmap = false;
+float GNearClippingPlane = 10.0f;
 float GAverageFrameMilliseconds = 0.0f;
 float GAverageFramesPerSecond = 0.0f;
 
@@ -157,8 +158,8 @@ void UEngine::Init(IEngineLoop* InEngineLoop)
         GShowSelectedLightmap = bShowSelectedLightmap;
     }
 
-    // 10. The script interpreter's loop limit and the near clipping plane are read from
-    // these properties by their users when they exist.
+    // 10. The script interpreter's loop limit joins with the interpreter's runaway check.
+    GNearClippingPlane = NearClipPlane;
 
     // 11.
     InitializeAudioDevice();
@@ -363,7 +364,7 @@ void UEngine::VerifyLoadMapWorldCleanup()
         return;
     }
     TArray<UObject*> Worlds;
-    CollectObjectsOfClass(WorldClass, Worlds);
+    CollectObjectsOfClass(WorldClass, Worlds, true, RF_ClassDefaultObject);
     for (UObject* Object : Worlds)
     {
         UWorld* World = reinterpret_cast<UWorld*>(Object);
