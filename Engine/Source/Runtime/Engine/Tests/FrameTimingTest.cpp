@@ -256,3 +256,17 @@ TEST_F(FrameTimingTest, MaxDeltaTimeClampsOnlyAStandaloneGame)
         EXPECT_DOUBLE_EQ(FApplicationClock::CurrentTime, Start + 0.5);
     }
 }
+
+TEST_F(FrameTimingTest, NegativeDeltaTimeIsFatal)
+{
+    StartFrames();
+    GNow -= 1.0;
+    EXPECT_EXIT(Engine->UpdateTimeAndHandleMaxTickRate(), testing::ExitedWithCode(3),
+        "Detected negative delta time - on AMD systems please install ");
+
+    Engine->bSmoothFrameRate = true;
+    EXPECT_EXIT(Engine->UpdateAverageDeltaTime(-0.001f, true), testing::ExitedWithCode(3), "Negative delta time! Please see ");
+    // Without smoothing the average is left alone and nothing is checked.
+    Engine->UpdateAverageDeltaTime(-0.001f, false);
+    EXPECT_FLOAT_EQ(Engine->AverageDeltaTime, 0.01f);
+}
