@@ -32,7 +32,7 @@ inline std::string Utf8(const FString& Text)
     return std::string(Converted.Get(), Converted.Length());
 }
 
-// Sets a console variable for the life of the object.
+// Sets a console variable for the life of the object; its value and flags return after.
 class FScopedConsoleValue
 {
 public:
@@ -42,6 +42,7 @@ public:
         if (Variable != nullptr)
         {
             Saved = Variable->GetStringValue();
+            SavedFlags = Variable->GetFlagWord();
             Variable->SetValue(Value, EConsoleSetBy::Console);
         }
     }
@@ -50,6 +51,8 @@ public:
         if (Variable != nullptr)
         {
             Variable->SetValue(*Saved, EConsoleSetBy::Console);
+            // Who set it goes back too: other tests check the untouched registration.
+            Variable->SetFlagWord(SavedFlags);
         }
     }
     FScopedConsoleValue(const FScopedConsoleValue&) = delete;
@@ -57,4 +60,5 @@ public:
 
     IConsoleVariable* Variable;
     FString Saved;
+    uint32 SavedFlags = 0;
 };

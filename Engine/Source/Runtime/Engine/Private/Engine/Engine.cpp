@@ -10,6 +10,7 @@
 #include "Engine/GameInstance.h"
 #include "Engine/GameViewportClient.h"
 #include "Engine/WorldAccess.h"
+#include "EngineConsoleVariables.h"
 #include "EngineGlobals.h"
 #include "GameFramework/GameUserSettings.h"
 #include "Misc/ApplicationClock.h"
@@ -57,13 +58,6 @@ double FApplicationClock::FixedDeltaTime = 1.0 / 30.0;
 
 namespace
 {
-    FAutoConsoleVariable CVarMaxFPS(TEXT("t.MaxFPS"), 0.0f,
-        TEXT("Caps FPS to the given value.  Set to <= 0 to be uncapped."));
-    FAutoConsoleVariable CVarUnsteadyFPS(TEXT("t.UnsteadyFPS"), 0,
-        TEXT("Causes FPS to bounce around randomly in the 8-32 range."));
-    FAutoConsoleVariable CVarCauseHitches(TEXT("CauseHitches"), 0,
-        TEXT("Causes a 200ms hitch every second."));
-
     // The longest class token of a server-actor line, in characters.
     constexpr int32 MaxServerActorClassTokenLength = 2048;
 
@@ -443,7 +437,7 @@ float UEngine::GetMaxTickRate(float DeltaTime, bool bAllowFrameRateSmoothing)
         }
     }
 
-    if (CVarCauseHitches->GetIntValue() != 0)
+    if (EngineConsoleVariables::CVarCauseHitches.GetValueOnGameThread() != 0)
     {
         HitchAccumulator += DeltaTime;
         if (HitchAccumulator > 1.0f)
@@ -453,7 +447,7 @@ float UEngine::GetMaxTickRate(float DeltaTime, bool bAllowFrameRateSmoothing)
         }
     }
 
-    if (CVarUnsteadyFPS->GetIntValue() != 0)
+    if (EngineConsoleVariables::CVarTUnsteadyFPS.GetValueOnGameThread() != 0)
     {
         const float RandomFraction = float(FMath::Rand()) * (1.0f / 32767.0f);
         UnsteadyRate += RandomFraction * 10.0f - 5.0f;
@@ -461,7 +455,7 @@ float UEngine::GetMaxTickRate(float DeltaTime, bool bAllowFrameRateSmoothing)
         return UnsteadyRate;
     }
 
-    const float MaxFPS = CVarMaxFPS->GetFloatValue();
+    const float MaxFPS = EngineConsoleVariables::CVarTMaxFPS.GetValueOnGameThread();
     return MaxFPS > 0.0f ? MaxFPS : MaxTickRate;
 }
 
