@@ -219,6 +219,8 @@ TEST_F(EngineObjectTest, WorldOfAContextObject)
     // An object without a world: not strict gives null, strict the current world.
     EXPECT_EQ(Engine->GetWorldFromContextObject(Engine, false), nullptr);
     EXPECT_EQ(Engine->GetWorldFromContextObject(Engine, true), GWorld);
+    // A class with a world of its own answers for itself, even without one.
+    EXPECT_EQ(Engine->GetWorldFromContextObject(Driver, true), nullptr);
     Driver->SetWorld(reinterpret_cast<UWorld*>(&OtherWorld));
     EXPECT_EQ(Engine->GetWorldFromContextObject(Driver, false), reinterpret_cast<UWorld*>(&OtherWorld));
     EXPECT_EQ(Engine->GetWorldFromContextObject(Driver, true), reinterpret_cast<UWorld*>(&OtherWorld));

@@ -282,13 +282,15 @@ UWorld* UEngine::GetWorldFromContextObject(const UObject* Object, bool bChecked)
     {
         return bChecked ? GWorld : nullptr;
     }
-    UWorld* World = Object->GetWorld();
-    if (bChecked && World == nullptr)
+    if (!bChecked)
     {
-        // An object without a world falls back to the current one.
-        return GWorld;
+        return Object->GetWorld();
     }
-    return World;
+    // The base GetWorld clears the probe: an object whose class has no world of its own
+    // falls back to the current world.
+    GWorldProbe = true;
+    UWorld* World = Object->GetWorld();
+    return GWorldProbe ? World : GWorld;
 }
 
 void UEngine::SpawnServerActors(UWorld* World)
