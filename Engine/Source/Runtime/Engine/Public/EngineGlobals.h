@@ -10,3 +10,6 @@ extern UEngine* GEngine;
 // Running average of the frame time in milliseconds, and its frame rate (1000 / it).
 extern float GAverageFrameMilliseconds;
 extern float GAverageFramesPerSecond;
+// The near clipping plane of every view, in world units; set from the engine's NearClipPlane
+// at initialisation.
+extern float GNearClippingPlane;

@@ -3,15 +3,104 @@
 // ParseCommandline and Init during initialisation, UpdateTimeAndHandleMaxTickRate and Tick
 // in every frame, PreExit at shutdown.
 //
-// This holds only what the engine loop needs so far; the world contexts, map loading,
-// console commands, statistics and devices join it with their own work.
+// The engine owns the world contexts (one record per world, in creation order) and through
+// them every context's net drivers, viewport and pending connection. Lookups by world,
+// viewport or pending game never fail: a miss appends an empty context of type 0.
+//
+// Objects the engine refers to by path (fonts, materials, textures, classes) are pairs of a
+// pointer and a path string; InitializeObjectReferences fills the null pointers whose path
+// resolves and leaves the others null, so a run without content loads nothing.
 #pragma once
 
+#include "Containers/Array.h"
+#include "Containers/String.h"
+#include "Math/Color.h"
+#include "Misc/Guid.h"
+#include "UObject/ClassFlags.h"
+#include "UObject/CoreStructs.h"
+#include "UObject/NameTypes.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
-#include "UObject/ClassFlags.h"
 
+#include "Engine/EngineBaseTypes.h"
+#include "Engine/WorldContext.h"
+
+class FAudioDevice;
 class IEngineLoop;
+class UGameUserSettings;
+class UGameViewportClient;
+class UGameInstance;
+class ULocalPlayer;
+class UNetDriver;
+class UPendingNetGame;
+class UWorld;
+
+// One way to make a named net driver: the driver class, and the class to use when that one
+// does not load or cannot run here.
+struct FNetDriverDefinition
+{
+    FName DefName;
+    FName DriverClassName;
+    FName DriverClassNameFallback;
+};
+VT_REFLECTED_STRUCT(FNetDriverDefinition)
+
+// The object references of the engine that are loaded by path: X(pointer, path string).
+// Materials, textures, fonts and the other assets keep UObject pointers until their classes
+// exist.
+#define VT_ENGINE_OBJECT_REFERENCES(X)                                              \
+    X(TinyFont, TinyFontName)                                                       \
+    X(SmallFont, SmallFontName)                                                     \
+    X(MediumFont, MediumFontName)                                                   \
+    X(LargeFont, LargeFontName)                                                     \
+    X(SubtitleFont, SubtitleFontName)                                               \
+    X(WireframeMaterial, WireframeMaterialName)                                     \
+    X(LevelColorationLitMaterial, LevelColorationLitMaterialName)                   \
+    X(LevelColorationUnlitMaterial, LevelColorationUnlitMaterialName)               \
+    X(ShadedLevelColorationLitMaterial, ShadedLevelColorationLitMaterialName)       \
+    X(ShadedLevelColorationUnlitMaterial, ShadedLevelColorationUnlitMaterialName)   \
+    X(LightingTexelDensityMaterial, LightingTexelDensityName)                       \
+    X(VertexColorMaterial, VertexColorMaterialName)                                 \
+    X(VertexColorViewModeMaterial_ColorOnly, VertexColorViewModeMaterialName_ColorOnly) \
+    X(VertexColorViewModeMaterial_AlphaAsColor, VertexColorViewModeMaterialName_AlphaAsColor) \
+    X(VertexColorViewModeMaterial_RedOnly, VertexColorViewModeMaterialName_RedOnly) \
+    X(VertexColorViewModeMaterial_GreenOnly, VertexColorViewModeMaterialName_GreenOnly) \
+    X(VertexColorViewModeMaterial_BlueOnly, VertexColorViewModeMaterialName_BlueOnly) \
+    X(RemoveSurfaceMaterial, RemoveSurfaceMaterialName)                             \
+    X(DebugMeshMaterial, DebugMeshMaterialName)                                     \
+    X(InvalidLightmapSettingsMaterial, InvalidLightmapSettingsMaterialName)         \
+    X(ArrowMaterial, ArrowMaterialName)                                             \
+    X(DefaultTexture, DefaultTextureName)                                           \
+    X(DefaultDiffuseTexture, DefaultDiffuseTextureName)                             \
+    X(HighFrequencyNoiseTexture, HighFrequencyNoiseTextureName)                     \
+    X(DefaultBokehTexture, DefaultBokehTextureName)                                 \
+    X(PreIntegratedSkinBRDFTexture, PreIntegratedSkinBRDFTextureName)               \
+    X(MiniFontTexture, MiniFontTextureName)                                         \
+    X(WeightMapPlaceholderTexture, WeightMapPlaceholderTextureName)                 \
+    X(LightMapDensityTexture, LightMapDensityTextureName)                           \
+    X(DefaultPhysMaterial, DefaultPhysMaterialName)                                 \
+    X(DefaultTireType, DefaultTireTypeName)
+
+// The class references loaded by path: X(class, path string).
+#define VT_ENGINE_CLASS_REFERENCES(X)                                               \
+    X(ConsoleClass, ConsoleClassName)                                               \
+    X(GameViewportClientClass, GameViewportClientClassName)                         \
+    X(LocalPlayerClass, LocalPlayerClassName)                                       \
+    X(WorldSettingsClass, WorldSettingsClassName)                                   \
+    X(NavigationSystemClass, NavigationSystemClassName)                             \
+    X(AvoidanceManagerClass, AvoidanceManagerClassName)                             \
+    X(PhysicsCollisionHandlerClass, PhysicsCollisionHandlerClassName)               \
+    X(GameUserSettingsClass, GameUserSettingsClassName)                             \
+    X(LevelScriptActorClass, LevelScriptActorClassName)                             \
+    X(DefaultPreviewPawnClass, DefaultPreviewPawnClassName)
+
+// The clock and the sleep that the frame-rate limit uses; tests drive their own.
+struct FFrameRateLimiterClock
+{
+    double (*Seconds)() = nullptr;
+    // Sleeps in whole milliseconds; 0 gives up the rest of the time slice.
+    void (*Sleep)(float Seconds) = nullptr;
+};
 
 class UEngine : public UObject
 {
@@ -19,18 +108,99 @@ class UEngine : public UObject
 public:
     explicit UEngine(const FObjectInitializer& ObjectInitializer);
 
-    // Reads the engine's switches from the process command line.
-    virtual void ParseCommandline();
+    // ---- reflected properties ----
+#define VT_ENGINE_DECLARE_OBJECT_PAIR(Pointer, Path) UObject* Pointer = nullptr; FString Path;
+#define VT_ENGINE_DECLARE_CLASS_PAIR(Pointer, Path) UClass* Pointer = nullptr; FString Path;
+    VT_ENGINE_OBJECT_REFERENCES(VT_ENGINE_DECLARE_OBJECT_PAIR)
+    VT_ENGINE_CLASS_REFERENCES(VT_ENGINE_DECLARE_CLASS_PAIR)
+#undef VT_ENGINE_DECLARE_OBJECT_PAIR
+#undef VT_ENGINE_DECLARE_CLASS_PAIR
+    TArray<UObject*> AdditionalFonts;
+    TArray<FString> AdditionalFontNames;
+    UObject* GameSingleton = nullptr;
+    FString GameSingletonClassName;
+    UGameViewportClient* GameViewport = nullptr;
+    TArray<FString> DeferredCommands;
+    float NearClipPlane = 0.0f;
+    int32 MaximumLoopIterationCount = 0;
+    bool bSmoothFrameRate = false;
+    FFloatRange SmoothedFrameRateRange;
+    bool bEnableOnScreenDebugMessages = false;
+    bool bEnableOnScreenDebugMessagesDisplay = false;
+    bool bHardwareSurveyEnabled = false;
+    bool bPauseOnLossOfFocus = false;
+    bool bDisableAILogging = false;
+    bool bStartWithVorurevCapture = false;
+    bool bCompressVorurevCapture = false;
+    int32 VorurevCaptureFPS = 0;
+    float DisplayGamma = 0.0f;
+    ETransitionType TransitionType = ETransitionType::TT_None;
+    FString TransitionDescription;
+    FString TransitionGameMode;
+    TArray<FNetDriverDefinition> NetDriverDefinitions;
+    TArray<FString> ServerActors;
+    TArray<FString> RuntimeServerActors;
+    bool bStartedLoadMapMovie = false;
+    int32 NextWorldContextHandle = 0;
+    FLinearColor DefaultSelectedMaterialColor;
+    FLinearColor SelectedMaterialColor;
+    FLinearColor SelectionOutlineColor;
+    int32 ScreenSaverInhibitorSemaphore = 0;
+
+    // ---- fields that are not reflected ----
+
+    // Smoothed frame time in seconds; 0.01 after ResetAverageDeltaTime.
+    float AverageDeltaTime = 0.0f;
+    // Sound allowed; cleared by "nosound".
+    bool bUseSound = true;
+
+    // ---- virtual operations, in their fixed order ----
+
+    // Broadcasts that a world joined or left the engine; the base does nothing.
+    virtual void WorldAdded(UWorld* World);
+    virtual void WorldDestroyed(UWorld* World);
     // Initialises the engine for the loop that drives it.
     virtual void Init(IEngineLoop* InEngineLoop);
     // The engine's part of shutdown.
     virtual void PreExit();
+    virtual void ShutdownAudioDevice();
     // One frame of the engine: worlds, game, networking and viewports.
     virtual void Tick(float DeltaSeconds, bool bIdleMode);
     // Frames per second the loop may run at, 0 for no limit.
     virtual float GetMaxTickRate(float DeltaTime, bool bAllowFrameRateSmoothing = true);
     // Keeps the smoothed frame time that frame-rate smoothing uses.
     virtual void UpdateAverageDeltaTime(float DeltaTime, bool bAllowFrameRateSmoothing);
+    // The audio device, or null; there is none yet.
+    virtual FAudioDevice* GetAudioDevice() { return nullptr; }
+    virtual bool UseSound() const;
+    // Creates the audio device; there is none here, so the answer is false.
+    virtual bool InitializeAudioDevice();
+    // Creates the head-mounted display device; there is none here.
+    virtual bool InitializeHMDDevice();
+    virtual void RecordHMDAnalytics();
+    // Loads every referenced object whose pointer is null and whose path resolves.
+    virtual void InitializeObjectReferences();
+    virtual void ResetAverageDeltaTime();
+    // Spawns the ServerActors, then the RuntimeServerActors, in World.
+    virtual void SpawnServerActors(UWorld* World);
+    // Fatal when a world that no context holds survived garbage collection.
+    virtual void VerifyLoadMapWorldCleanup();
+    // Removes the context of World; nothing when no context holds it.
+    virtual void DestroyWorldContext(UWorld* InWorld);
+
+    // ---- start-up and shutdown ----
+
+    // Reads the engine's switches from the process command line.
+    void ParseCommandline();
+    // The user's settings, created and loaded on first request.
+    UGameUserSettings* GetGameUserSettings();
+    // The GUID of a package's file summary; all zero when the package has no linker.
+    FGuid GetPackageGuid(FName PackageName);
+    // The world of a context object; strict asks the object system and falls back to the
+    // global current world for objects without a world.
+    UWorld* GetWorldFromContextObject(const UObject* Object, bool bChecked = true) const;
+
+    // ---- frame timing ----
 
     // Advances the application clock, holds the frame back to the maximum tick rate and
     // leaves the frame's step in FApplicationClock::DeltaTime.
@@ -42,9 +212,99 @@ public:
     // Runs, in order, the console commands queued for the end of the frame.
     void TickDeferredCommands();
 
+    // The clock and sleep of the frame-rate limit; the platform's unless a test set its own.
+    static FFrameRateLimiterClock LimiterClock;
+
+    // ---- world contexts ----
+
+    // Appends a new context of that world type named "Context_%d" (the count before it).
+    FWorldContext& CreateNewWorldContext(uint8 WorldType);
+    FWorldContext& GetWorldContextFromWorldChecked(const UWorld* InWorld);
+    FWorldContext& GetWorldContextFromGameViewportChecked(const UGameViewportClient* InViewport);
+    FWorldContext& GetWorldContextFromPendingNetGameChecked(const UPendingNetGame* InPendingNetGame);
+    const TArray<FWorldContext*>& GetWorldContexts() const { return WorldList; }
+
+    FURL& LastURLFromWorld(UWorld* World);
+    UPendingNetGame* PendingNetGameFromWorld(UWorld* World);
+    FSeamlessTravelHandler& SeamlessTravelHandlerForWorld(UWorld* World);
+    // Standalone for a null world, otherwise the world's own net mode.
+    ENetMode GetNetMode(const UWorld* World) const;
+
+    // ---- local players ----
+
+    const TArray<ULocalPlayer*>& GetGamePlayers(UWorld* World);
+    const TArray<ULocalPlayer*>& GetGamePlayers(const UGameViewportClient* Viewport);
+    int32 GetNumGamePlayers(UWorld* World);
+    int32 GetNumGamePlayers(const UGameViewportClient* Viewport);
+    ULocalPlayer* GetFirstGamePlayer(UWorld* World);
+    ULocalPlayer* GetFirstGamePlayer(const UGameViewportClient* Viewport);
+    ULocalPlayer* GetFirstGamePlayer(UPendingNetGame* PendingNetGame);
+    ULocalPlayer* GetGamePlayer(UWorld* World, int32 PlayerIndex);
+    ULocalPlayer* GetGamePlayer(const UGameViewportClient* Viewport, int32 PlayerIndex);
+    ULocalPlayer* GetLocalPlayerFromControllerId(UWorld* World, int32 ControllerId);
+    ULocalPlayer* GetLocalPlayerFromControllerId(const UGameViewportClient* Viewport, int32 ControllerId);
+    // More than one local player in World's game instance, or in any context's without a
+    // world.
+    bool IsSplitScreen(UWorld* World);
+    // Drops each context's viewport client whose viewport has closed.
+    void CleanupGameViewport();
+
+    // ---- named net drivers ----
+
+    // Creates the driver of definition NetDriverDefinition under NetDriverName; false when
+    // the context already has that name, the definition is unknown or no class loads.
+    bool CreateNamedNetDriver(FWorldContext& Context, FName NetDriverName, FName NetDriverDefinition);
+    bool CreateNamedNetDriver(UWorld* InWorld, FName NetDriverName, FName NetDriverDefinition);
+    bool CreateNamedNetDriver(UPendingNetGame* PendingNetGame, FName NetDriverName, FName NetDriverDefinition);
+    UNetDriver* FindNamedNetDriver(const FWorldContext& Context, FName NetDriverName) const;
+    UNetDriver* FindNamedNetDriver(UWorld* InWorld, FName NetDriverName);
+    UNetDriver* FindNamedNetDriver(const UPendingNetGame* PendingNetGame, FName NetDriverName);
+    // Detaches, shuts down and destroys the driver; the last entry takes its place.
+    void DestroyNamedNetDriver(FWorldContext& Context, FName NetDriverName);
+    void DestroyNamedNetDriver(UWorld* InWorld, FName NetDriverName);
+    void DestroyNamedNetDriver(UPendingNetGame* PendingNetGame, FName NetDriverName);
+    // Destroys the world's net driver, its demo driver and every driver of its context that
+    // belongs to it.
+    void ShutdownWorldNetDriver(UWorld* World);
+
+    // ---- object lifetime ----
+
+    void FinishDestroy() override;
+    void Serialize(FArchive& Ar) override;
+    static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
+
     // The loop that drives this engine; null before Init.
     IEngineLoop* GetEngineLoop() const { return EngineLoop; }
 
 protected:
+    TArray<FWorldContext*> WorldList;
     IEngineLoop* EngineLoop = nullptr;
+    UGameUserSettings* GameUserSettings = nullptr;
+
+private:
+    // Loads Path into Pointer unless Pointer is set or Path is empty.
+    void LoadObjectReference(UObject*& Pointer, const FString& Path);
+    void LoadClassReference(UClass*& Pointer, const FString& Path);
+    void SpawnServerActor(UWorld* World, const FString& Line);
+
+    // What the frame-rate limit keeps between frames.
+    double PreviousFrameTime = 0.0;
+    bool bPreviousFrameTimeSet = false;
+    bool bTimeWasManipulated = false;
+    // "UseFixedTimeStep" on the command line: -1 before the first frame asks.
+    int8 FixedTimeStepSwitch = -1;
+    float HitchAccumulator = 0.0f;
+    float UnsteadyRate = 20.0f;
 };
+
+// The engine's fonts for drawing code.
+UObject* GetTinyFont();
+UObject* GetSmallFont();
+UObject* GetMediumFont();
+UObject* GetLargeFont();
+UObject* GetSubtitleFont();
+
+// The world that UEngine::LoadMap made current; null before the first map.
+extern UWorld* GWorld;
+// "ShowSelectedLightmap" of the section "DevOptions.Debug".
+extern bool GShowSelectedLightmap;
