@@ -740,15 +740,7 @@ bool FRepObjectState::ReadChangedProperties(UObject* Object, FPackageMapBitReade
         Reader.SetError();
         return false;
     }
-    if (Context.bChecksum)
-    {
-        uint32 Marker = 0;
-        Reader << Marker;
-        if (!Reader.HasError() && Marker != RepChecksumMarker)
-        {
-            Reader.SetError();
-        }
-    }
+    // In checksum mode the end marker was read with the terminating 0.
     if (Reader.HasError())
     {
         return false;
