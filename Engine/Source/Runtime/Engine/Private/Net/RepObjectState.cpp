@@ -123,6 +123,10 @@ struct FRepObjectState::FReadContext
 
 FRepObjectState::~FRepObjectState()
 {
+    if (ChangeTracker.IsValid() && ChangeTracker->LastCompareState == this)
+    {
+        ChangeTracker->LastCompareState = nullptr;
+    }
     if (RepLayout.IsValid() && StaticBuffer.Num() > 0)
     {
         for (const FRepParent& Parent : RepLayout->Parents)
