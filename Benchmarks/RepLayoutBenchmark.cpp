@@ -139,12 +139,7 @@ FBenchWorld& World()
 
 void SetSkipping(int32 Mode)
 {
-    IConsoleVariable* Variable = FConsoleManager::Get().FindVariable(TEXT("net.AllowPropertySkipping"));
-    if (Variable == nullptr)
-    {
-        Variable = FConsoleManager::Get().RegisterIntVariable(TEXT("net.AllowPropertySkipping"), 1, TEXT(""), 0);
-    }
-    Variable->SetFromInt(Mode, EConsoleSetBy::Console);
+    FConsoleManager::Get().FindVariable(TEXT("net.AllowPropertySkipping"))->SetFromInt(Mode, EConsoleSetBy::Console);
 }
 
 void ReplicationFrame(benchmark::State& State, int32 Mode)

@@ -3,6 +3,7 @@
 #include "RepTestSupport.h"
 
 #include "HAL/ConsoleManager.h"
+#include "Misc/AssertionMacros.h"
 #include "Serialization/BitReader.h"
 #include "Serialization/BitWriter.h"
 #include "UObject/Class.h"
@@ -19,25 +20,23 @@
 
 namespace
 {
-// Sets a networking console variable for one test and puts the old value back.
+// Sets a networking console variable for one test and puts the old value back. The value is
+// written in place so that the record of who set the variable stays as registered.
 class FScopedNetVariable
 {
 public:
-    // Default is the variable's default, for programs that do not register it.
-    FScopedNetVariable(const TCHAR* Name, int32 Value, int32 Default)
+    FScopedNetVariable(const TCHAR* Name, int32 Value)
     {
-        Variable = FConsoleManager::Get().FindVariable(Name);
-        if (Variable == nullptr)
-        {
-            Variable = FConsoleManager::Get().RegisterIntVariable(Name, Default, TEXT(""), 0);
-        }
-        Previous = Variable->GetIntValue();
-        Variable->SetFromInt(Value, EConsoleSetBy::Console);
+        IConsoleVariable* Variable = FConsoleManager::Get().FindVariable(Name);
+        VT_CHECK(Variable != nullptr && Variable->IntValuePair() != nullptr);
+        Pair = Variable->IntValuePair();
+        Previous = Pair->Values[0];
+        Pair->Values[0] = Pair->Values[1] = Value;
     }
-    ~FScopedNetVariable() { Variable->SetFromInt(Previous, EConsoleSetBy::Console); }
+    ~FScopedNetVariable() { Pair->Values[0] = Pair->Values[1] = Previous; }
 
 private:
-    IConsoleVariable* Variable = nullptr;
+    TThreadValuePair<int32>* Pair = nullptr;
     int32 Previous = 0;
 };
 
@@ -491,7 +490,7 @@ TEST_F(RepObjectStateTest, SharedComparisonPerReplicationFrame)
     const FCase Cases[] = {{0, false}, {1, true}, {2, true}};
     for (const FCase& Case : Cases)
     {
-        FScopedNetVariable Skipping(TEXT("net.AllowPropertySkipping"), Case.Mode, 1);
+        FScopedNetVariable Skipping(TEXT("net.AllowPropertySkipping"), Case.Mode);
         TSharedPtr<FRepChangeTracker> Shared = MakeShared<FRepChangeTracker>();
         Layout->InitChangeTracker(*Shared);
         FRepEnd First;
@@ -623,7 +622,7 @@ TEST_F(RepObjectStateTest, ChecksumModeFollowsTheSender)
     Sender.Object->Scores = {1, 2};
     FPackageMapBitWriter Writer(Map, 0, true);
     {
-        FScopedNetVariable Checksums(TEXT("net.DoPropertyChecksum"), 1, 0);
+        FScopedNetVariable Checksums(TEXT("net.DoPropertyChecksum"), 1);
         ASSERT_TRUE(Send(Sender, Writer));
     }
     bool bUnmapped = false;

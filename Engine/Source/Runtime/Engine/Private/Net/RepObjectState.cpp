@@ -7,7 +7,7 @@
 // ran out; any of these fails the read and the caller drops the connection.
 #include "Net/RepLayout.h"
 
-#include "HAL/ConsoleManager.h"
+#include "EngineConsoleVariables.h"
 #include "Misc/Checksums.h"
 #include "Serialization/Archive.h"
 #include "Serialization/BitReader.h"
@@ -23,22 +23,14 @@
 
 namespace
 {
-// The networking variables are registered with the engine's other console variables; until
-// then (and in programs without them) their defaults apply.
-int32 GetNetVariable(const TCHAR* Name, int32 Default)
-{
-    IConsoleVariable* Variable = FConsoleManager::Get().FindVariable(Name);
-    return Variable != nullptr ? Variable->GetIntValue() : Default;
-}
-
 int32 AllowPropertySkipping()
 {
-    return GetNetVariable(TEXT("net.AllowPropertySkipping"), 1);
+    return EngineConsoleVariables::CVarNetAllowPropertySkipping.GetValueOnGameThread();
 }
 
 bool DoPropertyChecksum()
 {
-    return GetNetVariable(TEXT("net.DoPropertyChecksum"), 0) == 1;
+    return EngineConsoleVariables::CVarNetDoPropertyChecksum.GetValueOnGameThread() == 1;
 }
 
 FScriptArray* ArrayAt(uint8* Block, const FRepCmd& Cmd)
