@@ -764,3 +764,39 @@ TEST_F(RepObjectStateTest, HostileStreamsFailTheRead)
     EXPECT_TRUE(Receiver.State.ReadChangedProperties(Receiver.Object, Reader, bUnmapped));
     EXPECT_EQ(Receiver.Object->Health, 5);
 }
+
+TEST_F(RepObjectStateTest, ActiveConditionsFollowFlagsAndSwitches)
+{
+    FRepEnd End;
+    InitEnd(End, Tracker);
+    const uint16 RemoteRole = uint16(Layout->RemoteRoleIndex);
+    const uint16 OwnerOnly = Layout->ConditionalLifetime[1].ParentIndex;
+    struct FCase
+    {
+        uint32 Flags;
+        std::vector<uint16> Expected;
+    };
+    const FCase Cases[] = {
+        {0, {RemoteRole}},
+        {RepFlag_NetOwner, {RemoteRole, OwnerOnly}},
+        {RepFlag_Initial | RepFlag_SimulatedProxy, {RemoteRole}},
+    };
+    for (const FCase& Case : Cases)
+    {
+        End.State.RebuildActiveConditions(Case.Flags);
+        EXPECT_EQ(ToVector(End.State.ActiveConditional), Case.Expected) << Case.Flags;
+        EXPECT_EQ(End.State.LastRepFlags, Case.Flags);
+    }
+
+    // Switching the remote role off takes it out at the next send, and nothing of it is sent.
+    Tracker->SetParentActive(RemoteRole, false);
+    Tracker->SetParentActive(RemoteRole, false);
+    EXPECT_EQ(Tracker->ActiveChangeCount, 1);
+    End.Object->RemoteRole = 2;
+    FPackageMapBitWriter Writer(Map, 0, true);
+    EXPECT_FALSE(Send(End, Writer));
+    EXPECT_TRUE(End.State.ActiveConditional.IsEmpty());
+    Tracker->SetParentActive(RemoteRole, true);
+    Channel.ReplicationFrame = 2;
+    EXPECT_EQ(ToVector(SendPacket(End, 1)), (std::vector<uint16>{2, 0}));
+}
