@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -27,15 +28,19 @@ class URepBenchObject : public UObject
 public:
     explicit URepBenchObject(const FObjectInitializer& ObjectInitializer) : UObject(ObjectInitializer) {}
 
-    int32 Values[100] = {};
+    // A single-element property first: it names the object's data in the property header.
+    int32 Health = 0;
+    int32 Values[99] = {};
 
     virtual void GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const override
     {
+        AddLifetimeProperty(OutLifetimeProps, StaticClass(), FName(TEXT("Health")));
         AddLifetimeProperty(OutLifetimeProps, StaticClass(), FName(TEXT("Values")));
     }
 };
 
 VT_IMPLEMENT_CLASS(URepBenchObject, UObject,
+    VT_PROPERTY(Health, CPF_Net)
     VT_PROPERTY(Values, CPF_Net))
 
 namespace
@@ -105,7 +110,7 @@ struct FBenchWorld
         {
             for (int32 Change = 0; Change < NumProperties / 10; ++Change)
             {
-                Objects[Index]->Values[(Frame * 7 + Index + Change * 10) % NumProperties] += 1;
+                Objects[Index]->Values[(Frame * 7 + Index + Change * 10) % (NumProperties - 1)] += 1;
             }
         }
         int64 Bits = 0;
@@ -123,6 +128,10 @@ struct FBenchWorld
                 {
                     State.StampSentHistory(PacketId + 1, PacketId + 1, true);
                 }
+            }
+            if (Writer.HasError())
+            {
+                std::abort();
             }
             Bits += Writer.GetNumBits();
         }
