@@ -185,6 +185,11 @@ bool UPackageMap::IsNetGUIDBroken(FNetworkGUID, bool)
     return false;
 }
 
+const TArray<FNetworkGUID>* UPackageMap::GetTrackedUnresolvedGUIDs() const
+{
+    return nullptr;
+}
+
 // ---- bit archives ----
 
 namespace

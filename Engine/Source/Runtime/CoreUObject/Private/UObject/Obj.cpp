@@ -4,6 +4,7 @@
 
 #include "Misc/FatalError.h"
 #include "Serialization/Archive.h"
+#include "UObject/CoreNet.h"
 #include "UObject/AssetPtr.h"
 #include "UObject/Class.h"
 #include "UObject/ClassFlags.h"
@@ -272,6 +273,10 @@ bool UObject::IsFullNameStableForNetworking() const
 bool UObject::IsSupportedForNetworking() const
 {
     return IsFullNameStableForNetworking();
+}
+
+void UObject::GetLifetimeReplicatedProps(TArray<FLifetimeProperty>&) const
+{
 }
 
 void UObject::PreNetReceive()

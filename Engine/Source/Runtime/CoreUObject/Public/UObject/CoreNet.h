@@ -33,6 +33,22 @@ struct FNetworkGUID
     bool NetSerialize(FArchive& Ar, UPackageMap* Map, bool& bOutSuccess);
 };
 
+// One replicated property element tracked for an object's lifetime: its index in the
+// class's replication records, its condition code and its notify condition (0: notify on
+// change, 1: notify on every receive).
+struct FLifetimeProperty
+{
+    uint16 RepIndex = 0;
+    int32 Condition = 0;
+    int32 RepNotifyCondition = 0;
+
+    FLifetimeProperty() = default;
+    FLifetimeProperty(uint16 InRepIndex, int32 InCondition = 0, int32 InRepNotifyCondition = 0)
+        : RepIndex(InRepIndex), Condition(InCondition), RepNotifyCondition(InRepNotifyCondition)
+    {
+    }
+};
+
 // One replicated field of a class and the index it is sent under.
 struct FNetFieldEntry
 {
@@ -128,6 +144,9 @@ public:
     virtual UObject* GetObjectFromNetGUID(FNetworkGUID NetGUID);
     // Whether NetGUID failed to resolve for good.
     virtual bool IsNetGUIDBroken(FNetworkGUID NetGUID, bool bMustBeRegistered);
+    // The unresolved GUIDs met while reading since tracking was last reset; null for a map
+    // that does not track them.
+    virtual const TArray<FNetworkGUID>* GetTrackedUnresolvedGUIDs() const;
 };
 
 // A bit reader whose object and name references go through a package map.

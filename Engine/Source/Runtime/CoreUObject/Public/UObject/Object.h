@@ -26,6 +26,7 @@ class UFunction;
 class UPackage;
 class UWorld;
 struct FAssetTag;
+struct FLifetimeProperty;
 struct FOutParamRecord;
 struct FSubobjectInstanceGraph;
 
@@ -108,6 +109,9 @@ public:
     virtual bool IsSupportedForNetworking() const;
     virtual void PreNetReceive();
     virtual void PostNetReceive();
+    // Appends the replicated property elements that the networking layer tracks for the
+    // object's whole lifetime, with their conditions. Nothing here.
+    virtual void GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const;
     // Runs Function on this object with a parameter block laid out by the function's
     // properties; out parameters and the return value are written into the block. Calls on a
     // pending-kill object are dropped.
