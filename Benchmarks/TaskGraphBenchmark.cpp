@@ -6,7 +6,8 @@
 //                  for all of them (cost per task: launch, queue, run, complete).
 //   EmptyOwnTasks/N  the same with a task type of its own instead of a delegate task, so no
 //                  delegate is copied (the copy is an allocation on the launching thread
-//                  and a free on the worker).
+//                  and a free on the worker). Its counters split the time into launching
+//                  (launch_ms) and waiting for what is still queued after that (wait_ms).
 //   Chain/N        N empty tasks, each waiting for the one before it (cost per dependency:
 //                  subscription, release by the predecessor, queue, run).
 //
@@ -14,6 +15,7 @@
 // limited to the same number of threads (workers + the waiting main thread). Link TBB::tbb.
 #include "Async/TaskGraph.h"
 #include "HAL/PlatformMisc.h"
+#include "HAL/PlatformTime.h"
 #include "Misc/CommandLine.h"
 
 #include <benchmark/benchmark.h>
@@ -94,20 +96,30 @@ namespace
 
     void TaskGraph_EmptyOwnTasks(benchmark::State& State)
     {
+        double LaunchSeconds = 0.0;
+        double WaitSeconds = 0.0;
         FTaskGraph& Graph = StartedGraph();
         const int32 NumTasks = int32(State.range(0));
         FTaskEventArray Events;
         Events.Reserve(NumTasks);
         for (auto _ : State)
         {
+            const double LaunchStart = FPlatformTime::Seconds();
             for (int32 Index = 0; Index < NumTasks; ++Index)
             {
                 Events.Add(FEmptyTask::Launch());
             }
+            const double WaitStart = FPlatformTime::Seconds();
             Graph.WaitForEvents(Events);
+            const double WaitEnd = FPlatformTime::Seconds();
+            LaunchSeconds += WaitStart - LaunchStart;
+            WaitSeconds += WaitEnd - WaitStart;
             Events.SetNum(0, false);
         }
         State.SetItemsProcessed(State.iterations() * NumTasks);
+        // Milliseconds per iteration spent launching and then waiting for the tail.
+        State.counters["launch_ms"] = LaunchSeconds * 1e3 / double(State.iterations());
+        State.counters["wait_ms"] = WaitSeconds * 1e3 / double(State.iterations());
     }
 
     void TaskGraph_EmptyTasks(benchmark::State& State)
