@@ -172,9 +172,12 @@ TEST_F(ScriptStructTest, ComputedFlagsFromOperations)
 
 TEST_F(ScriptStructTest, GeneratedConstructorTakesSizeFromOperations)
 {
+    // A name of its own per run: a structure built again under the same name would drop the
+    // operations the first one owns.
+    static int32 Runs = 0;
     UPackage* Package = CreatePackage(nullptr, TEXT("/Script/StructTestsLoose"));
     FNativeStructOps* Ops = new TNativeStructOps<FStructTestTracked>();
-    UScriptStruct* Struct = new (Package, FName(TEXT("StructTestGiven")), uint32(RF_Public | RF_Transient))
+    UScriptStruct* Struct = new (Package, FName(TEXT("StructTestGiven"), ++Runs), uint32(RF_Public | RF_Transient))
         UScriptStruct(FObjectInitializer(), nullptr, Ops, 0, 1, 1);
     EXPECT_EQ(Struct->NativeOps, Ops);
     EXPECT_EQ(Struct->InstanceSize, int32(sizeof(FStructTestTracked)));

@@ -240,6 +240,9 @@ FTimerId FTimerManager::FindTimerIdForFunction(const UObject* Object, FName Func
 
 void FTimerManager::InvalidateExecutingTimer()
 {
+    // The callback may be the one running (a timer clearing or setting itself from its own
+    // call): destroying its binding here would free the running callable under it.
+    RetiredCallback = std::move(ExecutingTimer.Callback);
     ExecutingTimer.Callback.Unbind();
     ExecutingTimer.Id = InvalidTimerId;
 }
@@ -503,6 +506,7 @@ void FTimerManager::Tick(float DeltaTime)
         }
         ExecutingTimer.Callback.Unbind();
         ExecutingTimer.Id = InvalidTimerId;
+        RetiredCallback.Unbind();
     }
 
     LastTickFrame = GFrameCounter.load();

@@ -129,5 +129,8 @@ private:
     TArray<FTimerEntry> PendingList;
     double ClockTime = 0.0;
     FTimerEntry ExecutingTimer;
+    // The executing timer's callback after it was cleared or set again from its own call: kept
+    // alive until Tick has returned from that call, then destroyed.
+    FTimerCallback RetiredCallback;
     uint64 LastTickFrame = ~uint64(0);
 };
