@@ -13,6 +13,11 @@ namespace
 {
     // Every region starts on a multiple of this, as the platform's callers expect.
     constexpr std::size_t AllocationGranularity = 65536;
+    // Regions up to this size get their pages at once.
+    constexpr std::size_t PrefaultedRegionBytes = 262144;
+    // Regions from this size on may be backed by huge pages: a large buffer is then faulted
+    // in a few steps instead of one per 4 KiB page.
+    constexpr std::size_t HugePageRegionBytes = 4u << 20;
 
     struct FRegion
     {
@@ -157,6 +162,17 @@ LPVOID VirtualAlloc(LPVOID Address, SIZE_T Size, DWORD AllocationType, DWORD Pro
         munmap(reinterpret_cast<void*>(Start + RoundedSize), MappedStart + MappedSize - (Start + RoundedSize));
     }
     void* Memory = reinterpret_cast<void*>(Start);
+    if (RoundedSize <= PrefaultedRegionBytes)
+    {
+        // Small regions (the allocator's pools) are filled soon after they are taken: fault
+        // their pages in with one call rather than one trap per page. Without it the pages
+        // still come on first touch.
+        madvise(Memory, RoundedSize, MADV_POPULATE_WRITE);
+    }
+    else if (RoundedSize >= HugePageRegionBytes)
+    {
+        madvise(Memory, RoundedSize, MADV_HUGEPAGE);
+    }
     pthread_mutex_lock(&GRegions.Lock);
     const bool bAdded = AddRegion(reinterpret_cast<std::uintptr_t>(Memory), RoundedSize);
     pthread_mutex_unlock(&GRegions.Lock);
