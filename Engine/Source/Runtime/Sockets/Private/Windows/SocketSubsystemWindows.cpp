@@ -43,24 +43,13 @@ void FSocketSubsystemWindows::StopNetwork()
 
 FSocket* FSocketSubsystemWindows::NewSocket(const FName& SocketType, const FString& SocketDescription, bool bForceUDP)
 {
-    SOCKET Socket = INVALID_SOCKET;
-    ESocketKind Kind = ESocketKind::Unknown;
-    if (SocketType == FName(NAME_DGram))
+    FSocket* NewSocket = FSocketSubsystemBSD::NewSocket(SocketType, SocketDescription, bForceUDP);
+    if (NewSocket != nullptr)
     {
-        Socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-        Kind = ESocketKind::Datagram;
+        // Child processes never inherit a socket.
+        const SOCKET Native = static_cast<FSocketBSD*>(NewSocket)->GetNativeSocket();
+        SetHandleInformation(reinterpret_cast<HANDLE>(Native), HANDLE_FLAG_INHERIT, 0);
     }
-    else if (SocketType == FName(NAME_Stream))
-    {
-        Socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        Kind = ESocketKind::Streaming;
-    }
-    if (Socket == INVALID_SOCKET)
-    {
-        return nullptr;
-    }
-    FSocket* NewSocket = CreateBsdSocket(Socket, Kind, SocketDescription);
-    SetHandleInformation(reinterpret_cast<HANDLE>(Socket), HANDLE_FLAG_INHERIT, 0);
     return NewSocket;
 }
 
