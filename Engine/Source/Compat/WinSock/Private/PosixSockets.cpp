@@ -564,20 +564,26 @@ namespace PosixSockets
         return 0;
     }
 
+    // Sets or clears one bit of a descriptor's flags (status flags or descriptor flags).
+    int64_t SetDescriptorFlag(int64_t Socket, int GetCommand, int SetCommand, int Bit, bool bOn)
+    {
+        const int Fd = static_cast<int>(Socket);
+        const int Flags = fcntl(Fd, GetCommand);
+        if (Flags < 0)
+        {
+            return Fail(errno);
+        }
+        const int NewFlags = bOn ? (Flags | Bit) : (Flags & ~Bit);
+        return fcntl(Fd, SetCommand, NewFlags) == 0 ? 0 : Fail(errno);
+    }
+
     int64_t SetNonBlocking(int64_t Socket, bool bNonBlocking)
     {
         if (!ValidDescriptor(Socket))
         {
             return FailWsa(WsaNotSocket);
         }
-        const int Fd = static_cast<int>(Socket);
-        const int Mode = fcntl(Fd, F_GETFL);
-        if (Mode < 0)
-        {
-            return Fail(errno);
-        }
-        const int NewMode = bNonBlocking ? (Mode | O_NONBLOCK) : (Mode & ~O_NONBLOCK);
-        return fcntl(Fd, F_SETFL, NewMode) == 0 ? 0 : Fail(errno);
+        return SetDescriptorFlag(Socket, F_GETFL, F_SETFL, O_NONBLOCK, bNonBlocking);
     }
 
     int64_t PendingBytes(int64_t Socket)
@@ -864,14 +870,7 @@ namespace PosixSockets
         {
             return FailWsa(WsaNotSocket);
         }
-        const int Fd = static_cast<int>(Socket);
-        const int Flags = fcntl(Fd, F_GETFD);
-        if (Flags < 0)
-        {
-            return Fail(errno);
-        }
-        const int NewFlags = bInheritable ? (Flags & ~FD_CLOEXEC) : (Flags | FD_CLOEXEC);
-        return fcntl(Fd, F_SETFD, NewFlags) == 0 ? 0 : Fail(errno);
+        return SetDescriptorFlag(Socket, F_GETFD, F_SETFD, FD_CLOEXEC, !bInheritable);
     }
 
     bool ListInterfaces(void (*Visit)(const FInterfaceAddress&, void*), void* Context)
