@@ -1,6 +1,7 @@
 // Console variables and commands, the console input, the history file and the ini text
 // model behind it. Every test works on the process-wide manager with names of its own.
 #include "HAL/ConsoleManager.h"
+#include "QueuedConsolePropagation.h"
 #include "HAL/PlatformTLS.h"
 #include "HAL/ThreadingBase.h"
 #include "CoreGlobals.h"
@@ -669,25 +670,6 @@ TEST(ConsoleManager, ChangeCallbackSeesTheVariable)
 
 namespace
 {
-    // A stand-in for the rendering thread's propagation: changes wait in a queue until
-    // the "rendering thread" runs them.
-    class FQueuedPropagation : public IConsoleThreadPropagation
-    {
-    public:
-        void OnStringChange(FString& Dest, const FString& NewValue) override { Queue.push_back([&Dest, NewValue]() { Dest = NewValue; }); }
-        void OnFloatChange(float& Dest, float NewValue) override { Queue.push_back([&Dest, NewValue]() { Dest = NewValue; }); }
-        void OnIntChange(int32& Dest, int32 NewValue) override { Queue.push_back([&Dest, NewValue]() { Dest = NewValue; }); }
-
-        void RunQueued()
-        {
-            for (const std::function<void()>& Command : Queue)
-            {
-                Command();
-            }
-            Queue.clear();
-        }
-        std::vector<std::function<void()>> Queue;
-    };
 
     // Makes the test's thread the game thread for the length of a test.
     class ConsoleThreads : public testing::Test

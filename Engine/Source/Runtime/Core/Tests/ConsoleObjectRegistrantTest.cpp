@@ -2,6 +2,7 @@
 // rendering-thread copy refreshed only through the variable, value pairs kept by the
 // registrant, and the refusal of a taken name for another variable kind.
 #include "HAL/ConsoleManager.h"
+#include "QueuedConsolePropagation.h"
 #include "HAL/ConsoleObjectRegistrant.h"
 #include "CoreGlobals.h"
 #include "HAL/PlatformTLS.h"
@@ -37,22 +38,6 @@ namespace
         return Result;
     }
 
-    class FQueuedPropagation : public IConsoleThreadPropagation
-    {
-    public:
-        void OnStringChange(FString& Dest, const FString& NewValue) override { Queue.push_back([&Dest, NewValue]() { Dest = NewValue; }); }
-        void OnFloatChange(float& Dest, float NewValue) override { Queue.push_back([&Dest, NewValue]() { Dest = NewValue; }); }
-        void OnIntChange(int32& Dest, int32 NewValue) override { Queue.push_back([&Dest, NewValue]() { Dest = NewValue; }); }
-        void RunQueued()
-        {
-            for (const std::function<void()>& Command : Queue)
-            {
-                Command();
-            }
-            Queue.clear();
-        }
-        std::vector<std::function<void()>> Queue;
-    };
 
     // Makes the test's thread the game thread and installs a queued propagation.
     class ConsoleRegistrants : public testing::Test
