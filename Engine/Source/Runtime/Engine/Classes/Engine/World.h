@@ -9,12 +9,20 @@
 #include "Math/Vector.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
+// Actor components: the end-of-frame render updates.
+#include "Async/TaskGraph.h"
+#include "Containers/Set.h"
+#include "UObject/WeakObjectPtrTemplates.h"
 
 class AActor;
 class AWorldSettings;
 class FTimerManager;
 class ULevel;
 struct FLevelTickList;
+// Actor components.
+class FSceneInterface;
+class FPhysScene;
+class UActorComponent;
 
 class UWorld : public UObject
 {
@@ -78,4 +86,24 @@ public:
     AWorldSettings* GetWorldSettings() const;
     void ListReplicatedActor(AActor* Actor);
     void UnlistReplicatedActor(AActor* Actor);
+
+    // ---- actor components: render and physics state, end-of-frame render updates
+    // (bodies in Components/ComponentEndOfFrameUpdates.cpp)
+
+    // The renderer's scene and the physics scene; null in a headless world, whose
+    // components then make no render or physics state.
+    FSceneInterface* RenderScene = nullptr;
+    FPhysScene* PhysScene = nullptr;
+    // True while SendEndOfFrameUpdates runs.
+    bool bInEndOfFrameUpdate = false;
+    // Components whose render updates may be applied off the game thread.
+    TSet<TWeakObjectPtr<UActorComponent>> ComponentsNeedingEndOfFrameUpdate;
+    // Components whose render updates are applied on the game thread.
+    TSet<TWeakObjectPtr<UActorComponent>> ComponentsNeedingGameThreadEndOfFrameUpdate;
+    // Queues a component whose render state, transform or dynamic data became dirty.
+    void MarkComponentForEndOfFrameUpdate(UActorComponent* Component, bool bForceGameThread);
+    // Applies the queued updates of every live, registered, non-template component. With
+    // OutCompletionEvents, components not bound to the game thread are updated by worker
+    // tasks whose completion events are appended; without it everything is done now.
+    void SendEndOfFrameUpdates(FTaskEventArray* OutCompletionEvents = nullptr);
 };
