@@ -219,7 +219,7 @@ TEST_F(SceneComponentTest, RefusedAttachmentsLeaveComponentAndWritePIEMessages)
         else
         {
             ASSERT_EQ(Texts.Num(), 1);
-            EXPECT_EQ(Texts[0], Expected);
+            EXPECT_EQ(Utf8(Texts[0]), Utf8(Expected));
         }
     }
 }
