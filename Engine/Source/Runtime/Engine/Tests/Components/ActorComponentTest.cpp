@@ -3,6 +3,7 @@
 // A world "allows render state" when it has a scene; the base component never touches the
 // scene itself, so the tests give such worlds a stand-in address.
 #include "EngineTestSupport.h"
+#include "GameFramework/ActorTestSupport.h"
 #include "TickTestSupport.h"
 
 #include "Components/ActorComponent.h"
@@ -875,6 +876,52 @@ TEST_F(ActorComponentTest, LifecycleComponentRelaysNotificationsWhileRegistered)
     Lifecycle->UnregisterComponent();
     BroadcastAll();
     EXPECT_EQ(Listener->Calls, 6);
+}
+
+namespace
+{
+    class ActorComponentOwnerTest : public ActorTest::ActorTestBase
+    {
+    };
+}
+
+TEST_F(ActorComponentOwnerTest, OwnersTrackTheirComponentsThroughCreationRenameAndDestruction)
+{
+    AActorTestThreeComponents* First = Spawn<AActorTestThreeComponents>();
+    AActorTestThreeComponents* Second = Spawn<AActorTestThreeComponents>();
+    ASSERT_NE(First, nullptr);
+    ASSERT_NE(Second, nullptr);
+    EXPECT_TRUE(First->OwnedComponents.Contains(First->First));
+    EXPECT_TRUE(First->First->IsRegistered());
+    EXPECT_EQ(First->First->GetWorld(), World);
+
+    // A component made later is tracked when its properties are initialised.
+    UComponentTestProbe* Probe = NewObject<UComponentTestProbe>(First);
+    ASSERT_TRUE(First->OwnedComponents.Contains(Probe));
+    Probe->RegisterComponent();
+    EXPECT_TRUE(Probe->IsRegistered());
+    Probe->SetIsReplicated(true);
+    EXPECT_TRUE(First->ReplicatedComponents.Contains(Probe));
+
+    // Moving it into the other actor moves it between the owners' lists.
+    Probe->UnregisterComponent();
+    ASSERT_TRUE(Probe->Rename(nullptr, Second));
+    EXPECT_EQ(Probe->GetOwner(), Second);
+    EXPECT_FALSE(First->OwnedComponents.Contains(Probe));
+    EXPECT_FALSE(First->ReplicatedComponents.Contains(Probe));
+    EXPECT_TRUE(Second->OwnedComponents.Contains(Probe));
+    EXPECT_TRUE(Second->ReplicatedComponents.Contains(Probe));
+    // A rename inside the same outer leaves the lists alone.
+    ASSERT_TRUE(Probe->Rename(nullptr));
+    EXPECT_TRUE(Second->OwnedComponents.Contains(Probe));
+
+    // Destroying a registered component takes it out of everything.
+    Probe->RegisterComponent();
+    Probe->ConditionalBeginDestroy();
+    EXPECT_FALSE(Second->OwnedComponents.Contains(Probe));
+    EXPECT_FALSE(Second->ReplicatedComponents.Contains(Probe));
+    EXPECT_FALSE(Probe->IsRegistered());
+    EXPECT_EQ(Probe->Unregisters, 2);
 }
 
 namespace
