@@ -43,6 +43,10 @@ public:
     {
         ++RenderCreates;
         Super::CreateRenderState();
+        if (AfterCreateRenderState)
+        {
+            AfterCreateRenderState(this);
+        }
     }
     virtual void DestroyRenderState() override
     {
@@ -96,6 +100,7 @@ public:
     bool bGameThreadOnly = false;
     std::vector<float> Ticks;
     std::vector<ETickingGroup> TickGroups;
+    std::function<void(UComponentTestProbe*)> AfterCreateRenderState;
 };
 VT_IMPLEMENT_CLASS(UComponentTestProbe, UObject)
 
@@ -359,6 +364,37 @@ TEST_F(ActorComponentTest, TransformAndDynamicDataAreSentOncePerFrameOnWorkersOr
             Probe->UnregisterComponent();
         }
         EXPECT_EQ(World->ComponentsNeedingEndOfFrameUpdate.Num(), 0) << C.Label;
+    }
+}
+
+TEST_F(ActorComponentTest, RequestsMadeDuringTheEndOfFrameUpdateWaitForTheNextFrame)
+{
+    AllowRenderState(World);
+    std::vector<UComponentTestProbe*> Probes;
+    for (int32 Index = 0; Index < 8; ++Index)
+    {
+        UComponentTestProbe* Probe = NewProbe();
+        Probe->RegisterComponentWithWorld(World);
+        // The new render state asks for a transform send at once.
+        Probe->AfterCreateRenderState = [](UComponentTestProbe* Self) { Self->RequestRenderTransformUpdate(); };
+        Probe->RequestRenderStateRecreate();
+        Probes.push_back(Probe);
+    }
+
+    World->SendEndOfFrameUpdates();
+    EXPECT_FALSE(World->bInEndOfFrameUpdate);
+    EXPECT_EQ(World->ComponentsNeedingGameThreadEndOfFrameUpdate.Num(), 8);
+    for (UComponentTestProbe* Probe : Probes)
+    {
+        EXPECT_EQ(Probe->RenderCreates, 2);
+        EXPECT_EQ(Probe->TransformSends.load(), 0);
+        Probe->AfterCreateRenderState = nullptr;
+    }
+    World->SendEndOfFrameUpdates();
+    for (UComponentTestProbe* Probe : Probes)
+    {
+        EXPECT_EQ(Probe->TransformSends.load(), 1);
+        EXPECT_FALSE(Probe->bNeedsTransformSend);
     }
 }
 
