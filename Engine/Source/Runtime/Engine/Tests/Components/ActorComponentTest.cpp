@@ -10,6 +10,8 @@
 #include "Components/ApplicationLifecycleComponent.h"
 #include "Components/SceneComponent.h"
 #include "Engine/AssetUserData.h"
+#include "Engine/NetDriver.h"
+#include "Engine/WorldAccess.h"
 #include "GameFramework/Actor.h"
 #include "Misc/ApplicationNotifications.h"
 #include "UObject/ScriptDelegates.h"
@@ -142,6 +144,30 @@ public:
     explicit AComponentTestRefusingActor(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 };
 VT_IMPLEMENT_CLASS(AComponentTestRefusingActor, UObject)
+
+// Records the remote calls handed to it.
+class UComponentTestNetDriver : public UNetDriver
+{
+    VT_DECLARE_CLASS(UComponentTestNetDriver, UNetDriver, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit UComponentTestNetDriver(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    virtual void ProcessRemoteFunction(AActor* Actor, UFunction* Function, void* Parameters, FOutParamRecord* OutParms,
+                                       FFrame* Stack, UObject* SubObject) override
+    {
+        (void)Parameters;
+        (void)OutParms;
+        (void)Stack;
+        LastActor = Actor;
+        LastFunction = Function;
+        LastSubObject = SubObject;
+        ++Calls;
+    }
+    AActor* LastActor = nullptr;
+    UFunction* LastFunction = nullptr;
+    UObject* LastSubObject = nullptr;
+    int32 Calls = 0;
+};
+VT_IMPLEMENT_CLASS(UComponentTestNetDriver, UObject)
 
 // Counts the script calls it receives.
 class UComponentTestListener : public UObject
@@ -918,7 +944,16 @@ namespace
 {
     class ActorComponentOwnerTest : public ActorTest::ActorTestBase
     {
+    protected:
+        void TearDown() override
+        {
+            ResetWorldAccess();
+            ActorTest::ActorTestBase::TearDown();
+        }
     };
+
+    UComponentTestNetDriver* GTestNetDriver = nullptr;
+    UWorld* GClientWorld = nullptr;
 }
 
 TEST_F(ActorComponentOwnerTest, OwnersTrackTheirComponentsThroughCreationRenameAndDestruction)
@@ -958,6 +993,41 @@ TEST_F(ActorComponentOwnerTest, OwnersTrackTheirComponentsThroughCreationRenameA
     EXPECT_FALSE(Second->ReplicatedComponents.Contains(Probe));
     EXPECT_FALSE(Probe->IsRegistered());
     EXPECT_EQ(Probe->Unregisters, 2);
+}
+
+TEST_F(ActorComponentOwnerTest, NetModeAndRemoteCallsGoThroughTheOwner)
+{
+    AActorTestActor* Owner = Spawn<AActorTestActor>();
+    ASSERT_NE(Owner, nullptr);
+    UComponentTestProbe* Probe = NewObject<UComponentTestProbe>(Owner);
+    UFunction* Function = Probe->FindFunction(FName(TEXT("OnRep_IsActive")));
+    ASSERT_NE(Function, nullptr);
+
+    // Standalone, no driver: nothing is sent.
+    EXPECT_EQ(Probe->GetNetMode(), NM_Standalone);
+    EXPECT_FALSE(Probe->ForwardRemoteCall(Function, nullptr, nullptr, nullptr));
+
+    GClientWorld = World;
+    GWorldAccess.GetNetMode = [](const UWorld* InWorld) { return InWorld == GClientWorld ? NM_Client : NM_Standalone; };
+    GTestNetDriver = NewObject<UComponentTestNetDriver>(World);
+    GWorldAccess.GetNetDriver = [](const UWorld* InWorld) -> UNetDriver* { return InWorld == GClientWorld ? GTestNetDriver : nullptr; };
+    EXPECT_EQ(Probe->GetNetMode(), NM_Client);
+    EXPECT_TRUE(Probe->ForwardRemoteCall(Function, nullptr, nullptr, nullptr));
+    EXPECT_EQ(GTestNetDriver->Calls, 1);
+    EXPECT_EQ(GTestNetDriver->LastActor, Owner);
+    EXPECT_EQ(GTestNetDriver->LastFunction, Function);
+    EXPECT_EQ(GTestNetDriver->LastSubObject, Probe);
+
+    // An owner that names another driver is not served by the world's game driver.
+    Owner->NetDriverName = FName(TEXT("DemoNetDriver"));
+    EXPECT_FALSE(Probe->ForwardRemoteCall(Function, nullptr, nullptr, nullptr));
+    EXPECT_EQ(GTestNetDriver->Calls, 1);
+
+    // Without an owner: local, never remote.
+    UComponentTestProbe* Loose = NewObject<UComponentTestProbe>(World);
+    EXPECT_EQ(Loose->GetNetMode(), NM_Standalone);
+    EXPECT_FALSE(Loose->ForwardRemoteCall(Function, nullptr, nullptr, nullptr));
+    EXPECT_EQ(Loose->DecideCallSpace(Function, nullptr, nullptr), int32(FunctionCallspace_Local));
 }
 
 namespace
