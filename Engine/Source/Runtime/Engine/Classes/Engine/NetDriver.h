@@ -8,6 +8,11 @@
 #include "UObject/ClassFlags.h"
 
 class UWorld;
+// Remote calls of actors and their sub-objects.
+class AActor;
+class FFrame;
+class UFunction;
+struct FOutParamRecord;
 
 class UNetDriver : public UObject
 {
@@ -28,6 +33,18 @@ public:
     virtual void Shutdown() {}
     // Releases what the driver holds below its connections and marks it for destruction.
     virtual void LowLevelDestroy() { MarkPendingKill(); }
+    // Sends a remote call of Function on Actor (or on SubObject of Actor, when not null) to
+    // the connections that must run it. Nothing here; drivers with connections send it.
+    virtual void ProcessRemoteFunction(AActor* Actor, UFunction* Function, void* Parameters,
+                                       FOutParamRecord* OutParms, FFrame* Stack, UObject* SubObject)
+    {
+        (void)Actor;
+        (void)Function;
+        (void)Parameters;
+        (void)OutParms;
+        (void)Stack;
+        (void)SubObject;
+    }
 
 protected:
     UWorld* World = nullptr;
