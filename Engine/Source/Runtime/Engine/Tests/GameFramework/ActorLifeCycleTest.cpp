@@ -601,3 +601,29 @@ TEST_F(LevelActorsTest, IncrementalRegistrationAndRenameIntoAnotherLevel)
     EXPECT_EQ(Actor->PrimaryActorTick.GetOwnerList(), Other->TickTaskLevel);
     EXPECT_TRUE(Actor->First->IsRegistered());
 }
+
+TEST_F(LevelActorsTest, LevelUserDataKeepsOneEntryPerClass)
+{
+    ULevel* Level = World->PersistentLevel;
+    UObject* Outer = GetTransientPackageObject();
+    UActorTestUserData* First = NewObject<UActorTestUserData>(Outer);
+    UActorTestUserData* Second = NewObject<UActorTestUserData>(Outer);
+    UActorTestOtherUserData* Other = NewObject<UActorTestOtherUserData>(Outer);
+
+    Level->AttachUserData(nullptr);
+    Level->AttachUserData(First);
+    Level->AttachUserData(Other);
+    Level->AttachUserData(Second);
+    EXPECT_EQ(Level->AssetUserData, TArray<UAssetUserData*>({Other, Second}));
+    EXPECT_EQ(Level->FindUserDataOfClass(UActorTestUserData::StaticClass()), Second);
+    // Not a user-data class: nothing matches.
+    EXPECT_EQ(Level->FindUserDataOfClass(AActor::StaticClass()), nullptr);
+
+    // Two entries of one class (written directly): only the first leaves.
+    Level->AssetUserData.Add(First);
+    Level->DropUserDataOfClass(UActorTestUserData::StaticClass());
+    EXPECT_EQ(Level->AssetUserData, TArray<UAssetUserData*>({Other, First}));
+    Level->DropUserDataOfClass(UActorTestUserData::StaticClass());
+    Level->DropUserDataOfClass(UActorTestUserData::StaticClass());
+    EXPECT_EQ(Level->AssetUserData, TArray<UAssetUserData*>({Other}));
+}

@@ -118,6 +118,21 @@ public:
     explicit AActorTestAbstract(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 };
 
+// Two kinds of user data.
+class UActorTestUserData : public UAssetUserData
+{
+    VT_DECLARE_CLASS(UActorTestUserData, UAssetUserData, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit UActorTestUserData(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+};
+
+class UActorTestOtherUserData : public UAssetUserData
+{
+    VT_DECLARE_CLASS(UActorTestOtherUserData, UAssetUserData, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit UActorTestOtherUserData(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+};
+
 namespace ActorTest
 {
     // Collects the log lines written while it lives.
