@@ -19,6 +19,7 @@
 class AActor;
 class AWorldSettings;
 class FTimerManager;
+class UGameInstance;
 class ULevel;
 struct FLevelTickList;
 // Actor components.
@@ -75,6 +76,8 @@ public:
     bool bActorsPrepared = false;
     bool bPlayStarted = false;
     bool bIsTearingDown = false;
+    bool bIsWorldInitialized = false;
+    UGameInstance* OwningGameInstance = nullptr;
     // Set while an actor's construction runs script classes' construction.
     bool bIsRunningConstructionScript = false;
     // Broadcast with every actor spawned.

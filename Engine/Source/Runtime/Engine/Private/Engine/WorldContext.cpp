@@ -8,6 +8,8 @@
 #include "Engine/PendingNetGame.h"
 #include "Engine/WorldAccess.h"
 #include "Engine/WorldContext.h"
+#include "Engine/World.h"
+#include "GameFramework/Actor.h"
 
 #include "Logging/LogMacros.h"
 #include "Misc/URLDefaultSettings.h"
@@ -27,11 +29,14 @@ namespace
     UNetDriver* NoNetDriver(const UWorld*) { return nullptr; }
     void IgnoreNetDriver(UWorld*, UNetDriver*) {}
     void NoDemoNetDriver(UWorld*) {}
-    UObject* NoSpawn(UWorld*, UClass*) { return nullptr; }
+    UObject* SpawnInWorld(UWorld* World, UClass* Class)
+    {
+        return World != nullptr ? World->SpawnActor(Class, nullptr, nullptr) : nullptr;
+    }
     UClass* NoWorldClass() { return nullptr; }
 
     constexpr FWorldAccess DefaultWorldAccess = {&StandaloneNetMode, &NoWorldType, &NoAuthorityGameMode, &NoNetDriver,
-        &IgnoreNetDriver, &NoDemoNetDriver, &NoSpawn, &NoWorldClass};
+        &IgnoreNetDriver, &NoDemoNetDriver, &SpawnInWorld, &NoWorldClass};
 
     const TArray<ULocalPlayer*>& NoPlayers()
     {

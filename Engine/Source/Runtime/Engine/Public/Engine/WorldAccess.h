@@ -1,6 +1,7 @@
 // What the engine object asks of a world. The world class comes with its own module work;
 // until then the engine reaches a world only through these entries, whose defaults answer
-// as for a world with nothing in it (standalone, no game mode, no net driver, no spawn).
+// as for a world with nothing in it (standalone, no game mode, no net driver); spawning goes
+// to the world's own SpawnActor.
 // Tests install their own answers.
 #pragma once
 
