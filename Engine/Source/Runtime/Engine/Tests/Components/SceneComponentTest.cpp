@@ -564,6 +564,34 @@ TEST_F(SceneComponentTest, LoadedAttachmentCycleIsCutWithLogLine)
     EXPECT_EQ(B->GetAttachTop(), Top);
 }
 
+TEST_F(SceneComponentTest, PostLoadCutsLoadedCycle)
+{
+    FSceneLogCapture Lines;
+    USceneComponent* Outer = NewComponent();
+    USceneComponent* A = NewComponent();
+    USceneComponent* B = NewComponent();
+    A->AttachParent = B;
+    B->AttachParent = A;
+    B->AttachChildren.Add(A);
+    A->AttachChildren.Add(B);
+    // A sound link below the cycle is kept.
+    Outer->AttachParent = A;
+    A->AttachChildren.Add(Outer);
+
+    A->SetFlags(RF_NeedPostLoad);
+    A->ConditionalPostLoad();
+    EXPECT_TRUE(Lines.HasLineContaining(TEXT("closes a cycle")));
+    EXPECT_EQ(B->AttachParent, nullptr);
+    EXPECT_FALSE(A->AttachChildren.Contains(B));
+    EXPECT_EQ(A->AttachParent, B);
+    EXPECT_EQ(Outer->AttachParent, A);
+    EXPECT_EQ(Outer->GetAttachTop(), B);
+
+    // Once cut, the chain walks and world transforms behave as for sound data.
+    Outer->SetRelativeLocation(FVector(0.f, 0.f, 4.f));
+    EXPECT_TRUE(VectorsNear(Outer->GetComponentLocation(), FVector(0.f, 0.f, 4.f)));
+}
+
 TEST_F(SceneComponentTest, RegisteringLoadedCycleCutsIt)
 {
     FSceneLogCapture Lines;
