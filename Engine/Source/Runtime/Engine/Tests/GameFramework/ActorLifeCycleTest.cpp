@@ -4,6 +4,7 @@
 // read from a package.
 #include "ActorTestSupport.h"
 
+#include "Engine/WorldAccess.h"
 #include "GameFramework/ConstructionMobilityGuard.h"
 #include "Logging/LogMacros.h"
 #include "UObject/Class.h"
@@ -56,14 +57,10 @@ TEST_F(ActorLifeCycleTest, SpawnCases)
         {
             StartPlay();
         }
-        // Replicating, so that a remote role exists to exchange.
-        AActorTestThreeComponents* Default = AActorTestThreeComponents::StaticClass()->GetDefaultObject<AActorTestThreeComponents>();
-        Default->bReplicates = true;
         FActorSpawnSettings Settings;
         Settings.bDeferConstruction = C.bDefer;
         Settings.bRemoteOwned = C.bRemoteOwned;
-        AActorTestThreeComponents* Actor = Spawn<AActorTestThreeComponents>(Settings);
-        Default->bReplicates = false;
+        AActorTestReplicated* Actor = Spawn<AActorTestReplicated>(Settings);
 
         ASSERT_NE(Actor, nullptr) << C.Label;
         EXPECT_EQ(Actor->Events, C.AtSpawn) << C.Label;
@@ -181,13 +178,13 @@ TEST_F(ActorLifeCycleTest, SpawnPlacesAtTheGivenSpotOrTheOrigin)
 TEST_F(ActorLifeCycleTest, InitialLifeSpanDestroysTheActorThroughTheWorldTimers)
 {
     StartPlay();
-    AActorTestActor* Default = AActorTestActor::StaticClass()->GetDefaultObject<AActorTestActor>();
-    Default->InitialLifeSpan = 2.5f;
-    AActorTestActor* Actor = Spawn<AActorTestActor>();
-    Default->InitialLifeSpan = 0.0f;
+    AActorTestActor* Actor = Spawn<AActorTestShortLived>();
     ASSERT_NE(Actor, nullptr);
 
     EXPECT_NE(Actor->LifeSpanTimerHandle, InvalidTimerId);
+    EXPECT_FLOAT_EQ(Actor->GetLifeSpan(), 2.5f);
+    // Set before the timers ticked in this frame: the timer starts with the next tick.
+    TickTimers(1.0f);
     EXPECT_FLOAT_EQ(Actor->GetLifeSpan(), 2.5f);
     TickTimers(1.0f);
     EXPECT_NEAR(Actor->GetLifeSpan(), 1.5f, 1e-4f);
@@ -402,8 +399,7 @@ TEST_F(ActorLifeCycleTest, ConstructionScriptKeepsComponentsMovableWhileItRuns)
 {
     StartPlay();
     // Let the test class count as made from a script class for this spawn.
-    UClass* const Class = AActorTestActor::StaticClass();
-    AActorTestActor* Default = Class->GetDefaultObject<AActorTestActor>();
+    UClass* const Class = AActorTestStaticRoot::StaticClass();
     std::vector<uint8> MobilityDuringScript;
     bool bWorldFlagDuringScript = false;
     AActorTestActor::OnUserConstructionScript = [&](AActorTestActor* Actor) {
@@ -411,12 +407,10 @@ TEST_F(ActorLifeCycleTest, ConstructionScriptKeepsComponentsMovableWhileItRuns)
         bWorldFlagDuringScript = Actor->GetWorld()->bIsRunningConstructionScript;
         EXPECT_TRUE(Actor->bRunningUserConstructionScript);
     };
-    Default->RootComponent->Mobility = EComponentMobility::Static;
     Class->ClassFlags |= CLASS_GeneratedFromAsset;
-    AActorTestActor* Actor = Spawn<AActorTestActor>();
+    AActorTestActor* Actor = Spawn<AActorTestStaticRoot>();
     Class->ClassFlags &= ~uint32(CLASS_GeneratedFromAsset);
     AActorTestActor::OnUserConstructionScript = nullptr;
-    Default->RootComponent->Mobility = EComponentMobility::Movable;
 
     ASSERT_NE(Actor, nullptr);
     EXPECT_EQ(MobilityDuringScript, std::vector<uint8>({uint8(EComponentMobility::Movable)}));
@@ -475,4 +469,135 @@ TEST(ActorRoutingDeathTest, UnroutedPostInitializeComponentsIsFatal)
     EXPECT_EXIT(World->SpawnActor<AActorTestUnrouted>(), testing::ExitedWithCode(3),
                 "ActorTestUnrouted_[0-9]+ failed to route PostInitializeComponents\\.  Please call "
                 "Super::PostInitializeComponents\\(\\) in your <className>::PostInitializeComponents\\(\\) function\\.");
+}
+
+namespace
+{
+    class LevelActorsTest : public ActorTestBase
+    {
+    protected:
+        void TearDown() override
+        {
+            ResetWorldAccess();
+            ActorTestBase::TearDown();
+        }
+        static ENetMode ClientNetMode(const UWorld*) { return NM_Client; }
+    };
+}
+
+TEST_F(LevelActorsTest, PrepareActorsForNetworkOnClientAndServer)
+{
+    struct FCase
+    {
+        const char* Label;
+        bool bClient;
+        bool bNetLoadOnClient;
+        bool bDestroyed;
+        ENetRole Role;
+        bool bNetStartup;
+    };
+    const FCase Cases[] = {
+        {"server, loads on clients", false, true, false, ROLE_Authority, true},
+        {"server, server only", false, false, false, ROLE_Authority, false},
+        {"client, loads on clients", true, true, false, ROLE_SimulatedProxy, true},
+        {"client, server only", true, false, true, ROLE_Authority, false},
+    };
+    for (const FCase& C : Cases)
+    {
+        ReplaceWorld();
+        ResetWorldAccess();
+        if (C.bClient)
+        {
+            GWorldAccess.GetNetMode = &ClientNetMode;
+        }
+        // Loaded level actors: in the level, not yet initialised.
+        AActorTestReplicated* Actor = Spawn<AActorTestReplicated>();
+        ASSERT_NE(Actor, nullptr) << C.Label;
+        Actor->bExchangedRoles = false;
+        Actor->bNetLoadOnClient = C.bNetLoadOnClient;
+        // Carried over by seamless travel: left alone, only its mark is cleared.
+        AActorTestReplicated* Travelled = Spawn<AActorTestReplicated>();
+        Travelled->bActorSeamlessTraveled = true;
+        Travelled->bExchangedRoles = false;
+
+        World->PersistentLevel->PrepareActorsForNetwork();
+        EXPECT_FALSE(Travelled->bActorSeamlessTraveled) << C.Label;
+        EXPECT_FALSE(Travelled->IsPendingKill()) << C.Label;
+        EXPECT_EQ(Travelled->Role, ROLE_Authority) << C.Label;
+        // Again: the roles are exchanged once only.
+        World->PersistentLevel->PrepareActorsForNetwork();
+
+        EXPECT_EQ(Actor->IsPendingKill(), C.bDestroyed) << C.Label;
+        EXPECT_EQ(Actor->bNetStartup, C.bNetStartup) << C.Label;
+        if (!C.bDestroyed)
+        {
+            EXPECT_EQ(Actor->Role, C.Role) << C.Label;
+        }
+    }
+}
+
+TEST_F(LevelActorsTest, OrderActorsByNetRole)
+{
+    struct FCase
+    {
+        const char* Label;
+        uint8 WorldKind;
+        int32 FirstNetRelevant;
+    };
+    const FCase Cases[] = {
+        {"game world", EWorldKind::Game, 3},
+        {"editor world", EWorldKind::Editor, 0},
+    };
+    for (const FCase& C : Cases)
+    {
+        ReplaceWorld();
+        World->WorldKind = C.WorldKind;
+        AActor* NetA = Spawn<AActorTestReplicated>();
+        AActor* LocalA = Spawn<AActorTestActor>();
+        AActor* Gone = Spawn<AActorTestActor>();
+        AActor* NetB = Spawn<AActorTestReplicated>();
+        AActor* LocalB = Spawn<AActorTestActor>();
+        World->PersistentLevel->Actors.Add(nullptr);
+        World->DestroyActor(Gone);
+        World->ReplicatedActors.Reset();
+
+        World->PersistentLevel->OrderActorsByNetRole();
+
+        EXPECT_EQ(World->PersistentLevel->Actors, TArray<AActor*>({Settings, LocalA, LocalB, NetA, NetB})) << C.Label;
+        EXPECT_EQ(World->PersistentLevel->FirstNetRelevantActor, C.FirstNetRelevant) << C.Label;
+        EXPECT_EQ(World->ReplicatedActors.Num(), 5 - C.FirstNetRelevant) << C.Label;
+        EXPECT_TRUE(World->ReplicatedActors.Contains(NetA)) << C.Label;
+    }
+}
+
+TEST_F(LevelActorsTest, IncrementalRegistrationAndRenameIntoAnotherLevel)
+{
+    StartPlay();
+    AActorTestThreeComponents* Actor = Spawn<AActorTestThreeComponents>();
+    ASSERT_NE(Actor, nullptr);
+    Actor->UnregisterAllComponents();
+    for (UActorComponent* Component : Actor->OwnedComponents)
+    {
+        ASSERT_FALSE(Component->IsRegistered());
+    }
+    // The root first, then one at a time until the walk reaches the end.
+    EXPECT_FALSE(Actor->IncrementalRegisterComponents(1));
+    EXPECT_TRUE(Actor->RootComponent->IsRegistered());
+    int32 Calls = 1;
+    while (!Actor->IncrementalRegisterComponents(1))
+    {
+        ++Calls;
+        ASSERT_LT(Calls, 10);
+    }
+    for (UActorComponent* Component : Actor->OwnedComponents)
+    {
+        EXPECT_TRUE(Component->IsRegistered());
+    }
+
+    // Moving into another level moves the tick function to that level's list.
+    ULevel* Other = AddLevel(World, true);
+    ASSERT_TRUE(Actor->Rename(nullptr, Other));
+    EXPECT_EQ(Actor->GetLevel(), Other);
+    EXPECT_EQ(Actor->PrimaryActorTick.GetOwnerList(), Other->TickTaskLevel);
+    EXPECT_TRUE(Actor->First->IsRegistered());
 }
