@@ -312,6 +312,66 @@ TEST_F(ActorLifeCycleTest, DestroyRefusalsAndTearDown)
     EXPECT_EQ(Actor->Events.size(), EventsAfter);
 }
 
+TEST_F(ActorLifeCycleTest, ScriptRunsOnlyInAPreparedWorldAndOutsideCollection)
+{
+    AActorTestActor* Actor = Spawn<AActorTestActor>();
+    ASSERT_NE(Actor, nullptr);
+    UFunction* const Ping = Actor->FindFunction(FName(TEXT("Ping")));
+    ASSERT_NE(Ping, nullptr);
+    AActorTestActor* Default = AActorTestActor::StaticClass()->GetDefaultObject<AActorTestActor>();
+    const int32 DefaultPingsBefore = Default->Pings;
+
+    struct FCase
+    {
+        const char* Label;
+        bool bPrepared;
+        bool bEditorScriptAllowed;
+        bool bCollecting;
+        int32 Pings;
+    };
+    const FCase Cases[] = {
+        {"world not prepared", false, false, false, 0},
+        {"not prepared, script allowed by scope", false, true, false, 1},
+        {"world prepared", true, false, false, 1},
+        {"prepared, garbage collection running", true, false, true, 0},
+    };
+    for (const FCase& C : Cases)
+    {
+        Actor->Pings = 0;
+        World->bActorsPrepared = C.bPrepared;
+        GCollectorActive = C.bCollecting;
+        if (C.bEditorScriptAllowed)
+        {
+            FEditorScriptGuard Guard;
+            Actor->ProcessEvent(Ping, nullptr);
+        }
+        else
+        {
+            Actor->ProcessEvent(Ping, nullptr);
+        }
+        GCollectorActive = false;
+        EXPECT_EQ(Actor->Pings, C.Pings) << C.Label;
+    }
+    // The class default object has no world and may always run script.
+    Default->ProcessEvent(Ping, nullptr);
+    EXPECT_EQ(Default->Pings, DefaultPingsBefore + 1);
+}
+
+TEST_F(ActorLifeCycleTest, WorldOfAnActor)
+{
+    AActorTestActor* Actor = Spawn<AActorTestActor>();
+    ASSERT_NE(Actor, nullptr);
+    EXPECT_EQ(Actor->GetWorld(), World);
+    EXPECT_EQ(Actor->GetLevel(), World->PersistentLevel);
+    EXPECT_TRUE(Actor->IsInLevel(World->PersistentLevel));
+    EXPECT_EQ(Actor->GetWorldSettings(), Settings);
+    EXPECT_EQ(AActorTestActor::StaticClass()->GetDefaultObject()->GetWorld(), nullptr);
+    // A level being destroyed no longer leads to its world.
+    World->PersistentLevel->SetFlags(RF_BeginDestroyed);
+    EXPECT_EQ(Actor->GetWorld(), nullptr);
+    World->PersistentLevel->ClearFlags(RF_BeginDestroyed);
+}
+
 TEST_F(ActorLifeCycleTest, TicksThroughTheTickManagerWithTimeDilation)
 {
     StartPlay();

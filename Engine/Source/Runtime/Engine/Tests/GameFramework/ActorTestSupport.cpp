@@ -97,7 +97,8 @@ AActorTestThreeComponents::AActorTestThreeComponents(const FObjectInitializer& O
 }
 
 VT_IMPLEMENT_CLASS(UActorTestComponent, UObject)
-VT_IMPLEMENT_CLASS(AActorTestActor, UObject)
+VT_IMPLEMENT_CLASS(AActorTestActor, UObject,
+    VT_FUNCTION(Ping, 0))
 VT_IMPLEMENT_CLASS(AActorTestThreeComponents, UObject,
     VT_PROPERTY(Child, 0)
     VT_PROPERTY(First, 0)

@@ -49,8 +49,12 @@ public:
     virtual void EndPlay(EEndPlayReason EndPlayReason) override;
     virtual void Destroyed() override;
 
+    // A script-callable function.
+    void Ping() { ++Pings; }
+
     std::vector<std::string> Events;
     std::vector<float> TickDeltas;
+    int32 Pings = 0;
     // Runs inside the user construction script, when the class is made a script class.
     static std::function<void(AActorTestActor*)> OnUserConstructionScript;
 };
