@@ -256,6 +256,45 @@ TEST_F(ActorLifeCycleTest, EndPlayLevelTransitionAgainstRemovedFromWorld)
     }
 }
 
+TEST_F(ActorLifeCycleTest, EndPlayAndDestroyedReachBoundListeners)
+{
+    StartPlay();
+    AActorTestActor* Actor = Spawn<AActorTestActor>();
+    ASSERT_NE(Actor, nullptr);
+    UActorTestListener* Listener = NewObject<UActorTestListener>(GetTransientPackageObject());
+    const FWeakObjectPtr Weak(Listener);
+    Actor->OnEndPlay.InvocationList.Add(FDynamicDelegate(Weak.GetObjectIndex(), Weak.GetSerialNumber(), FName(TEXT("Ended"))));
+    Actor->OnDestroyed.InvocationList.Add(FDynamicDelegate(Weak.GetObjectIndex(), Weak.GetSerialNumber(), FName(TEXT("Gone"))));
+
+    Actor->EndPlayIfInitialized(EEndPlayReason::LevelTransition);
+    EXPECT_EQ(Listener->Reasons, std::vector<EEndPlayReason>({EEndPlayReason::LevelTransition}));
+    EXPECT_EQ(Listener->Gones, 0);
+
+    EXPECT_TRUE(Actor->Destroy());
+    EXPECT_EQ(Listener->Reasons,
+              std::vector<EEndPlayReason>({EEndPlayReason::LevelTransition, EEndPlayReason::ActorDestroyed}));
+    EXPECT_EQ(Listener->Gones, 1);
+}
+
+TEST(HitResult, DefaultRefersToNothing)
+{
+    StartObjectSystemForEngineTests();
+    const FHitResult Hit;
+    EXPECT_FALSE(Hit.bBlockingHit);
+    EXPECT_FALSE(Hit.bStartPenetrating);
+    EXPECT_EQ(Hit.Time, 1.0f);
+    EXPECT_EQ(Hit.Location.X, 0.0f);
+    EXPECT_EQ(Hit.TraceEnd.Z, 0.0f);
+    EXPECT_EQ(Hit.Item, 0);
+    EXPECT_EQ(Hit.FaceIndex, 0);
+    EXPECT_EQ(Hit.BoneName, NAME_None);
+    // Index 0 with serial number 0: never the object in slot 0.
+    EXPECT_EQ(Hit.Actor.GetWeakPtr().GetObjectIndex(), 0);
+    EXPECT_EQ(Hit.Actor.Get(), nullptr);
+    EXPECT_FALSE(Hit.Component.IsValid());
+    EXPECT_FALSE(Hit.PhysMaterial.IsValid());
+}
+
 TEST_F(ActorLifeCycleTest, EndOfLifeWithoutInitialisationOrPlay)
 {
     // Spawned before the world prepared its actors: destroyed without EndPlay.

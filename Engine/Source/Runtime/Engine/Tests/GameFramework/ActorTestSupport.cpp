@@ -111,3 +111,6 @@ VT_IMPLEMENT_CLASS(UActorTestNotAnActor, UObject)
 VT_IMPLEMENT_CLASS(AActorTestAbstract, UObject)
 VT_IMPLEMENT_CLASS(UActorTestUserData, UObject)
 VT_IMPLEMENT_CLASS(UActorTestOtherUserData, UObject)
+VT_IMPLEMENT_CLASS(UActorTestListener, UObject,
+    VT_FUNCTION(Ended, 0, "Reason")
+    VT_FUNCTION(Gone, 0))

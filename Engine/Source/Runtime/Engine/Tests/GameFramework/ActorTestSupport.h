@@ -122,6 +122,18 @@ public:
     explicit AActorTestAbstract(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 };
 
+// Listens to an actor's script-bindable events.
+class UActorTestListener : public UObject
+{
+    VT_DECLARE_CLASS(UActorTestListener, UObject, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit UActorTestListener(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    void Ended(EEndPlayReason Reason) { Reasons.push_back(Reason); }
+    void Gone() { ++Gones; }
+    std::vector<EEndPlayReason> Reasons;
+    int32 Gones = 0;
+};
+
 // Two kinds of user data.
 class UActorTestUserData : public UAssetUserData
 {
