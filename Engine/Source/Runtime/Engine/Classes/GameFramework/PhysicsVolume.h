@@ -1,0 +1,28 @@
+// APhysicsVolume: a volume whose inside has its own movement physics (terminal velocity, fluid
+// friction, water) and a priority among overlapping volumes. The world lists every physics
+// volume but its default one.
+#pragma once
+
+#include "GameFramework/Actor.h"
+
+class APhysicsVolume : public AActor
+{
+    VT_DECLARE_CLASS(APhysicsVolume, AActor, 0, 0, "/Script/Engine", "Engine")
+public:
+    // Terminal velocity and fluid friction from the physics settings' defaults.
+    explicit APhysicsVolume(const FObjectInitializer& ObjectInitializer);
+
+    // Lists the volume with its world.
+    void PostInitializeComponents() override;
+    // Unlists the volume, then the actor's own destruction.
+    void Destroyed() override;
+
+    // Maximum falling speed inside.
+    float TerminalVelocity = 0.0f;
+    // The highest priority wins among overlapping volumes.
+    int32 Priority = 0;
+    float FluidFriction = 0.0f;
+    bool bWaterVolume = false;
+    // Touching the volume counts as being inside.
+    bool bPhysicsOnContact = false;
+};
