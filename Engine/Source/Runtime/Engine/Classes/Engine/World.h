@@ -9,7 +9,9 @@
 // or AI system: the steps that would make or use them are skipped and the order is kept.
 #pragma once
 
+#include "Async/TaskGraph.h"
 #include "Containers/Array.h"
+#include "Containers/Set.h"
 #include "Containers/String.h"
 #include "Delegates/MulticastDelegate.h"
 #include "UObject/NameTypes.h"
@@ -42,6 +44,10 @@ class UMaterialParameterCollectionInstance;
 class UPackage;
 class UObjectRedirector;
 struct FLevelTickList;
+// Actor components.
+class FSceneInterface;
+class FPhysScene;
+class UActorComponent;
 
 // The kind of a world. Game and play-in-editor worlds are game worlds.
 namespace EWorldKind
@@ -346,6 +352,26 @@ public:
     void ListReplicatedActor(AActor* Actor);
     // Swaps the last entry into the hole: the order is not kept.
     void UnlistReplicatedActor(AActor* Actor);
+
+    // ---- actor components: render and physics state, end-of-frame render updates
+    // (bodies in Components/ComponentEndOfFrameUpdates.cpp)
+
+    // The renderer's scene and the physics scene; null in a headless world, whose
+    // components then make no render or physics state.
+    FSceneInterface* RenderScene = nullptr;
+    FPhysScene* PhysScene = nullptr;
+    // True while SendEndOfFrameUpdates runs.
+    bool bInEndOfFrameUpdate = false;
+    // Components whose render updates may be applied off the game thread.
+    TSet<TWeakObjectPtr<UActorComponent>> ComponentsNeedingEndOfFrameUpdate;
+    // Components whose render updates are applied on the game thread.
+    TSet<TWeakObjectPtr<UActorComponent>> ComponentsNeedingGameThreadEndOfFrameUpdate;
+    // Queues a component whose render state, transform or dynamic data became dirty.
+    void MarkComponentForEndOfFrameUpdate(UActorComponent* Component, bool bForceGameThread);
+    // Applies the queued updates of every live, registered, non-template component. With
+    // OutCompletionEvents, components not bound to the game thread are updated by worker
+    // tasks whose completion events are appended; without it everything is done now.
+    void SendEndOfFrameUpdates(FTaskEventArray* OutCompletionEvents = nullptr);
 
 private:
     // Makes the world settings actor of the persistent level or keeps the one in slot 0.

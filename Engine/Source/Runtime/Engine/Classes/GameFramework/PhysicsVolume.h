@@ -1,9 +1,12 @@
 // APhysicsVolume: a volume whose inside has its own movement physics (terminal velocity, fluid
-// friction, water) and a priority among overlapping volumes. The world lists every physics
-// volume but its default one.
+// friction, water) and a priority among overlapping volumes. Scene components track the
+// volume they are in and tell volumes when their owner enters or leaves. The world lists every
+// physics volume but its default one.
 #pragma once
 
 #include "GameFramework/Actor.h"
+
+class USceneComponent;
 
 class APhysicsVolume : public AActor
 {
@@ -25,4 +28,12 @@ public:
     bool bWaterVolume = false;
     // Touching the volume counts as being inside.
     bool bPhysicsOnContact = false;
+
+    // An actor's component moved into the volume; nothing in the base.
+    virtual void ActorEnteredVolume(AActor* Other);
+    // An actor's component moved out of the volume; nothing in the base.
+    virtual void ActorLeavingVolume(AActor* Other);
+    // Whether the component's overlap with the volume counts as being inside it. Without a
+    // brush shape to test against, every reported overlap counts.
+    virtual bool IsOverlapInVolume(const USceneComponent& TestComponent) const;
 };

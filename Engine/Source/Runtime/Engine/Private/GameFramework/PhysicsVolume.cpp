@@ -1,12 +1,12 @@
 #include "GameFramework/PhysicsVolume.h"
-#include "GameFramework/DefaultPhysicsVolume.h"
 
+#include "Components/SceneComponent.h"
 #include "Engine/World.h"
 #include "PhysicsEngine/PhysicsSettings.h"
 #include "UObject/ReflectionTraits.h"
 
 APhysicsVolume::APhysicsVolume(const FObjectInitializer& ObjectInitializer)
-    : Super(ObjectInitializer)
+    : AActor(ObjectInitializer)
 {
     const UPhysicsSettings* Settings = UPhysicsSettings::Get();
     TerminalVelocity = Settings->DefaultTerminalVelocity;
@@ -34,15 +34,25 @@ void APhysicsVolume::Destroyed()
     Super::Destroyed();
 }
 
-ADefaultPhysicsVolume::ADefaultPhysicsVolume(const FObjectInitializer& ObjectInitializer)
-    : Super(ObjectInitializer)
+VT_IMPLEMENT_CLASS(APhysicsVolume, UObject,
+    VT_PROPERTY(TerminalVelocity, CPF_Edit)
+    VT_PROPERTY(Priority, CPF_Edit)
+    VT_PROPERTY(FluidFriction, CPF_Edit)
+    VT_PROPERTY(bWaterVolume, CPF_Edit)
+    VT_PROPERTY(bPhysicsOnContact, CPF_Edit))
+
+void APhysicsVolume::ActorEnteredVolume(AActor* Other)
 {
+    (void)Other;
 }
 
-VT_IMPLEMENT_CLASS(APhysicsVolume, UObject,
-    VT_PROPERTY(TerminalVelocity, 0)
-    VT_PROPERTY(Priority, 0)
-    VT_PROPERTY(FluidFriction, 0)
-    VT_PROPERTY(bWaterVolume, 0)
-    VT_PROPERTY(bPhysicsOnContact, 0))
-VT_IMPLEMENT_CLASS(ADefaultPhysicsVolume, UObject)
+void APhysicsVolume::ActorLeavingVolume(AActor* Other)
+{
+    (void)Other;
+}
+
+bool APhysicsVolume::IsOverlapInVolume(const USceneComponent& TestComponent) const
+{
+    (void)TestComponent;
+    return true;
+}
