@@ -1,12 +1,34 @@
 // The level: the container of one map's actors, the persistent level of a world or a
-// streamed-in one. So far it holds what ticking needs: its tick list and its visibility.
+// streamed-in one. Element 0 of Actors is the world settings actor. Destroyed slots stay null
+// so that the indices of the other actors do not change.
 #pragma once
 
+#include "CoreTypes.h"
+#include "Containers/Array.h"
+#include "Engine/EngineBaseTypes.h"
+#include "Math/Vector.h"
+#include "RenderingThread.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
+#include "UObject/WeakObjectPtrTemplates.h"
 
+class AActor;
+class ALevelScriptActor;
+class ANavigationPoint;
+class APlayerController;
+class AWorldSettings;
 class UWorld;
 struct FLevelTickList;
+
+// An actor waiting for the local player whose input it receives.
+struct FPendingAutoReceiveInputActor
+{
+    TWeakObjectPtr<AActor> Actor;
+    int32 PlayerIndex = 0;
+
+    FPendingAutoReceiveInputActor() = default;
+    FPendingAutoReceiveInputActor(AActor* InActor, int32 InPlayerIndex);
+};
 
 class ULevel : public UObject
 {
@@ -17,11 +39,56 @@ public:
     // Gives the tick list back.
     virtual ~ULevel();
 
+    // Begins RemoveFromSceneFence for the persistent level of a world with a scene.
+    virtual void BeginDestroy() override;
+    // True once RemoveFromSceneFence has passed.
+    virtual bool IsReadyForFinishDestroy() override;
+
+    // The URL the level was loaded with.
+    FURL URL;
+    // The level's actors; element 0 is the world settings actor.
+    TArray<AActor*> Actors;
     // The world this level belongs to.
     UWorld* OwningWorld = nullptr;
-    // Only visible levels are scanned for tick functions.
-    bool bIsVisible = false;
+    ALevelScriptActor* LevelScriptActor = nullptr;
+    ANavigationPoint* NavListStart = nullptr;
+    ANavigationPoint* NavListEnd = nullptr;
+    float LightmapTotalSize = 0.0f;
+    float ShadowmapTotalSize = 0.0f;
+    TArray<FVector> StaticNavigableGeometry;
 
     // The level's tick list, owned by the tick task manager.
     FLevelTickList* TickTaskLevel = nullptr;
+    // Bit 0 components registered, bit 2 texture-streaming data built, bit 15 the object
+    // base's notification flag.
+    uint32 LevelFlags = 0;
+    // Begun in BeginDestroy, waited for by IsReadyForFinishDestroy.
+    FRenderCommandFence RemoveFromSceneFence;
+    // Index into Actors for incremental component registration.
+    int32 NextActorToUpdate = 0;
+    // Index of the first actor that takes part in the network; set by OrderActorsByNetRole.
+    int32 FirstNetRelevantActor = 0;
+    // Actors waiting for a player to receive input from.
+    TArray<FPendingAutoReceiveInputActor> PendingAutoReceiveInputActors;
+
+    // Only visible levels are scanned for tick functions.
+    bool bIsVisible = false;
+    bool bLocked = false;
+
+    // OwningWorld is set and this is its PersistentLevel.
+    bool IsWorldsPersistentLevel() const;
+    // Element 0 of Actors when it is a world settings actor, else null.
+    AWorldSettings* FirstActorAsWorldSettings() const;
+    ALevelScriptActor* ScriptActorOfLevel() const { return LevelScriptActor; }
+
+    // Brings the level's actors to life: pre-initialisation, component initialisation with
+    // the routing check, and begin play when the world has begun play.
+    void InitializeLevelActors();
+    // A loaded level joining network play: startup flags, role exchange or destruction on
+    // clients.
+    void PrepareActorsForNetwork();
+    // Element 0 first, then actors without a remote role, then the others; lists the latter
+    // with the world's network actors.
+    void OrderActorsByNetRole();
+    void QueueAutoReceiveInput(AActor* Actor, int32 PlayerIndex);
 };

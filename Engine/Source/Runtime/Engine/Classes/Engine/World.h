@@ -3,12 +3,26 @@
 #pragma once
 
 #include "Containers/Array.h"
+#include "Delegates/MulticastDelegate.h"
+#include "Engine/ActorSpawnSettings.h"
+#include "Math/Rotator.h"
+#include "Math/Vector.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
+// Actor components: the end-of-frame render updates.
+#include "Async/TaskGraph.h"
+#include "Containers/Set.h"
+#include "UObject/WeakObjectPtrTemplates.h"
 
+class AActor;
+class AWorldSettings;
 class FTimerManager;
 class ULevel;
 struct FLevelTickList;
+// Actor components.
+class FSceneInterface;
+class FPhysScene;
+class UActorComponent;
 
 class UWorld : public UObject
 {
@@ -31,4 +45,65 @@ public:
     // The world's own tick list (the physics stages and other world-level functions).
     FLevelTickList* TickList = nullptr;
     FTimerManager* Timers = nullptr;
+
+    // ---- spawning and destroying actors (LevelActor.cpp) ----
+
+    // The level that new actors go to.
+    ULevel* CurrentLevel = nullptr;
+    // Actors that replicate.
+    TArray<AActor*> ReplicatedActors;
+    // Game time in seconds (dilated, without pauses).
+    float GameTime = 0.0f;
+    bool bActorsPrepared = false;
+    bool bPlayStarted = false;
+    bool bIsTearingDown = false;
+    // Set while an actor's construction runs script classes' construction.
+    bool bIsRunningConstructionScript = false;
+    // Broadcast with every actor spawned.
+    FMulticastDelegate<void(AActor*)> OnActorSpawned;
+
+    // A new actor of Class, or null when the spawn is refused. Location and Rotation may be
+    // null (the template root's relative placement, else zero).
+    AActor* SpawnActor(UClass* Class, const FVector* Location, const FRotator* Rotation,
+                       const FActorSpawnSettings& SpawnSettings = FActorSpawnSettings());
+    template <class T>
+    T* SpawnActor(const FActorSpawnSettings& SpawnSettings = FActorSpawnSettings())
+    {
+        return static_cast<T*>(SpawnActor(T::StaticClass(), nullptr, nullptr, SpawnSettings));
+    }
+    // True when the actor is destroyed or already was.
+    bool DestroyActor(AActor* Actor, bool bNetForce = false, bool bShouldModifyLevel = true);
+    // Whether blocking geometry overlaps the actor at TestLocation.
+    bool EncroachingBlockingGeometry(AActor* TestActor, const FVector& TestLocation, const FRotator& TestRotation,
+                                     FVector* ProposedAdjustment = nullptr);
+    // Moves Location to a nearby free spot when it can; true when the result is free.
+    bool FindFreeSpotForActor(AActor* TestActor, FVector& Location, const FRotator& Rotation);
+    // Removes the actor from its level's array (the slot stays, null) and from ReplicatedActors.
+    void DetachActor(AActor* Actor, bool bShouldModifyLevel);
+    bool AreActorsPrepared() const;
+    bool HasPlayStarted() const;
+    float GetTimeSeconds() const { return GameTime; }
+    AWorldSettings* GetWorldSettings() const;
+    void ListReplicatedActor(AActor* Actor);
+    void UnlistReplicatedActor(AActor* Actor);
+
+    // ---- actor components: render and physics state, end-of-frame render updates
+    // (bodies in Components/ComponentEndOfFrameUpdates.cpp)
+
+    // The renderer's scene and the physics scene; null in a headless world, whose
+    // components then make no render or physics state.
+    FSceneInterface* RenderScene = nullptr;
+    FPhysScene* PhysScene = nullptr;
+    // True while SendEndOfFrameUpdates runs.
+    bool bInEndOfFrameUpdate = false;
+    // Components whose render updates may be applied off the game thread.
+    TSet<TWeakObjectPtr<UActorComponent>> ComponentsNeedingEndOfFrameUpdate;
+    // Components whose render updates are applied on the game thread.
+    TSet<TWeakObjectPtr<UActorComponent>> ComponentsNeedingGameThreadEndOfFrameUpdate;
+    // Queues a component whose render state, transform or dynamic data became dirty.
+    void MarkComponentForEndOfFrameUpdate(UActorComponent* Component, bool bForceGameThread);
+    // Applies the queued updates of every live, registered, non-template component. With
+    // OutCompletionEvents, components not bound to the game thread are updated by worker
+    // tasks whose completion events are appended; without it everything is done now.
+    void SendEndOfFrameUpdates(FTaskEventArray* OutCompletionEvents = nullptr);
 };

@@ -1,0 +1,337 @@
+// AActor: the base of everything that lives in a world. An actor owns components (its root
+// scene component gives it its transform), one tick function, network roles and a life span.
+//
+// Life cycle, driven by UWorld::SpawnActor and UWorld::DestroyActor: construction and
+// PostInitProperties; PostSpawnInitialize (roles, root placement, component creation and
+// registration, owner); FinishSpawning (construction, once); PostActorConstruction
+// (PreInitializeComponents, InitializeComponents, PostInitializeComponents with the routing
+// check, BeginPlay); ticking through PrimaryActorTick; EndPlay; Destroyed; the pending-kill
+// mark; garbage collection. Everything runs on the game thread.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Containers/Array.h"
+#include "Containers/String.h"
+#include "Delegates/DynamicDelegate.h"
+#include "Engine/EngineBaseTypes.h"
+#include "Engine/EngineTypes.h"
+#include "Math/Rotator.h"
+#include "Math/Transform.h"
+#include "Math/Vector.h"
+#include "RenderingThread.h"
+#include "TimerManager.h"
+#include "UObject/NameTypes.h"
+#include "UObject/Object.h"
+#include "UObject/ObjectMacros.h"
+#include "UObject/WeakObjectPtrTemplates.h"
+
+class AActor;
+class APawn;
+class AWorldSettings;
+class FTimerManager;
+class UActorComponent;
+class UClass;
+class UGameInstance;
+class UInputComponent;
+class ULevel;
+class USceneComponent;
+class UWorld;
+struct FActorComponentInstanceDataCache;
+
+// The tick function of an actor: runs the actor's TickActor with the frame's delta scaled by
+// the actor's CustomTimeDilation.
+struct FActorTickFunction : public FTickFunction
+{
+    // The actor that owns this function; set when it registers.
+    AActor* Target = nullptr;
+
+    virtual void RunTick(float DeltaTime, int32 TickType, int32 CurrentThread,
+                         const FTaskEventRef& MyCompletionEvent) override;
+    // "<actor full name>[TickActor]".
+    virtual FString GetDiagnosticText() override;
+};
+
+VT_REFLECTED_STRUCT(FActorTickFunction)
+
+class AActor : public UObject
+{
+    VT_DECLARE_CLASS(AActor, UObject, 0, 0, "/Script/Engine", "Engine")
+public:
+    explicit AActor(const FObjectInitializer& ObjectInitializer);
+    // Releases the members and ends in the object base's destructor.
+    virtual ~AActor();
+
+    // ---- data ----
+
+    FActorTickFunction PrimaryActorTick;
+    // Multiplies the frame's delta time before TickActor.
+    float CustomTimeDilation = 1.0f;
+
+    // Flag word 1. Each flag is a byte of its own so that reflection can describe it.
+    bool bHidden = false;
+    bool bNetTemporary = false;
+    bool bNetStartup = false;
+    bool bOnlyRelevantToOwner = false;
+    bool bAlwaysRelevant = false;
+    bool bReplicateMovement = false;
+    bool bTearOff = false;
+    bool bExchangedRoles = false;
+    bool bPendingNetUpdate = false;
+    bool bNetLoadOnClient = true;
+    bool bNetUseOwnerRelevancy = false;
+    bool bBlockInput = false;
+    // Set only while the user construction script runs.
+    bool bRunningUserConstructionScript = false;
+    // Set once by FinishSpawning.
+    bool bHasFinishedSpawning = false;
+    bool bActorEnableCollision = true;
+    bool bReplicates = false;
+
+    ENetRole RemoteRole = ROLE_None;
+    // The owning actor; it lists this actor in its Children.
+    AActor* Owner = nullptr;
+    ENetRole Role = ROLE_Authority;
+    ENetDormancy NetDormancy = DORM_Awake;
+    EAutoReceiveInput AutoReceiveInput = EAutoReceiveInput::Disabled;
+    int32 InputPriority = 0;
+    UInputComponent* InputComponent = nullptr;
+    // Read only when old data is loaded.
+    EInputConsumeOptions InputConsumeOption = ICO_ConsumeBoundKeys;
+    // Squared relevancy distance (15000 squared).
+    float NetCullDistanceSquared = 225000000.0f;
+    int32 NetTag = 0;
+    float NetUpdateTime = 0.0f;
+    float NetUpdateFrequency = 100.0f;
+    float NetPriority = 1.0f;
+    float LastNetUpdateTime = 0.0f;
+    FName NetDriverName;
+
+    // Flag word 2.
+    bool bAutoDestroyWhenFinished = false;
+    bool bCanBeDamaged = true;
+    // Set by the world's destroy operation before the pending-kill mark.
+    bool bPendingKillPending = false;
+    bool bCollideWhenPlacing = false;
+    bool bFindCameraComponentWhenViewTarget = true;
+
+    // The pawn responsible for damage this actor causes.
+    APawn* Instigator = nullptr;
+    // World time in seconds at which the actor was spawned.
+    float CreationTime = 0.0f;
+    // Actors whose Owner is this actor.
+    TArray<AActor*> Children;
+    uint32 AnimUpdateRateShiftTag = 0;
+    uint32 AnimUpdateRateFrameCount = 0;
+    // The component that gives the actor its transform; may be null.
+    USceneComponent* RootComponent = nullptr;
+    // Cinematics that drive the actor.
+    TArray<AActor*> ControllingVorurevActors;
+    // Seconds the actor lives after BeginPlay; 0 is forever.
+    float InitialLifeSpan = 0.0f;
+    FTimerId LifeSpanTimerHandle = InvalidTimerId;
+
+    // Flag word 3: stored, not consulted by Tick.
+    bool bAllowReceiveTickEventOnDedicatedServer = true;
+
+    TArray<FName> Layers;
+    // The actor whose child-actor component created this actor.
+    TWeakObjectPtr<AActor> ParentComponentActor;
+
+    // Flag word 4.
+    // Set by PostInitializeComponents; cleared when play ends for RemovedFromWorld.
+    bool bActorInitialized = false;
+    bool bActorSeamlessTraveled = false;
+    bool bIgnoresOriginShifting = false;
+
+    TArray<FName> Tags;
+    uint64 HiddenEditorViews = 0;
+
+    FDynamicMulticastDelegate OnTakeAnyDamage;
+    FDynamicMulticastDelegate OnTakePointDamage;
+    FDynamicMulticastDelegate OnActorBeginOverlap;
+    FDynamicMulticastDelegate OnActorEndOverlap;
+    FDynamicMulticastDelegate OnBeginCursorOver;
+    FDynamicMulticastDelegate OnEndCursorOver;
+    FDynamicMulticastDelegate OnClicked;
+    FDynamicMulticastDelegate OnReleased;
+    FDynamicMulticastDelegate OnInputTouchBegin;
+    FDynamicMulticastDelegate OnInputTouchEnd;
+    FDynamicMulticastDelegate OnInputTouchEnter;
+    FDynamicMulticastDelegate OnInputTouchLeave;
+    FDynamicMulticastDelegate OnActorHit;
+    // No parameters.
+    FDynamicMulticastDelegate OnDestroyed;
+    // Carries the EEndPlayReason byte.
+    FDynamicMulticastDelegate OnEndPlay;
+
+    // Every component whose outer is the actor.
+    TArray<UActorComponent*> OwnedComponents;
+    // The owned components that replicate.
+    TArray<UActorComponent*> ReplicatedComponents;
+    // Components made by construction scripts.
+    TArray<UActorComponent*> BlueprintCreatedComponents;
+    // Components added to this instance by hand.
+    TArray<UActorComponent*> InstanceComponents;
+    // Begun by each primitive component that starts its destruction; the actor finishes
+    // destruction only once it has passed (a fence never begun counts as passed).
+    FRenderCommandFence RenderDetachFence;
+
+    // ---- object overrides ----
+
+    virtual void PostInitProperties() override;
+    virtual bool Modify(bool bAlwaysMarkDirty = true) override;
+    virtual void PostLoad() override;
+    virtual void PostLoadSubobjects(FSubobjectInstanceGraph* OuterInstanceGraph) override;
+    virtual void BeginDestroy() override;
+    virtual bool IsReadyForFinishDestroy() override;
+    virtual bool Rename(const TCHAR* NewName = nullptr, UObject* NewOuter = nullptr, uint32 Flags = 0) override;
+    // Null for the class default object and while the level is being destroyed or is
+    // unreachable; else the level's owning world.
+    virtual UWorld* GetWorld() const override;
+    // Runs a script function only while the world's actors are prepared (or script execution
+    // is allowed by scope, or this is the class default object) and no collection runs.
+    virtual void InvokeWithParams(UFunction* Function, void* Parms) override;
+
+    // ---- virtual operations added by actors, in slot order ----
+
+    // Replication notify of Instigator; empty.
+    virtual void OnRep_Instigator();
+    // Asks the world to destroy the actor unless it is pending kill.
+    virtual void K2_DestroyActor();
+    // Make the other's primary tick a prerequisite of PrimaryActorTick (both must be able to
+    // tick; null is ignored).
+    virtual void AddTickPrerequisiteActor(AActor* PrerequisiteActor);
+    virtual void AddTickPrerequisiteComponent(UActorComponent* PrerequisiteComponent);
+    virtual void RemoveTickPrerequisiteActor(AActor* PrerequisiteActor);
+    virtual void RemoveTickPrerequisiteComponent(UActorComponent* PrerequisiteComponent);
+    // Script event "ReceiveBeginPlay".
+    virtual void ReceiveBeginPlay();
+    // SetLifeSpan with InitialLifeSpan, then ReceiveBeginPlay.
+    virtual void BeginPlay();
+    // Script event "ReceiveTick" (delta seconds).
+    virtual void ReceiveTick(float DeltaSeconds);
+    // Stores the span in InitialLifeSpan; on an authority (or torn-off) actor that is not
+    // pending kill, a positive span sets the one-shot life-span timer, else clears it.
+    virtual void SetLifeSpan(float InLifespan);
+    // Seconds left on the life-span timer; 0 when none runs.
+    virtual float GetLifeSpan() const;
+    // Script event "UserConstructionScript".
+    virtual void UserConstructionScript();
+    // Script event "ReceiveDestroyed".
+    virtual void ReceiveDestroyed();
+    // Script event "ReceiveEndPlay" (reason).
+    virtual void ReceiveEndPlay(EEndPlayReason EndPlayReason);
+    // Called by PrimaryActorTick: Tick, unless the frame ticks viewports only (and the actor
+    // does not ask for it), the actor is pending kill or has no world.
+    virtual void TickActor(float DeltaTime, ELevelTickType TickType, FActorTickFunction& ThisTickFunction);
+    // Empty.
+    virtual void PostActorCreated();
+    // Same as K2_DestroyActor.
+    virtual void LifeSpanExpired();
+    // Client-side start of an actor spawned by replication: BeginPlay once play has started,
+    // then an overlap update.
+    virtual void PostNetInit();
+    // ReceiveTick, this actor's latent actions, auto-destroy when nothing is busy.
+    virtual void Tick(float DeltaSeconds);
+    virtual bool ShouldTickIfViewportsOnly() const;
+    // Enables the input of the player named by AutoReceiveInput, or queues the actor with the
+    // persistent level until that player exists.
+    virtual void PreInitializeComponents();
+    // Sets bActorInitialized and rebuilds ReplicatedComponents. Overrides must call it.
+    virtual void PostInitializeComponents();
+    // IncrementalRegisterComponents (0).
+    virtual void RegisterAllComponents();
+    // Empty.
+    virtual void PostRegisterAllComponents();
+    virtual void UnregisterAllComponents();
+    // Empty.
+    virtual void PostUnregisterAllComponents();
+    virtual void ReregisterAllComponents();
+    // Every owned component is told it is destroyed and marked pending kill.
+    virtual void MarkComponentsAsPendingKill();
+    virtual void EndPlay(EEndPlayReason EndPlayReason);
+    // Empty; runs last in construction with the actor's transform.
+    virtual void OnConstruction(const FTransform& Transform);
+    virtual void RegisterActorTickFunctions(bool bRegister);
+    // EndPlayIfInitialized (ActorDestroyed), ReceiveDestroyed, OnDestroyed, unlisting.
+    virtual void Destroyed();
+    // The object name.
+    virtual FString GetHumanReadableName() const;
+    // Empty.
+    virtual void Reset();
+
+    // ---- spawning and set-up ----
+
+    void PostSpawnInitialize(const FVector& SpawnLocation, const FRotator& SpawnRotation, AActor* InOwner,
+                             APawn* InInstigator, bool bRemoteOwned, bool bNoFail, bool bDeferConstruction);
+    // Runs construction and PostActorConstruction once; later calls do nothing.
+    void FinishSpawning(const FTransform& Transform, bool bIsDefaultTransform = false);
+    void PostActorConstruction();
+    // The construction of the actor: root placement, construction scripts, OnConstruction.
+    void ExecuteConstruction(const FTransform& Transform, const FActorComponentInstanceDataCache* InstanceDataCache,
+                             bool bIsDefaultTransform = false);
+    // Adds a component from a template of the actor's script classes during the user
+    // construction script; null when no template has that name.
+    UActorComponent* AddComponent(FName TemplateName, bool bManualAttachment, const FTransform& RelativeTransform,
+                                  const UObject* ComponentTemplateContext);
+    // A copy of the template inside the actor, made by construction script; null for no
+    // template. An instance component holding the name is renamed out of the way first.
+    UActorComponent* DuplicateComponentTemplate(UActorComponent* TemplateComponent, FName InName);
+    // Registers the component with the world (when there is one) and lists it as created by
+    // construction script.
+    void RegisterCreatedComponent(UActorComponent* Component);
+    void InitializeComponents();
+    void UninitializeComponents();
+
+    // ---- ticking ----
+
+    void RegisterAllActorTickFunctions(bool bRegister, bool bDoComponents);
+    void SetActorTickEnabled(bool bEnabled);
+    bool IsActorTickEnabled() const;
+    void SetTickableWhenPaused(bool bTickableWhenPaused);
+
+    // ---- end of life ----
+
+    // Unless pending kill, asks the world to destroy the actor; whether it is pending kill
+    // afterwards (false when the world refused).
+    bool Destroy(bool bNetForce = false, bool bShouldModifyLevel = true);
+    // UninitializeComponents and, once play has started, EndPlay; only for an initialised actor.
+    void EndPlayIfInitialized(EEndPlayReason EndPlayReason);
+
+    // ---- components ----
+
+    // Registers up to NumComponentsToRegister unregistered automatic components (0: all);
+    // true when the walk reached the end.
+    bool IncrementalRegisterComponents(int32 NumComponentsToRegister);
+    // Rebuilds OwnedComponents and ReplicatedComponents from the objects inside the actor.
+    void ResetOwnedComponents();
+    void TrackOwnedComponent(UActorComponent* Component);
+    void UntrackOwnedComponent(UActorComponent* Component);
+    // Ends every current overlap of the actor's primitive components.
+    void ClearComponentOverlaps();
+    // Asks the root component to recompute the overlaps of its attachment tree.
+    void UpdateOverlaps(bool bDoNotifies = true);
+    USceneComponent* GetRootComponent() const { return RootComponent; }
+
+    // ---- ownership ----
+
+    // Nothing when NewOwner already owns the actor, the actor is pending kill, or this actor
+    // is on NewOwner's owner chain.
+    void SetOwner(AActor* NewOwner);
+    AActor* GetOwner() const { return Owner; }
+
+    // ---- world access ----
+
+    AWorldSettings* GetWorldSettings() const;
+    FTimerManager& GetWorldTimerManager() const;
+    UGameInstance* GetGameInstance() const;
+    // The actor's outer is that level.
+    bool IsInLevel(const ULevel* TestLevel) const;
+    ULevel* GetLevel() const;
+
+private:
+    // Runs the script function of that name on the actor's class, when there is one.
+    void CallScriptEvent(const TCHAR* EventName, void* Parms);
+    // The first owned component that keeps an auto-destroying actor alive; null when none.
+    bool HasBusyComponent() const;
+};
