@@ -13,6 +13,8 @@
 #include "Async/TaskGraph.h"
 #include "Containers/Set.h"
 #include "UObject/WeakObjectPtrTemplates.h"
+// Scene components.
+#include "Engine/EngineBaseTypes.h"
 
 class AActor;
 class AWorldSettings;
@@ -23,6 +25,22 @@ struct FLevelTickList;
 class FSceneInterface;
 class FPhysScene;
 class UActorComponent;
+// Scene components.
+class APhysicsVolume;
+
+// The kind of a world. Game and play-in-editor worlds are game worlds.
+namespace EWorldKind
+{
+    enum Type : uint8
+    {
+        None = 0,
+        Game = 1,
+        Editor = 2,
+        PlayInEditor = 3,
+        Preview = 4,
+        Inactive = 5,
+    };
+}
 
 class UWorld : public UObject
 {
@@ -106,4 +124,19 @@ public:
     // OutCompletionEvents, components not bound to the game thread are updated by worker
     // tasks whose completion events are appended; without it everything is done now.
     void SendEndOfFrameUpdates(FTaskEventArray* OutCompletionEvents = nullptr);
+
+    // ---- scene components: what they read of the world (bodies in
+    // Components/SceneComponentWorld.cpp)
+
+    uint8 WorldKind = EWorldKind::None;
+    bool IsGameWorld() const { return WorldKind == EWorldKind::Game || WorldKind == EWorldKind::PlayInEditor; }
+    bool AppliesGameHiddenFlags() const;
+    ENetMode GetNetMode() const;
+    // The volume that applies where no other does, and the other physics volumes.
+    APhysicsVolume* DefaultPhysicsVolume = nullptr;
+    TArray<TWeakObjectPtr<APhysicsVolume>> PhysicsVolumeRefs;
+    APhysicsVolume* GetDefaultPhysicsVolume() const { return DefaultPhysicsVolume; }
+    int32 GetNonDefaultPhysicsVolumeCount() const { return PhysicsVolumeRefs.Num(); }
+    // The world's navigation system; none is made yet.
+    UObject* NavigationSystem = nullptr;
 };
