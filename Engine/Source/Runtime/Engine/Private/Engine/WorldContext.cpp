@@ -13,7 +13,6 @@
 #include "GameFramework/GameMode.h"
 
 #include "Logging/LogMacros.h"
-#include "Misc/URLDefaultSettings.h"
 #include "UObject/Class.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
@@ -58,18 +57,6 @@ FWorldAccess GWorldAccess = DefaultWorldAccess;
 void ResetWorldAccess()
 {
     GWorldAccess = DefaultWorldAccess;
-}
-
-FURL::FURL()
-    : Protocol(GURLDefaultSettings.Protocol)
-    , Host(GURLDefaultSettings.Host)
-    , Port(GURLDefaultSettings.Port)
-    // The game's default map; the URL defaults carry the same name until travel reads the
-    // game-maps settings.
-    , Map(GURLDefaultSettings.Name)
-    , Portal(GURLDefaultSettings.Portal)
-    , Valid(1)
-{
 }
 
 void FWorldContext::SetCurrentWorld(UWorld* World)
