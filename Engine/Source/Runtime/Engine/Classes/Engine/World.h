@@ -36,6 +36,7 @@ class APhysicsVolume;
 class APlayerController;
 class AWorldSettings;
 class FTimerManager;
+class UGameInstance;
 class ULevel;
 class ULocalPlayer;
 class UGameViewportClient;
@@ -260,7 +261,6 @@ public:
     UObject* AvoidanceManager = nullptr;
     // The persistent level first, then every level added to the world.
     TArray<ULevel*> Levels;
-    UObject* OwningGameInstance = nullptr;
     TArray<UMaterialParameterCollectionInstance*> ParameterCollectionInstances;
     UObject* WorldComposition = nullptr;
     // Physics constraints re-initialise at the next deferred rebuild.
@@ -319,6 +319,8 @@ public:
     bool bActorsPrepared = false;
     bool bPlayStarted = false;
     bool bIsTearingDown = false;
+    bool bIsWorldInitialized = false;
+    UGameInstance* OwningGameInstance = nullptr;
     // Set while an actor's construction runs script classes' construction.
     bool bIsRunningConstructionScript = false;
     // Broadcast with every actor spawned.

@@ -331,7 +331,7 @@ public:
 
 private:
     // Runs the script function of that name on the actor's class, when there is one.
-    void CallScriptEvent(const TCHAR* EventName, void* Parms);
-    // The first owned component that keeps an auto-destroying actor alive; null when none.
+    void CallScriptEvent(FName EventName, void* Parms);
+    // Whether an owned component still plays (a reason not to destroy an auto-destroying actor).
     bool HasBusyComponent() const;
 };

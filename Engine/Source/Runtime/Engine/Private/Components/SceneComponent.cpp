@@ -27,6 +27,8 @@
 #include "UObject/PropertyIteration.h"
 #include "UObject/ReflectionTraits.h"
 
+#include <initializer_list>
+
 VT_DEFINE_LOG_CATEGORY_STATIC(LogSceneComponent, Log, VeryVerbose);
 
 namespace
@@ -1003,27 +1005,48 @@ bool USceneComponent::BreakAttachmentCycle()
 // ---------------------------------------------------------------------------------------
 // Attachment
 
+namespace
+{
+// The refusal texts put the names in apostrophes, which the text formatter reads as quotes
+// around "{0}" (leaving the placeholder unfilled). The localized pattern's apostrophes are
+// doubled, so they show as written and the placeholders are filled.
+FText FormatRefusal(const TCHAR* Source, const TCHAR* Key, const FTextOrderedArguments& Arguments)
+{
+    const FText Localized = FText::CreateLocalizedText(Source, LocNamespace, Key);
+    const FText Pattern = FText::FromString(Localized.ToString().Replace(TEXT("'"), TEXT("''")));
+    return FText::Format(Pattern, Arguments);
+}
+
+FTextOrderedArguments PathNames(std::initializer_list<const USceneComponent*> Components)
+{
+    FTextOrderedArguments Arguments;
+    for (const USceneComponent* Component : Components)
+    {
+        Arguments.Add(FText::FromString(GetPathNameSafe(Component)));
+    }
+    return Arguments;
+}
+} // namespace
+
 FText USceneComponent::MakeAttachToSelfWarning(const USceneComponent* Component)
 {
-    return FText::Format(FText::CreateLocalizedText(TEXT("AttachTo: '{0}' cannot be attached to itself. Aborting."),
-                                                    LocNamespace, TEXT("AttachToSelfWarning")),
-                         FText::FromString(GetPathNameSafe(Component)));
+    return FormatRefusal(TEXT("AttachTo: '{0}' cannot be attached to itself. Aborting."), TEXT("AttachToSelfWarning"),
+                         PathNames({Component}));
 }
 
 FText USceneComponent::MakeAttachCycleWarning(const USceneComponent* Parent, const USceneComponent* Component)
 {
-    return FText::Format(
-        FText::CreateLocalizedText(TEXT("AttachTo: '{0}' already attached to '{1}', would form cycle. Aborting."),
-                                   LocNamespace, TEXT("AttachCycleWarning")),
-        FText::FromString(GetPathNameSafe(Parent)), FText::FromString(GetPathNameSafe(Component)));
+    return FormatRefusal(TEXT("AttachTo: '{0}' already attached to '{1}', would form cycle. Aborting."),
+                         TEXT("AttachCycleWarning"), PathNames({Parent, Component}));
 }
 
 FText USceneComponent::MakeNoStaticToDynamicWarning(const USceneComponent* Parent, const USceneComponent* Component)
 {
-    return FText::Format(
-        FText::CreateLocalizedText(TEXT("AttachTo: '{0}' is not static {1}, cannot attach '{2}' which is static to it. Aborting."),
-                                   LocNamespace, TEXT("NoStaticToDynamicWarning")),
-        FText::FromString(GetPathNameSafe(Parent)), FText::GetEmptyText(), FText::FromString(GetPathNameSafe(Component)));
+    FTextOrderedArguments Arguments = PathNames({Parent});
+    Arguments.Add(FText::GetEmptyText());
+    Arguments.Add(FText::FromString(GetPathNameSafe(Component)));
+    return FormatRefusal(TEXT("AttachTo: '{0}' is not static {1}, cannot attach '{2}' which is static to it. Aborting."),
+                         TEXT("NoStaticToDynamicWarning"), Arguments);
 }
 
 bool USceneComponent::AttachTo(USceneComponent* Parent, FName InSocketName, EAttachLocation::Type AttachType,

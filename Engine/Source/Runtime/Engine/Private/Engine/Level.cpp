@@ -4,6 +4,7 @@
 #include "GameFramework/Actor.h"
 #include "GameFramework/WorldSettings.h"
 #include "Tick/TickTaskManager.h"
+#include "UObject/CoreStructs.h"
 #include "UObject/ReflectionTraits.h"
 
 ULevel::ULevel(const FObjectInitializer& ObjectInitializer)
@@ -19,17 +20,30 @@ ULevel::~ULevel()
 }
 
 VT_IMPLEMENT_CLASS(ULevel, UObject,
+    VT_PROPERTY(Actors, 0)
     VT_PROPERTY(OwningWorld, 0)
-    VT_PROPERTY(bIsVisible, 0))
+    VT_PROPERTY(LightmapTotalSize, 0)
+    VT_PROPERTY(ShadowmapTotalSize, 0)
+    VT_PROPERTY(StaticNavigableGeometry, 0)
+    VT_PROPERTY(bIsVisible, 0)
+    VT_PROPERTY(bLocked, 0))
 
-void ULevel::BeginDestroy() { Super::BeginDestroy(); }
-bool ULevel::IsReadyForFinishDestroy() { return RemoveFromSceneFence.IsFenceComplete(); }
-bool ULevel::IsWorldsPersistentLevel() const { return OwningWorld != nullptr && OwningWorld->PersistentLevel == this; }
-AWorldSettings* ULevel::FirstActorAsWorldSettings() const { return nullptr; }
-void ULevel::InitializeLevelActors() {}
-void ULevel::PrepareActorsForNetwork() {}
-void ULevel::OrderActorsByNetRole() {}
-void ULevel::QueueAutoReceiveInput(AActor* Actor, int32 PlayerIndex) { PendingAutoReceiveInputActors.Emplace(Actor, PlayerIndex); }
+void ULevel::BeginDestroy()
+{
+    Super::BeginDestroy();
+    // The fence guards the scene's references to the persistent level's precomputed data; a
+    // world without a scene holds none, so it is never begun and counts as passed.
+}
+
+bool ULevel::IsReadyForFinishDestroy()
+{
+    return RemoveFromSceneFence.IsFenceComplete();
+}
+
+bool ULevel::IsWorldsPersistentLevel() const
+{
+    return OwningWorld != nullptr && OwningWorld->PersistentLevel == this;
+}
 
 FPendingAutoReceiveInputActor::FPendingAutoReceiveInputActor(AActor* InActor, int32 InPlayerIndex)
     : Actor(InActor)

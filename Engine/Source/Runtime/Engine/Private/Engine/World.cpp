@@ -7,6 +7,7 @@
 #include "Camera/CameraActor.h"
 #include "CoreGlobals.h"
 #include "Engine/Engine.h"
+#include "Engine/GameInstance.h"
 #include "Engine/GameViewportClient.h"
 #include "Engine/Level.h"
 #include "Engine/NetDriver.h"
@@ -295,6 +296,7 @@ void UWorld::SetUpWorld(FWorldInitOptions Options)
     bIsStartMap = DefaultMapBase.Equals(WorldMapBase, ESearchCase::IgnoreCase);
 
     bIsSetUp = true;
+    bIsWorldInitialized = true;
     FWorldDelegates::OnPostWorldInitialization.Broadcast(this, Options);
     // The persistent level's precomputed visibility and lighting go to the renderer scene,
     // which a headless world does not have.

@@ -34,7 +34,10 @@ namespace
     void SetWorldNetDriver(UWorld* World, UNetDriver* Driver) { World->NetDriver = Driver; }
     // The replay driver is torn down with demo recording; a world without one has nothing to do.
     void ClearDemoNetDriver(UWorld* World) { World->DemoNetDriver = nullptr; }
-    UObject* SpawnInWorld(UWorld* World, UClass* Class) { return World->SpawnActor(Class, nullptr, nullptr); }
+    UObject* SpawnInWorld(UWorld* World, UClass* Class)
+    {
+        return World != nullptr ? World->SpawnActor(Class, nullptr, nullptr) : nullptr;
+    }
     UClass* WorldClass() { return UWorld::StaticClass(); }
 
     constexpr FWorldAccess DefaultWorldAccess = {&WorldNetMode, &WorldKindOf, &AuthorityGameModeNumPlayers, &WorldNetDriver,

@@ -176,9 +176,11 @@ void UWorld::DetachActor(AActor* Actor, bool bShouldModifyLevel)
     const int32 Index = Level != nullptr ? Level->Actors.Find(Actor) : INDEX_NONE;
     if (Index != INDEX_NONE)
     {
-        // The transaction hook records the level only in the editor; the slot stays so that
-        // the other actors keep their indices.
-        (void)bShouldModifyLevel;
+        if (bShouldModifyLevel && GTransactionBuffer != nullptr)
+        {
+            Level->Modify();
+        }
+        // The slot stays so that the other actors keep their indices.
         Level->Actors[Index] = nullptr;
     }
     UnlistReplicatedActor(Actor);
