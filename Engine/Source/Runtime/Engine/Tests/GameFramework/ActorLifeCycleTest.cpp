@@ -56,14 +56,10 @@ TEST_F(ActorLifeCycleTest, SpawnCases)
         {
             StartPlay();
         }
-        // Replicating, so that a remote role exists to exchange.
-        AActorTestThreeComponents* Default = AActorTestThreeComponents::StaticClass()->GetDefaultObject<AActorTestThreeComponents>();
-        Default->bReplicates = true;
         FActorSpawnSettings Settings;
         Settings.bDeferConstruction = C.bDefer;
         Settings.bRemoteOwned = C.bRemoteOwned;
-        AActorTestThreeComponents* Actor = Spawn<AActorTestThreeComponents>(Settings);
-        Default->bReplicates = false;
+        AActorTestReplicated* Actor = Spawn<AActorTestReplicated>(Settings);
 
         ASSERT_NE(Actor, nullptr) << C.Label;
         EXPECT_EQ(Actor->Events, C.AtSpawn) << C.Label;
@@ -181,13 +177,13 @@ TEST_F(ActorLifeCycleTest, SpawnPlacesAtTheGivenSpotOrTheOrigin)
 TEST_F(ActorLifeCycleTest, InitialLifeSpanDestroysTheActorThroughTheWorldTimers)
 {
     StartPlay();
-    AActorTestActor* Default = AActorTestActor::StaticClass()->GetDefaultObject<AActorTestActor>();
-    Default->InitialLifeSpan = 2.5f;
-    AActorTestActor* Actor = Spawn<AActorTestActor>();
-    Default->InitialLifeSpan = 0.0f;
+    AActorTestActor* Actor = Spawn<AActorTestShortLived>();
     ASSERT_NE(Actor, nullptr);
 
     EXPECT_NE(Actor->LifeSpanTimerHandle, InvalidTimerId);
+    EXPECT_FLOAT_EQ(Actor->GetLifeSpan(), 2.5f);
+    // Set before the timers ticked in this frame: the timer starts with the next tick.
+    TickTimers(1.0f);
     EXPECT_FLOAT_EQ(Actor->GetLifeSpan(), 2.5f);
     TickTimers(1.0f);
     EXPECT_NEAR(Actor->GetLifeSpan(), 1.5f, 1e-4f);
@@ -402,8 +398,7 @@ TEST_F(ActorLifeCycleTest, ConstructionScriptKeepsComponentsMovableWhileItRuns)
 {
     StartPlay();
     // Let the test class count as made from a script class for this spawn.
-    UClass* const Class = AActorTestActor::StaticClass();
-    AActorTestActor* Default = Class->GetDefaultObject<AActorTestActor>();
+    UClass* const Class = AActorTestStaticRoot::StaticClass();
     std::vector<uint8> MobilityDuringScript;
     bool bWorldFlagDuringScript = false;
     AActorTestActor::OnUserConstructionScript = [&](AActorTestActor* Actor) {
@@ -411,12 +406,10 @@ TEST_F(ActorLifeCycleTest, ConstructionScriptKeepsComponentsMovableWhileItRuns)
         bWorldFlagDuringScript = Actor->GetWorld()->bIsRunningConstructionScript;
         EXPECT_TRUE(Actor->bRunningUserConstructionScript);
     };
-    Default->RootComponent->Mobility = EComponentMobility::Static;
     Class->ClassFlags |= CLASS_GeneratedFromAsset;
-    AActorTestActor* Actor = Spawn<AActorTestActor>();
+    AActorTestActor* Actor = Spawn<AActorTestStaticRoot>();
     Class->ClassFlags &= ~uint32(CLASS_GeneratedFromAsset);
     AActorTestActor::OnUserConstructionScript = nullptr;
-    Default->RootComponent->Mobility = EComponentMobility::Movable;
 
     ASSERT_NE(Actor, nullptr);
     EXPECT_EQ(MobilityDuringScript, std::vector<uint8>({uint8(EComponentMobility::Movable)}));

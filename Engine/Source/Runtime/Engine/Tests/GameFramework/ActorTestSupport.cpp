@@ -103,5 +103,8 @@ VT_IMPLEMENT_CLASS(AActorTestThreeComponents, UObject,
     VT_PROPERTY(First, 0)
     VT_PROPERTY(Second, 0))
 VT_IMPLEMENT_CLASS(AActorTestUnrouted, UObject)
+VT_IMPLEMENT_CLASS(AActorTestReplicated, UObject)
+VT_IMPLEMENT_CLASS(AActorTestShortLived, UObject)
+VT_IMPLEMENT_CLASS(AActorTestStaticRoot, UObject)
 VT_IMPLEMENT_CLASS(UActorTestNotAnActor, UObject)
 VT_IMPLEMENT_CLASS(AActorTestAbstract, UObject)

@@ -66,6 +66,33 @@ public:
     UActorTestComponent* Second = nullptr;
 };
 
+// Replicates: a remote role to exchange.
+class AActorTestReplicated : public AActorTestThreeComponents
+{
+    VT_DECLARE_CLASS(AActorTestReplicated, AActorTestThreeComponents, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit AActorTestReplicated(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) { bReplicates = true; }
+};
+
+// Lives 2.5 seconds after BeginPlay.
+class AActorTestShortLived : public AActorTestActor
+{
+    VT_DECLARE_CLASS(AActorTestShortLived, AActorTestActor, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit AActorTestShortLived(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) { InitialLifeSpan = 2.5f; }
+};
+
+// Its root is static.
+class AActorTestStaticRoot : public AActorTestActor
+{
+    VT_DECLARE_CLASS(AActorTestStaticRoot, AActorTestActor, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit AActorTestStaticRoot(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer)
+    {
+        RootComponent->Mobility = EComponentMobility::Static;
+    }
+};
+
 // Forgets to call the base PostInitializeComponents.
 class AActorTestUnrouted : public AActor
 {
