@@ -65,14 +65,18 @@ UClass* WorldSettingsClassOf()
 }
 
 // Copies every reflected property that both classes have under the same name and of the same
-// kind from Source into Dest (a former first actor's values into a new settings actor).
+// kind from Source into Dest (a former first actor's values into a new settings actor). The
+// actor base's own state (roles, owner, components, tick) stays the new actor's: copied, it
+// would hand the new actor the components of the actor about to be destroyed.
 void CopyMatchingProperties(UObject* Source, UObject* Dest)
 {
     FPropertyIterator DestIt(Dest->GetClass(), true, false, false);
     for (DestIt.Advance(); DestIt.CurrentField != nullptr; DestIt.CurrentField = DestIt.CurrentField->Next, DestIt.Advance())
     {
         UProperty* DestProperty = static_cast<UProperty*>(DestIt.CurrentField);
-        if (DestProperty->HasAnyPropertyFlags(CPF_Transient))
+        const UObject* Declarer = DestProperty->GetOuter();
+        if (DestProperty->HasAnyPropertyFlags(CPF_Transient) || Declarer == AActor::StaticClass()
+            || Declarer == UObject::StaticClass())
         {
             continue;
         }
