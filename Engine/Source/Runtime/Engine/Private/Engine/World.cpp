@@ -635,7 +635,8 @@ void UWorld::Serialize(FArchive& Ar)
         }
     }
 
-    if (Ar.IsLoading() && Ar.GetPackageFileVersion() < VER_WORLD_DROPPED_REFERENCE)
+    // Read and dropped; written as null for files of those versions.
+    if ((Ar.IsLoading() || Ar.IsSaving()) && Ar.GetPackageFileVersion() < VER_WORLD_DROPPED_REFERENCE)
     {
         UObject* Dropped = nullptr;
         Ar << Dropped;
