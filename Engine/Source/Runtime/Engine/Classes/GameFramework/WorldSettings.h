@@ -5,6 +5,7 @@
 // every actor once and marks the match started.
 #pragma once
 
+#include "Engine/AssetUserData.h"
 #include "GameFramework/Info.h"
 #include "Math/Vector.h"
 #include "UObject/ClassFlags.h"
@@ -18,7 +19,7 @@ struct FGameModeForPrefix
 };
 VT_REFLECTED_STRUCT(FGameModeForPrefix)
 
-class AWorldSettings : public AInfo
+class AWorldSettings : public AInfo, public IInterface_AssetUserData
 {
     VT_DECLARE_CLASS(AWorldSettings, AInfo, CLASS_Config, 0, "/Script/Engine", "game")
 public:
@@ -39,6 +40,12 @@ public:
     virtual void BeginPlayForAllActors();
     // Sets the world's match-running flag.
     virtual void MarkMatchStarted();
+
+    // ---- IInterface_AssetUserData ----
+
+    void AttachUserData(UAssetUserData* InUserData) override;
+    UAssetUserData* FindUserDataOfClass(UClass* InUserDataClass) override;
+    void DropUserDataOfClass(UClass* InUserDataClass) override;
 
     // TimeDilation x VorurevTimeDilation x DemoPlayTimeDilation.
     float GetEffectiveTimeDilation() const { return TimeDilation * VorurevTimeDilation * DemoPlayTimeDilation; }
@@ -78,4 +85,6 @@ public:
     AActor* Pauser = nullptr;
     bool bHighPriorityLoading = false;
     bool bHighPriorityLoadingLocal = false;
+    // At most one entry per class of user data.
+    TArray<UAssetUserData*> AssetUserData;
 };

@@ -101,6 +101,48 @@ void AWorldSettings::MarkMatchStarted()
     }
 }
 
+void AWorldSettings::AttachUserData(UAssetUserData* InUserData)
+{
+    if (InUserData == nullptr)
+    {
+        return;
+    }
+    if (UAssetUserData* Existing = FindUserDataOfClass(InUserData->GetClass()))
+    {
+        AssetUserData.RemoveAt(AssetUserData.Find(Existing));
+    }
+    AssetUserData.Add(InUserData);
+}
+
+UAssetUserData* AWorldSettings::FindUserDataOfClass(UClass* InUserDataClass)
+{
+    if (InUserDataClass == nullptr || !InUserDataClass->IsChildOf(UAssetUserData::StaticClass()))
+    {
+        return nullptr;
+    }
+    for (UAssetUserData* Data : AssetUserData)
+    {
+        if (Data != nullptr && Data->IsA(InUserDataClass))
+        {
+            return Data;
+        }
+    }
+    return nullptr;
+}
+
+void AWorldSettings::DropUserDataOfClass(UClass* InUserDataClass)
+{
+    for (int32 Index = 0; Index < AssetUserData.Num(); ++Index)
+    {
+        UAssetUserData* Data = AssetUserData[Index];
+        if (Data != nullptr && Data->IsA(InUserDataClass))
+        {
+            AssetUserData.RemoveAt(Index);
+            return;
+        }
+    }
+}
+
 VT_IMPLEMENT_STRUCT(FGameModeForPrefix, "/Script/Engine", 0,
     VT_PROPERTY(Prefix, 0)
     VT_PROPERTY(GameMode, 0))
@@ -136,4 +178,5 @@ VT_IMPLEMENT_CLASS(AWorldSettings, UObject,
     VT_PROPERTY(DemoPlayTimeDilation, 0)
     VT_PROPERTY(Pauser, CPF_Net)
     VT_PROPERTY(bHighPriorityLoading, CPF_Net)
-    VT_PROPERTY(bHighPriorityLoadingLocal, 0))
+    VT_PROPERTY(bHighPriorityLoadingLocal, 0)
+    VT_PROPERTY(AssetUserData, 0))

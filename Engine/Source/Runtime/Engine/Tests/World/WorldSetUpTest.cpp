@@ -5,12 +5,22 @@
 #include "GameFramework/DefaultPhysicsVolume.h"
 #include "GameFramework/PhysicsVolume.h"
 #include "PhysicsEngine/PhysicsSettings.h"
+#include "UObject/ReflectionTraits.h"
 
 #include <algorithm>
 
 class WorldSetUpTest : public WorldTestBase
 {
 };
+
+class UWorldTestUserData : public UAssetUserData
+{
+    VT_DECLARE_CLASS(UWorldTestUserData, UAssetUserData, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit UWorldTestUserData(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+};
+
+VT_IMPLEMENT_CLASS(UWorldTestUserData, UObject)
 
 TEST_F(WorldSetUpTest, NewWorldHasItsPersistentLevelSettingsAndDefaultPhysicsVolume)
 {
@@ -196,4 +206,24 @@ TEST_F(WorldSetUpTest, TearDownBroadcastsCleanupAndForgetsReplicatedActors)
     NewOne->TearDownWorld(true, true);
     EXPECT_EQ(Events.Cleanups, 1);
     EXPECT_EQ(NewOne->ReplicatedActors.Num(), 0);
+}
+
+TEST_F(WorldSetUpTest, SettingsKeepOneUserDataPerClass)
+{
+    UWorld* NewOne = MakeGameWorld();
+    AWorldSettings* Settings = NewOne->GetWorldSettings();
+    UWorldTestUserData* First = NewObject<UWorldTestUserData>(Settings, UWorldTestUserData::StaticClass());
+    UWorldTestUserData* Second = NewObject<UWorldTestUserData>(Settings, UWorldTestUserData::StaticClass());
+    Settings->AttachUserData(nullptr);
+    Settings->AttachUserData(First);
+    Settings->AttachUserData(Second);
+    ASSERT_EQ(Settings->AssetUserData.Num(), 1);
+    EXPECT_EQ(Settings->FindUserDataOfClass(UWorldTestUserData::StaticClass()), Second);
+    EXPECT_EQ(Settings->FindUserDataOfClass(AWorldSettings::StaticClass()), nullptr);
+
+    // Removal takes only the first matching entry.
+    Settings->AssetUserData.Add(First);
+    Settings->DropUserDataOfClass(UWorldTestUserData::StaticClass());
+    ASSERT_EQ(Settings->AssetUserData.Num(), 1);
+    EXPECT_EQ(Settings->AssetUserData[0], First);
 }
