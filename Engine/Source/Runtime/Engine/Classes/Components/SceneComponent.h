@@ -347,6 +347,12 @@ protected:
 private:
     friend class FScopedMovementUpdate;
 
+    // The quaternion of the last relative rotation converted: rotators rarely change between
+    // the many world-transform updates a parent's move causes, and the conversion is costly.
+    mutable FRotator CachedRelativeRotator = FRotator(0.f);
+    mutable FQuat CachedRelativeQuat = FQuat(0.f, 0.f, 0.f, 1.f);
+    FQuat GetRelativeRotationQuat() const;
+
     // Set while this component waits for its parent chain to compute its world transform;
     // meeting it again on the way up means the chain is a cycle.
     bool bResolvingParentChain = false;

@@ -6,6 +6,7 @@
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/Map.h"
+#include "Engine/AssetUserData.h"
 #include "Engine/EngineBaseTypes.h"
 #include "Engine/LevelStoredData.h"
 #include "Lighting/BakedLightVolume.h"
@@ -33,7 +34,7 @@ struct FPendingAutoReceiveInputActor
     FPendingAutoReceiveInputActor(AActor* InActor, int32 InPlayerIndex);
 };
 
-class ULevel : public UObject
+class ULevel : public UObject, public IInterface_AssetUserData
 {
     VT_DECLARE_CLASS(ULevel, UObject, 0, 0, "/Script/Engine", "Engine")
 public:
@@ -74,9 +75,18 @@ public:
     // Actors waiting for a player to receive input from.
     TArray<FPendingAutoReceiveInputActor> PendingAutoReceiveInputActors;
 
+    // User data attached to the level, at most one entry per class.
+    TArray<UAssetUserData*> AssetUserData;
+
     // Only visible levels are scanned for tick functions.
     bool bIsVisible = false;
     bool bLocked = false;
+
+    // The data replaces every entry that is the existing data of its class; nothing for null.
+    virtual void AttachUserData(UAssetUserData* InUserData) override;
+    virtual UAssetUserData* FindUserDataOfClass(UClass* InUserDataClass) override;
+    // Removes only the first entry of that class.
+    virtual void DropUserDataOfClass(UClass* InUserDataClass) override;
 
     // OwningWorld is set and this is its PersistentLevel.
     bool IsWorldsPersistentLevel() const;

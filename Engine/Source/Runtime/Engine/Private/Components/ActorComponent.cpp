@@ -1,5 +1,6 @@
 #include "Components/ActorComponent.h"
 
+#include "Components/SceneComponent.h"
 #include "CoreGlobals.h"
 #include "Engine/Engine.h"
 #include "Engine/Level.h"
@@ -663,8 +664,26 @@ void UActorComponent::RunUnregisterSteps()
 
 USceneComponent* UActorComponent::FindHighestUnregisteredAutoParent(USceneComponent* Component)
 {
-    (void)Component;
-    return nullptr;
+    USceneComponent* Highest = nullptr;
+    if (Component == nullptr)
+    {
+        return nullptr;
+    }
+    AActor* Owner = Component->GetOwner();
+    // Attachment may come from a package: a parent met twice ends the walk.
+    TArray<USceneComponent*, TInlineStorageAllocator<8>> Visited;
+    Visited.Add(Component);
+    for (USceneComponent* Parent = Component->GetAttachParent();
+         Parent != nullptr && !Parent->IsRegistered() && Parent->GetOwner() == Owner && !Visited.Contains(Parent);
+         Parent = Parent->GetAttachParent())
+    {
+        Visited.Add(Parent);
+        if (Parent->bRegisterAutomatically && !Parent->IsPendingKill())
+        {
+            Highest = Parent;
+        }
+    }
+    return Highest;
 }
 
 // Re-registration steps shared by ReregisterComponent and FAllComponentsReregisterScope.
@@ -856,8 +875,7 @@ void UActorComponent::DestroyComponent(bool bPromoteChildren)
             Owner->InstanceComponents.Remove(this);
         }
         Owner->UntrackOwnedComponent(this);
-        // The root is a scene component, which begins with this object.
-        if (static_cast<const void*>(Owner->GetRootComponent()) == static_cast<const void*>(this))
+        if (Owner->GetRootComponent() == this)
         {
             Owner->RootComponent = nullptr;
         }

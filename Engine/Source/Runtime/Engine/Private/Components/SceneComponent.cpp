@@ -409,9 +409,19 @@ void USceneComponent::SetAbsolute(bool bNewAbsoluteLocation, bool bNewAbsoluteRo
     UpdateComponentToWorld();
 }
 
+FQuat USceneComponent::GetRelativeRotationQuat() const
+{
+    if (!(RelativeRotation == CachedRelativeRotator))
+    {
+        CachedRelativeQuat = RelativeRotation.Quaternion();
+        CachedRelativeRotator = RelativeRotation;
+    }
+    return CachedRelativeQuat;
+}
+
 FTransform USceneComponent::GetRelativeTransform() const
 {
-    return FTransform(RelativeRotation.Quaternion(), RelativeLocation, RelativeScale3D);
+    return FTransform(GetRelativeRotationQuat(), RelativeLocation, RelativeScale3D);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -311,6 +311,7 @@ void ULevel::InitializeLevelActors()
 
 void ULevel::PrepareActorsForNetwork()
 {
+    // A client world: its net driver (or replay driver) is not a server.
     const bool bIsClient = OwningWorld != nullptr && GWorldAccess.GetNetMode(OwningWorld) == NM_Client;
     for (int32 Index = 0; Index < Actors.Num(); ++Index)
     {
@@ -378,8 +379,7 @@ void ULevel::OrderActorsByNetRole()
         }
     }
 
-    const uint8 WorldType = OwningWorld != nullptr ? GWorldAccess.GetWorldType(OwningWorld) : 0;
-    const bool bIsGameWorld = WorldType == 1 || WorldType == 3;
+    const bool bIsGameWorld = OwningWorld != nullptr && OwningWorld->IsGameWorld();
     FirstNetRelevantActor = bIsGameWorld ? Ordered.Num() : 0;
     Ordered.Append(NetActors);
     Actors = Ordered;

@@ -6,7 +6,12 @@
 #include "TickTestSupport.h"
 
 #include "Components/ActorComponent.h"
+#include "Components/ApplicationLifecycleComponent.h"
+#include "Components/SceneComponent.h"
 #include "Engine/AssetUserData.h"
+#include "GameFramework/Actor.h"
+#include "Misc/ApplicationNotifications.h"
+#include "UObject/ScriptDelegates.h"
 #include "UObject/CoreNet.h"
 #include "UObject/ObjectCommands.h"
 #include "UObject/PropertyBase.h"
@@ -122,6 +127,27 @@ public:
     explicit UComponentOtherUserData(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 };
 VT_IMPLEMENT_CLASS(UComponentOtherUserData, UObject)
+
+// An actor whose class carries bit 31 of the class flags: its components never register.
+class AComponentTestRefusingActor : public AActor
+{
+    VT_DECLARE_CLASS(AComponentTestRefusingActor, AActor, 0x80000000u, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit AComponentTestRefusingActor(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+};
+VT_IMPLEMENT_CLASS(AComponentTestRefusingActor, UObject)
+
+// Counts the script calls it receives.
+class UComponentTestListener : public UObject
+{
+    VT_DECLARE_CLASS(UComponentTestListener, UObject, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit UComponentTestListener(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    void Heard() { ++Calls; }
+    int32 Calls = 0;
+};
+VT_IMPLEMENT_CLASS(UComponentTestListener, UObject,
+    VT_FUNCTION(Heard, 0))
 
 namespace
 {
@@ -655,6 +681,200 @@ TEST_F(ActorComponentTest, LabelsAndTags)
     EXPECT_TRUE(Probe->ComponentHasTag(FName(TEXT("Hull"))));
     EXPECT_FALSE(Probe->ComponentHasTag(FName(TEXT("Wing"))));
     EXPECT_FALSE(Probe->ComponentHasTag(NAME_None));
+}
+
+TEST_F(ActorComponentTest, ComponentsOfAnActorUseItsLevelDilationAndState)
+{
+    AActor* Owner = NewObject<AActor>(World->PersistentLevel);
+    Owner->CustomTimeDilation = 2.0f;
+    UComponentTestProbe* Probe = NewObject<UComponentTestProbe>(Owner, UComponentTestProbe::StaticClass(), FName(TEXT("Gun")));
+    Probe->PrimaryComponentTick.bCanEverTick = true;
+    Probe->bWantsInitializeComponent = true;
+    // Found through any depth of outers.
+    UComponentTestListener* Holder = NewObject<UComponentTestListener>(Owner);
+    UComponentTestProbe* Nested = NewObject<UComponentTestProbe>(Holder);
+    EXPECT_EQ(Probe->GetOwner(), Owner);
+    EXPECT_EQ(Nested->GetOwner(), Owner);
+    EXPECT_EQ(Probe->GetLevelOfComponent(), World->PersistentLevel);
+    EXPECT_EQ(Probe->GetDisplayLabel(), Owner->GetName() + TEXT(".Gun"));
+
+    // An owner whose components are not initialized yet holds the initialize hook back.
+    Owner->bActorInitialized = false;
+    Probe->RegisterComponentWithWorld(World);
+    EXPECT_EQ(Probe->Initializes, 0);
+    EXPECT_EQ(Probe->PrimaryComponentTick.GetOwnerList(), World->PersistentLevel->TickTaskLevel);
+    Probe->UnregisterComponent();
+    Owner->bActorInitialized = true;
+    Probe->RegisterComponentWithWorld(World);
+    EXPECT_EQ(Probe->Initializes, 1);
+
+    RunWorldFrame(0.25f);
+    ASSERT_EQ(Probe->Ticks.size(), 1u);
+    EXPECT_FLOAT_EQ(Probe->Ticks[0], 0.5f);
+
+    // Role decides whether a replicated component is a simulated proxy.
+    Probe->SetIsReplicated(true);
+    EXPECT_EQ(Owner->ReplicatedComponents.Num(), 1);
+    EXPECT_FALSE(Probe->IsNetProxySimulated());
+    Owner->Role = ROLE_SimulatedProxy;
+    EXPECT_TRUE(Probe->IsNetProxySimulated());
+    Probe->SetIsReplicated(true);
+    EXPECT_EQ(Owner->ReplicatedComponents.Num(), 1);
+    Probe->SetIsReplicated(false);
+    EXPECT_EQ(Owner->ReplicatedComponents.Num(), 0);
+}
+
+TEST_F(ActorComponentTest, TemplatesAndRefusingOwnersDoNotRegisterTicks)
+{
+    // A component of an archetype actor registers but gets no tick.
+    AActor* Archetype = NewObject<AActor>(World->PersistentLevel, AActor::StaticClass(), NAME_None, RF_ArchetypeObject);
+    UComponentTestProbe* OfTemplate = NewObject<UComponentTestProbe>(Archetype);
+    OfTemplate->PrimaryComponentTick.bCanEverTick = true;
+    OfTemplate->RegisterComponentWithWorld(World);
+    EXPECT_TRUE(OfTemplate->IsRegistered());
+    EXPECT_FALSE(OfTemplate->PrimaryComponentTick.IsTickFunctionRegistered());
+
+    // An owner whose class carries bit 31 keeps its components unregistered.
+    AActor* Refusing = NewObject<AComponentTestRefusingActor>(World->PersistentLevel);
+    UComponentTestProbe* Refused = NewObject<UComponentTestProbe>(Refusing);
+    Refused->RegisterComponentWithWorld(World);
+    EXPECT_FALSE(Refused->IsRegistered());
+    EXPECT_EQ(Refused->Registers, 0);
+}
+
+TEST_F(ActorComponentTest, ScriptDestroyOnlyByTheOwner)
+{
+    AActor* Owner = NewObject<AActor>(World->PersistentLevel);
+    AActor* Stranger = NewObject<AActor>(World->PersistentLevel);
+    UComponentTestProbe* Probe = NewObject<UComponentTestProbe>(Owner);
+    Probe->CreationMethod = EComponentCreationMethod::Instance;
+    Owner->InstanceComponents.Add(Probe);
+    Probe->RegisterComponentWithWorld(World);
+
+    Probe->K2_DestroyComponent(Stranger);
+    EXPECT_FALSE(Probe->IsPendingKill());
+    EXPECT_TRUE(Probe->IsRegistered());
+    Probe->K2_DestroyComponent(Owner);
+    EXPECT_TRUE(Probe->IsPendingKill());
+    EXPECT_FALSE(Probe->IsRegistered());
+    EXPECT_EQ(Owner->InstanceComponents.Num(), 0);
+
+    // Without an owner any caller may destroy it.
+    UComponentTestProbe* Loose = NewProbe();
+    Loose->K2_DestroyComponent(Stranger);
+    EXPECT_TRUE(Loose->IsPendingKill());
+
+    // Destroying the root clears the owner's root.
+    USceneComponent* Root = NewObject<USceneComponent>(Owner);
+    Root->CreationMethod = EComponentCreationMethod::SimpleConstructionScript;
+    Owner->BlueprintCreatedComponents.Add(Root);
+    Owner->RootComponent = Root;
+    Root->DestroyComponent();
+    EXPECT_EQ(Owner->RootComponent, nullptr);
+    EXPECT_EQ(Owner->BlueprintCreatedComponents.Num(), 0);
+}
+
+TEST_F(ActorComponentTest, ConstructionScriptComponentsRegisterTheirInnerComponents)
+{
+    AActor* Owner = NewObject<AActor>(World->PersistentLevel);
+    UComponentTestProbe* Created = NewObject<UComponentTestProbe>(Owner);
+    UComponentTestProbe* Inner = NewObject<UComponentTestProbe>(Created);
+    UComponentTestProbe* Deeper = NewObject<UComponentTestProbe>(Inner);
+    UComponentTestProbe* Killed = NewObject<UComponentTestProbe>(Created);
+    Killed->MarkPendingKill();
+    UComponentTestProbe* Native = NewObject<UComponentTestProbe>(Owner);
+    UComponentTestProbe* NativeInner = NewObject<UComponentTestProbe>(Native);
+
+    Created->CreationMethod = EComponentCreationMethod::UserConstructionScript;
+    Created->RegisterComponentWithWorld(World);
+    Native->RegisterComponentWithWorld(World);
+    EXPECT_TRUE(Inner->IsRegistered());
+    EXPECT_TRUE(Deeper->IsRegistered());
+    EXPECT_EQ(Deeper->GetWorld(), World);
+    EXPECT_FALSE(Killed->IsRegistered());
+    EXPECT_FALSE(NativeInner->IsRegistered());
+}
+
+TEST_F(ActorComponentTest, HighestUnregisteredAutomaticParent)
+{
+    AActor* Owner = NewObject<AActor>(World->PersistentLevel);
+    AActor* Other = NewObject<AActor>(World->PersistentLevel);
+    USceneComponent* Top = NewObject<USceneComponent>(Owner);
+    USceneComponent* Manual = NewObject<USceneComponent>(Owner);
+    USceneComponent* Middle = NewObject<USceneComponent>(Owner);
+    USceneComponent* Leaf = NewObject<USceneComponent>(Owner);
+    USceneComponent* Foreign = NewObject<USceneComponent>(Other);
+    Manual->bRegisterAutomatically = false;
+    // Foreign <- Top <- Manual <- Middle <- Leaf
+    Leaf->AttachParent = Middle;
+    Middle->AttachParent = Manual;
+    Manual->AttachParent = Top;
+    Top->AttachParent = Foreign;
+
+    EXPECT_EQ(UActorComponent::FindHighestUnregisteredAutoParent(Leaf), Top);
+    EXPECT_EQ(UActorComponent::FindHighestUnregisteredAutoParent(Manual), Top);
+    EXPECT_EQ(UActorComponent::FindHighestUnregisteredAutoParent(Top), nullptr);
+    EXPECT_EQ(UActorComponent::FindHighestUnregisteredAutoParent(nullptr), nullptr);
+    // A registered parent ends the walk.
+    Manual->RegisterComponentWithWorld(World);
+    EXPECT_EQ(UActorComponent::FindHighestUnregisteredAutoParent(Leaf), Middle);
+    Manual->UnregisterComponent();
+    // A loop in the chain ends at the first component met again.
+    Top->AttachParent = Leaf;
+    EXPECT_EQ(UActorComponent::FindHighestUnregisteredAutoParent(Leaf), Top);
+    Top->AttachParent = nullptr;
+}
+
+TEST_F(ActorComponentTest, TickEnabledLaterRunsOnTheGameThreadAndSkipsDestroyedComponents)
+{
+    UComponentTestProbe* Kept = NewProbe(true);
+    UComponentTestProbe* Gone = NewProbe(true);
+    Kept->PrimaryComponentTick.SetTickEnabled(false);
+    Gone->PrimaryComponentTick.SetTickEnabled(false);
+    Kept->SetComponentTickEnabledLater(true);
+    Gone->SetComponentTickEnabledLater(true);
+    EXPECT_FALSE(Kept->IsComponentTickEnabled());
+    Gone->MarkPendingKill();
+    FTaskGraph::Get().ProcessUntilIdle(ETaskThread::GameThread);
+    EXPECT_TRUE(Kept->IsComponentTickEnabled());
+    EXPECT_FALSE(Gone->IsComponentTickEnabled());
+}
+
+TEST_F(ActorComponentTest, LifecycleComponentRelaysNotificationsWhileRegistered)
+{
+    UApplicationLifecycleComponent* Lifecycle = NewObject<UApplicationLifecycleComponent>(World);
+    UComponentTestListener* Listener = NewObject<UComponentTestListener>(World);
+    const FName Heard(TEXT("Heard"));
+    FMulticastScriptDelegate* Delegates[] = {
+        &Lifecycle->ApplicationWillDeactivateDelegate, &Lifecycle->ApplicationHasReactivatedDelegate,
+        &Lifecycle->ApplicationWillEnterBackgroundDelegate, &Lifecycle->ApplicationHasEnteredForegroundDelegate,
+        &Lifecycle->ApplicationWillTerminateDelegate,
+    };
+    for (FMulticastScriptDelegate* Delegate : Delegates)
+    {
+        Delegate->Add(FScriptDelegate(Listener, Heard));
+    }
+    auto BroadcastAll = [] {
+        FApplicationNotifications::WillDeactivate().Broadcast();
+        FApplicationNotifications::HasReactivated().Broadcast();
+        FApplicationNotifications::WillEnterBackground().Broadcast();
+        FApplicationNotifications::HasEnteredForeground().Broadcast();
+        FApplicationNotifications::WillTerminate().Broadcast();
+    };
+
+    BroadcastAll();
+    EXPECT_EQ(Listener->Calls, 0);
+    Lifecycle->RegisterComponentWithWorld(World);
+    BroadcastAll();
+    EXPECT_EQ(Listener->Calls, 5);
+    // Only this delegate's listener hears it.
+    Lifecycle->ApplicationWillTerminateDelegate.Clear();
+    FApplicationNotifications::WillTerminate().Broadcast();
+    FApplicationNotifications::WillDeactivate().Broadcast();
+    EXPECT_EQ(Listener->Calls, 6);
+    Lifecycle->UnregisterComponent();
+    BroadcastAll();
+    EXPECT_EQ(Listener->Calls, 6);
 }
 
 namespace

@@ -1,7 +1,9 @@
 #include "SceneComponentTestSupport.h"
 
 #include "Components/ScopedMovementUpdate.h"
+#include "GameFramework/PhysicsVolume.h"
 #include "Net/RepLayout.h"
+#include "Serialization/MemoryArchive.h"
 #include "UObject/CoreNet.h"
 #include "UObject/Class.h"
 #include "UObject/PropertyBase.h"
@@ -562,6 +564,34 @@ TEST_F(SceneComponentTest, LoadedAttachmentCycleIsCutWithLogLine)
     EXPECT_EQ(B->GetAttachTop(), Top);
 }
 
+TEST_F(SceneComponentTest, PostLoadCutsLoadedCycle)
+{
+    FSceneLogCapture Lines;
+    USceneComponent* Outer = NewComponent();
+    USceneComponent* A = NewComponent();
+    USceneComponent* B = NewComponent();
+    A->AttachParent = B;
+    B->AttachParent = A;
+    B->AttachChildren.Add(A);
+    A->AttachChildren.Add(B);
+    // A sound link below the cycle is kept.
+    Outer->AttachParent = A;
+    A->AttachChildren.Add(Outer);
+
+    A->SetFlags(RF_NeedPostLoad);
+    A->ConditionalPostLoad();
+    EXPECT_TRUE(Lines.HasLineContaining(TEXT("closes a cycle")));
+    EXPECT_EQ(B->AttachParent, nullptr);
+    EXPECT_FALSE(A->AttachChildren.Contains(B));
+    EXPECT_EQ(A->AttachParent, B);
+    EXPECT_EQ(Outer->AttachParent, A);
+    EXPECT_EQ(Outer->GetAttachTop(), B);
+
+    // Once cut, the chain walks and world transforms behave as for sound data.
+    Outer->SetRelativeLocation(FVector(0.f, 0.f, 4.f));
+    EXPECT_TRUE(VectorsNear(Outer->GetComponentLocation(), FVector(0.f, 0.f, 4.f)));
+}
+
 TEST_F(SceneComponentTest, RegisteringLoadedCycleCutsIt)
 {
     FSceneLogCapture Lines;
@@ -711,4 +741,101 @@ TEST_F(SceneComponentTest, BoundsArePointOrParentBounds)
     Child->CalcBoundingCylinder(Radius, HalfHeight);
     EXPECT_FLOAT_EQ(Radius, 5.f);
     EXPECT_FLOAT_EQ(HalfHeight, 12.f);
+}
+
+// ---------------------------------------------------------------------------------------
+// Physics volume
+
+class APhysicsVolumeProbe : public APhysicsVolume
+{
+    VT_DECLARE_CLASS(APhysicsVolumeProbe, APhysicsVolume, 0, 0, "/Script/SceneComponentTests", "Engine")
+public:
+    explicit APhysicsVolumeProbe(const FObjectInitializer& ObjectInitializer) : APhysicsVolume(ObjectInitializer) {}
+    virtual void ActorEnteredVolume(AActor* Other) override { Entered.Add(Other); }
+    virtual void ActorLeavingVolume(AActor* Other) override { Left.Add(Other); }
+    TArray<AActor*> Entered;
+    TArray<AActor*> Left;
+};
+
+VT_IMPLEMENT_CLASS(APhysicsVolumeProbe, UObject)
+
+TEST_F(SceneComponentTest, MovingComponentTracksWorldPhysicsVolume)
+{
+    APhysicsVolumeProbe::StaticBuildClass();
+    UWorld* World = NewGameWorld();
+    APhysicsVolumeProbe* Default = NewObject<APhysicsVolumeProbe>(GetTransientPackageObject(), APhysicsVolumeProbe::StaticClass());
+    Default->Priority = -1000000;
+    World->DefaultPhysicsVolume = Default;
+
+    AActor* Owner = NewActor();
+    USceneComponent* Component = NewComponent(Owner);
+    Component->bShouldUpdatePhysicsVolume = true;
+    TArray<APhysicsVolume*> Told;
+    Component->PhysicsVolumeChangedDelegate.AddLambda([&Told](APhysicsVolume* Volume) { Told.Add(Volume); });
+    Component->RegisterComponentWithWorld(World);
+    EXPECT_EQ(Component->GetPhysicsVolume(), Default);
+
+    // A listed volume of higher priority: collision queries find nothing yet, so the
+    // default volume still applies.
+    APhysicsVolumeProbe* Placed = NewObject<APhysicsVolumeProbe>(GetTransientPackageObject(), APhysicsVolumeProbe::StaticClass());
+    Placed->Priority = 5;
+    World->PhysicsVolumeRefs.Add(Placed);
+
+    Component->SetRelativeLocation(FVector(1.f, 0.f, 0.f));
+    EXPECT_EQ(Component->PhysicsVolume, Default);
+    EXPECT_EQ(Told, TArray<APhysicsVolume*>{Default});
+    EXPECT_EQ(Default->Entered, TArray<AActor*>{Owner});
+
+    // Moving again in the same volume tells nobody.
+    Component->SetRelativeLocation(FVector(2.f, 0.f, 0.f));
+    EXPECT_EQ(Told.Num(), 1);
+
+    // A new default: the old volume is left, the new one entered.
+    APhysicsVolumeProbe* Other = NewObject<APhysicsVolumeProbe>(GetTransientPackageObject(), APhysicsVolumeProbe::StaticClass());
+    World->DefaultPhysicsVolume = Other;
+    Component->SetRelativeLocation(FVector(3.f, 0.f, 0.f));
+    EXPECT_EQ(Default->Left, TArray<AActor*>{Owner});
+    EXPECT_EQ(Other->Entered, TArray<AActor*>{Owner});
+    EXPECT_EQ(Told, (TArray<APhysicsVolume*>{Default, Other}));
+
+    // Without notifiers the volume is only stored.
+    Component->SetPhysicsVolume(Default, false);
+    EXPECT_EQ(Component->PhysicsVolume, Default);
+    EXPECT_EQ(Told.Num(), 2);
+    Component->UnregisterComponent();
+}
+
+// ---------------------------------------------------------------------------------------
+// Old content
+
+TEST_F(SceneComponentTest, OldContentTakesLocationFromRelativeTranslation)
+{
+    struct FCase
+    {
+        int32 FileVersion;
+        bool bTakesOldFields;
+    };
+    const FCase Cases[] = {{217, true}, {218, false}};
+    for (const FCase& C : Cases)
+    {
+        USceneComponent* Saved = NewComponent();
+        Saved->RelativeLocation = FVector(1.f, 2.f, 3.f);
+
+        TArray<uint8> Bytes;
+        FMemoryWriter Writer(Bytes);
+        Writer.SetPackageFileVersion(C.FileVersion);
+        Saved->Serialize(Writer);
+
+        // The old fields are load-only (never saved): set them as old content would fill them.
+        USceneComponent* Loaded = NewComponent();
+        Loaded->RelativeTranslation = FVector(7.f, 8.f, 9.f);
+        Loaded->bAbsoluteTranslation = true;
+        FMemoryReader Reader(Bytes);
+        Reader.SetPackageFileVersion(C.FileVersion);
+        Loaded->Serialize(Reader);
+        ASSERT_FALSE(Reader.HasError());
+
+        EXPECT_EQ(Loaded->RelativeLocation, C.bTakesOldFields ? FVector(7.f, 8.f, 9.f) : FVector(1.f, 2.f, 3.f));
+        EXPECT_EQ(Loaded->bAbsoluteLocation, C.bTakesOldFields);
+    }
 }
