@@ -230,6 +230,8 @@ TEST_F(LevelSerializationTest, RoundTripSkipsTheBlockAndTheOldReference)
         WriteInt(Data, BlockCount, 12);
         Data.insert(Data.begin() + std::ptrdiff_t(BlockCount + 4), 12, uint8(0xEE));
 
+        // Lines other tests left queued are written before the capture starts.
+        GetGlobalLog()->FlushThreadedLines();
         ActorTest::FScopedLogLines Log;
         UPackage* Loaded = WriteAndLoad(Description, *Short);
         ASSERT_NE(Loaded, nullptr);
@@ -379,6 +381,7 @@ TEST_F(LevelSerializationTest, DamagedFilesAreRefused)
         SCOPED_TRACE(Utf8(C.Short));
         FTestPackage Damaged = Description;
         WriteInt(Damaged.Exports[C.Export].Data, C.Offset, C.Value);
+        GetGlobalLog()->FlushThreadedLines();
         ActorTest::FScopedLogLines Log;
         UPackage* Loaded = WriteAndLoad(Damaged, C.Short);
         ASSERT_NE(Loaded, nullptr);
