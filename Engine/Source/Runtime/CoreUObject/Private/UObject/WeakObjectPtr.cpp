@@ -1,6 +1,7 @@
 // Serial numbers of object indices and the weak pointers that resolve through them.
 #include "UObject/WeakObjectPtr.h"
 
+#include "Delegates/DynamicDelegate.h"
 #include "HAL/Memory.h"
 #include "Misc/FatalError.h"
 #include "Serialization/Archive.h"
@@ -238,4 +239,44 @@ FArchive& operator<<(FArchive& Ar, FWeakObjectPtr& Ptr)
 {
     Ptr.Serialize(Ar);
     return Ar;
+}
+
+// ---- the object system's answers to script-side delegates (Delegates/DynamicDelegate.h) ----
+
+namespace
+{
+    class FObjectSystemDelegateResolver final : public IDelegateObjectResolver
+    {
+    public:
+        UObject* ResolveWeakObject(int32 ObjectIndex, int32 ObjectSerialNumber, bool bEvenIfPendingKill) const override
+        {
+            // The index is checked against the table first: a delegate read from a file may name any.
+            if (ObjectSerialNumber == 0 || ObjectIndex < 0 || ObjectIndex >= GObjectTable.Num()
+                || GetObjectSerialNumbers().Get(ObjectIndex) != ObjectSerialNumber)
+            {
+                return nullptr;
+            }
+            UObject* Object = ObjectAtIndex(ObjectIndex);
+            if (Object == nullptr || (!bEvenIfPendingKill && Object->HasAnyFlags(RF_PendingKill)))
+            {
+                return nullptr;
+            }
+            return Object;
+        }
+
+        UFunction* FindFunction(UObject* Object, FName FunctionName) const override
+        {
+            return Object != nullptr ? Object->FindFunction(FunctionName) : nullptr;
+        }
+    };
+
+    // Installed while the program starts; it only answers once objects exist.
+    struct FDelegateResolverInstaller
+    {
+        FDelegateResolverInstaller()
+        {
+            static FObjectSystemDelegateResolver Resolver;
+            FDynamicDelegate::SetObjectResolver(&Resolver);
+        }
+    } GDelegateResolverInstaller;
 }

@@ -256,6 +256,45 @@ TEST_F(ActorLifeCycleTest, EndPlayLevelTransitionAgainstRemovedFromWorld)
     }
 }
 
+TEST_F(ActorLifeCycleTest, EndPlayAndDestroyedReachBoundListeners)
+{
+    StartPlay();
+    AActorTestActor* Actor = Spawn<AActorTestActor>();
+    ASSERT_NE(Actor, nullptr);
+    UActorTestListener* Listener = NewObject<UActorTestListener>(GetTransientPackageObject());
+    const FWeakObjectPtr Weak(Listener);
+    Actor->OnEndPlay.InvocationList.Add(FDynamicDelegate(Weak.GetObjectIndex(), Weak.GetSerialNumber(), FName(TEXT("Ended"))));
+    Actor->OnDestroyed.InvocationList.Add(FDynamicDelegate(Weak.GetObjectIndex(), Weak.GetSerialNumber(), FName(TEXT("Gone"))));
+
+    Actor->EndPlayIfInitialized(EEndPlayReason::LevelTransition);
+    EXPECT_EQ(Listener->Reasons, std::vector<EEndPlayReason>({EEndPlayReason::LevelTransition}));
+    EXPECT_EQ(Listener->Gones, 0);
+
+    EXPECT_TRUE(Actor->Destroy());
+    EXPECT_EQ(Listener->Reasons,
+              std::vector<EEndPlayReason>({EEndPlayReason::LevelTransition, EEndPlayReason::ActorDestroyed}));
+    EXPECT_EQ(Listener->Gones, 1);
+}
+
+TEST(HitResult, DefaultRefersToNothing)
+{
+    StartObjectSystemForEngineTests();
+    const FHitResult Hit;
+    EXPECT_FALSE(Hit.bBlockingHit);
+    EXPECT_FALSE(Hit.bStartPenetrating);
+    EXPECT_EQ(Hit.Time, 1.0f);
+    EXPECT_EQ(Hit.Location.X, 0.0f);
+    EXPECT_EQ(Hit.TraceEnd.Z, 0.0f);
+    EXPECT_EQ(Hit.Item, 0);
+    EXPECT_EQ(Hit.FaceIndex, 0);
+    EXPECT_EQ(Hit.BoneName, NAME_None);
+    // Index 0 with serial number 0: never the object in slot 0.
+    EXPECT_EQ(Hit.Actor.GetWeakPtr().GetObjectIndex(), 0);
+    EXPECT_EQ(Hit.Actor.Get(), nullptr);
+    EXPECT_FALSE(Hit.Component.IsValid());
+    EXPECT_FALSE(Hit.PhysMaterial.IsValid());
+}
+
 TEST_F(ActorLifeCycleTest, EndOfLifeWithoutInitialisationOrPlay)
 {
     // Spawned before the world prepared its actors: destroyed without EndPlay.
@@ -310,6 +349,66 @@ TEST_F(ActorLifeCycleTest, DestroyRefusalsAndTearDown)
     EXPECT_TRUE(World->DestroyActor(Actor));
     EXPECT_TRUE(Actor->Destroy());
     EXPECT_EQ(Actor->Events.size(), EventsAfter);
+}
+
+TEST_F(ActorLifeCycleTest, ScriptRunsOnlyInAPreparedWorldAndOutsideCollection)
+{
+    AActorTestActor* Actor = Spawn<AActorTestActor>();
+    ASSERT_NE(Actor, nullptr);
+    UFunction* const Ping = Actor->FindFunction(FName(TEXT("Ping")));
+    ASSERT_NE(Ping, nullptr);
+    AActorTestActor* Default = AActorTestActor::StaticClass()->GetDefaultObject<AActorTestActor>();
+    const int32 DefaultPingsBefore = Default->Pings;
+
+    struct FCase
+    {
+        const char* Label;
+        bool bPrepared;
+        bool bEditorScriptAllowed;
+        bool bCollecting;
+        int32 Pings;
+    };
+    const FCase Cases[] = {
+        {"world not prepared", false, false, false, 0},
+        {"not prepared, script allowed by scope", false, true, false, 1},
+        {"world prepared", true, false, false, 1},
+        {"prepared, garbage collection running", true, false, true, 0},
+    };
+    for (const FCase& C : Cases)
+    {
+        Actor->Pings = 0;
+        World->bActorsPrepared = C.bPrepared;
+        GCollectorActive = C.bCollecting;
+        if (C.bEditorScriptAllowed)
+        {
+            FEditorScriptGuard Guard;
+            Actor->ProcessEvent(Ping, nullptr);
+        }
+        else
+        {
+            Actor->ProcessEvent(Ping, nullptr);
+        }
+        GCollectorActive = false;
+        EXPECT_EQ(Actor->Pings, C.Pings) << C.Label;
+    }
+    // The class default object has no world and may always run script.
+    Default->ProcessEvent(Ping, nullptr);
+    EXPECT_EQ(Default->Pings, DefaultPingsBefore + 1);
+}
+
+TEST_F(ActorLifeCycleTest, WorldOfAnActor)
+{
+    AActorTestActor* Actor = Spawn<AActorTestActor>();
+    ASSERT_NE(Actor, nullptr);
+    EXPECT_EQ(Actor->GetWorld(), World);
+    EXPECT_EQ(Actor->GetLevel(), World->PersistentLevel);
+    EXPECT_TRUE(Actor->IsInLevel(World->PersistentLevel));
+    EXPECT_EQ(Actor->GetWorldSettings(), Settings);
+    EXPECT_EQ(AActorTestActor::StaticClass()->GetDefaultObject()->GetWorld(), nullptr);
+    // A level being destroyed no longer leads to its world.
+    World->PersistentLevel->SetFlags(RF_BeginDestroyed);
+    EXPECT_EQ(Actor->GetWorld(), nullptr);
+    World->PersistentLevel->ClearFlags(RF_BeginDestroyed);
 }
 
 TEST_F(ActorLifeCycleTest, TicksThroughTheTickManagerWithTimeDilation)
@@ -600,4 +699,30 @@ TEST_F(LevelActorsTest, IncrementalRegistrationAndRenameIntoAnotherLevel)
     EXPECT_EQ(Actor->GetLevel(), Other);
     EXPECT_EQ(Actor->PrimaryActorTick.GetOwnerList(), Other->TickTaskLevel);
     EXPECT_TRUE(Actor->First->IsRegistered());
+}
+
+TEST_F(LevelActorsTest, LevelUserDataKeepsOneEntryPerClass)
+{
+    ULevel* Level = World->PersistentLevel;
+    UObject* Outer = GetTransientPackageObject();
+    UActorTestUserData* First = NewObject<UActorTestUserData>(Outer);
+    UActorTestUserData* Second = NewObject<UActorTestUserData>(Outer);
+    UActorTestOtherUserData* Other = NewObject<UActorTestOtherUserData>(Outer);
+
+    Level->AttachUserData(nullptr);
+    Level->AttachUserData(First);
+    Level->AttachUserData(Other);
+    Level->AttachUserData(Second);
+    EXPECT_EQ(Level->AssetUserData, TArray<UAssetUserData*>({Other, Second}));
+    EXPECT_EQ(Level->FindUserDataOfClass(UActorTestUserData::StaticClass()), Second);
+    // Not a user-data class: nothing matches.
+    EXPECT_EQ(Level->FindUserDataOfClass(AActor::StaticClass()), nullptr);
+
+    // Two entries of one class (written directly): only the first leaves.
+    Level->AssetUserData.Add(First);
+    Level->DropUserDataOfClass(UActorTestUserData::StaticClass());
+    EXPECT_EQ(Level->AssetUserData, TArray<UAssetUserData*>({Other, First}));
+    Level->DropUserDataOfClass(UActorTestUserData::StaticClass());
+    Level->DropUserDataOfClass(UActorTestUserData::StaticClass());
+    EXPECT_EQ(Level->AssetUserData, TArray<UAssetUserData*>({Other}));
 }

@@ -97,7 +97,8 @@ AActorTestThreeComponents::AActorTestThreeComponents(const FObjectInitializer& O
 }
 
 VT_IMPLEMENT_CLASS(UActorTestComponent, UObject)
-VT_IMPLEMENT_CLASS(AActorTestActor, UObject)
+VT_IMPLEMENT_CLASS(AActorTestActor, UObject,
+    VT_FUNCTION(Ping, 0))
 VT_IMPLEMENT_CLASS(AActorTestThreeComponents, UObject,
     VT_PROPERTY(Child, 0)
     VT_PROPERTY(First, 0)
@@ -108,3 +109,8 @@ VT_IMPLEMENT_CLASS(AActorTestShortLived, UObject)
 VT_IMPLEMENT_CLASS(AActorTestStaticRoot, UObject)
 VT_IMPLEMENT_CLASS(UActorTestNotAnActor, UObject)
 VT_IMPLEMENT_CLASS(AActorTestAbstract, UObject)
+VT_IMPLEMENT_CLASS(UActorTestUserData, UObject)
+VT_IMPLEMENT_CLASS(UActorTestOtherUserData, UObject)
+VT_IMPLEMENT_CLASS(UActorTestListener, UObject,
+    VT_FUNCTION(Ended, 0, "Reason")
+    VT_FUNCTION(Gone, 0))

@@ -49,8 +49,12 @@ public:
     virtual void EndPlay(EEndPlayReason EndPlayReason) override;
     virtual void Destroyed() override;
 
+    // A script-callable function.
+    void Ping() { ++Pings; }
+
     std::vector<std::string> Events;
     std::vector<float> TickDeltas;
+    int32 Pings = 0;
     // Runs inside the user construction script, when the class is made a script class.
     static std::function<void(AActorTestActor*)> OnUserConstructionScript;
 };
@@ -116,6 +120,33 @@ class AActorTestAbstract : public AActor
     VT_DECLARE_CLASS(AActorTestAbstract, AActor, CLASS_Abstract, 0, "/Script/EngineTests", "Engine")
 public:
     explicit AActorTestAbstract(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+};
+
+// Listens to an actor's script-bindable events.
+class UActorTestListener : public UObject
+{
+    VT_DECLARE_CLASS(UActorTestListener, UObject, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit UActorTestListener(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    void Ended(EEndPlayReason Reason) { Reasons.push_back(Reason); }
+    void Gone() { ++Gones; }
+    std::vector<EEndPlayReason> Reasons;
+    int32 Gones = 0;
+};
+
+// Two kinds of user data.
+class UActorTestUserData : public UAssetUserData
+{
+    VT_DECLARE_CLASS(UActorTestUserData, UAssetUserData, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit UActorTestUserData(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+};
+
+class UActorTestOtherUserData : public UAssetUserData
+{
+    VT_DECLARE_CLASS(UActorTestOtherUserData, UAssetUserData, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit UActorTestOtherUserData(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 };
 
 namespace ActorTest
