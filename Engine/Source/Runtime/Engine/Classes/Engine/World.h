@@ -161,6 +161,8 @@ public:
     void MakeEffectsSystem();
     void BuildCollisionTreeOnce();
     bool AppliesGameHiddenFlags() const;
+    // Records a transactional level and its model for undo; nothing without a transaction.
+    void RecordLevelForUndo(ULevel* Level);
 
     void FinishDestroy() override;
     void Serialize(FArchive& Ar) override;

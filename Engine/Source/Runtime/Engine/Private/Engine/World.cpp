@@ -574,6 +574,18 @@ void UWorld::BuildCollisionTreeOnce()
     bCollisionTreeBuilt = true;
 }
 
+void UWorld::RecordLevelForUndo(ULevel* Level)
+{
+    if (Level != nullptr && Level->HasAnyFlags(RF_Transactional))
+    {
+        Level->Modify(false);
+        if (Level->Model != nullptr)
+        {
+            Level->Model->Modify(false);
+        }
+    }
+}
+
 bool UWorld::AppliesGameHiddenFlags() const
 {
     return IsGameWorld();
