@@ -95,22 +95,28 @@ namespace
         return 1;
     }
 
-    // Whether Start's owner chain reaches Actor. Stops at a link met before, so a chain that
-    // loops without passing Actor ends too.
+    // Whether Start's owner chain reaches Actor. A chain that loops without passing Actor
+    // ends too: the fast walker visits every link in order and meets the slow one only after
+    // going once around the loop.
     bool OwnerChainReaches(const AActor* Start, const AActor* Actor)
     {
-        TArray<const AActor*> Visited;
-        for (const AActor* Link = Start; Link != nullptr; Link = Link->Owner)
+        const AActor* Slow = Start;
+        const AActor* Fast = Start;
+        while (Fast != nullptr)
         {
-            if (Link == Actor)
+            for (int32 Step = 0; Step < 2 && Fast != nullptr; ++Step)
             {
-                return true;
+                if (Fast == Actor)
+                {
+                    return true;
+                }
+                Fast = Fast->Owner;
             }
-            if (Visited.Contains(Link))
+            Slow = Slow->Owner;
+            if (Fast != nullptr && Fast == Slow)
             {
                 return false;
             }
-            Visited.Add(Link);
         }
         return false;
     }
