@@ -1,5 +1,6 @@
 #include "Components/ActorComponent.h"
 
+#include "ComponentInstanceDataCache.h"
 #include "Components/SceneComponent.h"
 #include "CoreGlobals.h"
 #include "Engine/Engine.h"
@@ -842,9 +843,14 @@ void UActorComponent::RecreatePhysicsState()
 
 FActorComponentInstanceData* UActorComponent::CaptureInstanceData()
 {
-    // The base record would carry saved property bytes, which no capture fills: it never
-    // holds anything to restore.
-    return nullptr;
+    FActorComponentInstanceData* Record = new FActorComponentInstanceData(this);
+    if (Record->SavedPropertyBytes.Num() == 0)
+    {
+        // Nothing to restore.
+        delete Record;
+        return nullptr;
+    }
+    return Record;
 }
 
 FName UActorComponent::GetInstanceDataTypeName() const

@@ -8,6 +8,8 @@
 #include "Engine/World.h"
 #include "EngineConsoleVariables.h"
 
+#include <utility>
+
 namespace
 {
     // Components per worker task.
@@ -36,23 +38,33 @@ void UWorld::SendEndOfFrameUpdates(FTaskEventArray* OutCompletionEvents)
 {
     bInEndOfFrameUpdate = true;
 
+    // The updates run on this frame's lists: a component that asks for another update while
+    // it is being updated is queued for the next frame instead of changing a set under
+    // iteration.
+    TSet<TWeakObjectPtr<UActorComponent>> GameThreadSet;
+    TSet<TWeakObjectPtr<UActorComponent>> GeneralSet;
+    GameThreadSet = std::move(ComponentsNeedingGameThreadEndOfFrameUpdate);
+    GeneralSet = std::move(ComponentsNeedingEndOfFrameUpdate);
+    ComponentsNeedingGameThreadEndOfFrameUpdate.Empty();
+    ComponentsNeedingEndOfFrameUpdate.Empty();
+
     if (OutCompletionEvents != nullptr)
     {
-        for (const TWeakObjectPtr<UActorComponent>& Component : ComponentsNeedingGameThreadEndOfFrameUpdate)
+        for (const TWeakObjectPtr<UActorComponent>& Component : GameThreadSet)
         {
-            ComponentsNeedingEndOfFrameUpdate.Remove(Component);
+            GeneralSet.Remove(Component);
         }
     }
     else
     {
-        for (const TWeakObjectPtr<UActorComponent>& Component : ComponentsNeedingEndOfFrameUpdate)
+        for (const TWeakObjectPtr<UActorComponent>& Component : GeneralSet)
         {
-            ComponentsNeedingGameThreadEndOfFrameUpdate.Add(Component);
+            GameThreadSet.Add(Component);
         }
-        ComponentsNeedingEndOfFrameUpdate.Empty();
+        GeneralSet.Empty();
     }
 
-    for (const TWeakObjectPtr<UActorComponent>& Weak : ComponentsNeedingGameThreadEndOfFrameUpdate)
+    for (const TWeakObjectPtr<UActorComponent>& Weak : GameThreadSet)
     {
         UActorComponent* Component = Weak.Get();
         if (IsReadyForEndOfFrameUpdate(Component))
@@ -61,9 +73,9 @@ void UWorld::SendEndOfFrameUpdates(FTaskEventArray* OutCompletionEvents)
         }
     }
 
-    if (ComponentsNeedingEndOfFrameUpdate.Num() > 0)
+    if (GeneralSet.Num() > 0)
     {
-        // Each batch is copied into its task; the sets are emptied before the tasks finish.
+        // Each batch is copied into its task.
         TArray<UActorComponent*> Batch;
         auto LaunchBatch = [&Batch, OutCompletionEvents]() {
             FDelegateTask::FTaskDelegate Update = FDelegateTask::FTaskDelegate::CreateLambda([Components = Batch]() {
@@ -78,7 +90,7 @@ void UWorld::SendEndOfFrameUpdates(FTaskEventArray* OutCompletionEvents)
             OutCompletionEvents->Add(FDelegateTask::CreateAndDispatchWhenReady(Update, nullptr, ETaskThread::AnyThread));
             Batch.Reset();
         };
-        for (const TWeakObjectPtr<UActorComponent>& Weak : ComponentsNeedingEndOfFrameUpdate)
+        for (const TWeakObjectPtr<UActorComponent>& Weak : GeneralSet)
         {
             UActorComponent* Component = Weak.Get();
             if (IsReadyForEndOfFrameUpdate(Component))
@@ -97,6 +109,4 @@ void UWorld::SendEndOfFrameUpdates(FTaskEventArray* OutCompletionEvents)
     }
 
     bInEndOfFrameUpdate = false;
-    ComponentsNeedingEndOfFrameUpdate.Empty();
-    ComponentsNeedingGameThreadEndOfFrameUpdate.Empty();
 }

@@ -3,12 +3,15 @@
 // A world "allows render state" when it has a scene; the base component never touches the
 // scene itself, so the tests give such worlds a stand-in address.
 #include "EngineTestSupport.h"
+#include "GameFramework/ActorTestSupport.h"
 #include "TickTestSupport.h"
 
 #include "Components/ActorComponent.h"
 #include "Components/ApplicationLifecycleComponent.h"
 #include "Components/SceneComponent.h"
 #include "Engine/AssetUserData.h"
+#include "Engine/NetDriver.h"
+#include "Engine/WorldAccess.h"
 #include "GameFramework/Actor.h"
 #include "Misc/ApplicationNotifications.h"
 #include "UObject/ScriptDelegates.h"
@@ -42,6 +45,10 @@ public:
     {
         ++RenderCreates;
         Super::CreateRenderState();
+        if (AfterCreateRenderState)
+        {
+            AfterCreateRenderState(this);
+        }
     }
     virtual void DestroyRenderState() override
     {
@@ -95,6 +102,7 @@ public:
     bool bGameThreadOnly = false;
     std::vector<float> Ticks;
     std::vector<ETickingGroup> TickGroups;
+    std::function<void(UComponentTestProbe*)> AfterCreateRenderState;
 };
 VT_IMPLEMENT_CLASS(UComponentTestProbe, UObject)
 
@@ -136,6 +144,30 @@ public:
     explicit AComponentTestRefusingActor(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 };
 VT_IMPLEMENT_CLASS(AComponentTestRefusingActor, UObject)
+
+// Records the remote calls handed to it.
+class UComponentTestNetDriver : public UNetDriver
+{
+    VT_DECLARE_CLASS(UComponentTestNetDriver, UNetDriver, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit UComponentTestNetDriver(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    virtual void ProcessRemoteFunction(AActor* Actor, UFunction* Function, void* Parameters, FOutParamRecord* OutParms,
+                                       FFrame* Stack, UObject* SubObject) override
+    {
+        (void)Parameters;
+        (void)OutParms;
+        (void)Stack;
+        LastActor = Actor;
+        LastFunction = Function;
+        LastSubObject = SubObject;
+        ++Calls;
+    }
+    AActor* LastActor = nullptr;
+    UFunction* LastFunction = nullptr;
+    UObject* LastSubObject = nullptr;
+    int32 Calls = 0;
+};
+VT_IMPLEMENT_CLASS(UComponentTestNetDriver, UObject)
 
 // Counts the script calls it receives.
 class UComponentTestListener : public UObject
@@ -358,6 +390,37 @@ TEST_F(ActorComponentTest, TransformAndDynamicDataAreSentOncePerFrameOnWorkersOr
             Probe->UnregisterComponent();
         }
         EXPECT_EQ(World->ComponentsNeedingEndOfFrameUpdate.Num(), 0) << C.Label;
+    }
+}
+
+TEST_F(ActorComponentTest, RequestsMadeDuringTheEndOfFrameUpdateWaitForTheNextFrame)
+{
+    AllowRenderState(World);
+    std::vector<UComponentTestProbe*> Probes;
+    for (int32 Index = 0; Index < 8; ++Index)
+    {
+        UComponentTestProbe* Probe = NewProbe();
+        Probe->RegisterComponentWithWorld(World);
+        // The new render state asks for a transform send at once.
+        Probe->AfterCreateRenderState = [](UComponentTestProbe* Self) { Self->RequestRenderTransformUpdate(); };
+        Probe->RequestRenderStateRecreate();
+        Probes.push_back(Probe);
+    }
+
+    World->SendEndOfFrameUpdates();
+    EXPECT_FALSE(World->bInEndOfFrameUpdate);
+    EXPECT_EQ(World->ComponentsNeedingGameThreadEndOfFrameUpdate.Num(), 8);
+    for (UComponentTestProbe* Probe : Probes)
+    {
+        EXPECT_EQ(Probe->RenderCreates, 2);
+        EXPECT_EQ(Probe->TransformSends.load(), 0);
+        Probe->AfterCreateRenderState = nullptr;
+    }
+    World->SendEndOfFrameUpdates();
+    for (UComponentTestProbe* Probe : Probes)
+    {
+        EXPECT_EQ(Probe->TransformSends.load(), 1);
+        EXPECT_FALSE(Probe->bNeedsTransformSend);
     }
 }
 
@@ -875,6 +938,96 @@ TEST_F(ActorComponentTest, LifecycleComponentRelaysNotificationsWhileRegistered)
     Lifecycle->UnregisterComponent();
     BroadcastAll();
     EXPECT_EQ(Listener->Calls, 6);
+}
+
+namespace
+{
+    class ActorComponentOwnerTest : public ActorTest::ActorTestBase
+    {
+    protected:
+        void TearDown() override
+        {
+            ResetWorldAccess();
+            ActorTest::ActorTestBase::TearDown();
+        }
+    };
+
+    UComponentTestNetDriver* GTestNetDriver = nullptr;
+    UWorld* GClientWorld = nullptr;
+}
+
+TEST_F(ActorComponentOwnerTest, OwnersTrackTheirComponentsThroughCreationRenameAndDestruction)
+{
+    AActorTestThreeComponents* First = Spawn<AActorTestThreeComponents>();
+    AActorTestThreeComponents* Second = Spawn<AActorTestThreeComponents>();
+    ASSERT_NE(First, nullptr);
+    ASSERT_NE(Second, nullptr);
+    EXPECT_TRUE(First->OwnedComponents.Contains(First->First));
+    EXPECT_TRUE(First->First->IsRegistered());
+    EXPECT_EQ(First->First->GetWorld(), World);
+
+    // A component made later is tracked when its properties are initialised.
+    UComponentTestProbe* Probe = NewObject<UComponentTestProbe>(First);
+    ASSERT_TRUE(First->OwnedComponents.Contains(Probe));
+    Probe->RegisterComponent();
+    EXPECT_TRUE(Probe->IsRegistered());
+    Probe->SetIsReplicated(true);
+    EXPECT_TRUE(First->ReplicatedComponents.Contains(Probe));
+
+    // Moving it into the other actor moves it between the owners' lists.
+    Probe->UnregisterComponent();
+    ASSERT_TRUE(Probe->Rename(nullptr, Second));
+    EXPECT_EQ(Probe->GetOwner(), Second);
+    EXPECT_FALSE(First->OwnedComponents.Contains(Probe));
+    EXPECT_FALSE(First->ReplicatedComponents.Contains(Probe));
+    EXPECT_TRUE(Second->OwnedComponents.Contains(Probe));
+    EXPECT_TRUE(Second->ReplicatedComponents.Contains(Probe));
+    // A rename inside the same outer leaves the lists alone.
+    ASSERT_TRUE(Probe->Rename(nullptr));
+    EXPECT_TRUE(Second->OwnedComponents.Contains(Probe));
+
+    // Destroying a registered component takes it out of everything.
+    Probe->RegisterComponent();
+    Probe->ConditionalBeginDestroy();
+    EXPECT_FALSE(Second->OwnedComponents.Contains(Probe));
+    EXPECT_FALSE(Second->ReplicatedComponents.Contains(Probe));
+    EXPECT_FALSE(Probe->IsRegistered());
+    EXPECT_EQ(Probe->Unregisters, 2);
+}
+
+TEST_F(ActorComponentOwnerTest, NetModeAndRemoteCallsGoThroughTheOwner)
+{
+    AActorTestActor* Owner = Spawn<AActorTestActor>();
+    ASSERT_NE(Owner, nullptr);
+    UComponentTestProbe* Probe = NewObject<UComponentTestProbe>(Owner);
+    UFunction* Function = Probe->FindFunction(FName(TEXT("OnRep_IsActive")));
+    ASSERT_NE(Function, nullptr);
+
+    // Standalone, no driver: nothing is sent.
+    EXPECT_EQ(Probe->GetNetMode(), NM_Standalone);
+    EXPECT_FALSE(Probe->ForwardRemoteCall(Function, nullptr, nullptr, nullptr));
+
+    GClientWorld = World;
+    GWorldAccess.GetNetMode = [](const UWorld* InWorld) { return InWorld == GClientWorld ? NM_Client : NM_Standalone; };
+    GTestNetDriver = NewObject<UComponentTestNetDriver>(World);
+    GWorldAccess.GetNetDriver = [](const UWorld* InWorld) -> UNetDriver* { return InWorld == GClientWorld ? GTestNetDriver : nullptr; };
+    EXPECT_EQ(Probe->GetNetMode(), NM_Client);
+    EXPECT_TRUE(Probe->ForwardRemoteCall(Function, nullptr, nullptr, nullptr));
+    EXPECT_EQ(GTestNetDriver->Calls, 1);
+    EXPECT_EQ(GTestNetDriver->LastActor, Owner);
+    EXPECT_EQ(GTestNetDriver->LastFunction, Function);
+    EXPECT_EQ(GTestNetDriver->LastSubObject, Probe);
+
+    // An owner that names another driver is not served by the world's game driver.
+    Owner->NetDriverName = FName(TEXT("DemoNetDriver"));
+    EXPECT_FALSE(Probe->ForwardRemoteCall(Function, nullptr, nullptr, nullptr));
+    EXPECT_EQ(GTestNetDriver->Calls, 1);
+
+    // Without an owner: local, never remote.
+    UComponentTestProbe* Loose = NewObject<UComponentTestProbe>(World);
+    EXPECT_EQ(Loose->GetNetMode(), NM_Standalone);
+    EXPECT_FALSE(Loose->ForwardRemoteCall(Function, nullptr, nullptr, nullptr));
+    EXPECT_EQ(Loose->DecideCallSpace(Function, nullptr, nullptr), int32(FunctionCallspace_Local));
 }
 
 namespace
