@@ -114,14 +114,14 @@ namespace
     class FTestPackageSaveArchive : public FArchiveUObject
     {
     public:
-        FTestPackageSaveArchive(FSaveTables& InTables, bool bSwapped, int64 InBase)
+        FTestPackageSaveArchive(FSaveTables& InTables, bool bSwapped, int64 InBase, int32 FileVersion)
             : Tables(InTables), Base(InBase)
         {
             SetIsSaving(true);
             SetIsPersistent(true);
             SetByteSwapping(bSwapped);
             SetFilterEditorOnly(true);
-            SetPackageFileVersion(VER_PACKAGE_LATEST);
+            SetPackageFileVersion(FileVersion);
             SetLicenseeVersion(VER_PACKAGE_LICENSEE_LATEST);
         }
 
@@ -197,7 +197,8 @@ namespace
     {
         for (size_t Index = 0; Index < Tables.Exports.size(); ++Index)
         {
-            FTestPackageSaveArchive Ar(Tables, Options.bSwapped, Bases.empty() ? 0 : Bases[Index]);
+            FTestPackageSaveArchive Ar(Tables, Options.bSwapped, Bases.empty() ? 0 : Bases[Index],
+                                       Options.FileVersion != 0 ? Options.FileVersion : VER_PACKAGE_LATEST);
             SaveObjectData(Tables.Exports[Index], Ar);
             if (Ar.HasError() || Tables.bFailed) return false;
             std::vector<uint8>& Data = Tables.Out->Exports[Index].Data;
@@ -214,6 +215,7 @@ bool BuildTestPackage(UPackage* Package, const FTestSaveOptions& Options, FTestP
     OutPackage.bSwapped = Options.bSwapped;
     OutPackage.bCompressed = Options.bCompressed;
     OutPackage.CompressionChunkSize = Options.CompressionChunkSize;
+    OutPackage.FileVersion = Options.FileVersion != 0 ? Options.FileVersion : VER_PACKAGE_LATEST;
     OutPackage.PackageFlags = (Package->GetPackageFlags() & ~uint32(PackageFlag_StoredCompressed)) | PackageFlag_EditorDataStripped | Options.ExtraPackageFlags;
     OutPackage.Folder = "Saved";
     const FGuid Guid = Package->GetGuid();

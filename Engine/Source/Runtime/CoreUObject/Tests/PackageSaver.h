@@ -16,6 +16,8 @@ struct FTestSaveOptions
     // Added to the package's own flags (PackageFlag_EditorDataStripped is always set).
     uint32 ExtraPackageFlags = 0;
     int32 CompressionChunkSize = 0x20000;
+    // Package file version of the file and of every export's data; 0 for the latest.
+    int32 FileVersion = 0;
 };
 
 // The package description SaveTestPackage writes; false when an object cannot be saved.

@@ -148,7 +148,7 @@ TEST_F(RepObjectStateTest, ChangedValuesReachTheReceiverWithRolesSwapped)
     Out.Inner.B[2] = 9;
     Out.Scores = {4, 5, 6};
     Out.Title = TEXT("Pilot");
-    Out.Aim = Fvector_netquantize10{1.f, 2.f, 3.f};
+    Out.Aim = FVector_NetQuantize10(1.f, 2.f, 3.f);
     Out.Items.SetNum(2);
     Out.Items[1].B[0] = 11;
     Out.OwnerOnlyValue = 8;

@@ -10,23 +10,11 @@
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectRegistration.h"
 
-bool Fvector_netquantize10::NetSerialize(FArchive& Ar, UPackageMap* Map, bool& bOutSuccess)
-{
-    (void)Map;
-    Ar << X << Y << Z;
-    bOutSuccess = true;
-    return true;
-}
-
 VT_IMPLEMENT_STRUCT(FRepTestInner, "/Script/RepTests", 0,
     VT_PROPERTY(A, CPF_Edit)
     VT_PROPERTY(B, CPF_Edit))
 VT_IMPLEMENT_STRUCT(FRepTestDelta, "/Script/RepTests", 0,
     VT_PROPERTY(Value, CPF_Edit))
-VT_IMPLEMENT_STRUCT(Fvector_netquantize10, "/Script/RepTests", 0,
-    VT_PROPERTY(X, CPF_Edit)
-    VT_PROPERTY(Y, CPF_Edit)
-    VT_PROPERTY(Z, CPF_Edit))
 VT_IMPLEMENT_STRUCT(FRepTestBlob32, "/Script/RepTests", 0,
     VT_PROPERTY(Words, CPF_Edit))
 VT_IMPLEMENT_STRUCT(FRepTestBlob33, "/Script/RepTests", 0,

@@ -6,6 +6,7 @@
 #include "Containers/Array.h"
 #include "Containers/Map.h"
 #include "Containers/String.h"
+#include "Net/NetSerialization.h"
 #include "Net/RepLayout.h"
 #include "Serialization/BitWriter.h"
 #include "UObject/CoreNet.h"
@@ -33,17 +34,6 @@ struct FRepTestDelta
     }
 };
 VT_REFLECTED_STRUCT(FRepTestDelta)
-
-// A struct with its own network form whose name selects a vector type code without regard
-// to case.
-struct Fvector_netquantize10
-{
-    float X = 0.f;
-    float Y = 0.f;
-    float Z = 0.f;
-    bool NetSerialize(FArchive& Ar, UPackageMap* Map, bool& bOutSuccess);
-};
-VT_REFLECTED_STRUCT(Fvector_netquantize10)
 
 // Elements of 32 and 33 bytes for the array limits.
 struct FRepTestBlob32
@@ -79,7 +69,8 @@ public:
     FRepTestDelta Delta;
     FString Title;
     URepTestObject* Target = nullptr;
-    Fvector_netquantize10 Aim;
+    // A struct with its own network form that selects a vector type code.
+    FVector_NetQuantize10 Aim;
     TArray<FRepTestInner> Items;
     int32 OwnerOnlyValue = 0;
     int32 Orphan = 0;

@@ -37,6 +37,7 @@ void FURLDefaultSettings::Init()
         PortText = ReadUrlSetting(TEXT("Port"));
     }
     Port = FCharStringOps::Atoi(*PortText);
+    bLoaded = true;
 }
 
 void FURLDefaultSettings::Reset()
@@ -46,4 +47,5 @@ void FURLDefaultSettings::Reset()
     Host.Empty();
     Portal.Empty();
     SaveExt.Empty();
+    bLoaded = false;
 }

@@ -16,6 +16,8 @@ struct FURLDefaultSettings
     // The extension of saved maps.
     FString SaveExt;
     int32 Port = 0;
+    // Set by Init, cleared by Reset: a URL parsed while clear loads the defaults itself.
+    bool bLoaded = false;
 
     // Reads all six values; missing keys give empty strings and port 0. Needs the command
     // line to be stored.

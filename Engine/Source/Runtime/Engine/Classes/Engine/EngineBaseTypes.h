@@ -17,6 +17,7 @@
 
 #include <atomic>
 
+class FArchive;
 class UObject;
 class ULevel;
 struct FTickFunction;
@@ -151,6 +152,20 @@ enum ENetMode
     NM_Client = 3,
 };
 
+// Why networking failed, as the engine's network-failure event reports it.
+enum class ENetworkFailure : uint8
+{
+    NetDriverAlreadyExists = 0,
+    NetDriverCreateFailure = 1,
+    NetDriverListenFailure = 2,
+    ConnectionLost = 3,
+    ConnectionTimeout = 4,
+    FailureReceived = 5,
+    OutdatedClient = 6,
+    OutdatedServer = 7,
+    PendingConnectionFailure = 8,
+};
+
 // How much of a base URL a travel URL keeps.
 enum ETravelType
 {
@@ -172,20 +187,73 @@ enum class ETransitionType : uint8
 };
 VT_REFLECTED_ENUM(ETransitionType)
 
-// A place to travel to. Only the default URL is built here; parsing, options and the text
-// form come with travel.
+// Where the text of a URL came from. Text from a peer may only shape the URL itself: its
+// "?-Key" fragments remove options from the URL and never touch configuration files.
+enum class EURLSource : uint8
+{
+    Local = 0,
+    Peer = 1,
+};
+
+// A place to travel to: a map on this machine or a server, with options and a portal.
+// Parts the text leaves out come from the URL defaults (engine ini, section "URL").
 struct FURL
 {
     FString Protocol;
     FString Host;
     int32 Port = 0;
     FString Map;
+    // Never set by parsing and never serialized; copied with the rest.
     FString RedirectURL;
+    // Options in the order added: "Key" or "Key=Value"; keys are unique ignoring case.
     TArray<FString> Op;
     FString Portal;
     int32 Valid = 0;
 
-    // The default URL: protocol, host, port and portal from the URL defaults, the default
-    // map, valid.
-    FURL();
+    // The URL of a local file: protocol, host, port and portal from the defaults, no
+    // options, valid. Map is the file name without directory and extension, or the game's
+    // default map when LocalFilename is null (the default URL).
+    explicit FURL(const TCHAR* LocalFilename = nullptr);
+    // Parses TextURL over Base (read for TRAVEL_Partial and TRAVEL_Relative; a null Base
+    // counts as an empty one). Never fails loudly: a bad text gives the default URL with
+    // Valid 0. Every text received from a peer is parsed with EURLSource::Peer.
+    FURL(const FURL* Base, const TCHAR* TextURL, ETravelType Type, EURLSource Source = EURLSource::Local);
+
+    // Adds "Key" or "Key=Value", replacing an option with the same key.
+    void SetOption(const TCHAR* Option);
+    // The text after Key in the first matching option ("Name=" gives "Bob" and "Name" gives
+    // "=Bob" for "Name=Bob"), or Default. Points into Op: valid until the options change.
+    const TCHAR* FindOptionValue(const TCHAR* Key, const TCHAR* Default) const;
+    bool ContainsOption(const TCHAR* Key) const { return FindOptionValue(Key, nullptr) != nullptr; }
+    // Removes every option that begins with Key (ignoring case) and, for each, the key's
+    // entries of Section (null: "DefaultPlayer") of the ini file Filename, which is written
+    // back when anything was removed.
+    void DeleteOption(const TCHAR* Key, const TCHAR* Section, const FString& Filename);
+    // Passes each "Key=Value" line of the section to SetOption, in order.
+    void LoadOptionsFromConfig(const TCHAR* Section, const FString& Filename);
+
+    // The text form; protocol, host and port are left out where they are the defaults,
+    // unless bFullyQualified asks for the protocol.
+    FString BuildString(bool bFullyQualified = false) const;
+    // Protocol is the default protocol (ignoring case).
+    bool UsesDefaultProtocol() const;
+    // The default protocol and no host.
+    bool IsLocalDefaultProtocol() const;
+
+    // Loads the URL defaults (engine start-up); a parse loads them by itself when needed.
+    static void InitDefaults();
+    // Empties them again (engine shutdown).
+    static void ResetDefaults();
+
+    // Protocol, Host, Map, Portal, the options (int32 count, then the strings), Port and
+    // Valid. A damaged option count fails the archive and leaves the options empty.
+    friend FArchive& operator<<(FArchive& Ar, FURL& URL);
+
+private:
+    // Removes the options that begin with Key (ignoring case), last first; returns how many.
+    int32 RemoveOptionsStartingWith(const TCHAR* Key);
 };
+
+// The base file name of the map the command line asks for (the first token, unless it is a
+// switch), else of the game's default map with its local map options.
+FString GetStartupMapName();

@@ -5,8 +5,11 @@
 
 #include "CoreTypes.h"
 #include "Containers/Array.h"
+#include "Containers/Map.h"
 #include "Engine/AssetUserData.h"
 #include "Engine/EngineBaseTypes.h"
+#include "Engine/LevelStoredData.h"
+#include "Lighting/BakedLightVolume.h"
 #include "Math/Vector.h"
 #include "RenderingThread.h"
 #include "UObject/Object.h"
@@ -101,4 +104,27 @@ public:
     // with the world's network actors.
     void OrderActorsByNetRole();
     void QueueAutoReceiveInput(AActor* Actor, int32 PlayerIndex);
+
+    // ---- the stored form (bodies in LevelSerialization.cpp) ----
+
+    // The level's BSP model and the components that render and collide it.
+    UObject* Model = nullptr;
+    TArray<UObject*> ModelComponents;
+    // Texture streaming data: static instances by texture, dynamic ones by component, and
+    // the textures streamed in whole.
+    TMap<UObject*, TArray<FStreamableTextureInstance>> StaticTextureInstances;
+    TMap<TWeakObjectPtr<UObject>, TArray<FDynamicTextureInstance>> ComponentTextureInstances;
+    TMap<UObject*, bool> ForcedStreamingTextures;
+    FBakedLightVolume PrecomputedLightVolume;
+    FVisibilityCellGrid VisibilityCells;
+    FVolumeDistanceField VolumeDistanceField;
+
+    // Reads or writes the level's data after its tagged properties. A level read from a
+    // package is untrusted: a count its bytes cannot hold or a skipped block that leaves the
+    // file fails the read with a log line and leaves the stored data empty.
+    void Serialize(FArchive& Ar) override;
+    // The owning world and the texture data that cannot be used.
+    void PostLoad() override;
+    // The actors, the owner of the actor array and every texture of the streaming data.
+    static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
 };

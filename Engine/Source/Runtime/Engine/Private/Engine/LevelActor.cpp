@@ -261,60 +261,6 @@ bool UWorld::DestroyActor(AActor* Actor, bool bNetForce, bool bShouldModifyLevel
     return true;
 }
 
-void UWorld::DetachActor(AActor* Actor, bool bShouldModifyLevel)
-{
-    ULevel* const Level = Actor->GetLevel();
-    const int32 Index = Level != nullptr ? Level->Actors.Find(Actor) : INDEX_NONE;
-    if (Index != INDEX_NONE)
-    {
-        if (bShouldModifyLevel && GTransactionBuffer != nullptr)
-        {
-            Level->Modify();
-        }
-        // The slot stays so that the other actors keep their indices.
-        Level->Actors[Index] = nullptr;
-    }
-    UnlistReplicatedActor(Actor);
-    if (Index == INDEX_NONE && Actor->HasAnyFlags(RF_Transactional))
-    {
-        LowLevelFatalError("Runtime/Engine/Private/World", 0, TEXT("Could not remove actor %s from world (check level is %s)"),
-                           *Actor->GetPathName(), *GetPathNameSafe(Level));
-    }
-}
-
-bool UWorld::AreActorsPrepared() const
-{
-    return PersistentLevel != nullptr && PersistentLevel->Actors.Num() > 0 && bActorsPrepared;
-}
-
-bool UWorld::HasPlayStarted() const
-{
-    return PersistentLevel != nullptr && PersistentLevel->Actors.Num() > 0 && bPlayStarted;
-}
-
-AWorldSettings* UWorld::GetWorldSettings() const
-{
-    return PersistentLevel != nullptr ? PersistentLevel->FirstActorAsWorldSettings() : nullptr;
-}
-
-void UWorld::ListReplicatedActor(AActor* Actor)
-{
-    if (Actor == nullptr || Actor->IsPendingKill() || !Levels.Contains(Actor->GetLevel()))
-    {
-        return;
-    }
-    ReplicatedActors.AddUnique(Actor);
-}
-
-void UWorld::UnlistReplicatedActor(AActor* Actor)
-{
-    const int32 Index = ReplicatedActors.Find(Actor);
-    if (Index != INDEX_NONE)
-    {
-        ReplicatedActors.RemoveAtSwap(Index);
-    }
-}
-
 // ---- the level's actor start-up ----
 
 void ULevel::InitializeLevelActors()

@@ -10,9 +10,9 @@
 #include "Engine/WorldContext.h"
 #include "Engine/World.h"
 #include "GameFramework/Actor.h"
+#include "GameFramework/GameMode.h"
 
 #include "Logging/LogMacros.h"
-#include "Misc/URLDefaultSettings.h"
 #include "UObject/Class.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
@@ -23,20 +23,25 @@ VT_DEFINE_LOG_CATEGORY_STATIC(LogNet, Log, VeryVerbose);
 
 namespace
 {
-    ENetMode StandaloneNetMode(const UWorld*) { return NM_Standalone; }
-    uint8 NoWorldType(const UWorld*) { return EWorldContextType::None; }
-    int32 NoAuthorityGameMode(const UWorld*) { return -1; }
-    UNetDriver* NoNetDriver(const UWorld*) { return nullptr; }
-    void IgnoreNetDriver(UWorld*, UNetDriver*) {}
-    void NoDemoNetDriver(UWorld*) {}
+    // The defaults ask the world itself.
+    ENetMode WorldNetMode(const UWorld* World) { return World->GetNetMode(); }
+    uint8 WorldKindOf(const UWorld* World) { return World->WorldKind; }
+    int32 AuthorityGameModeNumPlayers(const UWorld* World)
+    {
+        return World->AuthorityGameMode != nullptr ? World->AuthorityGameMode->NumPlayers : -1;
+    }
+    UNetDriver* WorldNetDriver(const UWorld* World) { return World->NetDriver; }
+    void SetWorldNetDriver(UWorld* World, UNetDriver* Driver) { World->NetDriver = Driver; }
+    // The replay driver is torn down with demo recording; a world without one has nothing to do.
+    void ClearDemoNetDriver(UWorld* World) { World->DemoNetDriver = nullptr; }
     UObject* SpawnInWorld(UWorld* World, UClass* Class)
     {
         return World != nullptr ? World->SpawnActor(Class, nullptr, nullptr) : nullptr;
     }
-    UClass* NoWorldClass() { return nullptr; }
+    UClass* WorldClass() { return UWorld::StaticClass(); }
 
-    constexpr FWorldAccess DefaultWorldAccess = {&StandaloneNetMode, &NoWorldType, &NoAuthorityGameMode, &NoNetDriver,
-        &IgnoreNetDriver, &NoDemoNetDriver, &SpawnInWorld, &NoWorldClass};
+    constexpr FWorldAccess DefaultWorldAccess = {&WorldNetMode, &WorldKindOf, &AuthorityGameModeNumPlayers, &WorldNetDriver,
+        &SetWorldNetDriver, &ClearDemoNetDriver, &SpawnInWorld, &WorldClass};
 
     const TArray<ULocalPlayer*>& NoPlayers()
     {
@@ -55,18 +60,6 @@ FWorldAccess GWorldAccess = DefaultWorldAccess;
 void ResetWorldAccess()
 {
     GWorldAccess = DefaultWorldAccess;
-}
-
-FURL::FURL()
-    : Protocol(GURLDefaultSettings.Protocol)
-    , Host(GURLDefaultSettings.Host)
-    , Port(GURLDefaultSettings.Port)
-    // The game's default map; the URL defaults carry the same name until travel reads the
-    // game-maps settings.
-    , Map(GURLDefaultSettings.Name)
-    , Portal(GURLDefaultSettings.Portal)
-    , Valid(1)
-{
 }
 
 void FWorldContext::SetCurrentWorld(UWorld* World)

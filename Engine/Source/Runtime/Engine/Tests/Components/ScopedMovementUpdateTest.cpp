@@ -1,6 +1,10 @@
 #include "SceneComponentTestSupport.h"
 
 #include "Components/ScopedMovementUpdate.h"
+#include "UObject/ScriptStruct.h"
+#include "UObject/PropertyIteration.h"
+#include "UObject/PropertyContainer.h"
+#include "UObject/UObjectGlobals.h"
 
 namespace
 {
@@ -159,4 +163,13 @@ TEST_F(ScopedMovementUpdateTest, ScopeOfPendingKillComponentDoesNothing)
 
     FScopedMovementUpdate NoComponent(nullptr);
     EXPECT_EQ(NoComponent.GetOwner(), nullptr);
+}
+
+TEST_F(ScopedMovementUpdateTest, OverlapInfoIsReflectedStruct)
+{
+    UScriptStruct* Struct = FindObject<UScriptStruct>(ANY_PACKAGE, TEXT("OverlapInfo"));
+    ASSERT_NE(Struct, nullptr);
+    EXPECT_EQ(Struct->GetName(), FString(TEXT("OverlapInfo")));
+    EXPECT_NE(Struct->LookUpProperty(FName(TEXT("bFromSweep"))), nullptr);
+    EXPECT_NE(Cast<UStructProperty>(Struct->LookUpProperty(FName(TEXT("OverlapInfo")))), nullptr);
 }
