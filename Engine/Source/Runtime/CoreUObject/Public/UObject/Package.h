@@ -19,6 +19,8 @@ enum EPackageFlags : uint32
     PackageFlag_CompiledIn = 0x00000010,
     PackageFlag_DropObjectGuids = 0x00000020,
     PackageFlag_NoImportLinking = 0x00010000,
+    // The package holds a world (a map).
+    PackageFlag_ContainsMap = 0x00020000,
     PackageFlag_HasLocalizableText = 0x00040000,
     PackageFlag_NoLazyLoad = 0x00080000,
     PackageFlag_PlayInEditor = 0x00100000,

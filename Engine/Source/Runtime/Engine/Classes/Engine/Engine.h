@@ -14,6 +14,7 @@
 
 #include "Containers/Array.h"
 #include "Containers/String.h"
+#include "Delegates/MulticastDelegate.h"
 #include "Math/Color.h"
 #include "Misc/Guid.h"
 #include "UObject/ClassFlags.h"
@@ -266,6 +267,12 @@ public:
     // Destroys the world's net driver, its demo driver and every driver of its context that
     // belongs to it.
     void ShutdownWorldNetDriver(UWorld* World);
+
+    // ---- failure events ----
+
+    // (world or null, net driver, failure, error text).
+    typedef FMulticastDelegate<void(UWorld*, UNetDriver*, ENetworkFailure, const FString&)> FNetworkFailureEvent;
+    FNetworkFailureEvent NetworkFailureEvent;
 
     // ---- object lifetime ----
 

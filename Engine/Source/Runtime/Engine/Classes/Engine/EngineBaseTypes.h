@@ -152,6 +152,20 @@ enum ENetMode
     NM_Client = 3,
 };
 
+// Why networking failed, as the engine's network-failure event reports it.
+enum class ENetworkFailure : uint8
+{
+    NetDriverAlreadyExists = 0,
+    NetDriverCreateFailure = 1,
+    NetDriverListenFailure = 2,
+    ConnectionLost = 3,
+    ConnectionTimeout = 4,
+    FailureReceived = 5,
+    OutdatedClient = 6,
+    OutdatedServer = 7,
+    PendingConnectionFailure = 8,
+};
+
 // How much of a base URL a travel URL keeps.
 enum ETravelType
 {

@@ -7,7 +7,38 @@
 #include "UObject/ObjectMacros.h"
 #include "UObject/ClassFlags.h"
 
+#include "Engine/EngineBaseTypes.h"
+
 class UWorld;
+class UNetConnection;
+class UChannel;
+class FInBunch;
+struct FURL;
+
+// Whether a world takes a new incoming connection.
+enum class EConnectionAcceptance : uint8
+{
+    Refuse = 0,
+    Accept = 1,
+    Ignore = 2,
+};
+
+// What a net driver asks of the world it serves. The base answers as a world that takes no
+// traffic: it refuses connections and channels and ignores control messages.
+class FNetworkNotify
+{
+public:
+    virtual ~FNetworkNotify() = default;
+    virtual EConnectionAcceptance NotifyAcceptingConnection() { return EConnectionAcceptance::Refuse; }
+    virtual void NotifyAcceptedConnection(UNetConnection* Connection) { (void)Connection; }
+    virtual bool NotifyAcceptingChannel(UChannel* Channel) { (void)Channel; return false; }
+    virtual void NotifyControlMessage(UNetConnection* Connection, uint8 MessageType, FInBunch& Bunch)
+    {
+        (void)Connection;
+        (void)MessageType;
+        (void)Bunch;
+    }
+};
 
 class UNetDriver : public UObject
 {
@@ -28,6 +59,27 @@ public:
     virtual void Shutdown() {}
     // Releases what the driver holds below its connections and marks it for destruction.
     virtual void LowLevelDestroy() { MarkPendingKill(); }
+    // Opens the driver for incoming connections on ListenURL, reporting to Notify. A driver
+    // class that cannot listen answers false with a reason.
+    virtual bool InitListen(FNetworkNotify* Notify, FURL& ListenURL, bool bReuseAddressAndPort, FString& Error)
+    {
+        (void)Notify;
+        (void)ListenURL;
+        (void)bReuseAddressAndPort;
+        Error = TEXT("This net driver cannot listen");
+        return false;
+    }
+
+    // How the driver's world runs on the network: a driver serves until the connection classes
+    // tell a client driver apart.
+    virtual ENetMode GetNetMode() const { return NM_ListenServer; }
+    bool IsServer() const { return GetNetMode() != NM_Client; }
+
+    // Bytes per second: the limit for internet clients and for every client.
+    int32 MaxInternetClientRate = 10000;
+    int32 MaxClientRate = 15000;
+    // Seconds a server waits before it starts a server travel.
+    float ServerTravelPause = 0.0f;
 
 protected:
     UWorld* World = nullptr;

@@ -1,32 +1,53 @@
-// The world: one running world with its persistent level and the levels added to it. So far
-// it holds what ticking needs: its own tick list, its level array and its timer manager.
+// The world: one running world with its persistent level and the levels added to it, the net
+// driver that connects it to other machines, its clocks and the lists of actors that others
+// need to find quickly (controllers, pawns, physics volumes, cameras, replicated actors).
+//
+// A world is made (MakeWorld / BuildNewWorld) or loaded and then set up (SetUpWorld), prepared
+// for play (PrepareActorsForPlay), opened for clients (StartListening), torn down
+// (TearDownWorld) and destroyed by garbage collection (FinishDestroy). Each step broadcasts its
+// event in FWorldDelegates. A headless world has no renderer scene, physics scene, navigation
+// or AI system: the steps that would make or use them are skipped and the order is kept.
 #pragma once
 
+#include "Async/TaskGraph.h"
 #include "Containers/Array.h"
+#include "Containers/Set.h"
+#include "Containers/String.h"
 #include "Delegates/MulticastDelegate.h"
-#include "Engine/ActorSpawnSettings.h"
-#include "Math/Rotator.h"
-#include "Math/Vector.h"
+#include "UObject/NameTypes.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
-// Actor components: the end-of-frame render updates.
-#include "Async/TaskGraph.h"
-#include "Containers/Set.h"
 #include "UObject/WeakObjectPtrTemplates.h"
-// Scene components.
+
+#include "Engine/ActorSpawnSettings.h"
 #include "Engine/EngineBaseTypes.h"
+#include "Engine/NetDriver.h"
+#include "Math/Rotator.h"
+#include "Math/Vector.h"
 
 class AActor;
+class ACameraActor;
+class AController;
+class ADefaultPhysicsVolume;
+class AGameMode;
+class ALevelScriptActor;
+class APawn;
+class APhysicsVolume;
+class APlayerController;
 class AWorldSettings;
 class FTimerManager;
 class ULevel;
+class ULocalPlayer;
+class UGameViewportClient;
+class UMaterialParameterCollection;
+class UMaterialParameterCollectionInstance;
+class UPackage;
+class UObjectRedirector;
 struct FLevelTickList;
 // Actor components.
 class FSceneInterface;
 class FPhysScene;
 class UActorComponent;
-// Scene components.
-class APhysicsVolume;
 
 // The kind of a world. Game and play-in-editor worlds are game worlds.
 namespace EWorldKind
@@ -42,27 +63,250 @@ namespace EWorldKind
     };
 }
 
-class UWorld : public UObject
+// The flag word handed to world creation and initialisation.
+struct FWorldInitOptions
+{
+    enum : uint32
+    {
+        bMakeScenes = 1u << 0,
+        bAudioEnabled = 1u << 1,
+        bHitProxies = 1u << 2,
+        bMakePhysicsScene = 1u << 3,
+        bMakeNavigation = 1u << 4,
+        bMakeAISystem = 1u << 5,
+        bSimulatePhysics = 1u << 6,
+        bTraceCollision = 1u << 7,
+        bUndoable = 1u << 8,
+        bMakeEffectsSystem = 1u << 9,
+    };
+
+    uint32 Bits = 0;
+
+    FWorldInitOptions() = default;
+    explicit FWorldInitOptions(uint32 InBits) : Bits(InBits) {}
+    bool Has(uint32 Bit) const { return (Bits & Bit) != 0; }
+
+    // What map loading and seamless travel use: scenes, audio, hit proxies, physics scene,
+    // simulation, undo and effects; no navigation, AI or trace collision.
+    static FWorldInitOptions ForMapLoad()
+    {
+        return FWorldInitOptions(bMakeScenes | bAudioEnabled | bHitProxies | bMakePhysicsScene | bSimulatePhysics | bUndoable
+                                 | bMakeEffectsSystem);
+    }
+};
+
+// Process-wide world events.
+struct FWorldDelegates
+{
+    typedef FMulticastDelegate<void(UWorld*)> FWorldEvent;
+    typedef FMulticastDelegate<void(UWorld*, FWorldInitOptions)> FWorldInitializationEvent;
+    typedef FMulticastDelegate<void(UWorld*, bool, bool)> FWorldCleanupEvent;
+
+    // A world object was constructed.
+    static FWorldEvent OnPostWorldCreation;
+    // SetUpWorld starts / has finished (world, options).
+    static FWorldInitializationEvent OnPreWorldInitialization;
+    static FWorldInitializationEvent OnPostWorldInitialization;
+    // TearDownWorld (world, play ended, clean up resources).
+    static FWorldCleanupEvent OnWorldCleanup;
+    // An initialised world is being destroyed.
+    static FWorldEvent OnPreWorldFinishDestroy;
+    // A world was duplicated.
+    static FWorldEvent OnPostDuplicate;
+};
+
+// Camera state of one of the editor's four views, kept with the map.
+struct FEditorCameraView
+{
+    FVector Location;
+    // Pitch, yaw, roll in degrees.
+    FVector Rotation;
+    float OrthoZoom = 10000.0f;
+    bool bLoaded = false;
+};
+
+class UWorld : public UObject, public FNetworkNotify
 {
     VT_DECLARE_CLASS(UWorld, UObject, 0, 0, "/Script/Engine", "Engine")
 public:
-    // Allocates the world's own tick list and makes its timer manager.
+    // Allocates the world's own tick list, makes its timer manager and broadcasts the
+    // world-created event.
     explicit UWorld(const FObjectInitializer& ObjectInitializer);
-    // Gives the tick list back and deletes the timer manager.
-    virtual void FinishDestroy() override;
+
+    // ---- creation, initialisation and teardown ----
+
+    // A new world with a fresh persistent level, set up for WorldKind. Package null: the
+    // transient package while a commandlet runs, else a new package. FeatureLevel 4 or above
+    // takes the process maximum.
+    static UWorld* MakeWorld(EWorldKind::Type WorldKind, bool bInformEngineOfWorld, FName WorldName = NAME_None,
+                             UPackage* InWorldPackage = nullptr, bool bAddToRoot = true, uint8 InFeatureLevel = 4);
+    // Makes the persistent level and its world settings, then SetUpWorld.
+    void BuildNewWorld(FWorldInitOptions Options);
+    // Initialises the world; nothing (no event either) once it is set up.
+    void SetUpWorld(FWorldInitOptions Options);
+    // Resets the clocks when asked, takes the URL (unless it carries "load") and initialises the
+    // levels' actors once.
+    void PrepareActorsForPlay(const FURL& InURL, bool bResetTime = true);
+    // Creates and opens the game net driver; failures go to the engine's network-failure event.
+    bool StartListening(FURL& InURL);
+    // Starts play through the authority game mode, when there is one.
+    void StartGamePlay();
+    void TearDownWorld(bool bSessionEnded = true, bool bCleanupResources = true, UWorld* NewWorld = nullptr);
+    void UnregisterWorldComponents();
+    void RefreshWorldComponents(bool bRerunConstructionScripts, bool bCurrentLevelOnly);
+    // No physics scene exists in a headless world; these record nothing beyond their flags.
+    void MakePhysicsScene();
+    UObject* MakeAISystem();
+    void MakeEffectsSystem();
+    void BuildCollisionTreeOnce();
+    bool AppliesGameHiddenFlags() const;
+
+    void FinishDestroy() override;
+    void Serialize(FArchive& Ar) override;
+    void PostLoad() override;
+    void PostDuplicate(bool bDuplicateForPIE) override;
+    UWorld* GetWorld() const override { return const_cast<UWorld*>(this); }
+    static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
+
+    // The first world directly inside Package, or null.
+    static UWorld* FindPackageWorld(UPackage* Package);
+    // The first redirector inside Package whose destination is a world.
+    static UWorld* FindPackageWorldViaRedirector(UPackage* Package, UObjectRedirector*& OutRedirector);
+
+    // ---- registries ----
+
+    void ListController(AController* Controller);
+    void UnlistController(AController* Controller);
+    void ListPawn(APawn* Pawn);
+    void UnlistPawn(APawn* Pawn);
+    void ListPhysicsVolume(APhysicsVolume* Volume);
+    void UnlistPhysicsVolume(APhysicsVolume* Volume);
+    void ListAutoCamera(ACameraActor* Camera);
+    bool AppendLevel(ULevel* Level);
+
+    // ---- material parameter collections ----
+
+    void CreateCollectionInstances();
+    void AddCollectionInstance(UMaterialParameterCollection* Collection, bool bUpdateScene);
+    void SendCollectionInstancesToScene(bool bRefreshData);
+    UMaterialParameterCollectionInstance* FindCollectionInstance(const UMaterialParameterCollection* Collection) const;
+
+    // ---- queries ----
+
+    APlayerController* GetFirstPlayerController() const;
+    ULocalPlayer* FirstLocalPlayer() const;
+    int32 CountActors() const;
+    int32 CountNetRelevantActors() const;
+    int32 GetNumLevels() const { return Levels.Num(); }
+    ULevel* GetLevel(int32 Index) const { return Levels[Index]; }
+    // INDEX_NONE when the level is not one of the world's.
+    int32 FindLevelIndex(const ULevel* Level) const;
+    ALevelScriptActor* LevelScriptActorOf(ULevel* Level = nullptr) const;
+    bool OwnsObject(const UObject* Object) const;
+    float GetRealTime() const { return RealTime; }
+    float GetAudioTime() const { return AudioTime; }
+    float GetDeltaSeconds() const { return LastDeltaTime; }
+    float TimeSince(float Time) const { return GameTime - Time; }
+    ENetMode GetNetMode() const;
+    bool IsServer() const;
+    bool IsGameWorld() const { return WorldKind == EWorldKind::Game || WorldKind == EWorldKind::PlayInEditor; }
+    bool IsEditorPlayWorld() const { return WorldKind == EWorldKind::PlayInEditor; }
+    bool IsAudioEnabled() const { return bAudioEnabled; }
+    bool IsSeamlessTravelActive() const;
+    // The persistent level's first actor when it is a world settings actor; with bUnchecked
+    // the first actor without the type test. Null without a persistent level or actors.
+    AWorldSettings* GetWorldSettings(bool bCheckStreamingPersistent = false, bool bUnchecked = false) const;
+    float QueryGravityZ() const;
+    UGameViewportClient* FindGameViewportClient() const;
+    // "host:port" of OpenURL.
+    FString AddressText() const;
+    FTimerManager& GetTimerManager() const { return *Timers; }
+
+    typedef FMulticastDelegate<void(AActor*)> FActorSpawnedEvent;
+    uint64 AddOnActorSpawnedHandler(const FActorSpawnedEvent::FDelegate& Handler);
+    void RemoveOnActorSpawnedHandler(uint64 Handle);
+
+    // The default physics volume, or null before set-up made it.
+    APhysicsVolume* GetDefaultPhysicsVolume() const { return DefaultPhysicsVolume; }
+    int32 GetNonDefaultPhysicsVolumeCount() const { return PhysicsVolumeRefs.Num(); }
+
+    // ---- reflected properties ----
 
     // The level the world was created or loaded with.
     ULevel* PersistentLevel = nullptr;
+    // The game net driver ("GameNetDriver") while the world listens or is connected.
+    UNetDriver* NetDriver = nullptr;
+    // Debug line drawing; made by RefreshWorldComponents once line-batch components exist.
+    UObject* LineBatcher = nullptr;
+    UObject* PersistentLineBatcher = nullptr;
+    UObject* ForegroundLineBatcher = nullptr;
+    UObject* GameState = nullptr;
+    UObject* NetworkManager = nullptr;
+    UObject* PhysicsCollisionHandler = nullptr;
+    // Kept alive with the world.
+    TArray<UObject*> ExtraReferencedObjects;
+    TArray<UObject*> PerModuleDataObjects;
+    // The levels that may be streamed into this world.
+    TArray<UObject*> StreamingLevels;
+    FString StreamingLevelsPrefix;
+    ULevel* CurrentLevelPendingVisibility = nullptr;
+    UNetDriver* DemoNetDriver = nullptr;
+    UObject* MyParticleEventManager = nullptr;
+    APhysicsVolume* DefaultPhysicsVolume = nullptr;
+    UObject* NavigationSystem = nullptr;
+    // Only on a server or a standalone world.
+    AGameMode* AuthorityGameMode = nullptr;
+    UObject* AISystem = nullptr;
+    UObject* AvoidanceManager = nullptr;
     // The persistent level first, then every level added to the world.
     TArray<ULevel*> Levels;
+    UObject* OwningGameInstance = nullptr;
+    TArray<UMaterialParameterCollectionInstance*> ParameterCollectionInstances;
+    UObject* WorldComposition = nullptr;
+    // Physics constraints re-initialise at the next deferred rebuild.
+    bool bAreConstraintsDirty = false;
 
-    int32 GetNumLevels() const { return Levels.Num(); }
-    ULevel* GetLevel(int32 Index) const { return Levels[Index]; }
-    FTimerManager& GetTimerManager() const { return *Timers; }
+    // ---- further state ----
 
+    // Rendering feature level 0-3.
+    uint8 RenderFeatureLevel = 3;
+    TArray<TWeakObjectPtr<AController>> ControllerRefs;
+    TArray<TWeakObjectPtr<APlayerController>> PlayerControllerRefs;
+    TArray<TWeakObjectPtr<APawn>> PawnRefs;
+    TArray<TWeakObjectPtr<APhysicsVolume>> PhysicsVolumeRefs;
+    TArray<TWeakObjectPtr<ACameraActor>> AutoCameraRefs;
+    FEditorCameraView EditorCameraViews[4];
+    bool bHitProxies = false;
+    FURL OpenURL;
     // The world's own tick list (the physics stages and other world-level functions).
     FLevelTickList* TickList = nullptr;
     FTimerManager* Timers = nullptr;
+    bool bIsSetUp = false;
+    bool bCollisionTreeBuilt = false;
+    uint8 WorldKind = EWorldKind::None;
+    bool bSimulatePhysics = false;
+    FName TraceDrawTag;
+    float RealTime = 0.0f;
+    float AudioTime = 0.0f;
+    float LastDeltaTime = 0.0f;
+    int32 StreamingFlushKind = 0;
+    bool bStreamingFrozen = false;
+    bool bUnloadAllStreamingLevels = false;
+    bool bShowAllStreamingLevels = false;
+    ETravelType ServerTravelType = TRAVEL_Relative;
+    FString NextTravelURL;
+    float ServerTravelCountdown = 0.0f;
+
+    // The world flag word, one field per flag.
+    bool bIsStartMap = false;
+    bool bRequestedBlockOnAsyncLoading = false;
+    bool bMatchRunning = false;
+    bool bPreparingActors = false;
+    bool bAudioEnabled = false;
+
+    // The world's own events: initialised, levels changed.
+    FMulticastDelegate<void()> OnWorldInitialized;
+    FMulticastDelegate<void()> OnLevelsChanged;
 
     // ---- spawning and destroying actors (LevelActor.cpp) ----
 
@@ -78,7 +322,7 @@ public:
     // Set while an actor's construction runs script classes' construction.
     bool bIsRunningConstructionScript = false;
     // Broadcast with every actor spawned.
-    FMulticastDelegate<void(AActor*)> OnActorSpawned;
+    FActorSpawnedEvent OnActorSpawned;
 
     // A new actor of Class, or null when the spawn is refused. Location and Rotation may be
     // null (the template root's relative placement, else zero).
@@ -97,12 +341,16 @@ public:
     // Moves Location to a nearby free spot when it can; true when the result is free.
     bool FindFreeSpotForActor(AActor* TestActor, FVector& Location, const FRotator& Rotation);
     // Removes the actor from its level's array (the slot stays, null) and from ReplicatedActors.
+    // Fatal when the actor is not in its level's array while transactional: that array is
+    // corrupt.
     void DetachActor(AActor* Actor, bool bShouldModifyLevel);
     bool AreActorsPrepared() const;
     bool HasPlayStarted() const;
     float GetTimeSeconds() const { return GameTime; }
-    AWorldSettings* GetWorldSettings() const;
+    // Appends the actor unless present; nothing for no actor, a pending-kill actor or one whose
+    // level is not one of the world's.
     void ListReplicatedActor(AActor* Actor);
+    // Swaps the last entry into the hole: the order is not kept.
     void UnlistReplicatedActor(AActor* Actor);
 
     // ---- actor components: render and physics state, end-of-frame render updates
@@ -125,18 +373,8 @@ public:
     // tasks whose completion events are appended; without it everything is done now.
     void SendEndOfFrameUpdates(FTaskEventArray* OutCompletionEvents = nullptr);
 
-    // ---- scene components: what they read of the world (bodies in
-    // Components/SceneComponentWorld.cpp)
-
-    uint8 WorldKind = EWorldKind::None;
-    bool IsGameWorld() const { return WorldKind == EWorldKind::Game || WorldKind == EWorldKind::PlayInEditor; }
-    bool AppliesGameHiddenFlags() const;
-    ENetMode GetNetMode() const;
-    // The volume that applies where no other does, and the other physics volumes.
-    APhysicsVolume* DefaultPhysicsVolume = nullptr;
-    TArray<TWeakObjectPtr<APhysicsVolume>> PhysicsVolumeRefs;
-    APhysicsVolume* GetDefaultPhysicsVolume() const { return DefaultPhysicsVolume; }
-    int32 GetNonDefaultPhysicsVolumeCount() const { return PhysicsVolumeRefs.Num(); }
-    // The world's navigation system; none is made yet.
-    UObject* NavigationSystem = nullptr;
+private:
+    // Makes the world settings actor of the persistent level or keeps the one in slot 0.
+    void EnsureWorldSettings();
+    void SpawnDefaultPhysicsVolume();
 };

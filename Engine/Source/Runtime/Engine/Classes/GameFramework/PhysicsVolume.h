@@ -1,6 +1,7 @@
 // APhysicsVolume: a volume whose inside has its own movement physics (terminal velocity, fluid
 // friction, water) and a priority among overlapping volumes. Scene components track the
-// volume they are in and tell volumes when their owner enters or leaves.
+// volume they are in and tell volumes when their owner enters or leaves. The world lists every
+// physics volume but its default one.
 #pragma once
 
 #include "GameFramework/Actor.h"
@@ -11,7 +12,13 @@ class APhysicsVolume : public AActor
 {
     VT_DECLARE_CLASS(APhysicsVolume, AActor, 0, 0, "/Script/Engine", "Engine")
 public:
+    // Terminal velocity and fluid friction from the physics settings' defaults.
     explicit APhysicsVolume(const FObjectInitializer& ObjectInitializer);
+
+    // Lists the volume with its world.
+    void PostInitializeComponents() override;
+    // Unlists the volume, then the actor's own destruction.
+    void Destroyed() override;
 
     // Maximum falling speed inside.
     float TerminalVelocity = 0.0f;

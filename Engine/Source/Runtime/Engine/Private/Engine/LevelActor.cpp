@@ -16,9 +16,3 @@ AActor* UWorld::SpawnActor(UClass*, const FVector*, const FRotator*, const FActo
 bool UWorld::DestroyActor(AActor*, bool, bool) { return false; }
 bool UWorld::EncroachingBlockingGeometry(AActor*, const FVector&, const FRotator&, FVector*) { return false; }
 bool UWorld::FindFreeSpotForActor(AActor*, FVector&, const FRotator&) { return true; }
-void UWorld::DetachActor(AActor*, bool) {}
-bool UWorld::AreActorsPrepared() const { return bActorsPrepared; }
-bool UWorld::HasPlayStarted() const { return bPlayStarted; }
-AWorldSettings* UWorld::GetWorldSettings() const { return nullptr; }
-void UWorld::ListReplicatedActor(AActor*) {}
-void UWorld::UnlistReplicatedActor(AActor*) {}

@@ -8,6 +8,9 @@
 #include "Engine/PendingNetGame.h"
 #include "Engine/WorldAccess.h"
 #include "Engine/WorldContext.h"
+#include "Engine/World.h"
+#include "GameFramework/Actor.h"
+#include "GameFramework/GameMode.h"
 
 #include "Logging/LogMacros.h"
 #include "UObject/Class.h"
@@ -20,17 +23,22 @@ VT_DEFINE_LOG_CATEGORY_STATIC(LogNet, Log, VeryVerbose);
 
 namespace
 {
-    ENetMode StandaloneNetMode(const UWorld*) { return NM_Standalone; }
-    uint8 NoWorldType(const UWorld*) { return EWorldContextType::None; }
-    int32 NoAuthorityGameMode(const UWorld*) { return -1; }
-    UNetDriver* NoNetDriver(const UWorld*) { return nullptr; }
-    void IgnoreNetDriver(UWorld*, UNetDriver*) {}
-    void NoDemoNetDriver(UWorld*) {}
-    UObject* NoSpawn(UWorld*, UClass*) { return nullptr; }
-    UClass* NoWorldClass() { return nullptr; }
+    // The defaults ask the world itself.
+    ENetMode WorldNetMode(const UWorld* World) { return World->GetNetMode(); }
+    uint8 WorldKindOf(const UWorld* World) { return World->WorldKind; }
+    int32 AuthorityGameModeNumPlayers(const UWorld* World)
+    {
+        return World->AuthorityGameMode != nullptr ? World->AuthorityGameMode->NumPlayers : -1;
+    }
+    UNetDriver* WorldNetDriver(const UWorld* World) { return World->NetDriver; }
+    void SetWorldNetDriver(UWorld* World, UNetDriver* Driver) { World->NetDriver = Driver; }
+    // The replay driver is torn down with demo recording; a world without one has nothing to do.
+    void ClearDemoNetDriver(UWorld* World) { World->DemoNetDriver = nullptr; }
+    UObject* SpawnInWorld(UWorld* World, UClass* Class) { return World->SpawnActor(Class, nullptr, nullptr); }
+    UClass* WorldClass() { return UWorld::StaticClass(); }
 
-    constexpr FWorldAccess DefaultWorldAccess = {&StandaloneNetMode, &NoWorldType, &NoAuthorityGameMode, &NoNetDriver,
-        &IgnoreNetDriver, &NoDemoNetDriver, &NoSpawn, &NoWorldClass};
+    constexpr FWorldAccess DefaultWorldAccess = {&WorldNetMode, &WorldKindOf, &AuthorityGameModeNumPlayers, &WorldNetDriver,
+        &SetWorldNetDriver, &ClearDemoNetDriver, &SpawnInWorld, &WorldClass};
 
     const TArray<ULocalPlayer*>& NoPlayers()
     {

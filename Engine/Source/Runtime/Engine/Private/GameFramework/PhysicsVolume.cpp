@@ -1,11 +1,37 @@
 #include "GameFramework/PhysicsVolume.h"
 
 #include "Components/SceneComponent.h"
+#include "Engine/World.h"
+#include "PhysicsEngine/PhysicsSettings.h"
 #include "UObject/ReflectionTraits.h"
 
 APhysicsVolume::APhysicsVolume(const FObjectInitializer& ObjectInitializer)
     : AActor(ObjectInitializer)
 {
+    const UPhysicsSettings* Settings = UPhysicsSettings::Get();
+    TerminalVelocity = Settings->DefaultTerminalVelocity;
+    FluidFriction = Settings->DefaultFluidFriction;
+    NetUpdateFrequency = 0.1f;
+    bAlwaysRelevant = true;
+    bReplicateMovement = false;
+}
+
+void APhysicsVolume::PostInitializeComponents()
+{
+    Super::PostInitializeComponents();
+    if (UWorld* World = GetWorld())
+    {
+        World->ListPhysicsVolume(this);
+    }
+}
+
+void APhysicsVolume::Destroyed()
+{
+    if (UWorld* World = GetWorld())
+    {
+        World->UnlistPhysicsVolume(this);
+    }
+    Super::Destroyed();
 }
 
 VT_IMPLEMENT_CLASS(APhysicsVolume, UObject,

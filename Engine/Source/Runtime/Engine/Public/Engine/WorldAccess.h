@@ -1,7 +1,5 @@
-// What the engine object asks of a world. The world class comes with its own module work;
-// until then the engine reaches a world only through these entries, whose defaults answer
-// as for a world with nothing in it (standalone, no game mode, no net driver, no spawn).
-// Tests install their own answers.
+// What the engine object asks of a world. The engine reaches a world through these entries,
+// whose defaults ask the world itself; tests install their own answers.
 #pragma once
 
 #include "CoreTypes.h"

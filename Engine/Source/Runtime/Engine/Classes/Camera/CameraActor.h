@@ -1,0 +1,12 @@
+// ACameraActor: a camera placed in a level. One set to activate for a player lists itself
+// with its world when it begins play.
+#pragma once
+
+#include "GameFramework/Actor.h"
+
+class ACameraActor : public AActor
+{
+    VT_DECLARE_CLASS(ACameraActor, AActor, 0, 0, "/Script/Engine", "Engine")
+public:
+    explicit ACameraActor(const FObjectInitializer& ObjectInitializer);
+};

@@ -1,0 +1,22 @@
+// AGameMode: the server-side rule object of a world, held by the world as its
+// AuthorityGameMode. So far it offers what world start-up calls; the rules themselves come with
+// the game framework.
+#pragma once
+
+#include "GameFramework/Info.h"
+
+class AGameMode : public AInfo
+{
+    VT_DECLARE_CLASS(AGameMode, AInfo, 0, 0, "/Script/Engine", "Game")
+public:
+    explicit AGameMode(const FObjectInitializer& ObjectInitializer);
+
+    // Once, before the actors of a newly loaded map are initialised; a non-empty ErrorMessage
+    // reports a failure.
+    virtual void InitGame(const FString& MapName, const FString& Options, FString& ErrorMessage);
+    // Play starts: the world settings begin play for every actor.
+    virtual void StartGamePlay();
+
+    // Players in the game.
+    int32 NumPlayers = 0;
+};
