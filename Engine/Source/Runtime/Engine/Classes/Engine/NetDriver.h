@@ -39,6 +39,11 @@ public:
         (void)Bunch;
     }
 };
+// Remote calls of actors and their sub-objects.
+class AActor;
+class FFrame;
+class UFunction;
+struct FOutParamRecord;
 
 class UNetDriver : public UObject
 {
@@ -80,6 +85,18 @@ public:
     int32 MaxClientRate = 15000;
     // Seconds a server waits before it starts a server travel.
     float ServerTravelPause = 0.0f;
+    // Sends a remote call of Function on Actor (or on SubObject of Actor, when not null) to
+    // the connections that must run it. Nothing here; drivers with connections send it.
+    virtual void ProcessRemoteFunction(AActor* Actor, UFunction* Function, void* Parameters,
+                                       FOutParamRecord* OutParms, FFrame* Stack, UObject* SubObject)
+    {
+        (void)Actor;
+        (void)Function;
+        (void)Parameters;
+        (void)OutParms;
+        (void)Stack;
+        (void)SubObject;
+    }
 
 protected:
     UWorld* World = nullptr;

@@ -1,8 +1,13 @@
 #include "Components/ActorComponent.h"
 
 #include "CoreGlobals.h"
+#include "Engine/Engine.h"
 #include "Engine/Level.h"
+#include "Engine/NetDriver.h"
 #include "Engine/World.h"
+#include "Engine/WorldAccess.h"
+#include "EngineGlobals.h"
+#include "GameFramework/Actor.h"
 #include "Misc/FatalError.h"
 #include "Net/RepLayout.h"
 #include "RenderingThread.h"
@@ -44,6 +49,7 @@ VT_IMPLEMENT_CLASS(UActorComponent, UObject,
     VT_FUNCTION(IsActive, 0)
     VT_FUNCTION(IsComponentTickEnabled, 0)
     VT_FUNCTION(SetComponentTickEnabled, 0, "bEnabled")
+    VT_FUNCTION(GetOwner, 0)
     VT_FUNCTION(ComponentHasTag, 0, "Tag")
     VT_FUNCTION(SetIsReplicated, 0, "bShouldReplicate")
     VT_FUNCTION(K2_DestroyComponent, 0, "Object")
@@ -74,6 +80,44 @@ namespace
     {
         UFunction* Function = Object->FindFunction(Name);
         return (Function != nullptr && !Function->HasAnyFunctionFlags(FUNC_Native)) ? Function : nullptr;
+    }
+
+    // The first actor on the outer chain starting at Object itself; null when none.
+    AActor* FindActorOnOuterChain(UObject* Object)
+    {
+        for (UObject* Outer = Object; Outer != nullptr; Outer = Outer->GetOuter())
+        {
+            if (AActor* Actor = Cast<AActor>(Outer))
+            {
+                return Actor;
+            }
+        }
+        return nullptr;
+    }
+
+    // The net mode of an actor: that of its world.
+    ENetMode ActorNetMode(const AActor* Actor)
+    {
+        UWorld* ActorWorld = Actor->GetWorld();
+        return (ActorWorld != nullptr && GWorldAccess.GetNetMode != nullptr) ? GWorldAccess.GetNetMode(ActorWorld)
+                                                                              : NM_Standalone;
+    }
+
+    // The net driver of an actor: the world's game driver when the actor names it, else the
+    // engine's driver of that name for the actor's world.
+    UNetDriver* ActorNetDriver(const AActor* Actor)
+    {
+        UWorld* ActorWorld = Actor->GetWorld();
+        if (ActorWorld == nullptr)
+        {
+            return nullptr;
+        }
+        static const FName GameNetDriverName(TEXT("GameNetDriver"));
+        if (Actor->NetDriverName == GameNetDriverName)
+        {
+            return GWorldAccess.GetNetDriver != nullptr ? GWorldAccess.GetNetDriver(ActorWorld) : nullptr;
+        }
+        return GEngine != nullptr ? GEngine->FindNamedNetDriver(ActorWorld, Actor->NetDriverName) : nullptr;
     }
 
     // Runs a script event without parameters.
@@ -160,8 +204,7 @@ UActorComponent::UActorComponent(const FObjectInitializer& ObjectInitializer)
 
 AActor* UActorComponent::GetOwner() const
 {
-    // The owning actor class comes with the actor; until then no component has an owner.
-    return nullptr;
+    return FindActorOnOuterChain(GetOuter());
 }
 
 UWorld* UActorComponent::GetWorld() const
@@ -169,6 +212,14 @@ UWorld* UActorComponent::GetWorld() const
     if (World != nullptr)
     {
         return World;
+    }
+    AActor* Owner = GetOwner();
+    if (Owner != nullptr && !Owner->HasAnyFlags(RF_ClassDefaultObject))
+    {
+        if (UWorld* OwnerWorld = Owner->GetWorld())
+        {
+            return OwnerWorld;
+        }
     }
     return Cast<UWorld>(GetOuter());
 }
@@ -180,17 +231,24 @@ FSceneInterface* UActorComponent::GetWorldScene() const
 
 ULevel* UActorComponent::GetLevelOfComponent() const
 {
-    return Cast<ULevel>(GetOuter());
+    if (ULevel* Level = Cast<ULevel>(GetOuter()))
+    {
+        return Level;
+    }
+    AActor* Owner = GetOwner();
+    return Owner != nullptr ? Cast<ULevel>(Owner->GetOuter()) : nullptr;
 }
 
 bool UActorComponent::IsOwnerInUserConstruction() const
 {
-    return false;
+    AActor* Owner = GetOwner();
+    return Owner != nullptr && Owner->bRunningUserConstructionScript;
 }
 
 bool UActorComponent::IsOwnerInSelection() const
 {
-    return false;
+    AActor* Owner = GetOwner();
+    return Owner != nullptr && Owner->IsMarkedSelected();
 }
 
 bool UActorComponent::IsComponentTickEnabled() const
@@ -205,12 +263,18 @@ bool UActorComponent::ComponentHasTag(FName Tag) const
 
 bool UActorComponent::IsNetProxySimulated() const
 {
-    return bReplicates;
+    if (!bReplicates)
+    {
+        return false;
+    }
+    AActor* Owner = GetOwner();
+    return Owner == nullptr || Owner->Role != ROLE_Authority;
 }
 
 ENetMode UActorComponent::GetNetMode() const
 {
-    return NM_Standalone;
+    AActor* Owner = GetOwner();
+    return Owner != nullptr ? ActorNetMode(Owner) : NM_Standalone;
 }
 
 bool UActorComponent::IsCreatedByConstructionScript() const
@@ -221,7 +285,8 @@ bool UActorComponent::IsCreatedByConstructionScript() const
 
 FString UActorComponent::GetDisplayLabel() const
 {
-    FString Label = FString(TEXT("None")) + TEXT(".") + GetName();
+    AActor* Owner = GetOwner();
+    FString Label = (Owner != nullptr ? Owner->GetName() : FString(TEXT("None"))) + TEXT(".") + GetName();
     if (UObject* StatObject = GetStatObject())
     {
         Label += TEXT(" ");
@@ -418,11 +483,14 @@ void UActorComponent::TickComponentIfAllowed(float DeltaTime, ELevelTickType Tic
     {
         return;
     }
-    if (TickType == LEVELTICK_ViewportsOnly && !bTickInViewportsOnly)
+    AActor* Owner = GetOwner();
+    if (TickType == LEVELTICK_ViewportsOnly && !bTickInViewportsOnly &&
+        (Owner == nullptr || !Owner->ShouldTickIfViewportsOnly()))
     {
         return;
     }
-    TickComponent(DeltaTime, TickType, ThisTickFunction);
+    const float Dilation = Owner != nullptr ? Owner->CustomTimeDilation : 1.0f;
+    TickComponent(DeltaTime * Dilation, TickType, ThisTickFunction);
 }
 
 bool UActorComponent::SetupActorComponentTickFunction(FTickFunction* TickFunction)
@@ -431,8 +499,20 @@ bool UActorComponent::SetupActorComponentTickFunction(FTickFunction* TickFunctio
     {
         return false;
     }
-    UWorld* ComponentWorld = GetWorld();
-    ULevel* Level = ComponentWorld != nullptr ? ComponentWorld->PersistentLevel : nullptr;
+    AActor* Owner = GetOwner();
+    if (Owner != nullptr && Owner->IsTemplate())
+    {
+        return false;
+    }
+    ULevel* Level = nullptr;
+    if (Owner != nullptr)
+    {
+        Level = Cast<ULevel>(Owner->GetOuter());
+    }
+    else if (UWorld* ComponentWorld = GetWorld())
+    {
+        Level = ComponentWorld->PersistentLevel;
+    }
     TickFunction->SetTickEnabled(TickFunction->bStartWithTickEnabled);
     TickFunction->RegisterWithLevel(Level);
     return true;
@@ -455,7 +535,11 @@ void UActorComponent::RegisterComponentTicks(bool bRegister)
 
 void UActorComponent::AddTickPrerequisiteActor(AActor* PrerequisiteActor)
 {
-    (void)PrerequisiteActor;
+    if (PrimaryComponentTick.bCanEverTick && PrerequisiteActor != nullptr &&
+        PrerequisiteActor->PrimaryActorTick.bCanEverTick)
+    {
+        PrimaryComponentTick.AddPrerequisite(PrerequisiteActor, PrerequisiteActor->PrimaryActorTick);
+    }
 }
 
 void UActorComponent::AddTickPrerequisiteComponent(UActorComponent* PrerequisiteComponent)
@@ -469,7 +553,10 @@ void UActorComponent::AddTickPrerequisiteComponent(UActorComponent* Prerequisite
 
 void UActorComponent::RemoveTickPrerequisiteActor(AActor* PrerequisiteActor)
 {
-    (void)PrerequisiteActor;
+    if (PrerequisiteActor != nullptr)
+    {
+        PrimaryComponentTick.DropPrerequisite(PrerequisiteActor, PrerequisiteActor->PrimaryActorTick);
+    }
 }
 
 void UActorComponent::RemoveTickPrerequisiteComponent(UActorComponent* PrerequisiteComponent)
@@ -484,11 +571,25 @@ void UActorComponent::RemoveTickPrerequisiteComponent(UActorComponent* Prerequis
 
 void UActorComponent::RegisterComponent()
 {
+    AActor* Owner = GetOwner();
+    if (Owner != nullptr)
+    {
+        if (UWorld* OwnerWorld = Owner->GetWorld())
+        {
+            RegisterComponentWithWorld(OwnerWorld);
+        }
+    }
 }
 
 void UActorComponent::RegisterComponentWithWorld(UWorld* InWorld)
 {
     if (IsPendingKill() || bComponentRegistered || InWorld == nullptr)
+    {
+        return;
+    }
+    AActor* Owner = GetOwner();
+    // Bit 31 of the owner's class flags.
+    if (Owner != nullptr && Owner->GetClass()->HasAnyClassFlags(0x80000000u))
     {
         return;
     }
@@ -498,7 +599,7 @@ void UActorComponent::RegisterComponentWithWorld(UWorld* InWorld)
     {
         RegisterComponentTicks(true);
     }
-    if (!bInitializeHookRun && bWantsInitializeComponent)
+    if ((Owner == nullptr || Owner->bActorInitialized) && !bInitializeHookRun && bWantsInitializeComponent)
     {
         InitializeComponent();
     }
@@ -744,14 +845,34 @@ void UActorComponent::DestroyComponent(bool bPromoteChildren)
     {
         UnregisterComponent();
     }
+    if (AActor* Owner = GetOwner())
+    {
+        if (IsCreatedByConstructionScript())
+        {
+            Owner->BlueprintCreatedComponents.Remove(this);
+        }
+        else
+        {
+            Owner->InstanceComponents.Remove(this);
+        }
+        Owner->UntrackOwnedComponent(this);
+        // The root is a scene component, which begins with this object.
+        if (static_cast<const void*>(Owner->GetRootComponent()) == static_cast<const void*>(this))
+        {
+            Owner->RootComponent = nullptr;
+        }
+    }
     OnComponentDestroyed();
     MarkPendingKill();
 }
 
 void UActorComponent::K2_DestroyComponent(UObject* Object)
 {
-    (void)Object;
-    DestroyComponent(false);
+    AActor* Owner = GetOwner();
+    if (Owner == nullptr || Owner == Object)
+    {
+        DestroyComponent(false);
+    }
 }
 
 void UActorComponent::OnComponentCreated()
@@ -767,6 +888,10 @@ void UActorComponent::OnComponentDestroyed()
 void UActorComponent::PostInitProperties()
 {
     Super::PostInitProperties();
+    if (AActor* Owner = GetOwner())
+    {
+        Owner->TrackOwnedComponent(this);
+    }
 }
 
 void UActorComponent::BeginDestroy()
@@ -792,6 +917,10 @@ void UActorComponent::BeginDestroy()
         OnComponentDestroyed();
     }
     World = nullptr;
+    if (AActor* Owner = GetOwner())
+    {
+        Owner->UntrackOwnedComponent(this);
+    }
     Super::BeginDestroy();
 }
 
@@ -815,6 +944,22 @@ bool UActorComponent::Rename(const TCHAR* NewName, UObject* NewOuter, uint32 Fla
 void UActorComponent::PostRename(UObject* OldOuter, FName OldName)
 {
     Super::PostRename(OldOuter, OldName);
+    if (OldOuter != GetOuter())
+    {
+        AActor* NewOwner = GetOwner();
+        AActor* OldOwner = FindActorOnOuterChain(OldOuter);
+        if (NewOwner != OldOwner)
+        {
+            if (OldOwner != nullptr)
+            {
+                OldOwner->UntrackOwnedComponent(this);
+            }
+            if (NewOwner != nullptr)
+            {
+                NewOwner->TrackOwnedComponent(this);
+            }
+        }
+    }
     bPostRenameRouted = true;
 }
 
@@ -842,23 +987,39 @@ bool UActorComponent::IsSupportedForNetworking() const
 void UActorComponent::SetIsReplicated(bool bShouldReplicate)
 {
     bReplicates = bShouldReplicate;
+    if (AActor* Owner = GetOwner())
+    {
+        if (bReplicates)
+        {
+            Owner->ReplicatedComponents.AddUnique(this);
+        }
+        else
+        {
+            Owner->ReplicatedComponents.Remove(this);
+        }
+    }
 }
 
 int32 UActorComponent::DecideCallSpace(UFunction* Function, void* Parms, FFrame* Stack)
 {
-    (void)Function;
-    (void)Parms;
-    (void)Stack;
-    return FunctionCallspace_Local;
+    AActor* Owner = GetOwner();
+    return Owner != nullptr ? Owner->DecideCallSpace(Function, Parms, Stack) : int32(FunctionCallspace_Local);
 }
 
 bool UActorComponent::ForwardRemoteCall(UFunction* Function, void* Parms, FOutParamRecord* OutParms, FFrame* Stack)
 {
-    (void)Function;
-    (void)Parms;
-    (void)OutParms;
-    (void)Stack;
-    return false;
+    AActor* Owner = GetOwner();
+    if (Owner == nullptr)
+    {
+        return false;
+    }
+    UNetDriver* NetDriver = ActorNetDriver(Owner);
+    if (NetDriver == nullptr)
+    {
+        return false;
+    }
+    NetDriver->ProcessRemoteFunction(Owner, Function, Parms, OutParms, Stack, this);
+    return true;
 }
 
 // ---------------------------------------------------------------- asset user data

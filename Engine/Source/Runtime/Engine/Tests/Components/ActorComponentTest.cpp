@@ -668,6 +668,8 @@ namespace
 
 TEST_F(ActorComponentRenameTest, RenameWithoutRoutedPostRenameIsFatal)
 {
+    // Other tests leave task-graph threads behind: start the dying child afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     UObject* Outer = GetTransientPackageObject();
     UActorComponent* Routed = NewObject<UComponentTestProbe>(Outer);
     // A unique new name: the test runs several times in one process.
@@ -677,9 +679,9 @@ TEST_F(ActorComponentRenameTest, RenameWithoutRoutedPostRenameIsFatal)
     UUnroutedRenameComponent* Unrouted = NewObject<UUnroutedRenameComponent>(Outer);
     // A test rename changes nothing and is not checked.
     EXPECT_TRUE(Unrouted->Rename(TEXT("UnroutedTestName"), nullptr, REN_Test));
-    const std::string Expected = Utf8(Unrouted->GetName()) +
-        "_Renamed failed to route PostRename.  Please call Super::PostRename\\(\\) in your "
-        "<className>::PostRename\\(\\) function.";
+    // The message carries the full name: class, path and the new name.
+    const char* Expected = "UnroutedRenameComponent [^ ]*_Renamed failed to route PostRename.  Please call "
+                           "Super::PostRename\\(\\) in your <className>::PostRename\\(\\) function.";
     const FString NewName = Unrouted->GetName() + TEXT("_Renamed");
     EXPECT_EXIT(Unrouted->Rename(*NewName), testing::ExitedWithCode(3), Expected);
 }
