@@ -120,4 +120,9 @@ void AActor::CallScriptEvent(const TCHAR*, void*) {}
 bool AActor::HasBusyComponent() const { return false; }
 
 VT_IMPLEMENT_CLASS(AActor, UObject,
-    VT_PROPERTY(CustomTimeDilation, 0))
+    VT_PROPERTY(CustomTimeDilation, 0)
+    // Replicated movement and attachment (ActorReplication.cpp).
+    VT_PROPERTY(ReplicatedMovement, CPF_Net | CPF_RepNotify)
+    VT_PROPERTY(AttachmentReplication, CPF_Net | CPF_RepNotify)
+    VT_FUNCTION(OnRep_ReplicatedMovement, 0)
+    VT_FUNCTION(OnRep_AttachmentReplication, 0))
