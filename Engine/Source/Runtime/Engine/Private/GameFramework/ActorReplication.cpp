@@ -391,8 +391,7 @@ bool AActor::IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, con
     {
         USceneComponent* Parent = Root->GetAttachParent();
         AActor* ParentOwner = Parent->GetOwner();
-        // A root hung on another component of this actor asks nobody else.
-        if (ParentOwner != nullptr && ParentOwner != this && (IsSkeletalMeshComponent(Parent) || ParentOwner == Owner))
+        if (ParentOwner != nullptr && (IsSkeletalMeshComponent(Parent) || ParentOwner == Owner))
         {
             return ParentOwner->IsNetRelevantFor(RealViewer, Viewer, SrcLocation);
         }
