@@ -422,3 +422,25 @@ TEST_F(URLTest, LocalFileURLTakesTheBaseName)
     const FURL Default;
     EXPECT_EQ(Utf8(Default.Map), "/Game/Maps/Entry");
 }
+
+TEST_F(URLTest, StartupMapComesFromTheCommandLine)
+{
+    ArenaRoot();
+    const FString SavedCommandLine = FCommandLine::Get();
+    const FString SavedOptions = Maps->LocalMapOptions;
+    Maps->LocalMapOptions = TEXT("?listen");
+    struct FCase { const TCHAR* CommandLine; const char* Expected; };
+    const FCase Cases[] = {
+        {TEXT("Arena?Spectate -nosound"), "Arena"},
+        {TEXT("/Game/Maps/Duel?Listen"), "Duel"},
+        {TEXT("-nosound"), "Entry"},
+        {TEXT(""), "Entry"},
+    };
+    for (const FCase& C : Cases)
+    {
+        FCommandLine::Set(C.CommandLine);
+        EXPECT_EQ(Utf8(GetStartupMapName()), C.Expected) << Utf8(C.CommandLine);
+    }
+    FCommandLine::Set(*SavedCommandLine);
+    Maps->LocalMapOptions = SavedOptions;
+}
