@@ -444,3 +444,26 @@ TEST_F(URLTest, StartupMapComesFromTheCommandLine)
     FCommandLine::Set(*SavedCommandLine);
     Maps->LocalMapOptions = SavedOptions;
 }
+
+TEST_F(URLTest, ReflectedWithZeroedDefaults)
+{
+    UScriptStruct* Struct = VtReflection::FindReflectedStruct(TEXT("URL"));
+    ASSERT_NE(Struct, nullptr);
+    const char* const Names[] = {"Protocol", "Host", "Port", "Map", "RedirectURL", "Op", "Portal", "Valid"};
+    int32 Index = 0;
+    for (UField* Field = Struct->Children; Field != nullptr; Field = Field->Next, ++Index)
+    {
+        ASSERT_LT(Index, 8);
+        EXPECT_EQ(Utf8(Field->GetName()), Names[Index]);
+    }
+    EXPECT_EQ(Index, 8);
+
+    alignas(FURL) uint8 Storage[sizeof(FURL)];
+    Struct->InitInstances(Storage, 1);
+    const FURL& Zeroed = *reinterpret_cast<const FURL*>(Storage);
+    EXPECT_TRUE(Zeroed.Protocol.IsEmpty() && Zeroed.Host.IsEmpty() && Zeroed.Map.IsEmpty() && Zeroed.Portal.IsEmpty());
+    EXPECT_EQ(Zeroed.Port, 0);
+    EXPECT_EQ(Zeroed.Valid, 0);
+    EXPECT_EQ(Zeroed.Op.Num(), 0);
+    Struct->DestroyInstances(Storage, 1);
+}
