@@ -6,6 +6,7 @@
 #include "GameMapsSettings.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/ConfigHierarchy.h"
+#include "Misc/Paths.h"
 #include "Misc/URLDefaultSettings.h"
 #include "Serialization/MemoryArchive.h"
 #include "UObject/Class.h"
@@ -466,4 +467,21 @@ TEST_F(URLTest, ReflectedWithZeroedDefaults)
     EXPECT_EQ(Zeroed.Valid, 0);
     EXPECT_EQ(Zeroed.Op.Num(), 0);
     Struct->DestroyInstances(Storage, 1);
+}
+
+// A map text naming an existing file whose name converts to no package name makes the URL
+// invalid; the conversion's fatal error is never reached.
+TEST_F(URLTest, ExistingFileWithoutAPackageNameIsInvalid)
+{
+    const std::filesystem::path Folder = TestFolder("dotted.dir");
+    std::ofstream(Folder / "Arena.vmap") << "map";
+    // Relative paths start at the executable's folder.
+    const std::filesystem::path ExecutableFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const std::string Relative = std::filesystem::relative(Folder / "Arena.vmap", ExecutableFolder).string();
+    ASSERT_TRUE(FPathHelpers::FileExists(FString(Relative.c_str()))) << Relative;
+    ASSERT_FALSE(Relative.empty());
+    ASSERT_NE(Relative[0], '/');
+    const FURL URL(nullptr, *(FString(TEXT("127.0.0.1/")) + FString(Relative.c_str())), TRAVEL_Absolute, EURLSource::Peer);
+    EXPECT_EQ(URL.Valid, 0) << Relative;
+    EXPECT_EQ(Utf8(URL.Map), "/Game/Maps/Entry");
 }
