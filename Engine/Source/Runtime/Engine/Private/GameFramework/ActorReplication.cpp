@@ -109,8 +109,8 @@ namespace
 
 namespace
 {
-    // The reflection tables cannot name a notify function: bound once, before the layout is
-    // built from the lifetime list.
+    // The reflection tables cannot name a notify function: bound (with the notify flag) before
+    // the layout is built from the lifetime list.
     void BindActorNotifies(UClass* ActorClass)
     {
         struct FNotify
@@ -129,6 +129,7 @@ namespace
             if (Property != nullptr && Property->RepNotifyFunc.IsNone())
             {
                 Property->RepNotifyFunc = FName(Notify.Function);
+                Property->SetPropertyFlags(CPF_RepNotify);
             }
         }
     }
