@@ -254,6 +254,8 @@ private:
     int32 RemoveOptionsStartingWith(const TCHAR* Key);
 };
 
+VT_REFLECTED_STRUCT(FURL)
+
 // The base file name of the map the command line asks for (the first token, unless it is a
 // switch), else of the game's default map with its local map options.
 FString GetStartupMapName();

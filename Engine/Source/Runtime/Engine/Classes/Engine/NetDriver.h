@@ -97,6 +97,9 @@ public:
         (void)Stack;
         (void)SubObject;
     }
+    // Wakes a dormant actor on every connection, so that the next replication pass sends it
+    // again. Body with actor replication (GameFramework/ActorReplication.cpp).
+    virtual void FlushActorDormancy(AActor* Actor);
 
 protected:
     UWorld* World = nullptr;

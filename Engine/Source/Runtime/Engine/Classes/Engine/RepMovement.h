@@ -80,3 +80,4 @@ struct FRepAttachment
 
 VT_REFLECTED_STRUCT(FRigidBodyState)
 VT_REFLECTED_STRUCT(FRepMovement)
+VT_REFLECTED_STRUCT(FRepAttachment)

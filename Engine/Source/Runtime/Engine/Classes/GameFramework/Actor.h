@@ -15,6 +15,8 @@
 #include "Delegates/DynamicDelegate.h"
 #include "Engine/EngineBaseTypes.h"
 #include "Engine/EngineTypes.h"
+// Replication.
+#include "Engine/RepMovement.h"
 #include "Math/Rotator.h"
 #include "Math/Transform.h"
 #include "Math/Vector.h"
@@ -37,6 +39,17 @@ class ULevel;
 class USceneComponent;
 class UWorld;
 struct FActorComponentInstanceDataCache;
+// Replication.
+class APlayerController;
+class UActorChannel;
+class FFrame;
+class UFunction;
+class UNetConnection;
+class UNetDriver;
+class UPlayer;
+struct FLifetimeProperty;
+struct FOutParamRecord;
+struct FRepChangeTracker;
 
 // The tick function of an actor: runs the actor's TickActor with the frame's delta scaled by
 // the actor's CustomTimeDilation.
@@ -328,6 +341,86 @@ public:
     // The actor's outer is that level.
     bool IsInLevel(const ULevel* TestLevel) const;
     ULevel* GetLevel() const;
+
+    // ---- replication settings and replicated movement (bodies in
+    // GameFramework/ActorReplication.cpp)
+
+    // What the server last captured of the root's movement; clients apply it on receipt.
+    FRepMovement ReplicatedMovement;
+    // Where the root hangs on another actor; clients attach to match.
+    FRepAttachment AttachmentReplication;
+
+    // The object system's listing hook; actors list through CollectLifetimeReplicatedProperties.
+    virtual void GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const override;
+    // Appends the actor's lifetime-replicated properties with their conditions; subclasses
+    // append theirs after calling it.
+    virtual void CollectLifetimeReplicatedProperties(TArray<FLifetimeProperty>& OutLifetimeProps) const;
+    // Captures the movement when it replicates and lets ReplicatedMovement be sent only then.
+    virtual void PreReplication(FRepChangeTracker& ChangedPropertyTracker);
+    virtual void CaptureReplicatedMovement();
+    virtual void OnRep_ReplicatedMovement();
+    // Moves the root to the replicated location and rotation unless it already stands there.
+    virtual void ApplyReplicatedTransform();
+    // Hands the replicated physics state to a simulating root.
+    virtual void ApplyReplicatedPhysicsState();
+    virtual void OnRep_AttachmentReplication();
+    // Around the reception of a property bunch: bHidden and Owner change through their setters.
+    virtual void PreNetReceive() override;
+    virtual void PostNetReceive() override;
+    // NetPriority times the time since the last update, weighted by where the actor is seen.
+    virtual float ComputeNetPriority(const FVector& ViewPos, const FVector& ViewDir, APlayerController* Viewer,
+                                     UActorChannel* InChannel, float Time, bool bLowBandwidth);
+    virtual bool IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, const FVector& SrcLocation);
+    virtual bool IsRelevancyOwnerFor(AActor* ReplicatedActor, AActor* ActorOwner, AActor* ConnectionActor);
+    // The owner's connection; null without an owner.
+    virtual UNetConnection* GetNetConnection();
+    // On the authority, the owner's player; null otherwise.
+    virtual UPlayer* GetNetOwningPlayer();
+    // The answer of the topmost actor of the Owner chain; false without an owner.
+    virtual bool HasNetOwner() const;
+    UNetDriver* GetNetDriver() const;
+    // The driver's mode; without a driver the demo driver's; else standalone.
+    ENetMode GetNetMode() const;
+    // The object system's call routing, answered by GetCallSpace and CallRemoteFunction.
+    virtual int32 DecideCallSpace(UFunction* Function, void* Parameters, FFrame* Stack) override;
+    virtual bool ForwardRemoteCall(UFunction* Function, void* Parameters, FOutParamRecord* OutParms, FFrame* Stack) override;
+    // Where a call of Function runs: FunctionCallspace_Absorbed, _Remote, _Local or both bits.
+    int32 GetCallSpace(UFunction* Function, void* Parameters, FFrame* Stack);
+    // Hands the call to the net driver; false (nothing sent) without one.
+    bool CallRemoteFunction(UFunction* Function, void* Parameters, FOutParamRecord* OutParms, FFrame* Stack);
+    // Switching replication on needs authority; it lists the actor with its world.
+    void SetReplicates(bool bInReplicates);
+    void ForceNetRelevant();
+    void ForceNetUpdate();
+    void FlushNetDormancy();
+    void CopyRemoteRoleFrom(const AActor* CopyFromActor);
+    // Once only: a remote-owned actor swaps Role and RemoteRole.
+    void ExchangeNetRoles(bool bRemoteOwned);
+    ENetRole GetRemoteRole() const { return RemoteRole; }
+    bool IsNetStartupActor() const { return bNetStartup; }
+    const TArray<UActorComponent*>& GetReplicatedComponents() const { return ReplicatedComponents; }
+    // Only for a replicating actor.
+    void SetAutonomousProxy(bool bInAutonomousProxy);
+    void SetNetUpdateTime(float NewUpdateTime) { NetUpdateTime = NewUpdateTime; }
+    // A replicated actor component arrives with the world registration and replication of its
+    // owner; a destroyed one is destroyed here too.
+    virtual void OnSubobjectCreatedFromReplication(UObject* NewSubobject);
+    virtual void OnSubobjectDestroyFromReplication(UObject* Subobject);
+    // Startup actors, default objects and archetypes.
+    virtual bool IsNameStableForNetworking() const override;
+    virtual bool IsSupportedForNetworking() const override;
+    // The owned, live, name-stable components, each followed by its own stable subobjects,
+    // sorted by name ignoring case.
+    virtual void GetSubobjectsWithStableNamesForNetworking(TArray<UObject*>& ObjList);
+    // The root's component velocity; zero without a root.
+    virtual FVector GetVelocity() const;
+    // Empty: subclasses take the velocity that came with replicated movement.
+    virtual void PostNetReceiveVelocity(const FVector& NewVelocity);
+    // Sets bHidden when it differs and marks the components' render state dirty.
+    virtual void SetActorHiddenInGame(bool bNewHidden);
+    // Moves the root; false without one.
+    bool SetActorLocationAndRotation(const FVector& NewLocation, FRotator NewRotation, bool bSweep = false,
+                                     FHitResult* OutSweepHitResult = nullptr);
 
 private:
     // Runs the script function of that name on the actor's class, when there is one.

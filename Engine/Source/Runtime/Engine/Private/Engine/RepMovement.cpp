@@ -1,5 +1,8 @@
 #include "Engine/RepMovement.h"
 
+#include "Components/SceneComponent.h"
+#include "GameFramework/Actor.h"
+
 #include "Serialization/Archive.h"
 #include "UObject/CoreStructs.h"
 #include "UObject/ReflectionTraits.h"
@@ -89,3 +92,11 @@ VT_IMPLEMENT_STRUCT(FRepMovement, "/Script/Engine", 0,
     VT_PROPERTY(Rotation, 0)
     VT_PROPERTY(bSimulatedPhysicSleep, 0)
     VT_PROPERTY(bRepPhysics, 0))
+
+VT_IMPLEMENT_STRUCT(FRepAttachment, "/Script/Engine", 0,
+    VT_PROPERTY(AttachParent, 0)
+    VT_PROPERTY(LocationOffset, 0)
+    VT_PROPERTY(RelativeScale3D, 0)
+    VT_PROPERTY(RotationOffset, 0)
+    VT_PROPERTY(AttachSocket, 0)
+    VT_PROPERTY(AttachComponent, 0))

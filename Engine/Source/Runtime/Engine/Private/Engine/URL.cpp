@@ -17,6 +17,8 @@
 #include "Misc/URLDefaultSettings.h"
 #include "Serialization/Archive.h"
 #include "UObject/PackageName.h"
+#include "UObject/ReflectionTraits.h"
+#include "UObject/ScriptStruct.h"
 #include "UObject/Class.h"
 #include "UObject/UObjectBase.h"
 
@@ -521,3 +523,29 @@ FString GetStartupMapName()
     const FURL URL(&DefaultURL, *Parm, TRAVEL_Partial);
     return FPathHelpers::GetBaseFilename(URL.Map);
 }
+
+// Reflection builds default values zeroed: no strings, port 0, not valid.
+template <>
+struct TStructOpsTypeTraits<FURL> : TStructOpsTypeTraitsBase<FURL>
+{
+    static void ConstructValue(void* Memory)
+    {
+        FURL* URL = ::new (Memory) FURL();
+        URL->Protocol.Empty();
+        URL->Host.Empty();
+        URL->Port = 0;
+        URL->Map.Empty();
+        URL->Portal.Empty();
+        URL->Valid = 0;
+    }
+};
+
+VT_IMPLEMENT_STRUCT(FURL, "/Script/Engine", 0,
+    VT_PROPERTY(Protocol, 0)
+    VT_PROPERTY(Host, 0)
+    VT_PROPERTY(Port, 0)
+    VT_PROPERTY(Map, 0)
+    VT_PROPERTY(RedirectURL, 0)
+    VT_PROPERTY(Op, 0)
+    VT_PROPERTY(Portal, 0)
+    VT_PROPERTY(Valid, 0))

@@ -1046,4 +1046,9 @@ VT_IMPLEMENT_CLASS(AActor, UObject,
     VT_PROPERTY(Tags, CPF_Edit)
     VT_PROPERTY(HiddenEditorViews, 0)
     VT_PROPERTY(BlueprintCreatedComponents, CPF_NonTransactional)
-    VT_PROPERTY(InstanceComponents, 0))
+    VT_PROPERTY(InstanceComponents, 0)
+    // Replicated movement and attachment (ActorReplication.cpp).
+    VT_PROPERTY(ReplicatedMovement, CPF_Net | CPF_RepNotify)
+    VT_PROPERTY(AttachmentReplication, CPF_Net | CPF_RepNotify)
+    VT_FUNCTION(OnRep_ReplicatedMovement, 0)
+    VT_FUNCTION(OnRep_AttachmentReplication, 0))

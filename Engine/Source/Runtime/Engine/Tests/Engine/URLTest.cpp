@@ -6,6 +6,7 @@
 #include "GameMapsSettings.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/ConfigHierarchy.h"
+#include "Misc/Paths.h"
 #include "Misc/URLDefaultSettings.h"
 #include "Serialization/MemoryArchive.h"
 #include "UObject/Class.h"
@@ -421,4 +422,66 @@ TEST_F(URLTest, LocalFileURLTakesTheBaseName)
     EXPECT_EQ(File.Port, 7777);
     const FURL Default;
     EXPECT_EQ(Utf8(Default.Map), "/Game/Maps/Entry");
+}
+
+TEST_F(URLTest, StartupMapComesFromTheCommandLine)
+{
+    ArenaRoot();
+    const FString SavedCommandLine = FCommandLine::Get();
+    const FString SavedOptions = Maps->LocalMapOptions;
+    Maps->LocalMapOptions = TEXT("?listen");
+    struct FCase { const TCHAR* CommandLine; const char* Expected; };
+    const FCase Cases[] = {
+        {TEXT("Arena?Spectate -nosound"), "Arena"},
+        {TEXT("/Game/Maps/Duel?Listen"), "Duel"},
+        {TEXT("-nosound"), "Entry"},
+        {TEXT(""), "Entry"},
+    };
+    for (const FCase& C : Cases)
+    {
+        FCommandLine::Set(C.CommandLine);
+        EXPECT_EQ(Utf8(GetStartupMapName()), C.Expected) << Utf8(C.CommandLine);
+    }
+    FCommandLine::Set(*SavedCommandLine);
+    Maps->LocalMapOptions = SavedOptions;
+}
+
+TEST_F(URLTest, ReflectedWithZeroedDefaults)
+{
+    UScriptStruct* Struct = VtReflection::FindReflectedStruct(TEXT("URL"));
+    ASSERT_NE(Struct, nullptr);
+    const char* const Names[] = {"Protocol", "Host", "Port", "Map", "RedirectURL", "Op", "Portal", "Valid"};
+    int32 Index = 0;
+    for (UField* Field = Struct->Children; Field != nullptr; Field = Field->Next, ++Index)
+    {
+        ASSERT_LT(Index, 8);
+        EXPECT_EQ(Utf8(Field->GetName()), Names[Index]);
+    }
+    EXPECT_EQ(Index, 8);
+
+    alignas(FURL) uint8 Storage[sizeof(FURL)];
+    Struct->InitInstances(Storage, 1);
+    const FURL& Zeroed = *reinterpret_cast<const FURL*>(Storage);
+    EXPECT_TRUE(Zeroed.Protocol.IsEmpty() && Zeroed.Host.IsEmpty() && Zeroed.Map.IsEmpty() && Zeroed.Portal.IsEmpty());
+    EXPECT_EQ(Zeroed.Port, 0);
+    EXPECT_EQ(Zeroed.Valid, 0);
+    EXPECT_EQ(Zeroed.Op.Num(), 0);
+    Struct->DestroyInstances(Storage, 1);
+}
+
+// A map text naming an existing file whose name converts to no package name makes the URL
+// invalid; the conversion's fatal error is never reached.
+TEST_F(URLTest, ExistingFileWithoutAPackageNameIsInvalid)
+{
+    const std::filesystem::path Folder = TestFolder("dotted.dir");
+    std::ofstream(Folder / "Arena.vmap") << "map";
+    // Relative paths start at the executable's folder.
+    const std::filesystem::path ExecutableFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const std::string Relative = std::filesystem::relative(Folder / "Arena.vmap", ExecutableFolder).string();
+    ASSERT_TRUE(FPathHelpers::FileExists(FString(Relative.c_str()))) << Relative;
+    ASSERT_FALSE(Relative.empty());
+    ASSERT_NE(Relative[0], '/');
+    const FURL URL(nullptr, *(FString(TEXT("127.0.0.1/")) + FString(Relative.c_str())), TRAVEL_Absolute, EURLSource::Peer);
+    EXPECT_EQ(URL.Valid, 0) << Relative;
+    EXPECT_EQ(Utf8(URL.Map), "/Game/Maps/Entry");
 }
