@@ -75,6 +75,31 @@ class UConstructTestDerived : public UConstructTestObject
 };
 VT_IMPLEMENT_CLASS(UConstructTestDerived, UObject)
 
+// A narrow class and a wider child, each with reflected values, for templates of another class.
+class UConstructTestNarrow : public UObject
+{
+    VT_DECLARE_CLASS(UConstructTestNarrow, UObject, 0, 0, "/Script/ConstructionTests", "Engine")
+
+    int32 Shared = 1;
+
+    explicit UConstructTestNarrow(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+};
+VT_IMPLEMENT_CLASS(UConstructTestNarrow, UObject,
+    VT_PROPERTY(Shared, 0))
+
+class UConstructTestWide : public UConstructTestNarrow
+{
+    VT_DECLARE_CLASS(UConstructTestWide, UConstructTestNarrow, 0, 0, "/Script/ConstructionTests", "Engine")
+
+    FString Extra = TEXT("wide");
+    int32 Count = 3;
+
+    explicit UConstructTestWide(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+};
+VT_IMPLEMENT_CLASS(UConstructTestWide, UConstructTestNarrow,
+    VT_PROPERTY(Extra, 0)
+    VT_PROPERTY(Count, 0))
+
 class UConstructTestUnrelated : public UObject
 {
     VT_DECLARE_CLASS(UConstructTestUnrelated, UObject, 0, 0, "/Script/ConstructionTests", "Engine")
@@ -227,6 +252,31 @@ TEST_F(ConstructionTest, NewObjectNamesOuterAndFinishesConstruction)
     EXPECT_NE(A->GetFName(), B->GetFName());
     EXPECT_TRUE(A->GetFName().ToString().StartsWith(TEXT("ConstructTestObject_")));
     EXPECT_EQ(A->GetArchetype(), UConstructTestObject::StaticClass()->GetDefaultObject());
+}
+
+TEST_F(ConstructionTest, TemplateOfANarrowerClassGivesOnlyTheValuesItHolds)
+{
+    UPackage* Package = MakeTestPackage(TEXT("/Temp/ConstructionNarrowTemplate"));
+    UConstructTestNarrow* Template = NewObject<UConstructTestNarrow>(Package, UConstructTestNarrow::StaticClass(), TEXT("Narrow"));
+    Template->Shared = 42;
+
+    // The wider object takes the shared value; its own values are the ones its constructor set,
+    // never bytes read past the narrower template.
+    UConstructTestWide* Wide = static_cast<UConstructTestWide*>(
+        NewObject<UObject>(Package, UConstructTestWide::StaticClass(), TEXT("Wide"), RF_NoFlags, Template));
+    ASSERT_NE(Wide, nullptr);
+    EXPECT_EQ(Wide->Shared, 42);
+    EXPECT_TRUE(Wide->Extra == TEXT("wide"));
+    EXPECT_EQ(Wide->Count, 3);
+
+    // A template of the object's own class still gives every value.
+    Wide->Extra = TEXT("changed");
+    Wide->Count = 9;
+    UConstructTestWide* Copy = static_cast<UConstructTestWide*>(
+        NewObject<UObject>(Package, UConstructTestWide::StaticClass(), TEXT("Copy"), RF_NoFlags, Wide));
+    EXPECT_EQ(Copy->Shared, 42);
+    EXPECT_TRUE(Copy->Extra == TEXT("changed"));
+    EXPECT_EQ(Copy->Count, 9);
 }
 
 TEST_F(ConstructionTest, FlagsAtCreation)

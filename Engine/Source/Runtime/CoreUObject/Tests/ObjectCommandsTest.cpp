@@ -430,8 +430,17 @@ TEST_F(ObjectCommandsTest, GetAllSwitchesForDefaultsAndPendingKills)
     const std::string Outer = OuterArg();
 
     EXPECT_EQ(RunCommand(FString(("GETALL ObjCmdChild Extra" + Outer).c_str())), (std::vector<std::string>{"0) " + Full(Live) + ".Extra = 0"}));
-    EXPECT_EQ(RunCommand(FString(("GETALL ObjCmdChild Extra SHOWPENDINGKILLS" + Outer).c_str())),
-              (std::vector<std::string>{"0) " + Full(Live) + ".Extra = 0", "1) " + Full(Dying) + ".Extra = 0"}));
+    // Numbered in object-array order, which follows creation only while no freed slot is
+    // reused: earlier tests free slots, so compare the listed objects without their order.
+    std::vector<std::string> WithPending = RunCommand(FString(("GETALL ObjCmdChild Extra SHOWPENDINGKILLS" + Outer).c_str()));
+    ASSERT_EQ(WithPending.size(), 2u);
+    EXPECT_EQ(WithPending[0].compare(0, 3, "0) "), 0) << WithPending[0];
+    EXPECT_EQ(WithPending[1].compare(0, 3, "1) "), 0) << WithPending[1];
+    std::vector<std::string> Listed = {WithPending[0].substr(3), WithPending[1].substr(3)};
+    std::sort(Listed.begin(), Listed.end());
+    std::vector<std::string> Expected = {Full(Live) + ".Extra = 0", Full(Dying) + ".Extra = 0"};
+    std::sort(Expected.begin(), Expected.end());
+    EXPECT_EQ(Listed, Expected);
 
     // Without an outer the default object shows with SHOWDEFAULTS (other tests' instances are
     // pending kill by now).

@@ -335,6 +335,14 @@ namespace
 {
     // Copies one property's complete value between two containers; plain data is moved as
     // bytes, everything else through the property's own copy.
+    // Whether Source holds Property: a template of another class (an actor spawned with a
+    // foreign template, say) has only the properties of the classes it shares with the object.
+    bool SourceHasProperty(const UProperty* Property, const UObject* Source)
+    {
+        const UClass* OwnerClass = Cast<UClass>(Property->GetOuter());
+        return OwnerClass == nullptr || Source->GetClass()->IsChildOf(OwnerClass);
+    }
+
     void CopyPropertyValue(const UProperty* Property, void* DestContainer, const void* SrcContainer)
     {
         void* Dest = Property->ContainerPtrToValuePtr<void>(DestContainer);
@@ -377,7 +385,10 @@ void FObjectInitializer::CopyPropertiesFromDefaults(UObject* Object, UClass* Def
              Property != nullptr;
              Property = bFromClassDefault ? Property->NextInPostConstructChain : Property->NextInPropertyChain)
         {
-            CopyPropertyValue(Property, Object, DefaultData);
+            if (SourceHasProperty(Property, DefaultData))
+            {
+                CopyPropertyValue(Property, Object, DefaultData);
+            }
         }
         return;
     }
@@ -404,7 +415,7 @@ void FObjectInitializer::CopyPropertiesFromDefaults(UObject* Object, UClass* Def
                 CopyPropertyValue(Property, Object, ClassDefaults);
             }
         }
-        else if (DefaultData != nullptr &&
+        else if (DefaultData != nullptr && SourceHasProperty(Property, DefaultData) &&
                  (DefaultsClass == nullptr || Property->Offset + Property->GetSize() <= DefaultsClass->GetPropertiesSize()))
         {
             CopyPropertyValue(Property, Object, DefaultData);
