@@ -31,4 +31,10 @@ public:
     // The world's own tick list (the physics stages and other world-level functions).
     FLevelTickList* TickList = nullptr;
     FTimerManager* Timers = nullptr;
+
+    // Network hooks of the world tick: receiving at its start, sending at its end, and after
+    // the send. Net drivers bind to them.
+    FMulticastDelegate<void(float)> OnTickDispatch;
+    FMulticastDelegate<void(float)> OnTickFlush;
+    FMulticastDelegate<void()> OnPostTickFlush;
 };
