@@ -17,6 +17,8 @@
 #include "UObject/ObjectMacros.h"
 #include "UObject/WeakObjectPtrTemplates.h"
 
+class AActor;
+class FFrame;
 class FNetFieldTableRegistry;
 class FNetworkNotify;
 class FRepLayout;
@@ -25,6 +27,7 @@ class ISocketSubsystem;
 class UNetConnection;
 class UProperty;
 class UWorld;
+struct FOutParamRecord;
 struct FRepChangeTracker;
 
 // Network GUIDs as map keys.
@@ -153,8 +156,10 @@ public:
     virtual void ReleaseLowLevel();
     // The server replication pass; returns the number of actors replicated.
     virtual int32 ReplicateActorsToClients(float DeltaSeconds);
-    virtual void ProcessRemoteFunction(UObject* Actor, UFunction* Function, void* Parameters, void* OutParms,
-                                       void* Stack, UObject* SubObject = nullptr);
+    // Decides which connections a remote call of Function on Actor (or on SubObject of Actor)
+    // goes to and sends it to each.
+    virtual void ProcessRemoteFunction(AActor* Actor, UFunction* Function, void* Parameters, FOutParamRecord* OutParms,
+                                       FFrame* Stack, UObject* SubObject);
     // Start of the frame: advances Time, runs standby detection, cleans up closed clients.
     virtual void DispatchIncoming(float DeltaTime);
     // End of the frame: replicates (server) and ticks every connection.

@@ -204,7 +204,7 @@ int32 UNetDriver::ReplicateActorsToClients(float)
     return 0;
 }
 
-void UNetDriver::ProcessRemoteFunction(UObject*, UFunction*, void*, void*, void*, UObject*)
+void UNetDriver::ProcessRemoteFunction(AActor*, UFunction*, void*, FOutParamRecord*, FFrame*, UObject*)
 {
     PureVirtual(TEXT("UNetDriver::ProcessRemoteFunction"));
 }

@@ -8,18 +8,19 @@ class FIncomingBunch;
 class UChannel;
 class UNetConnection;
 
-enum class EAcceptConnection : uint8
+// Whether a world takes a new incoming connection.
+enum class EConnectionAcceptance : uint8
 {
-    Reject,
-    Accept,
-    Ignore,
+    Refuse = 0,
+    Accept = 1,
+    Ignore = 2,
 };
 
 class FNetworkNotify
 {
 public:
     virtual ~FNetworkNotify() = default;
-    virtual EAcceptConnection NotifyAcceptingConnection() = 0;
+    virtual EConnectionAcceptance NotifyAcceptingConnection() = 0;
     virtual void NotifyAcceptedConnection(UNetConnection* Connection) = 0;
     // Whether a channel the peer opened may exist.
     virtual bool NotifyAcceptingChannel(UChannel* Channel) = 0;

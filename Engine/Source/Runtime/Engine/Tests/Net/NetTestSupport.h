@@ -117,7 +117,7 @@ public:
 class FNetTestNotify : public FNetworkNotify
 {
 public:
-    EAcceptConnection NotifyAcceptingConnection() override { return EAcceptConnection::Accept; }
+    EConnectionAcceptance NotifyAcceptingConnection() override { return EConnectionAcceptance::Accept; }
     void NotifyAcceptedConnection(UNetConnection*) override {}
     bool NotifyAcceptingChannel(UChannel*) override { return bAcceptChannels; }
     void NotifyControlMessage(UNetConnection*, uint8, FIncomingBunch&) override {}
