@@ -1,8 +1,9 @@
 // A channel: one logical stream of bunches at a fixed index of a connection's channel table.
 // So far the channel carries what the packet layer relies on: its open and close state, the
 // reliable bunches it sent and not yet released, the handling of acknowledgements and losses
-// of its packets, and in-order delivery of bunches to the subclass. Reordering of early
-// reliable bunches, partial bunches, merging and splitting come with the channel work.
+// of its packets, and the receiving side: reliable bunches delivered once and in order (early
+// ones queued), partial bunches reassembled. Merging, splitting and exports on the sending
+// side come with the channel work.
 #pragma once
 
 #include "CoreTypes.h"
@@ -14,6 +15,9 @@
 class FIncomingBunch;
 class FOutgoingBunch;
 class UNetConnection;
+
+// Largest partial bunch a channel reassembles, in bytes.
+constexpr int64 MaxPartialBunchBytes = 65536;
 
 // The first and last packet id a bunch (or its pieces) went out in; -1 when none.
 struct FPacketIdRange
@@ -97,6 +101,12 @@ public:
     bool IsReadyToSend(bool bSaturate);
 
 private:
+    // The next bunch in sequence (or a partial piece); true when the channel was cleaned up.
+    bool ReceivedNextBunch(FIncomingBunch& Bunch, bool& bOutSkipAck);
+    // Hands a whole bunch to the subclass and cleans up on a closing bunch; true when cleaned up.
+    bool ReceivedSequencedBunch(FIncomingBunch& Bunch);
+    // Appends the unread payload of a partial piece to the bunch under assembly.
+    static void AppendRemainingBits(FIncomingBunch& Assembly, FIncomingBunch& Piece);
     // The heap record of a reliable bunch (its sequence given out here), or the bunch itself.
     FOutgoingBunch* PrepareReliableCopy(FOutgoingBunch* Bunch);
 };

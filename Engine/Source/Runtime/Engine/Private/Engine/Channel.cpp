@@ -220,22 +220,148 @@ void UChannel::BeginDestroy()
 
 void UChannel::ReceivedRawBunch(FIncomingBunch& Bunch, bool& bOutSkipAck)
 {
+    // GUID export bunches go to the package map first; the base map takes none.
+    if (Bunch.HasError())
+    {
+        return;
+    }
+    if (Bunch.bReliable && Bunch.ChSequence != Connection->InReliableSeq[Bunch.ChIndex] + 1)
+    {
+        // Early: queued in sequence order until the bunches before it have arrived.
+        FIncomingBunch** Link = &QueuedIn;
+        for (; *Link != nullptr; Link = &(*Link)->Next)
+        {
+            if ((*Link)->ChSequence == Bunch.ChSequence)
+            {
+                return;
+            }
+            if ((*Link)->ChSequence > Bunch.ChSequence)
+            {
+                break;
+            }
+        }
+        FIncomingBunch* Copy = new FIncomingBunch(Bunch);
+        Copy->Next = *Link;
+        *Link = Copy;
+        ++QueuedInCount;
+        if (QueuedInCount >= ReliableBufferLimit + 1)
+        {
+            Bunch.SetError();
+        }
+        return;
+    }
+
+    if (ReceivedNextBunch(Bunch, bOutSkipAck) || Bunch.HasError())
+    {
+        return;
+    }
+    while (QueuedIn != nullptr && Connection != nullptr &&
+           QueuedIn->ChSequence == Connection->InReliableSeq[QueuedIn->ChIndex] + 1)
+    {
+        FIncomingBunch* Head = QueuedIn;
+        QueuedIn = Head->Next;
+        --QueuedInCount;
+        bool bQueuedSkipAck = false;
+        const bool bCleanedUp = ReceivedNextBunch(*Head, bQueuedSkipAck);
+        delete Head;
+        if (bCleanedUp || Bunch.HasError())
+        {
+            return;
+        }
+    }
+}
+
+bool UChannel::ReceivedNextBunch(FIncomingBunch& Bunch, bool& bOutSkipAck)
+{
     if (Bunch.bReliable)
     {
         // The sequence counts as delivered even when the bunch is then dropped.
         Connection->InReliableSeq[Bunch.ChIndex] = Bunch.ChSequence;
     }
-    if (Bunch.bOpen)
+
+    FIncomingBunch* HandleBunch = &Bunch;
+    if (Bunch.bPartial)
     {
-        OpenPacketId = FPacketIdRange(Bunch.PacketId);
+        HandleBunch = nullptr;
+        if (Bunch.bPartialInitial)
+        {
+            if (PartialIn != nullptr && !PartialIn->bPartialFinal && PartialIn->bReliable)
+            {
+                // A reliable assembly is not replaced; the peer sends this packet again.
+                bOutSkipAck = true;
+                return false;
+            }
+            delete PartialIn;
+            PartialIn = new FIncomingBunch(FIncomingBunch::CopyHeader(Bunch));
+            if (!Bunch.bHasNetGUIDs)
+            {
+                AppendRemainingBits(*PartialIn, Bunch);
+            }
+        }
+        else
+        {
+            const bool bSequenceFits = PartialIn != nullptr &&
+                (PartialIn->bReliable ? Bunch.ChSequence == PartialIn->ChSequence + 1
+                                      : (Bunch.ChSequence == PartialIn->ChSequence + 1 || Bunch.ChSequence == PartialIn->ChSequence));
+            if (PartialIn != nullptr && !PartialIn->bPartialFinal && PartialIn->bReliable == Bunch.bReliable && bSequenceFits)
+            {
+                if (!Bunch.bHasNetGUIDs)
+                {
+                    AppendRemainingBits(*PartialIn, Bunch);
+                }
+                PartialIn->ChSequence = Bunch.ChSequence;
+                if (Bunch.bPartialFinal)
+                {
+                    PartialIn->bPartialFinal = 1;
+                    PartialIn->bClose = Bunch.bClose;
+                    PartialIn->bDormant = Bunch.bDormant;
+                    PartialIn->bHasMustBeMappedGUIDs = Bunch.bHasMustBeMappedGUIDs;
+                    HandleBunch = PartialIn;
+                }
+            }
+            else
+            {
+                bOutSkipAck = true;
+                if (PartialIn != nullptr && PartialIn->bReliable)
+                {
+                    return false;
+                }
+                delete PartialIn;
+                PartialIn = nullptr;
+            }
+        }
+        if (PartialIn != nullptr && PartialIn->GetNumBytes() > MaxPartialBunchBytes)
+        {
+            Bunch.SetError();
+            return false;
+        }
+        if (HandleBunch == nullptr)
+        {
+            return false;
+        }
+    }
+
+    if (HandleBunch->bOpen)
+    {
+        OpenPacketId = FPacketIdRange(HandleBunch->PacketId, Bunch.PacketId);
         OpenAcked = 1;
     }
     // A channel the peer opens handles nothing before its open bunch.
     if (!OpenedLocally && !OpenAcked && ChType != EChannelType::Voice)
     {
         bOutSkipAck = true;
-        return;
+        return false;
     }
+    const bool bCleanedUp = ReceivedSequencedBunch(*HandleBunch);
+    if (HandleBunch->HasError())
+    {
+        Bunch.SetError();
+    }
+    return bCleanedUp;
+}
+
+bool UChannel::ReceivedSequencedBunch(FIncomingBunch& Bunch)
+{
     if (!Closing)
     {
         ReceivedBunch(Bunch);
@@ -244,7 +370,23 @@ void UChannel::ReceivedRawBunch(FIncomingBunch& Bunch, bool& bOutSkipAck)
     {
         Dormant = Bunch.bDormant;
         ConditionalCleanUp(false);
+        return true;
     }
+    return false;
+}
+
+void UChannel::AppendRemainingBits(FIncomingBunch& Assembly, FIncomingBunch& Piece)
+{
+    // Every piece but the last is a whole number of bytes, so whole bytes concatenate exactly.
+    const int64 Bits = Piece.GetBitsLeft();
+    if (Bits <= 0)
+    {
+        return;
+    }
+    TArray<uint8> Bytes;
+    Bytes.AddZeroed(int32((Bits + 7) >> 3));
+    Piece.SerializeBits(Bytes.GetData(), Bits);
+    Assembly.AppendData(Bytes.GetData(), Bits);
 }
 
 void UChannel::ReleaseAcknowledged()
