@@ -137,7 +137,8 @@ struct FFuzzTargets
         Connection = NewObject<UPacketFuzzConnection>(GetTransientPackageObject());
         Connection->AddToRoot();
         Connection->InitWithoutSocket(Driver, USOCK_Ready, FURL(), 10000);
-        Driver->ClientConnections.Add(Connection);
+        // Kept out of the driver's client list, as a client past its login, so that bunches
+        // for new channels are taken too.
         Connection->NewChannel(EChannelType::Control, true, 0);
     }
 };

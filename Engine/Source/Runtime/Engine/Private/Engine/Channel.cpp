@@ -352,11 +352,19 @@ bool UChannel::ReceivedNextBunch(FIncomingBunch& Bunch, bool& bOutSkipAck)
         bOutSkipAck = true;
         return false;
     }
+    // An assembled bunch leaves PartialIn before it is handled: handling it may clean the
+    // channel up, which deletes what PartialIn holds.
+    FIncomingBunch* Assembled = HandleBunch == PartialIn ? PartialIn : nullptr;
+    if (Assembled != nullptr)
+    {
+        PartialIn = nullptr;
+    }
     const bool bCleanedUp = ReceivedSequencedBunch(*HandleBunch);
     if (HandleBunch->HasError())
     {
         Bunch.SetError();
     }
+    delete Assembled;
     return bCleanedUp;
 }
 

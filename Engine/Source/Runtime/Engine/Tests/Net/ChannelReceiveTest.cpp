@@ -138,3 +138,24 @@ TEST_F(NetPairTest, APeersChannelHandlesNothingBeforeItsOpen)
     EXPECT_TRUE(Channel->OpenAcked);
     EXPECT_EQ(Channel->OpenPacketId.First, 40);
 }
+
+TEST_F(NetPairTest, AnAssembledBunchThatClosesTheChannelCleansItUp)
+{
+    OpenControlChannels();
+    UNetTestChannel* Channel = static_cast<UNetTestChannel*>(Client->ChannelTable[0]);
+    for (int32 Sequence : {1, 2})
+    {
+        FIncomingBunch Bunch = MakeBunch(Client, Sequence, true, {0x33});
+        Bunch.bPartial = 1;
+        Bunch.bPartialInitial = Sequence == 1 ? 1 : 0;
+        Bunch.bPartialFinal = Sequence == 2 ? 1 : 0;
+        Bunch.bClose = Sequence == 2 ? 1 : 0;
+        bool bSkipAck = false;
+        Channel->ReceivedRawBunch(Bunch, bSkipAck);
+        EXPECT_FALSE(Bunch.HasError());
+    }
+    EXPECT_EQ(Channel->Received, (TArray<int32>{16}));
+    EXPECT_EQ(Client->ChannelTable[0], nullptr);
+    EXPECT_EQ(Channel->PartialIn, nullptr);
+    EXPECT_TRUE(Channel->IsPendingKill());
+}
