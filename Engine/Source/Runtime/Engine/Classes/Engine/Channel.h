@@ -2,8 +2,9 @@
 // So far the channel carries what the packet layer relies on: its open and close state, the
 // reliable bunches it sent and not yet released, the handling of acknowledgements and losses
 // of its packets, and the receiving side: reliable bunches delivered once and in order (early
-// ones queued), partial bunches reassembled. Merging, splitting and exports on the sending
-// side come with the channel work.
+// ones queued), partial bunches reassembled, and the sending side: merging small bunches of
+// one channel under one header, splitting large ones, the reliable window. Export bunches and
+// must-be-mapped GUIDs come from the package map with the channel work.
 #pragma once
 
 #include "CoreTypes.h"
@@ -107,6 +108,9 @@ private:
     bool ReceivedSequencedBunch(FIncomingBunch& Bunch);
     // Appends the unread payload of a partial piece to the bunch under assembly.
     static void AppendRemainingBits(FIncomingBunch& Assembly, FIncomingBunch& Piece);
-    // The heap record of a reliable bunch (its sequence given out here), or the bunch itself.
-    FOutgoingBunch* PrepareReliableCopy(FOutgoingBunch* Bunch);
+    // The record a bunch is written as: an unreliable bunch itself; a reliable one's heap copy
+    // in UnackedOut (with a new sequence), or RecordToReuse refilled when merging.
+    FOutgoingBunch* PrepareReliableCopy(FOutgoingBunch* Bunch, FOutgoingBunch* RecordToReuse);
+    // Clears the connection's merge record when it is Record, which is about to be freed.
+    void ForgetLastOutRecord(const FOutgoingBunch* Record);
 };

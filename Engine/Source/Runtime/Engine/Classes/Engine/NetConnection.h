@@ -98,6 +98,8 @@ public:
     // A bunch was written: flush at the end of the tick.
     bool FlushSoon = false;
     FOutgoingBunch LastOutBunch;
+    // The channel's retained copy of the last bunch written when it was reliable, else null.
+    FOutgoingBunch* LastOutRecord = nullptr;
 
     // Lag statistics (seconds).
     float LagSum = 9999.f;

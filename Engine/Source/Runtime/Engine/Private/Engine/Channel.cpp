@@ -4,6 +4,8 @@
 #include "Engine/NetDriver.h"
 #include "Misc/FatalError.h"
 #include "Net/DataBunch.h"
+#include "Internationalization/Text.h"
+#include "Net/NetControlMessage.h"
 #include "Net/NetLog.h"
 #include "UObject/ReflectionTraits.h"
 
@@ -95,61 +97,187 @@ void UChannel::PrependMustBeMappedGuids(FOutgoingBunch*)
 {
 }
 
-FPacketIdRange UChannel::SendBunch(FOutgoingBunch* Bunch, bool)
+FPacketIdRange UChannel::SendBunch(FOutgoingBunch* Bunch, bool bMerge)
 {
-    if (Connection == nullptr)
+    if (Connection == nullptr || Connection->Driver == nullptr)
     {
         return FPacketIdRange();
     }
+    // The largest bunch that goes into one packet unsplit, and the size of every partial piece
+    // but the last (whole bytes, so the receiver concatenates them exactly).
+    const int64 MaxSingleBunchBits = int64(Connection->MaxPacket) * 8 - MaxBunchHeaderBits;
+    const int64 PartialBunchBits = (MaxSingleBunchBits / 8) * 8;
+
     if (OpenedLocally && OpenPacketId.First == -1)
     {
         Bunch->bOpen = 1;
         bTemporaryOpen = Bunch->bReliable ? 0 : 1;
     }
-    if (Bunch->bReliable && NumOutRec + 1 >= ReliableBufferLimit + 1 + (Bunch->bClose ? 1 : 0))
+
+    TArray<FOutgoingBunch*> OutgoingBunches;
+    AppendExportBunches(OutgoingBunches);
+    if (OutgoingBunches.Num() > 0)
+    {
+        bMerge = false;
+    }
+    if (Connection->Driver->IsServer())
+    {
+        PrependMustBeMappedGuids(Bunch);
+        if (Bunch->bHasMustBeMappedGUIDs)
+        {
+            bMerge = false;
+        }
+    }
+
+    // Merging: a bunch of the same channel right after the last one written joins it under one
+    // header; the packet is rewound and the merged bunch written again.
+    FOutgoingBunch* OutBunch = Bunch;
+    FOutgoingBunch* RecordToReuse = nullptr;
+    FOutgoingBunch& LastOut = Connection->LastOutBunch;
+    if (bMerge && LastOut.ChIndex == Bunch->ChIndex && Connection->MergeAllowed && Connection->LastBunchEnd.GetNumBits() != 0 &&
+        Connection->LastBunchEnd.GetNumBits() == Connection->SendWriter.GetNumBits() &&
+        LastOut.GetNumBits() + Bunch->GetNumBits() <= MaxSingleBunchBits)
+    {
+        LastOut.SerializeBits(Bunch->GetData(), Bunch->GetNumBits());
+        LastOut.bReliable |= Bunch->bReliable;
+        LastOut.bOpen |= Bunch->bOpen;
+        LastOut.bClose |= Bunch->bClose;
+        RecordToReuse = Connection->LastOutRecord;
+        Connection->LastBunchStart.Rollback(Connection->SendWriter);
+        Connection->Driver->BunchesOut -= 1;
+        OutBunch = &LastOut;
+    }
+
+    if (OutBunch->GetNumBits() > MaxSingleBunchBits)
+    {
+        FBitReader Payload(OutBunch->GetData(), OutBunch->GetNumBits());
+        TArray<uint8> PieceBits;
+        while (Payload.GetBitsLeft() > 0)
+        {
+            const int64 Bits = Payload.GetBitsLeft() > PartialBunchBits ? PartialBunchBits : Payload.GetBitsLeft();
+            PieceBits.SetNumZeroed(int32((Bits + 7) >> 3));
+            Payload.SerializeBits(PieceBits.GetData(), Bits);
+            FOutgoingBunch* Piece = new FOutgoingBunch(this, false);
+            // The reliable window is checked below for all pieces together.
+            Piece->ClearError();
+            Piece->SerializeBits(PieceBits.GetData(), Bits);
+            OutgoingBunches.Add(Piece);
+        }
+        bMerge = false;
+    }
+    else
+    {
+        OutgoingBunches.Add(OutBunch);
+    }
+
+    auto DeleteOwnBunches = [&]() {
+        for (FOutgoingBunch* Created : OutgoingBunches)
+        {
+            if (Created != Bunch && Created != &LastOut)
+            {
+                delete Created;
+            }
+        }
+    };
+
+    if (OutBunch->bReliable && NumOutRec + OutgoingBunches.Num() >= ReliableBufferLimit + 1 + (OutBunch->bClose ? 1 : 0))
     {
         VT_LOG(LogNet, Warning, TEXT("Closing connection %s: outgoing reliable buffer overflow on channel %d"),
             *Connection->Describe(), ChIndex);
-        Connection->Close();
+        UNetConnection* Owner = Connection;
+        SendFailureControlMessage(Owner, FText::CreateLocalizedText(TEXT("Outgoing reliable buffer overflow"),
+            TEXT("NetworkErrors"), TEXT("ClientReliableBufferOverflow")).ToString());
+        Owner->FlushPacket(true);
+        Owner->Close();
+        DeleteOwnBunches();
         return FPacketIdRange();
     }
 
-    FOutgoingBunch* ToWrite = PrepareReliableCopy(Bunch);
-    ToWrite->bAcked = false;
-    const int32 PacketId = Connection->SendRawBunch(*ToWrite, true);
-    if (OpenedLocally && OpenPacketId.First == -1)
+    FPacketIdRange Range;
+    const int32 NumBunches = OutgoingBunches.Num();
+    for (int32 Index = 0; Index < NumBunches && Connection != nullptr; ++Index)
     {
-        OpenPacketId = FPacketIdRange(PacketId);
+        FOutgoingBunch* NextBunch = OutgoingBunches[Index];
+        NextBunch->bReliable = OutBunch->bReliable;
+        NextBunch->bOpen = OutBunch->bOpen;
+        NextBunch->bClose = OutBunch->bClose;
+        NextBunch->bDormant = OutBunch->bDormant;
+        NextBunch->ChIndex = OutBunch->ChIndex;
+        NextBunch->ChType = OutBunch->ChType;
+        if (!NextBunch->bHasNetGUIDs)
+        {
+            NextBunch->bHasMustBeMappedGUIDs |= OutBunch->bHasMustBeMappedGUIDs;
+        }
+        if (NumBunches > 1)
+        {
+            NextBunch->bPartial = 1;
+            NextBunch->bPartialInitial = Index == 0 ? 1 : 0;
+            NextBunch->bPartialFinal = Index == NumBunches - 1 ? 1 : 0;
+            NextBunch->bOpen &= Index == 0 ? 1 : 0;
+            NextBunch->bClose &= Index == NumBunches - 1 ? 1 : 0;
+        }
+
+        FOutgoingBunch* ThisOutBunch = PrepareReliableCopy(NextBunch, RecordToReuse);
+        ThisOutBunch->bAcked = false;
+        const int32 PacketId = Connection->SendRawBunch(*ThisOutBunch, bMerge);
+        if (Index == 0)
+        {
+            Range.First = PacketId;
+        }
+        Range.Last = PacketId;
+        if (OpenedLocally && OpenPacketId.First == -1)
+        {
+            OpenPacketId = FPacketIdRange(PacketId);
+        }
+        if (ThisOutBunch->bClose)
+        {
+            MarkClosing();
+        }
+        if (ThisOutBunch != &Connection->LastOutBunch)
+        {
+            Connection->LastOutBunch = *ThisOutBunch;
+        }
+        Connection->LastBunchEnd = Connection->SendWriter;
     }
-    if (ToWrite->bClose)
+    if (OutBunch->bOpen)
     {
-        MarkClosing();
+        OpenPacketId = Range;
     }
-    Connection->LastOutBunch = *ToWrite;
-    Connection->LastBunchEnd = Connection->SendWriter;
-    if (Bunch->bOpen)
-    {
-        OpenPacketId = FPacketIdRange(PacketId);
-    }
-    return FPacketIdRange(PacketId);
+    DeleteOwnBunches();
+    return Range;
 }
 
-FOutgoingBunch* UChannel::PrepareReliableCopy(FOutgoingBunch* Bunch)
+FOutgoingBunch* UChannel::PrepareReliableCopy(FOutgoingBunch* Bunch, FOutgoingBunch* RecordToReuse)
 {
     if (!Bunch->bReliable)
     {
+        Connection->LastOutRecord = nullptr;
         return Bunch;
     }
-    Bunch->ChSequence = ++Connection->OutReliableSeq[ChIndex];
-    ++NumOutRec;
-    FOutgoingBunch* Record = new FOutgoingBunch(*Bunch);
-    Record->Next = nullptr;
-    FOutgoingBunch** Tail = &UnackedOut;
-    while (*Tail != nullptr)
+    FOutgoingBunch* Record = RecordToReuse;
+    if (Record != nullptr)
     {
-        Tail = &(*Tail)->Next;
+        // The merged record keeps its place in the list and its sequence.
+        FOutgoingBunch* Next = Record->Next;
+        const int32 Sequence = Record->ChSequence;
+        *Record = *Bunch;
+        Record->Next = Next;
+        Record->ChSequence = Sequence;
     }
-    *Tail = Record;
+    else
+    {
+        Bunch->ChSequence = ++Connection->OutReliableSeq[ChIndex];
+        ++NumOutRec;
+        Record = new FOutgoingBunch(*Bunch);
+        Record->Next = nullptr;
+        FOutgoingBunch** Tail = &UnackedOut;
+        while (*Tail != nullptr)
+        {
+            Tail = &(*Tail)->Next;
+        }
+        *Tail = Record;
+    }
+    Connection->LastOutRecord = Record;
     return Record;
 }
 
@@ -183,8 +311,14 @@ bool UChannel::CleanUp(bool)
     while (UnackedOut != nullptr)
     {
         FOutgoingBunch* Next = UnackedOut->Next;
+        ForgetLastOutRecord(UnackedOut);
         delete UnackedOut;
         UnackedOut = Next;
+    }
+    if (Connection->LastOutBunch.ChIndex == ChIndex)
+    {
+        // A later channel on this index must not merge into this one's last bunch.
+        Connection->MergeAllowed = false;
     }
     NumOutRec = 0;
     while (QueuedIn != nullptr)
@@ -425,6 +559,7 @@ void UChannel::ReleaseAcknowledged()
         }
         bReleasedClose = bReleasedClose || Head->bClose;
         UnackedOut = Head->Next;
+        ForgetLastOutRecord(Head);
         delete Head;
         --NumOutRec;
     }
@@ -439,6 +574,15 @@ void UChannel::ConditionalCleanUp(bool bForDestroy)
     if (!IsPendingKill() && CleanUp(bForDestroy))
     {
         MarkPendingKill();
+    }
+}
+
+void UChannel::ForgetLastOutRecord(const FOutgoingBunch* Record)
+{
+    if (Connection != nullptr && Connection->LastOutRecord == Record)
+    {
+        Connection->LastOutRecord = nullptr;
+        Connection->MergeAllowed = false;
     }
 }
 

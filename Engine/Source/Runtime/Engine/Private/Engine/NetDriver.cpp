@@ -49,25 +49,6 @@ namespace
     {
         VT_FATAL_ERROR(TEXT("Pure virtual not implemented (%s)"), Name);
     }
-
-    // A Failure control message: the message number, then the text.
-    void SendFailureMessage(UNetConnection* Connection, const FString& Text)
-    {
-        UChannel* Control = Connection->ChannelTable[0];
-        if (Control == nullptr || Control->Closing)
-        {
-            return;
-        }
-        FControlBunch Bunch(Control);
-        uint8 MessageType = EControlMessage::Failure;
-        FString Payload = Text;
-        Bunch << MessageType;
-        Bunch << Payload;
-        if (!Bunch.HasError())
-        {
-            Control->SendBunch(&Bunch, true);
-        }
-    }
 }
 
 UNetDriver::UNetDriver(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer)
@@ -121,7 +102,7 @@ void UNetDriver::Shutdown()
             .ToString();
     for (int32 Index = 0; Index < ClientConnections.Num(); ++Index)
     {
-        SendFailureMessage(ClientConnections[Index], HostClosed);
+        SendFailureControlMessage(ClientConnections[Index], HostClosed);
         ClientConnections[Index]->FlushPacket(true);
     }
     for (int32 Index = ClientConnections.Num() - 1; Index >= 0; --Index)
