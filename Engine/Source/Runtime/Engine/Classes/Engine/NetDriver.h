@@ -188,6 +188,9 @@ public:
     virtual void LowLevelDestroy();
     ENetMode GetNetMode() const;
 
+    // The changed-property tracker shared by every connection for Object, made from its
+    // class's layout on first request.
+    TSharedPtr<FRepChangeTracker> FindOrCreatePropertyTracker(UObject* Object);
     TSharedPtr<FRepLayout> FindOrCreateClassLayout(UClass* Class);
     TSharedPtr<FRepLayout> FindOrCreateFunctionLayout(UFunction* Function);
 

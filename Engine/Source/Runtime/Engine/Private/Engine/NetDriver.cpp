@@ -318,6 +318,19 @@ void UNetDriver::FinishDestroy()
     Super::FinishDestroy();
 }
 
+TSharedPtr<FRepChangeTracker> UNetDriver::FindOrCreatePropertyTracker(UObject* Object)
+{
+    const TWeakObjectPtr<UObject> Key(Object);
+    if (TSharedPtr<FRepChangeTracker>* Found = PropertyTrackers.Find(Key))
+    {
+        return *Found;
+    }
+    TSharedPtr<FRepChangeTracker> Tracker = MakeShared<FRepChangeTracker>();
+    FindOrCreateClassLayout(Object->GetClass())->InitChangeTracker(*Tracker);
+    PropertyTrackers.Add(Key, Tracker);
+    return Tracker;
+}
+
 TSharedPtr<FRepLayout> UNetDriver::FindOrCreateClassLayout(UClass* Class)
 {
     const TWeakObjectPtr<UObject> Key(Class);

@@ -1,6 +1,8 @@
 #include "Net/NetTestSupport.h"
 
 #include "Engine/World.h"
+#include "Net/RepLayout.h"
+#include "RepTestSupport.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -91,4 +93,21 @@ TEST_F(NetPairTest, PureDriverOperationsAreFatal)
         "Pure virtual not implemented \\(UNetDriver::InitConnect\\)");
     EXPECT_EXIT(ServerDriver->LowLevelGetNetworkNumber(), testing::ExitedWithCode(3),
         "Pure virtual not implemented \\(UNetDriver::LowLevelGetNetworkNumber\\)");
+}
+
+TEST_F(NetPairTest, LayoutsAndTrackersAreMadeOnceAndShared)
+{
+    EnsureRepTestTypes();
+    URepTestObject* Object = NewObject<URepTestObject>(GetTransientPackageObject(), URepTestObject::StaticClass());
+    const TSharedPtr<FRepLayout> Layout = ServerDriver->FindOrCreateClassLayout(URepTestObject::StaticClass());
+    EXPECT_EQ(ServerDriver->FindOrCreateClassLayout(URepTestObject::StaticClass()).Get(), Layout.Get());
+    EXPECT_GT(Layout->Parents.Num(), 0);
+
+    const TSharedPtr<FRepChangeTracker> Tracker = ServerDriver->FindOrCreatePropertyTracker(Object);
+    EXPECT_EQ(Tracker->Parents.Num(), Layout->Parents.Num());
+    EXPECT_EQ(ServerDriver->FindOrCreatePropertyTracker(Object).Get(), Tracker.Get());
+    EXPECT_EQ(ServerDriver->RepLayouts.Num(), 1);
+
+    ServerDriver->ResetWorldState();
+    EXPECT_EQ(ServerDriver->DestroyedStartupActors.Num(), 0);
 }
