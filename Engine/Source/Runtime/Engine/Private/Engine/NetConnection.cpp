@@ -13,6 +13,7 @@
 #include "UObject/UObjectGlobals.h"
 
 #include <cmath>
+#include <utility>
 
 VT_IMPLEMENT_CLASS(UNetConnection, UObject,
     VT_PROPERTY(Driver, 0)
@@ -503,12 +504,14 @@ void UNetConnection::WriteAck(int32 AckPacketId, bool bFirstTime, bool bHavePing
 
 void UNetConnection::RepeatAcks()
 {
-    // WriteAck does not touch AcksToRepeat when it is not a first-time ack.
-    for (int32 Index = 0; Index < AcksToRepeat.Num(); ++Index)
-    {
-        WriteAck(AcksToRepeat[Index], false, false, 0);
-    }
+    // A flush while they are written adds that packet's first-time acks to the list again;
+    // those are for the next time.
+    TArray<int32> Repeating = std::move(AcksToRepeat);
     AcksToRepeat.Empty(AckListSlack);
+    for (int32 Index = 0; Index < Repeating.Num(); ++Index)
+    {
+        WriteAck(Repeating[Index], false, false, 0);
+    }
 }
 
 int32 UNetConnection::WriteBitsToSendBuffer(const uint8* Bits1, int32 SizeInBits1, const uint8* Bits2, int32 SizeInBits2)
