@@ -225,12 +225,10 @@ bool UNetConnection::ReceivedAckItem(FBitReader& Reader)
     }
     LastAckReceiveTime = float(Driver->Time);
 
-    bool bHasServerPingCheck = false;
-    uint32 ServerPingCheck = 0;
     if (Driver->IsServer() && (AckPacketId & 15) == 0)
     {
-        bHasServerPingCheck = Reader.TakeBit() != 0;
-        if (bHasServerPingCheck)
+        uint32 ServerPingCheck = 0;
+        if (Reader.TakeBit() != 0)
         {
             Reader.Serialize(&ServerPingCheck, sizeof(ServerPingCheck));
         }
@@ -241,7 +239,6 @@ bool UNetConnection::ReceivedAckItem(FBitReader& Reader)
         }
     }
 
-    const bool bLate = AckPacketId < OutAckPacketId;
     if (AckPacketId > OutAckPacketId)
     {
         for (int32 NakPacketId = OutAckPacketId + 1; NakPacketId < AckPacketId; ++NakPacketId)
@@ -263,11 +260,9 @@ bool UNetConnection::ReceivedAckItem(FBitReader& Reader)
         const float LagSample = float(Driver->Time - LagSendTimes[LagSlot] - TickFrameTime * 0.5);
         LagSamples += 1;
         LagSum += LagSample;
-        // The sample reaches the player state's ping once player controllers replicate: on a
-        // server only when the ping check matched, on a client unless the ack was late.
-        (void)bLate;
-        (void)bHasServerPingCheck;
-        (void)ServerPingCheck;
+        // The sample goes on to the player state's ping (a server's only when the ping check
+        // matched, a client's unless the ack was late) once connections own replicated player
+        // controllers.
     }
 
     if (PackageMap != nullptr)
