@@ -19,6 +19,7 @@ class UWorldContextTestNetDriver : public UNetDriver
 public:
     explicit UWorldContextTestNetDriver(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 
+    bool IsAvailable() const override { return true; }
     void Shutdown() override { bShutDown = true; }
     bool bShutDown = false;
 };

@@ -1,17 +1,211 @@
 // One end of a network link: on a server one per client, on a client the one to the server.
-// Only what actors ask of their connection is here; the packet layer comes with networking.
+//
+// The connection is the packet layer. Outgoing, channels hand it bunches (SendRawBunch) and
+// acknowledgements are added as small items (WriteAck); both are appended to the packet being
+// built in SendWriter, which is terminated and handed to the transport (LowLevelSend) when it
+// is full, at the end of a tick with something written, or as a keep-alive. Incoming, the
+// transport hands it datagrams (ReceivedRawPacket); their packets are parsed item by item,
+// acknowledgements release or resend what the channels sent, and bunches go to their channels.
+//
+// Wire format of a packet, least significant bit first: the packet id (14 bits), then items
+// until the stream ends, each starting with an IsAck bit; the datagram ends with a 1 bit and
+// 0 bits up to the byte boundary. Everything read from a peer is checked: a malformed datagram,
+// packet or bunch closes the connection with one log line naming it and the reason.
 #pragma once
 
+#include "CoreTypes.h"
+#include "Containers/Array.h"
+#include "Containers/String.h"
+#include "Engine/EngineBaseTypes.h"
 #include "Engine/Player.h"
+#include "Net/DataBunch.h"
+#include "Serialization/BitReader.h"
+#include "Serialization/BitWriter.h"
 
+class FSocket;
+class UChannel;
 class UNetDriver;
+class UPackageMap;
+
+// Packet ids travel modulo this (14 bits) and are widened against the last one seen.
+constexpr int32 MaxPacketId = 16384;
+// Channel indices of a connection.
+constexpr int32 MaxChannels = 10240;
+// Reliable sequences travel modulo this (10 bits).
+constexpr int32 MaxChSequence = 1024;
+// Send times kept for lag measurement, by packet id modulo this.
+constexpr int32 LagProbeSlots = 256;
+// One ping check value per 16 packet ids.
+constexpr int32 PingCheckSlots = MaxPacketId / 16;
+
+// Widens a received id of a Range-modulo counter to the value nearest Last: the result lies in
+// [Last - Range / 2, Last + Range / 2 - 1].
+inline int32 BestSignedDifference(int32 Value, int32 Reference, int32 Range)
+{
+    return ((Value - Reference + Range / 2) & (Range - 1)) - Range / 2;
+}
+inline int32 MakeRelative(int32 Value, int32 Reference, int32 Range)
+{
+    return Reference + BestSignedDifference(Value, Reference, Range);
+}
+
+enum EConnectionState : int32
+{
+    USOCK_Unset = 0,
+    USOCK_Closed = 1,
+    USOCK_Connecting = 2,
+    USOCK_Ready = 3,
+};
 
 class UNetConnection : public UPlayer
 {
     VT_DECLARE_CLASS(UNetConnection, UPlayer, CLASS_Abstract | CLASS_Transient | CLASS_Config, 0, "/Script/Engine", "Engine")
 public:
-    explicit UNetConnection(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    explicit UNetConnection(const FObjectInitializer& ObjectInitializer);
 
     // Owning driver; null after clean-up.
     UNetDriver* Driver = nullptr;
+    UPackageMap* PackageMap = nullptr;
+    // Open channels in order of creation.
+    TArray<UChannel*> OpenChannels;
+    // Largest packet in bytes; the send writer holds MaxPacket * 8 bits.
+    int32 MaxPacket = 0;
+    // The connection acknowledges its own packets: no acks travel.
+    bool InternalAck = false;
+    FURL URL;
+    int32 State = USOCK_Unset;
+    // Bytes added to every packet's size in the byte counters (the transport's header).
+    int32 PacketHeaderOverhead = 0;
+    // Multi-byte values in this connection's bunches are byte-swapped.
+    bool bNeedsByteSwapping = false;
+
+    // Driver times.
+    double LastReceiveTime = 0.0;
+    double LastPacketSendTime = 0.0;
+    double LastConnTickTime = 0.0;
+    // Bandwidth balance in bytes: sending raises it, each tick lowers it by the allowance.
+    int32 QueuedSendBytes = 0;
+    float LastAckReceiveTime = 0.f;
+    float ConnectStartTime = 0.f;
+    // Start of the current statistics period.
+    double StatsStartTime = 0.0;
+
+    // Around the last bunch written into SendWriter, for merging.
+    FBitWriterSavepoint LastBunchStart;
+    FBitWriterSavepoint LastBunchEnd;
+    // The last bunch written may be merged with the next one.
+    bool MergeAllowed = false;
+    // A bunch was written: flush at the end of the tick.
+    bool FlushSoon = false;
+    FOutgoingBunch LastOutBunch;
+    // The channel's retained copy of the last bunch written when it was reliable, else null.
+    FOutgoingBunch* LastOutRecord = nullptr;
+
+    // Lag statistics (seconds).
+    float LagSum = 9999.f;
+    int32 LagSamples = 0;
+    // Real-time tick measurement (platform seconds).
+    double LastTickRealTime = 0.0;
+    double TickFrameTime = 0.0;
+
+    // Statistics of the current period.
+    int32 BytesIn = 0;
+    int32 BytesOut = 0;
+    int32 PacketsLostIn = 0;
+    int32 PacketsLostOut = 0;
+
+    // The packet being built.
+    FBitWriter SendWriter;
+    // Per sent packet, at slot id mod 256: its id and the driver time it was sent.
+    double LagSendTimes[LagProbeSlots];
+    int32 LagPacketIds[LagProbeSlots];
+    // Highest packet id received, id of the packet being built, highest ack id received.
+    int32 LastInPacketId = -1;
+    int32 NextOutPacketId = 0;
+    int32 OutAckPacketId = -1;
+    uint32 PingCheckValues[PingCheckSlots];
+    float LastPingCheckTime = 0.f;
+    int32 LastPingCheckPacketId = -1;
+
+    // Channel by index; null when free.
+    UChannel* ChannelTable[MaxChannels];
+    // Per channel index: last reliable sequence sent, last received, and the oldest one the
+    // last channel on that index left unacknowledged.
+    int32 OutReliableSeq[MaxChannels];
+    int32 InReliableSeq[MaxChannels];
+    int32 PendingReliableSeq[MaxChannels];
+
+    // Packet ids acknowledged in the packet being built, and those to acknowledge once more.
+    TArray<int32> AcksThisPacket;
+    TArray<int32> AcksToRepeat;
+
+    // ---- virtual operations, in their fixed order ----
+
+    virtual FString LowLevelGetRemoteAddress(bool bAppendPort = false);
+    virtual FString LowLevelDescribe();
+    // Hands one datagram to the transport.
+    virtual void LowLevelSend(void* Data, int32 Count);
+    // Stops the program when SendWriter is in error.
+    virtual void ValidateSendBuffer();
+    // Prepares SendWriter for the next packet.
+    virtual void ResetSendBuffer();
+    virtual void CheckValid();
+    // Writes one acknowledgement into the packet being built.
+    virtual void WriteAck(int32 AckPacketId, bool bFirstTime = false, bool bHavePingAck = false, uint32 PingAckValue = 0);
+    // Terminates and sends the packet being built, or a keep-alive when one is due.
+    virtual void FlushPacket(bool bIgnoreSimulation = false);
+    virtual void Tick();
+    // Whether bandwidth allows sending now; bSaturate spends the banked allowance.
+    virtual bool CanSendMore(bool bSaturate = false);
+    virtual int32 RemoteAddressAsInt() { return 0; }
+    virtual int32 RemotePort() { return 0; }
+    virtual void Cleanup();
+    virtual void InitBase(UNetDriver* InDriver, FSocket* InSocket, const FURL& InURL, int32 InState,
+                          int32 InMaxPacket = 0, int32 InPacketOverhead = 0);
+    virtual void InitWithoutSocket(UNetDriver* InDriver, int32 InState, const FURL& InURL, int32 InConnectionSpeed = 0);
+    // One received datagram.
+    virtual void ReceivedRawPacket(void* Data, int32 Count);
+
+    void FinishDestroy() override;
+
+    // ---- packet layer ----
+
+    // Bits of the packet a datagram carries (its termination bit and the padding above it
+    // dropped); -1 for an empty datagram or one whose last byte is 0.
+    static int64 CountPacketBits(const uint8* Data, int32 Count);
+    // One packet (the datagram without its termination bits).
+    void ReceivedPacket(FBitReader& Reader);
+    // Appends two bit runs (either may be empty) to the packet being built, flushing first
+    // when they do not fit; returns the packet id they went into.
+    int32 WriteBitsToSendBuffer(const uint8* Bits1, int32 SizeInBits1, const uint8* Bits2 = nullptr, int32 SizeInBits2 = 0);
+    // Writes a bunch's header and payload; returns its packet id (also stored in the bunch).
+    int32 SendRawBunch(FOutgoingBunch& Bunch, bool bAllowMerge);
+    // Writes the acks of AcksToRepeat once more and empties the list.
+    void RepeatAcks();
+    // A packet the peer did not get: the package map and the channels are told.
+    void ReceivedNak(int32 NakPacketId);
+    // The value both ends derive from the first 32-bit payload of packets whose id is a
+    // multiple of 16, so a client cannot report pings for packets it did not receive.
+    static uint32 ComputePingCheckValue(const uint8* Data, int32 NumBits, int32 PacketId);
+
+    // ---- connection ----
+
+    // Creates a channel of a registered type at Index, or at the first free index when Index
+    // is -1 (from 0 for the control type, else from 1); null when none is free.
+    UChannel* NewChannel(int32 ChType, bool bOpenedLocally, int32 ChIndex = -1);
+    // Closes the control channel, marks the connection closed and flushes.
+    void Close();
+    // The connection's name and remote address, for log lines.
+    FString Describe();
+
+private:
+    // CurrentNetSpeed from the configured LAN or internet speed, as URL asks.
+    void ApplyConfiguredNetSpeed();
+    // Closes the connection after malformed input from the peer, with one log line.
+    void CloseAfterMalformedInput(const FString& Reason);
+    // Parses one bunch item; false when the connection was closed and parsing must stop.
+    bool ReceivedBunchItem(FBitReader& Reader, int32 PacketId, bool bPingCheckCandidate, bool& bHasPingCheck,
+                           uint32& PingCheckValue, bool& bSkipAck);
+    // Parses one ack item; false when the connection was closed and parsing must stop.
+    bool ReceivedAckItem(FBitReader& Reader);
 };

@@ -1,106 +1,218 @@
-// The network driver of a world: carries one world's connections. The engine creates,
-// finds and destroys drivers by name for each world context; the drivers' own traffic
-// comes with networking.
+// The network driver of a world: owns the connections of one network game (on a server the
+// client connections, on a client the one to the server), receives at the start of every
+// world tick and flushes at its end, and keeps the caches its connections share. The engine
+// creates, finds and destroys drivers by name for each world context; the socket work is the
+// IP driver's, which derives from this one.
 #pragma once
 
+#include "Containers/Array.h"
+#include "Containers/Map.h"
+#include "Containers/String.h"
+#include "Engine/EngineBaseTypes.h"
+#include "Math/Vector.h"
+#include "Templates/SharedPointer.h"
+#include "UObject/ClassFlags.h"
+#include "UObject/CoreNet.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
-#include "UObject/ClassFlags.h"
+#include "UObject/WeakObjectPtrTemplates.h"
 
-#include "Engine/EngineBaseTypes.h"
-
-class UWorld;
-class UNetConnection;
-class UChannel;
-class FInBunch;
-struct FURL;
-
-// Whether a world takes a new incoming connection.
-enum class EConnectionAcceptance : uint8
-{
-    Refuse = 0,
-    Accept = 1,
-    Ignore = 2,
-};
-
-// What a net driver asks of the world it serves. The base answers as a world that takes no
-// traffic: it refuses connections and channels and ignores control messages.
-class FNetworkNotify
-{
-public:
-    virtual ~FNetworkNotify() = default;
-    virtual EConnectionAcceptance NotifyAcceptingConnection() { return EConnectionAcceptance::Refuse; }
-    virtual void NotifyAcceptedConnection(UNetConnection* Connection) { (void)Connection; }
-    virtual bool NotifyAcceptingChannel(UChannel* Channel) { (void)Channel; return false; }
-    virtual void NotifyControlMessage(UNetConnection* Connection, uint8 MessageType, FInBunch& Bunch)
-    {
-        (void)Connection;
-        (void)MessageType;
-        (void)Bunch;
-    }
-};
-// Remote calls of actors and their sub-objects.
 class AActor;
 class FFrame;
-class UFunction;
+class FNetFieldTableRegistry;
+class FNetworkNotify;
+class FRepLayout;
+class FSocket;
+class ISocketSubsystem;
+class UNetConnection;
+class UProperty;
+class UWorld;
 struct FOutParamRecord;
+struct FRepChangeTracker;
+
+// Network GUIDs as map keys.
+inline uint32 GetTypeHash(const FNetworkGUID& Guid)
+{
+    return Guid.Value;
+}
+
+// What standby detection reports.
+enum EStandbyType : uint8
+{
+    STDBY_Rx = 0,
+    STDBY_Tx = 1,
+    STDBY_BadPing = 2,
+};
+
+// What a server remembers of a destroyed startup actor, to tell clients that join later.
+struct FActorDestructionInfo
+{
+    TWeakObjectPtr<UObject> Level;
+    FVector DestroyedPosition = FVector(0.f, 0.f, 0.f);
+    FNetworkGUID NetGUID;
+    FString PathName;
+    // The package of a streaming level; none for the persistent level.
+    FName StreamingLevelName;
+};
 
 class UNetDriver : public UObject
 {
     VT_DECLARE_CLASS(UNetDriver, UObject, CLASS_Abstract | CLASS_Config | CLASS_Transient, 0, "/Script/Engine", "Engine")
 public:
-    explicit UNetDriver(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    explicit UNetDriver(const FObjectInitializer& ObjectInitializer);
 
-    // The name under which the engine keeps this driver ("GameNetDriver", "PendingNetDriver").
+    // Config: path of the connection class to load.
+    FString NetConnectionClassName;
+    int32 MaxDownloadSize = 0;
+    bool bClampListenServerTickRate = false;
+    int32 NetServerMaxTickRate = 0;
+    int32 MaxInternetClientRate = 10000;
+    // Upper bound (bytes per second) of the net speed a client may ask for.
+    int32 MaxClientRate = 15000;
+    float ServerTravelPause = 0.f;
+    // Age given to an actor without a channel when its priority is computed.
+    float SpawnPrioritySeconds = 0.f;
+    // Seconds an actor channel stays open after its actor stopped being relevant.
+    float RelevantTimeout = 0.f;
+    // Seconds of silence after which a connection sends an empty packet.
+    float KeepAliveTime = 0.f;
+    // Time-out while connecting, and afterwards unless the controller asks for the short one.
+    float InitialConnectTimeout = 0.f;
+    float ConnectionTimeout = 0.f;
+
+    // The connection to the server; null on a server.
+    UNetConnection* ServerConnection = nullptr;
+    // A server's client connections, in order of acceptance.
+    TArray<UNetConnection*> ClientConnections;
+    UWorld* World = nullptr;
+    UClass* NetConnectionClass = nullptr;
+    // The actor properties "Role" and "RemoteRole".
+    UProperty* RoleProperty = nullptr;
+    UProperty* RemoteRoleProperty = nullptr;
+    // Which actors this driver replicates (an actor's NetDriverName must match); also the name
+    // under which the engine keeps the driver.
     FName NetDriverName;
+    // Seconds of network time, advanced by DispatchIncoming.
+    float Time = 0.f;
+
+    // Network field indices of every class, shared by the connections.
+    TSharedPtr<FNetFieldTableRegistry> ClassNetCaches;
+    // Accepts connections and channels and receives control messages (the world).
+    FNetworkNotify* NotifyTarget = nullptr;
+
+    // Traffic counters; the packet layer adds to them and nothing resets them.
+    uint32 BytesIn = 0;
+    uint32 BytesOut = 0;
+    uint32 GuidBytesOut = 0;
+    uint32 GuidBytesIn = 0;
+    uint32 PacketsIn = 0;
+    uint32 PacketsOut = 0;
+    uint32 BunchesIn = 0;
+    uint32 BunchesOut = 0;
+    uint32 PacketsLostIn = 0;
+    uint32 PacketsLostOut = 0;
+    uint32 PacketsOutOfOrderIn = 0;
+    uint32 SpareCounter = 0;
+
+    // Standby detection of a server; all zero (off) until set.
+    bool StandbyCheckEnabled = false;
+    bool StandbyTriggered = false;
+    float StandbyRxTime = 0.f;
+    float StandbyTxTime = 0.f;
+    int32 StandbyBadPing = 0;
+    float StandbyRxPercent = 0.f;
+    float StandbyTxPercent = 0.f;
+    float StandbyBadPingPercent = 0.f;
+    float StandbyJoinWait = 0.f;
+
+    // Incremented at the start of every replication pass.
+    int32 ReplicationFrame = 0;
+    // Destroyed startup actors by network GUID.
+    TMap<FNetworkGUID, FActorDestructionInfo> DestroyedStartupActors;
+    // Changed-property trackers and replication layouts shared by the connections.
+    TMap<TWeakObjectPtr<UObject>, TSharedPtr<FRepChangeTracker>> PropertyTrackers;
+    TMap<TWeakObjectPtr<UObject>, TSharedPtr<FRepLayout>> RepLayouts;
+    // Incremented once for every connection the replication pass serves.
+    int32 ConnectionTag = 0;
+
+    // ---- virtual operations, in their fixed order ----
 
     // Whether the driver can run on this machine; the engine asks a class's default object
     // before it picks the fallback class.
-    virtual bool IsAvailable() const { return true; }
-    // Attaches the driver to a world, or detaches it with null.
-    virtual void SetWorld(UWorld* InWorld) { World = InWorld; }
-    UWorld* GetWorld() const override { return World; }
-    // Closes every connection of the driver.
-    virtual void Shutdown() {}
-    // Releases what the driver holds below its connections and marks it for destruction.
-    virtual void LowLevelDestroy() { MarkPendingKill(); }
-    // Opens the driver for incoming connections on ListenURL, reporting to Notify. A driver
-    // class that cannot listen answers false with a reason.
-    virtual bool InitListen(FNetworkNotify* Notify, FURL& ListenURL, bool bReuseAddressAndPort, FString& Error)
-    {
-        (void)Notify;
-        (void)ListenURL;
-        (void)bReuseAddressAndPort;
-        Error = TEXT("This net driver cannot listen");
-        return false;
-    }
-
-    // How the driver's world runs on the network: a driver serves until the connection classes
-    // tell a client driver apart.
-    virtual ENetMode GetNetMode() const { return NM_ListenServer; }
-    bool IsServer() const { return GetNetMode() != NM_Client; }
-
-    // Bytes per second: the limit for internet clients and for every client.
-    int32 MaxInternetClientRate = 10000;
-    int32 MaxClientRate = 15000;
-    // Seconds a server waits before it starts a server travel.
-    float ServerTravelPause = 0.0f;
-    // Sends a remote call of Function on Actor (or on SubObject of Actor, when not null) to
-    // the connections that must run it. Nothing here; drivers with connections send it.
-    virtual void ProcessRemoteFunction(AActor* Actor, UFunction* Function, void* Parameters,
-                                       FOutParamRecord* OutParms, FFrame* Stack, UObject* SubObject)
-    {
-        (void)Actor;
-        (void)Function;
-        (void)Parameters;
-        (void)OutParms;
-        (void)Stack;
-        (void)SubObject;
-    }
+    virtual bool IsAvailable() const;
+    // Resolves the connection class and stores the notify target; false without a class.
+    virtual bool InitBase(bool bInitAsClient, FNetworkNotify* InNotify, const FURL& URL, bool bReuseAddressAndPort,
+                          FString& Error);
+    virtual bool InitConnect(FNetworkNotify* InNotify, const FURL& ConnectURL, FString& Error);
+    virtual bool InitListen(FNetworkNotify* InNotify, FURL& ListenURL, bool bReuseAddressAndPort, FString& Error);
+    // Loads NetConnectionClass from NetConnectionClassName; whether it is set.
+    virtual bool ResolveConnectionClass();
+    // Closes every connection.
+    virtual void Shutdown();
+    // Unbinds from the world's tick events.
+    virtual void DetachFromWorld();
+    virtual FString LowLevelGetNetworkNumber();
+    // Releases what the driver holds below its connections; nothing here.
+    virtual void ReleaseLowLevel();
+    // The server replication pass; returns the number of actors replicated.
+    virtual int32 ReplicateActorsToClients(float DeltaSeconds);
     // Wakes a dormant actor on every connection, so that the next replication pass sends it
     // again. Body with actor replication (GameFramework/ActorReplication.cpp).
     virtual void FlushActorDormancy(AActor* Actor);
+    // Decides which connections a remote call of Function on Actor (or on SubObject of Actor)
+    // goes to and sends it to each.
+    virtual void ProcessRemoteFunction(AActor* Actor, UFunction* Function, void* Parameters, FOutParamRecord* OutParms,
+                                       FFrame* Stack, UObject* SubObject);
+    // Start of the frame: advances Time, runs standby detection, cleans up closed clients.
+    virtual void DispatchIncoming(float DeltaTime);
+    // End of the frame: replicates (server) and ticks every connection.
+    virtual void FlushOutgoing(float DeltaSeconds);
+    virtual void AfterFlush();
+    virtual void SendLocalVoiceToClients();
+    virtual void SendLocalVoiceToServer();
+    virtual bool IsServer() const;
+    virtual void PruneGuidCache();
+    virtual ISocketSubsystem* GetSocketSubsystem();
+    virtual void ResetWorldState();
+    // Whether LowLevelSend may be called.
+    virtual bool IsNetResourceValid();
 
-protected:
-    UWorld* World = nullptr;
+    void PostInitProperties() override;
+    void FinishDestroy() override;
+    UWorld* GetWorld() const override { return World; }
+
+    // Detaches from the current world, then binds DispatchIncoming, FlushOutgoing and
+    // AfterFlush to InWorld's tick events (nothing more for null).
+    void AttachToWorld(UWorld* InWorld);
+    // The engine's detach before shut-down: null detaches as DetachFromWorld; a world is only
+    // recorded (the world binds its own driver through AttachToWorld).
+    void SetWorld(UWorld* InWorld);
+    // Releases what the driver holds below its connections and marks it for destruction.
+    virtual void LowLevelDestroy();
+    ENetMode GetNetMode() const;
+
+    // The changed-property tracker shared by every connection for Object, made from its
+    // class's layout on first request.
+    TSharedPtr<FRepChangeTracker> FindOrCreatePropertyTracker(UObject* Object);
+    TSharedPtr<FRepLayout> FindOrCreateClassLayout(UClass* Class);
+    TSharedPtr<FRepLayout> FindOrCreateFunctionLayout(UFunction* Function);
+
+private:
+    // Handles of the three tick-event bindings; 0 while unbound.
+    uint64 TickDispatchDelegateHandle = 0;
+    uint64 TickFlushDelegateHandle = 0;
+    uint64 PostTickFlushDelegateHandle = 0;
 };
+
+// Network settings of the engine ini.
+class UNetworkSettings : public UObject
+{
+    VT_DECLARE_CLASS(UNetworkSettings, UObject, CLASS_Config, 0, "/Script/Engine", "Engine")
+public:
+    explicit UNetworkSettings(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+
+    bool bVerifyPeer = false;
+};
+
+// Whether the process also runs a client (a listen server's answer to GetNetMode).
+extern bool GIsClient;

@@ -22,6 +22,7 @@
 #include "Engine/ActorSpawnSettings.h"
 #include "Engine/EngineBaseTypes.h"
 #include "Engine/NetDriver.h"
+#include "Net/NetworkNotify.h"
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
 
@@ -133,6 +134,14 @@ public:
     // Allocates the world's own tick list, makes its timer manager and broadcasts the
     // world-created event.
     explicit UWorld(const FObjectInitializer& ObjectInitializer);
+
+    // ---- what the net driver asks of the world ----
+    // Until the login handshake is served, the world takes no traffic: it refuses connections
+    // and channels and ignores control messages.
+    EConnectionAcceptance NotifyAcceptingConnection() override;
+    void NotifyAcceptedConnection(UNetConnection* Connection) override;
+    bool NotifyAcceptingChannel(UChannel* Channel) override;
+    void NotifyControlMessage(UNetConnection* Connection, uint8 MessageType, FIncomingBunch& Bunch) override;
 
     // ---- creation, initialisation and teardown ----
 
@@ -376,6 +385,12 @@ public:
     // OutCompletionEvents, components not bound to the game thread are updated by worker
     // tasks whose completion events are appended; without it everything is done now.
     void SendEndOfFrameUpdates(FTaskEventArray* OutCompletionEvents = nullptr);
+
+    // Network hooks of the world tick: receiving at its start, sending at its end, and after
+    // the send. Net drivers bind to them.
+    FMulticastDelegate<void(float)> OnTickDispatch;
+    FMulticastDelegate<void(float)> OnTickFlush;
+    FMulticastDelegate<void()> OnPostTickFlush;
 
 private:
     // Makes the world settings actor of the persistent level or keeps the one in slot 0.

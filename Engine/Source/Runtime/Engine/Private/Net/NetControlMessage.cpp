@@ -1,5 +1,9 @@
 #include "Net/NetControlMessage.h"
 
+#include "Engine/Channel.h"
+#include "Engine/NetConnection.h"
+#include "Net/DataBunch.h"
+
 namespace
 {
     // Zero-initialised before any static initializer runs, so the registrations below may
@@ -54,4 +58,22 @@ void FNetControlMessageInfo::SetName(uint8 MessageType, const TCHAR* Name)
         GNamesInitialized = true;
     }
     GNames[MessageType] = Name;
+}
+
+void SendFailureControlMessage(UNetConnection* Connection, const FString& Text)
+{
+    UChannel* Control = Connection->ChannelTable[0];
+    if (Control == nullptr || Control->Closing)
+    {
+        return;
+    }
+    FControlBunch Bunch(Control);
+    uint8 MessageType = EControlMessage::Failure;
+    FString Payload = Text;
+    Bunch << MessageType;
+    Bunch << Payload;
+    if (!Bunch.HasError())
+    {
+        Control->SendBunch(&Bunch, true);
+    }
 }

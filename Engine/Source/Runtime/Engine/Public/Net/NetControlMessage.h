@@ -3,6 +3,9 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Containers/String.h"
+
+class UNetConnection;
 
 namespace EControlMessage
 {
@@ -38,3 +41,7 @@ public:
     // Stores the name of one message; the first call fills every entry with the empty name.
     static void SetName(uint8 MessageType, const TCHAR* Name);
 };
+
+// Sends the Failure message (its number, then Text) on Connection's control channel; nothing
+// when the connection has no open control channel.
+void SendFailureControlMessage(UNetConnection* Connection, const FString& Text);

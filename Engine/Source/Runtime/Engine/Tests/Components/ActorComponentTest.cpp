@@ -151,6 +151,7 @@ class UComponentTestNetDriver : public UNetDriver
     VT_DECLARE_CLASS(UComponentTestNetDriver, UNetDriver, 0, 0, "/Script/EngineTests", "Engine")
 public:
     explicit UComponentTestNetDriver(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    bool IsAvailable() const override { return true; }
     virtual void ProcessRemoteFunction(AActor* Actor, UFunction* Function, void* Parameters, FOutParamRecord* OutParms,
                                        FFrame* Stack, UObject* SubObject) override
     {

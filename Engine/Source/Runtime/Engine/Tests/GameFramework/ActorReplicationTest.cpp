@@ -29,8 +29,10 @@ class UActorReplicationTestDriver : public UNetDriver
     VT_DECLARE_CLASS(UActorReplicationTestDriver, UNetDriver, CLASS_Transient, 0, "/Script/EngineTests", "Engine")
 public:
     explicit UActorReplicationTestDriver(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    bool IsAvailable() const override { return true; }
 
-    ENetMode GetNetMode() const override { return Mode; }
+    // The base derives the mode from the server connection and GIsClient; SetMode sets both.
+    bool IsServer() const override { return Mode != NM_Client; }
     void ProcessRemoteFunction(AActor* Actor, UFunction* Function, void* Parameters, FOutParamRecord* OutParms,
                                FFrame* Stack, UObject* SubObject) override
     {
@@ -116,6 +118,7 @@ protected:
         World->NetDriver = nullptr;
         Driver->RemoveFromRoot();
         World->RemoveFromRoot();
+        GIsClient = true;
     }
 
     AReplicationTestActor* MakeActor(bool bInWorld = true)
@@ -142,6 +145,7 @@ protected:
     void SetMode(ENetMode Mode)
     {
         Driver->Mode = Mode;
+        GIsClient = Mode != NM_DedicatedServer;
         World->NetDriver = Mode == NM_Standalone ? nullptr : Driver;
     }
 

@@ -15,6 +15,7 @@ class UWorldListenTestNetDriver : public UNetDriver
     VT_DECLARE_CLASS(UWorldListenTestNetDriver, UNetDriver, CLASS_Transient, 0, "/Script/EngineTests", "Engine")
 public:
     explicit UWorldListenTestNetDriver(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    bool IsAvailable() const override { return true; }
 
     // Takes the rates the test asks for, as a driver takes its configuration.
     bool InitListen(FNetworkNotify* Notify, FURL& ListenURL, bool bReuseAddressAndPort, FString& Error) override

@@ -1,0 +1,198 @@
+// Feeds arbitrary datagrams to a connection's packet layer: packet ids, acknowledgements,
+// bunch headers and payloads, with a control channel open and channels of the peer accepted,
+// whose bunches are read as strings, integers and bounded integers. Every input must be
+// parsed or refused (the connection closed) without crashing, reading outside a buffer or
+// overflowing the packet being built. The first two bytes choose how many packets the
+// connection claims to have sent; the connection is made anew now and then.
+//
+// A fatal error aborts so that libFuzzer keeps the input.
+#include "Containers/StringConv.h"
+#include "Engine/Channel.h"
+#include "Engine/NetConnection.h"
+#include "Engine/NetDriver.h"
+#include "HAL/OutputDevices.h"
+#include "Misc/CommandLine.h"
+#include "Misc/FatalError.h"
+#include "Net/DataBunch.h"
+#include "Net/NetworkNotify.h"
+#include "UObject/ObjectInitializer.h"
+#include "UObject/Package.h"
+#include "UObject/ReflectionTraits.h"
+#include "UObject/UObjectGlobals.h"
+#include "UObject/UObjectRegistration.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+class UPacketFuzzDriver : public UNetDriver
+{
+    VT_DECLARE_CLASS(UPacketFuzzDriver, UNetDriver, CLASS_Transient, 0, "/Script/PacketFuzz", "Engine")
+public:
+    explicit UPacketFuzzDriver(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    bool IsAvailable() const override { return true; }
+    bool IsNetResourceValid() override { return true; }
+};
+
+class UPacketFuzzConnection : public UNetConnection
+{
+    VT_DECLARE_CLASS(UPacketFuzzConnection, UNetConnection, CLASS_Transient, 0, "/Script/PacketFuzz", "Engine")
+public:
+    explicit UPacketFuzzConnection(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    FString LowLevelGetRemoteAddress(bool) override { return TEXT("127.0.0.1:7777"); }
+    FString LowLevelDescribe() override { return TEXT("127.0.0.1:7777"); }
+    void LowLevelSend(void*, int32) override {}
+};
+
+// Reads its bunches the way content is read: strings, integers and bounded integers.
+class UPacketFuzzChannel : public UChannel
+{
+    VT_DECLARE_CLASS(UPacketFuzzChannel, UChannel, CLASS_Transient, 0, "/Script/PacketFuzz", "Engine")
+public:
+    explicit UPacketFuzzChannel(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer)
+    {
+        ChType = EChannelType::Actor;
+    }
+    void ReceivedBunch(FIncomingBunch& Bunch) override
+    {
+        while (!Bunch.AtEnd())
+        {
+            uint8 Kind = 0;
+            Bunch << Kind;
+            if ((Kind & 3) == 0)
+            {
+                FString Text;
+                Bunch << Text;
+            }
+            else if ((Kind & 3) == 1)
+            {
+                int32 Value = 0;
+                Bunch << Value;
+            }
+            else
+            {
+                Bunch.TakeIntBelow(MaxChannels);
+            }
+        }
+    }
+};
+
+class UPacketFuzzControlChannel : public UPacketFuzzChannel
+{
+    VT_DECLARE_CLASS(UPacketFuzzControlChannel, UPacketFuzzChannel, CLASS_Transient, 0, "/Script/PacketFuzz", "Engine")
+public:
+    explicit UPacketFuzzControlChannel(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer)
+    {
+        ChType = EChannelType::Control;
+    }
+};
+
+VT_IMPLEMENT_CLASS(UPacketFuzzDriver, UObject)
+VT_IMPLEMENT_CLASS(UPacketFuzzConnection, UObject)
+VT_IMPLEMENT_CLASS(UPacketFuzzChannel, UObject)
+VT_IMPLEMENT_CLASS(UPacketFuzzControlChannel, UObject)
+
+namespace
+{
+class FAbortingErrorDevice : public FErrorDevice
+{
+public:
+    VT_NORETURN virtual void Write(const TCHAR* Text, ELogVerbosity::Type Verbosity, const FName& Category) override
+    {
+        (void)Verbosity;
+        (void)Category;
+        const FWideToUtf8 Message(Text, int32(std::char_traits<TCHAR>::length(Text)), 1);
+        std::fprintf(stderr, "fatal error during a fuzz input: %s\n", Message.Get());
+        std::fflush(stderr);
+        std::abort();
+    }
+};
+FAbortingErrorDevice GAbortingErrorDevice;
+
+class FAcceptingNotify : public FNetworkNotify
+{
+public:
+    EConnectionAcceptance NotifyAcceptingConnection() override { return EConnectionAcceptance::Accept; }
+    void NotifyAcceptedConnection(UNetConnection*) override {}
+    bool NotifyAcceptingChannel(UChannel*) override { return true; }
+    void NotifyControlMessage(UNetConnection*, uint8, FIncomingBunch&) override {}
+};
+FAcceptingNotify GNotify;
+
+struct FFuzzTargets
+{
+    UPacketFuzzDriver* Driver = nullptr;
+    UPacketFuzzConnection* Connection = nullptr;
+    int32 Runs = 0;
+
+    void ResetConnection()
+    {
+        if (Connection != nullptr)
+        {
+            Connection->Cleanup();
+            Connection->RemoveFromRoot();
+        }
+        Connection = NewObject<UPacketFuzzConnection>(GetTransientPackageObject());
+        Connection->AddToRoot();
+        Connection->InitWithoutSocket(Driver, USOCK_Ready, FURL(), 10000);
+        // Kept out of the driver's client list, as a client past its login, so that bunches
+        // for new channels are taken too.
+        Connection->NewChannel(EChannelType::Control, true, 0);
+    }
+};
+FFuzzTargets* GTargets = nullptr;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
+{
+    (void)Argc;
+    (void)Argv;
+    if (!FCommandLine::IsInitialized())
+    {
+        FCommandLine::Set(TEXT(""));
+    }
+    GErrorDevice = &GAbortingErrorDevice;
+    if (!UObjectInitialized())
+    {
+        StaticUObjectInit();
+    }
+    ProcessCompiledInRegistrations();
+    UChannel::ChannelClasses[EChannelType::Control] = UPacketFuzzControlChannel::StaticClass();
+    UChannel::ChannelClasses[EChannelType::Actor] = UPacketFuzzChannel::StaticClass();
+    GTargets = new FFuzzTargets();
+    GTargets->Driver = NewObject<UPacketFuzzDriver>(GetTransientPackageObject());
+    GTargets->Driver->AddToRoot();
+    GTargets->Driver->KeepAliveTime = 0.2f;
+    GTargets->Driver->NotifyTarget = &GNotify;
+    GTargets->ResetConnection();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    if (Size < 2 || Size > 1 << 12)
+    {
+        return 0;
+    }
+    FFuzzTargets& Targets = *GTargets;
+    UPacketFuzzConnection* Connection = Targets.Connection;
+    // As if that many packets had been sent, so acknowledgements have something to match.
+    Connection->NextOutPacketId = Connection->OutAckPacketId + 1 + ((int32(Data[0]) << 8 | Data[1]) & 0x3FFF);
+    Connection->State = USOCK_Ready;
+    Connection->LastInPacketId = -1;
+    TArray<uint8> Datagram;
+    Datagram.Append(Data + 2, int32(Size - 2));
+    Targets.Driver->Time += 0.1f;
+    Connection->ReceivedRawPacket(Datagram.GetData(), Datagram.Num());
+    if (Connection->Driver != nullptr)
+    {
+        Connection->Tick();
+    }
+    if (++Targets.Runs % 256 == 0 || Connection->Driver == nullptr)
+    {
+        Targets.ResetConnection();
+    }
+    return 0;
+}
