@@ -29,7 +29,7 @@ class FAnyThreadTaskQueue
 {
 public:
     // Capacity of the ring (a power of two at least 2); further items overflow.
-    explicit FAnyThreadTaskQueue(uint32 InRingCapacity = 16384)
+    explicit FAnyThreadTaskQueue(uint32 InRingCapacity = 8192)
         : Mask(InRingCapacity - 1)
     {
         VT_CHECKF(InRingCapacity >= 2 && (InRingCapacity & Mask) == 0, TEXT("The ring capacity must be a power of two"));
@@ -63,8 +63,6 @@ public:
                 {
                     if (EnqueuePos.compare_exchange_weak(Pos, Pos + 1, std::memory_order_relaxed))
                     {
-                        // The next push writes the next cell; start fetching its line now.
-                        __builtin_prefetch(&Cells[(Pos + 1) & Mask], 1);
                         Cell.Item = Item;
                         Cell.Sequence.store(Pos + 1, std::memory_order_seq_cst);
                         return;
@@ -170,9 +168,7 @@ public:
 private:
     static constexpr uint32 CacheLineSize = 64;
 
-    // One cell per cache line: the pusher of one position and the taker of the one before
-    // it never write the same line.
-    struct alignas(CacheLineSize) FCell
+    struct FCell
     {
         std::atomic<uint64> Sequence{0};
         void* Item = nullptr;
