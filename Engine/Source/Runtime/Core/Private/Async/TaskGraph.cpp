@@ -11,7 +11,8 @@
 //
 // Waking. A thread that runs out of work first spins for a short while, watching the places
 // its next task would come from, so that work arriving soon after is taken without a sleep
-// and a wake-up. A worker that does park closes its inbox, pushes itself onto ParkedWorkers
+// and a wake-up; only one worker spins at a time, the others park at once (several spinners
+// would only race for the next task). A worker that does park closes its inbox, pushes itself onto ParkedWorkers
 // and then looks at the any-thread queue once more before it waits; a thread that queues an
 // any-thread task publishes it first and then pops one parked worker to wake. Both are
 // sequentially consistent push-then-read pairs, so either the queuing thread finds the worker
