@@ -623,15 +623,17 @@ TEST_F(TaskGraphTest, NamedThreadTasksStayOnTheirThreadsWhileWorkersAreBusy)
 
 // Threads outside the graph launch one task at a time and block on a plain event until it
 // has run, while the workers keep running out of work and parking: a task queued just as the
-// last searching worker parks must still wake one (otherwise this test never ends).
-TEST_F(TaskGraphTest, SingleTasksFromManyThreadsAlwaysFindAWorker)
+// last searching worker parks must still wake one (otherwise the test never ends). Run on
+// the usual graph and on one with a single worker, where that worker is always the last.
+static void LaunchSingleTasksFromManyThreads()
 {
     constexpr int32 NumThreads = 4;
     constexpr int32 TasksPerThread = 2000;
+    FTaskGraph& Graph = FTaskGraph::Get();
     std::atomic<int32> Runs{0};
     std::atomic<int32> RanOffWorkers{0};
     const int32 FirstWorker = ETaskThread::RenderingThread + 1;
-    const int32 Workers = Graph().WorkerCount();
+    const int32 Workers = Graph.WorkerCount();
     std::vector<std::thread> Threads;
     for (int32 Thread = 0; Thread < NumThreads; ++Thread)
     {
@@ -648,7 +650,7 @@ TEST_F(TaskGraphTest, SingleTasksFromManyThreadsAlwaysFindAWorker)
                     }
                     Runs.fetch_add(1);
                 }));
-                Graph().TriggerWhenDone(Done, Events);
+                Graph.TriggerWhenDone(Done, Events);
                 Done->Wait(FEvent::WaitForever);
             }
             delete Done;
@@ -660,6 +662,22 @@ TEST_F(TaskGraphTest, SingleTasksFromManyThreadsAlwaysFindAWorker)
     }
     EXPECT_EQ(Runs.load(), NumThreads * TasksPerThread);
     EXPECT_EQ(RanOffWorkers.load(), 0);
+}
+
+TEST_F(TaskGraphTest, SingleTasksFromManyThreadsAlwaysFindAWorker)
+{
+    LaunchSingleTasksFromManyThreads();
+}
+
+TEST(TaskGraphOneWorker, SingleTasksFromManyThreadsAlwaysWakeTheWorker)
+{
+    FCommandLine::Set(TEXT(""));
+    ASSERT_TRUE(FPlatformProcess::IsMultithreadingAllowed());
+    FTaskGraph::Startup(1);
+    FTaskGraph::Get().AttachThread(ETaskThread::GameThread);
+    ASSERT_EQ(FTaskGraph::Get().WorkerCount(), 1);
+    LaunchSingleTasksFromManyThreads();
+    FTaskGraph::Shutdown();
 }
 
 // With one worker the order of any-thread tasks is visible: held behind a gate, tasks queued
