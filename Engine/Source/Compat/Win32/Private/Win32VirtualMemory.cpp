@@ -3,7 +3,14 @@
 // base address. The engine allocator stands on these calls, so the table itself lives in
 // mmap'd memory: an open-addressing hash table with linear probing and backward-shift
 // deletion, kept at most half full, grown by doubling.
+//
+// A region is first asked for right below the last one placed, at an address on the
+// granularity: the kernel hands out addresses from the top down, so that space is usually
+// free, and the region then needs no slack mapped around it and cut off again (each cut is
+// an munmap, which costs a TLB flush on every processor the process runs on).
 #include "Win32Kernel.h"
+
+#include <atomic>
 
 #include <pthread.h>
 #include <sys/mman.h>
@@ -35,6 +42,57 @@ namespace
 
     // Constant-initialised: usable by allocations made during static initialisation.
     constinit FRegionTable GRegions = {PTHREAD_MUTEX_INITIALIZER, nullptr, 0, 0};
+
+    // Start of the region placed last; the next one is asked for right below it. 0 at first.
+    constinit std::atomic<std::uintptr_t> GLastRegionStart{0};
+
+    // Maps Size bytes (a multiple of the page size) at an address on Granularity, or null.
+    void* MapAligned(std::size_t Size, std::size_t Granularity, std::size_t PageSize)
+    {
+        const std::size_t Span = (Size + Granularity - 1) & ~(Granularity - 1);
+        const std::uintptr_t Last = GLastRegionStart.load(std::memory_order_relaxed);
+        if (Span >= Size && Last > Span)
+        {
+            void* const Wanted = reinterpret_cast<void*>(Last - Span);
+            // Fails when anything is mapped there; a kernel that does not know the flag takes
+            // the address as a mere hint and may answer another one.
+            void* Placed = mmap(Wanted, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+            if (Placed == Wanted)
+            {
+                GLastRegionStart.store(reinterpret_cast<std::uintptr_t>(Placed), std::memory_order_relaxed);
+                return Placed;
+            }
+            if (Placed != MAP_FAILED)
+            {
+                munmap(Placed, Size);
+            }
+        }
+
+        // Map enough to find a start on the granularity, then return the slack before and
+        // after it.
+        const std::size_t MappedSize = Size + Granularity - PageSize;
+        if (MappedSize < Size)
+        {
+            return nullptr;
+        }
+        void* Mapped = mmap(nullptr, MappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (Mapped == MAP_FAILED)
+        {
+            return nullptr;
+        }
+        const std::uintptr_t MappedStart = reinterpret_cast<std::uintptr_t>(Mapped);
+        const std::uintptr_t Start = (MappedStart + Granularity - 1) & ~static_cast<std::uintptr_t>(Granularity - 1);
+        if (Start > MappedStart)
+        {
+            munmap(Mapped, Start - MappedStart);
+        }
+        if (MappedStart + MappedSize > Start + Size)
+        {
+            munmap(reinterpret_cast<void*>(Start + Size), MappedStart + MappedSize - (Start + Size));
+        }
+        GLastRegionStart.store(Start, std::memory_order_relaxed);
+        return reinterpret_cast<void*>(Start);
+    }
 
     std::size_t HomeSlot(std::uintptr_t Base, std::size_t Capacity)
     {
@@ -143,25 +201,12 @@ LPVOID VirtualAlloc(LPVOID Address, SIZE_T Size, DWORD AllocationType, DWORD Pro
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    // Regions start on the allocation granularity: map enough to find such a start, then
-    // return the slack before and after it.
-    void* Mapped = mmap(nullptr, MappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (Mapped == MAP_FAILED)
+    void* Memory = MapAligned(RoundedSize, Granularity, PageSize);
+    if (Memory == nullptr)
     {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    const std::uintptr_t MappedStart = reinterpret_cast<std::uintptr_t>(Mapped);
-    const std::uintptr_t Start = (MappedStart + Granularity - 1) & ~static_cast<std::uintptr_t>(Granularity - 1);
-    if (Start > MappedStart)
-    {
-        munmap(Mapped, Start - MappedStart);
-    }
-    if (MappedStart + MappedSize > Start + RoundedSize)
-    {
-        munmap(reinterpret_cast<void*>(Start + RoundedSize), MappedStart + MappedSize - (Start + RoundedSize));
-    }
-    void* Memory = reinterpret_cast<void*>(Start);
     if (RoundedSize <= PrefaultedRegionBytes)
     {
         // Small regions (the allocator's pools) are filled soon after they are taken: fault

@@ -100,6 +100,64 @@ TEST(Win32VirtualMemory, RegionsAreZeroedAlignedAndReleasedWhole)
     }
 }
 
+// Regions are placed next to each other where the address space allows: a region never
+// lands on memory mapped by someone else (here, right where the next region would go),
+// and freeing one leaves its neighbours whole.
+TEST(Win32VirtualMemory, RegionsKeepClearOfOtherMappingsAndOfEachOther)
+{
+    const std::size_t Granularity = 65536;
+    // Reserved first, so that no allocation of the test's own lands between the calls below.
+    std::vector<unsigned char*> Regions;
+    Regions.reserve(8);
+    unsigned char* First = static_cast<unsigned char*>(VirtualAlloc(nullptr, Granularity, MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(First, nullptr);
+    // Someone else's mapping in the granule below, and one further down.
+    void* Blockers[2];
+    for (int Index = 0; Index < 2; ++Index)
+    {
+        void* Wanted = First - (Index * 3 + 1) * Granularity;
+        Blockers[Index] = mmap(Wanted, Granularity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        ASSERT_NE(Blockers[Index], MAP_FAILED);
+        std::memset(Blockers[Index], 0x5A, Granularity);
+    }
+    for (int Index = 0; Index < 8; ++Index)
+    {
+        const std::size_t Size = Granularity + std::size_t(Index % 2) * 4096;
+        unsigned char* Memory = static_cast<unsigned char*>(VirtualAlloc(nullptr, Size, MEM_COMMIT, PAGE_READWRITE));
+        ASSERT_NE(Memory, nullptr);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(Memory) % Granularity, 0u);
+        for (void* Blocker : Blockers)
+        {
+            unsigned char* Begin = static_cast<unsigned char*>(Blocker);
+            EXPECT_TRUE(Memory + Size <= Begin || Memory >= Begin + Granularity) << Index;
+        }
+        std::memset(Memory, Index + 1, Granularity);
+        Regions.push_back(Memory);
+    }
+    for (void* Blocker : Blockers)
+    {
+        const unsigned char* Bytes = static_cast<const unsigned char*>(Blocker);
+        EXPECT_EQ(Bytes[0], 0x5A);
+        EXPECT_EQ(Bytes[Granularity - 1], 0x5A);
+    }
+    // Free every other region; the rest keep their bytes.
+    for (std::size_t Index = 0; Index < Regions.size(); Index += 2)
+    {
+        ASSERT_TRUE(VirtualFree(Regions[Index], 0, MEM_RELEASE));
+    }
+    for (std::size_t Index = 1; Index < Regions.size(); Index += 2)
+    {
+        EXPECT_EQ(Regions[Index][0], Index + 1);
+        EXPECT_EQ(Regions[Index][Granularity - 1], Index + 1);
+        ASSERT_TRUE(VirtualFree(Regions[Index], 0, MEM_RELEASE));
+    }
+    ASSERT_TRUE(VirtualFree(First, 0, MEM_RELEASE));
+    for (void* Blocker : Blockers)
+    {
+        munmap(Blocker, Granularity);
+    }
+}
+
 TEST(Win32VirtualMemory, RefusesWhatItDoesNotOwnOrSupport)
 {
     const std::size_t PageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));

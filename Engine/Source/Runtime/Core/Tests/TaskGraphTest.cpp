@@ -621,6 +621,107 @@ TEST_F(TaskGraphTest, NamedThreadTasksStayOnTheirThreadsWhileWorkersAreBusy)
     delete AllHeld;
 }
 
+// Threads outside the graph launch one task at a time and block on a plain event until it
+// has run, while the workers keep running out of work and parking: a task queued just as the
+// last searching worker parks must still wake one (otherwise the test never ends). Run on
+// the usual graph and on one with a single worker, where that worker is always the last.
+static void LaunchSingleTasksFromManyThreads()
+{
+    constexpr int32 NumThreads = 4;
+    constexpr int32 TasksPerThread = 2000;
+    FTaskGraph& Graph = FTaskGraph::Get();
+    std::atomic<int32> Runs{0};
+    std::atomic<int32> RanOffWorkers{0};
+    const int32 FirstWorker = ETaskThread::RenderingThread + 1;
+    const int32 Workers = Graph.WorkerCount();
+    std::vector<std::thread> Threads;
+    for (int32 Thread = 0; Thread < NumThreads; ++Thread)
+    {
+        Threads.emplace_back([&] {
+            FEvent* Done = FPlatformProcess::CreateSynchEvent(false);
+            for (int32 Task = 0; Task < TasksPerThread; ++Task)
+            {
+                FTaskEventArray Events;
+                Events.Add(Launch([&] {
+                    const int32 Index = FTaskGraph::Get().CurrentThreadIndex();
+                    if (Index < FirstWorker || Index >= FirstWorker + Workers)
+                    {
+                        RanOffWorkers.fetch_add(1);
+                    }
+                    Runs.fetch_add(1);
+                }));
+                Graph.TriggerWhenDone(Done, Events);
+                Done->Wait(FEvent::WaitForever);
+            }
+            delete Done;
+        });
+    }
+    for (std::thread& Thread : Threads)
+    {
+        Thread.join();
+    }
+    EXPECT_EQ(Runs.load(), NumThreads * TasksPerThread);
+    EXPECT_EQ(RanOffWorkers.load(), 0);
+}
+
+TEST_F(TaskGraphTest, SingleTasksFromManyThreadsAlwaysFindAWorker)
+{
+    LaunchSingleTasksFromManyThreads();
+}
+
+TEST(TaskGraphOneWorker, SingleTasksFromManyThreadsAlwaysWakeTheWorker)
+{
+    FCommandLine::Set(TEXT(""));
+    ASSERT_TRUE(FPlatformProcess::IsMultithreadingAllowed());
+    FTaskGraph::Startup(1);
+    FTaskGraph::Get().AttachThread(ETaskThread::GameThread);
+    ASSERT_EQ(FTaskGraph::Get().WorkerCount(), 1);
+    LaunchSingleTasksFromManyThreads();
+    FTaskGraph::Shutdown();
+}
+
+// With one worker the order of any-thread tasks is visible: held behind a gate, tasks queued
+// from the game thread and then from another thread run oldest first, also when there are
+// more of them than the queue keeps in its ring.
+TEST(TaskGraphOneWorker, AnyThreadTasksRunOldestFirst)
+{
+    FCommandLine::Set(TEXT(""));
+    ASSERT_TRUE(FPlatformProcess::IsMultithreadingAllowed());
+    FTaskGraph::Startup(1);
+    FTaskGraph& Graph = FTaskGraph::Get();
+    Graph.AttachThread(ETaskThread::GameThread);
+    ASSERT_EQ(Graph.WorkerCount(), 1);
+
+    for (const int32 NumTasks : {100, 40000})
+    {
+        FEvent* Gate = FPlatformProcess::CreateSynchEvent(true);
+        FTaskEventArray Events;
+        Events.Add(Launch([Gate] { Gate->Wait(FEvent::WaitForever); }));
+        std::vector<int32> Order;
+        Order.reserve(NumTasks);
+        auto LaunchRange = [&Events, &Order](int32 First, int32 Last)
+        {
+            for (int32 Index = First; Index < Last; ++Index)
+            {
+                // Only the one worker appends, one task after the other.
+                Events.Add(Launch([&Order, Index] { Order.push_back(Index); }));
+            }
+        };
+        LaunchRange(0, NumTasks / 2);
+        std::thread Other([&] { LaunchRange(NumTasks / 2, NumTasks); });
+        Other.join();
+        Gate->Trigger();
+        Graph.WaitForEvents(Events);
+        ASSERT_EQ(int32(Order.size()), NumTasks);
+        for (int32 Index = 0; Index < NumTasks; ++Index)
+        {
+            ASSERT_EQ(Order[Index], Index) << "with " << NumTasks << " tasks";
+        }
+        delete Gate;
+    }
+    FTaskGraph::Shutdown();
+}
+
 TEST(TaskGraphLifetime, ShutdownJoinsWorkersAndDropsQueuedTasks)
 {
     FCommandLine::Set(TEXT(""));

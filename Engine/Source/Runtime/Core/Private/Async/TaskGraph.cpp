@@ -5,15 +5,16 @@
 // thread. A thread parks by closing its empty inbox (storing the link pool's closed marker)
 // and waiting on the queue's manual-reset event; a pusher that finds the inbox closed reopens
 // it with its own link and triggers the event, so a task sent to a parked thread always wakes
-// it. Tasks for any thread go to AnyThreadInbox; workers take them oldest first through
-// AnyThreadBacklog (filled by one worker at a time, which relinks the inbox's links in
-// reverse) and steal from each other's inboxes when both are empty.
+// it. Tasks for any thread go to AnyThreadTasks, a first-in first-out ring that every thread
+// pushes onto and every worker takes from (FAnyThreadTaskQueue), so they are taken oldest
+// first; workers steal from each other's inboxes when it is empty.
 //
 // Waking. A thread that runs out of work first spins for a short while, watching the places
 // its next task would come from, so that work arriving soon after is taken without a sleep
-// and a wake-up. A worker that does park closes its inbox, pushes itself onto ParkedWorkers
-// and then looks at the any-thread stacks once more before it waits; a thread that queues an
-// any-thread task pushes it first and then pops one parked worker to wake. Both are
+// and a wake-up; only one worker spins at a time, the others park at once (several spinners
+// would only race for the next task). A worker that does park closes its inbox, pushes itself onto ParkedWorkers
+// and then looks at the any-thread queue once more before it waits; a thread that queues an
+// any-thread task publishes it first and then pops one parked worker to wake. Both are
 // sequentially consistent push-then-read pairs, so either the queuing thread finds the worker
 // on ParkedWorkers or the worker finds the task: no task is left behind while every worker
 // sleeps, and no worker is woken when none is parked. While a worker searches for work
@@ -29,6 +30,7 @@
 // (FLockFreeLinkPool::EnableThreadCache).
 #include "Async/TaskGraph.h"
 #include "TaskGraphTasks.h"
+#include "AnyThreadTaskQueue.h"
 
 #include "HAL/Event.h"
 #include "HAL/EventPool.h"
@@ -56,8 +58,11 @@ namespace
     constexpr double SpinSecondsBeforeNudge = 10e-6;
     // Spins between two looks at the clock.
     constexpr int32 SpinsPerClockCheck = 32;
+    // Workers that may spin at once; the others park straight away. More spinners would
+    // only race each other for the next task and keep its cache lines moving.
+    constexpr int32 MaxSpinningWorkers = 1;
 
-    // Pushed to a worker's inbox to wake it for a task of AnyThreadInbox; never run.
+    // Pushed to a worker's inbox to wake it for a task of AnyThreadTasks; never run.
     uint8 WakeMarkerStorage;
     FTaskGraphTaskBase* const WakeMarker = reinterpret_cast<FTaskGraphTaskBase*>(&WakeMarkerStorage);
 
@@ -163,23 +168,20 @@ namespace
         // searching.
         void WakeParkedWorkerUnlessSearching(int32 CallerIndex);
         void WakeParkedWorker(int32 CallerIndex);
-        // Watches the queue (and, for a worker, the any-thread stacks) for a short while;
+        // Watches the queue (and, for a worker, the any-thread queue) for a short while;
         // true as soon as there is something to take, false when the time is up or a return
         // was requested.
         bool SpinForWork(FTaskRunner& Runner, FTaskRunnerQueue& Queue);
+        bool SpinUntilWorkOrTimeout(FTaskRunner& Runner, FTaskRunnerQueue& Queue);
         // On a named thread about to wait with nothing queued: watches the events for a short
         // while, counting as processing its queue; true when they all completed, false as
         // soon as a task arrives for the queue or the time is up.
         bool SpinUntilComplete(int32 Designation, const FTaskEventArray& Events);
         bool HasAnyThreadWork() const
         {
-            return AnyThreadInbox.load() != nullptr || AnyThreadBacklog.load() != nullptr;
+            return AnyThreadTasks.HasItems();
         }
         FTaskGraphTaskBase* StealWork(int32 CallerIndex);
-        // By the thread that set bMovingInbox, with an empty backlog: takes the whole
-        // any-thread inbox, answers its oldest task and leaves the rest on the backlog,
-        // oldest on top.
-        FTaskGraphTaskBase* MoveInboxToBacklog();
         // Pushes onto an inbox, reopening it when its owner had closed it to park; true when
         // it had (the owner must be woken).
         static bool PushWithReopen(std::atomic<FLockFreeLink*>& Inbox, void* Item);
@@ -195,15 +197,13 @@ namespace
         uint32 TlsSlot = 0;
         bool bMultithreading = true;
         std::atomic<FLockFreeLink*> ParkedWorkers{nullptr};
-        std::atomic<FLockFreeLink*> AnyThreadInbox{nullptr};
-        std::atomic<FLockFreeLink*> AnyThreadBacklog{nullptr};
-        // Set by the one thread that takes AnyThreadInbox (to move it to the backlog); others
-        // read it before trying to set it, so waiting takers do not fight over its line.
-        std::atomic<bool> bMovingInbox{false};
+        FAnyThreadTaskQueue AnyThreadTasks;
         // Workers inside RunQueue that look for work (hold no task and see none queued) and are
-        // not parked. Each looks at the any-thread stacks before it parks, so while one
+        // not parked. Each looks at the any-thread queue before it parks, so while one
         // searches, a queued any-thread task wakes nobody.
         std::atomic<int32> NumSearchingWorkers{0};
+        // Workers inside SpinForWork.
+        alignas(64) std::atomic<int32> NumSpinningWorkers{0};
     };
 
     // ------------------------------------------------------------ runner as a thread body
@@ -304,8 +304,12 @@ namespace
 
         // Queued tasks are never run; their blocks go back to the pool. Tasks still waiting
         // for prerequisites stay where they are.
-        DiscardQueuedTasks(AnyThreadInbox);
-        DiscardQueuedTasks(AnyThreadBacklog);
+        while (void* Item = AnyThreadTasks.Pop())
+        {
+            FTaskGraphTaskBase* Task = static_cast<FTaskGraphTaskBase*>(Item);
+            Task->~FTaskGraphTaskBase();
+            GetSmallTaskAllocator().Free(Task);
+        }
         for (int32 Index = 0; Index < ThreadCount; ++Index)
         {
             for (FTaskRunnerQueue& Queue : Runners[Index].Queues)
@@ -425,8 +429,7 @@ namespace
             }
             else
             {
-                FLockFreeLink::Push(FLockFreeLinkPool::Get().Allocate(Task), AnyThreadInbox);
-
+                AnyThreadTasks.Push(Task);
                 WakeParkedWorkerUnlessSearching(CallerIndex);
                 return;
             }
@@ -465,7 +468,7 @@ namespace
     void FTaskGraphScheduler::WakeParkedWorker(int32 CallerIndex)
     {
         // The most recently parked worker. With none parked every worker is awake, and each
-        // looks at the any-thread stacks again before it parks.
+        // looks at the any-thread queue again before it parks.
         FTaskRunner* Worker = static_cast<FTaskRunner*>(FLockFreeLink::PopItem(ParkedWorkers));
         if (Worker != nullptr && Worker->ThreadIndex != CallerIndex)
         {
@@ -530,29 +533,9 @@ namespace
 
     FTaskGraphTaskBase* FTaskGraphScheduler::StealWork(int32 CallerIndex)
     {
-        for (;;)
+        if (void* Task = AnyThreadTasks.Pop())
         {
-            if (void* Task = FLockFreeLink::PopItem(AnyThreadBacklog))
-            {
-                return static_cast<FTaskGraphTaskBase*>(Task);
-            }
-            if (AnyThreadInbox.load() == nullptr)
-            {
-                break;
-            }
-            // One thread at a time moves the inbox to the backlog; the others keep trying the
-            // backlog meanwhile instead of queueing on the lock.
-            if (bMovingInbox.load(std::memory_order_relaxed) || bMovingInbox.exchange(true, std::memory_order_acquire))
-            {
-                __builtin_ia32_pause();
-                continue;
-            }
-            FTaskGraphTaskBase* Oldest = AnyThreadBacklog.load() == nullptr ? MoveInboxToBacklog() : nullptr;
-            bMovingInbox.store(false, std::memory_order_release);
-            if (Oldest != nullptr)
-            {
-                return Oldest;
-            }
+            return static_cast<FTaskGraphTaskBase*>(Task);
         }
 
         // Nearest workers below the caller first, then those above it from the last one
@@ -580,38 +563,6 @@ namespace
             }
         }
         return nullptr;
-    }
-
-    FTaskGraphTaskBase* FTaskGraphScheduler::MoveInboxToBacklog()
-    {
-        // The inbox is newest first. Its links are reused: all but the oldest are relinked
-        // in reverse, the next-oldest on top, and become the backlog. A thread still holding
-        // a reference to one of them from the inbox cannot swap the inbox head with it, since
-        // the link cannot come back to the inbox before it is recycled, which that reference
-        // prevents.
-        FLockFreeLink* Link = FLockFreeLink::SwapHead(AnyThreadInbox, nullptr);
-        if (Link == nullptr)
-        {
-            return nullptr;
-        }
-        FLockFreeLink* Backlog = nullptr;
-        for (FLockFreeLink* Next = Link->Next.load(std::memory_order_relaxed); Next != nullptr;
-             Next = Link->Next.load(std::memory_order_relaxed))
-        {
-            Link->Next.store(Backlog, std::memory_order_relaxed);
-            Backlog = Link;
-            Link = Next;
-        }
-        FTaskGraphTaskBase* Oldest = static_cast<FTaskGraphTaskBase*>(Link->Item);
-        FLockFreeLink::Dispose(Link);
-        if (Backlog != nullptr)
-        {
-            // Only the thread that set bMovingInbox fills the backlog, so it is still empty.
-            FLockFreeLink* Expected = nullptr;
-            const bool bInstalled = AnyThreadBacklog.compare_exchange_strong(Expected, Backlog);
-            VT_CHECK(bInstalled);
-        }
-        return Oldest;
     }
 
     void FTaskGraphScheduler::RunQueue(FTaskRunner& Runner, int32 QueueIndex, bool bAllowPark)
@@ -733,6 +684,28 @@ namespace
     }
 
     bool FTaskGraphScheduler::SpinForWork(FTaskRunner& Runner, FTaskRunnerQueue& Queue)
+    {
+        if (Runner.bIsWorker)
+        {
+            if (NumSpinningWorkers.load(std::memory_order_relaxed) >= MaxSpinningWorkers)
+            {
+                return false;
+            }
+            if (NumSpinningWorkers.fetch_add(1, std::memory_order_relaxed) >= MaxSpinningWorkers)
+            {
+                NumSpinningWorkers.fetch_sub(1, std::memory_order_relaxed);
+                return false;
+            }
+        }
+        const bool bFound = SpinUntilWorkOrTimeout(Runner, Queue);
+        if (Runner.bIsWorker)
+        {
+            NumSpinningWorkers.fetch_sub(1, std::memory_order_relaxed);
+        }
+        return bFound;
+    }
+
+    bool FTaskGraphScheduler::SpinUntilWorkOrTimeout(FTaskRunner& Runner, FTaskRunnerQueue& Queue)
     {
         FLockFreeLink* const Closed = FLockFreeLinkPool::Get().GetClosedMarker();
         const double StopAt = FPlatformTime::Seconds() + SpinSecondsBeforePark;

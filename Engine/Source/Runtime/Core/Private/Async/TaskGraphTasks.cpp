@@ -27,7 +27,22 @@ FTaskEvent::~FTaskEvent()
 
 FTaskEventRef FTaskEvent::Create()
 {
-    return FTaskEventRef(new (GetTaskEventPool().Allocate()) FTaskEvent());
+    // Counted as referenced from the start: the block may still be in another thread's
+    // cache, and plain stores to it need not wait for its line the way an increment does.
+    FTaskEvent* Event = new (GetTaskEventPool().Allocate()) FTaskEvent();
+    Event->ReferenceCount.store(1, std::memory_order_relaxed);
+    return FTaskEventRef(Event, FTaskEventRef::EAdopt::Reference);
+}
+
+FTaskEventRef FTaskEvent::AddRefFromSoleHolder(const FTaskEventRef& Held)
+{
+    FTaskEvent* Event = Held.Get();
+    if (Event->ReferenceCount.load(std::memory_order_relaxed) == 1)
+    {
+        Event->ReferenceCount.store(2, std::memory_order_relaxed);
+        return FTaskEventRef(Event, FTaskEventRef::EAdopt::Reference);
+    }
+    return FTaskEventRef(Event);
 }
 
 void FTaskEvent::Recycle(FTaskEvent* Event)
@@ -118,7 +133,15 @@ FTaskEventRef FTaskGraphTaskBase::SetPrerequisitesAndQueue(const FTaskEventArray
     }
 
     // Taken before the task can be queued: once queued it may run and be gone at any moment.
-    FTaskEventRef Result(CompletionEvent);
+    // Until then the task's reference is the only one when the event is its own new one.
+    FTaskEventRef Result = FTaskEvent::AddRefFromSoleHolder(CompletionEvent);
+    if (AlreadyComplete == NumPrerequisites)
+    {
+        // Subscribed to nothing, so no other thread can reach the count.
+        OutstandingPrerequisites.store(0, std::memory_order_relaxed);
+        FTaskGraph::Get().Enqueue(this, ThreadToRunOn, CallingThread);
+        return Result;
+    }
     const int32 ToRelease = AlreadyComplete + 1;
     if (OutstandingPrerequisites.fetch_sub(ToRelease) == ToRelease)
     {

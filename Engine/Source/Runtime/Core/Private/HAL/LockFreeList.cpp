@@ -7,11 +7,16 @@
 // of its own and takes from them first; when an array is full, its older half goes to the
 // shared stack as one batch (one push), and a thread with nothing left takes one batch back
 // (one pop). So the shared heads see one operation per batch instead of one per link. A
-// batch of links is chained through their Item fields, a batch of blocks through the blocks'
-// first words; only the first link of a batch is ever reachable from a shared head, so the
-// rest need no reference counting while they travel together. A batch taken back is handed
-// out straight from its chain: each link or block is first read when it is handed out, when
-// the caller is about to write it anyway, instead of in one walk of dependent reads.
+// batch of links is chained through their Item fields; only the first link of a batch is
+// ever reachable from a shared head, so the rest need no reference counting while they
+// travel together. A batch taken back is handed out straight from its chain: each link is
+// first read when it is handed out, instead of in one walk of dependent reads.
+//
+// A batch of blocks is listed in its first block: the addresses of the others, followed by
+// null when they do not fill it. Taking a batch reads that one block, and the others are
+// handed out without being read: blocks usually arrive from another thread's cache, and a
+// read of each (to find the next) would wait for its cache line every time, where the
+// caller's first writes to it need not wait.
 #include "HAL/LockFreeList.h"
 
 #include "HAL/Memory.h"
@@ -30,8 +35,6 @@ namespace
     {
         void* Blocks[BlockCacheCapacity];
         int32 Num;
-        // The rest of a batch taken from the pool, chained through the blocks' first words.
-        void* Chain;
     };
 
     // Trivially constructed and destroyed, so it can be read at any time during the thread's
@@ -60,9 +63,39 @@ namespace
     std::atomic<FLockFreeBlockPool*> GCachedBlockPools[MaxCachedBlockPools];
     std::atomic<int32> GNumCachedBlockPools{0};
 
-    void*& NextBlockInBatch(void* Block)
+    // Blocks in one batch of a pool with blocks of BlockSize bytes.
+    int32 GetBlockBatchSize(SIZE_T BlockSize)
     {
-        return *static_cast<void**>(Block);
+        const SIZE_T Words = BlockSize / sizeof(void*);
+        return Words < SIZE_T(BlockBatchSize) ? int32(Words) : BlockBatchSize;
+    }
+
+    // Lists Blocks[1 .. Count) in Blocks[0]; Count is at most the pool's batch size.
+    void WriteBlockBatch(void* const* Blocks, int32 Count, SIZE_T BlockSize)
+    {
+        void** List = static_cast<void**>(Blocks[0]);
+        for (int32 Index = 1; Index < Count; ++Index)
+        {
+            List[Index - 1] = Blocks[Index];
+        }
+        if (SIZE_T(Count - 1) < BlockSize / sizeof(void*))
+        {
+            List[Count - 1] = nullptr;
+        }
+    }
+
+    // Appends the blocks of the batch headed by First to OutBlocks; answers their number.
+    int32 ReadBlockBatch(void* First, void** OutBlocks, SIZE_T BlockSize)
+    {
+        void* const* List = static_cast<void* const*>(First);
+        const int32 MaxOthers = GetBlockBatchSize(BlockSize) - 1;
+        int32 Count = 0;
+        OutBlocks[Count++] = First;
+        for (int32 Index = 0; Index < MaxOthers && List[Index] != nullptr; ++Index)
+        {
+            OutBlocks[Count++] = List[Index];
+        }
+        return Count;
     }
 }
 
@@ -152,11 +185,7 @@ struct FLockFreeLinkCaches
         {
             return;
         }
-        for (int32 Index = 0; Index < Count - 1; ++Index)
-        {
-            NextBlockInBatch(Cache.Blocks[Index]) = Cache.Blocks[Index + 1];
-        }
-        NextBlockInBatch(Cache.Blocks[Count - 1]) = nullptr;
+        WriteBlockBatch(Cache.Blocks, Count, Pool.BlockSize);
         Pool.PushBatch(Cache.Blocks[0]);
         Cache.Num -= Count;
         FMemory::Memmove(Cache.Blocks, Cache.Blocks + Count, SIZE_T(Cache.Num) * sizeof(void*));
@@ -175,17 +204,13 @@ struct FLockFreeLinkCaches
             FLockFreeBlockPool* Pool = GCachedBlockPools[Slot].load();
             if (Pool != nullptr)
             {
+                const int32 BatchSize = GetBlockBatchSize(Pool->BlockSize);
                 while (Cache.Num > 0)
                 {
-                    FlushBlocks(*Pool, Cache, Cache.Num < BlockBatchSize ? Cache.Num : BlockBatchSize);
-                }
-                if (Cache.Chain != nullptr)
-                {
-                    Pool->PushBatch(Cache.Chain);
+                    FlushBlocks(*Pool, Cache, Cache.Num < BatchSize ? Cache.Num : BatchSize);
                 }
             }
             Cache.Num = 0;
-            Cache.Chain = nullptr;
         }
         // Disabled before the links go, so that links freed by flushing blocks above or by
         // anything later go straight to the shared stack.
@@ -461,21 +486,15 @@ FLockFreeBlockPool::~FLockFreeBlockPool()
             FMemory::Free(Cache.Blocks[Index]);
         }
         Cache.Num = 0;
-        while (Cache.Chain != nullptr)
-        {
-            void* Next = NextBlockInBatch(Cache.Chain);
-            FMemory::Free(Cache.Chain);
-            Cache.Chain = Next;
-        }
     }
     while (FLockFreeLink* Link = FLockFreeLink::Pop(Head))
     {
-        void* Block = Link->Item;
-        while (Block != nullptr)
+        void* Blocks[BlockBatchSize];
+        const int32 Count = CacheSlot >= 0 ? ReadBlockBatch(Link->Item, Blocks, BlockSize) : 1;
+        Blocks[0] = Link->Item;
+        for (int32 Index = 0; Index < Count; ++Index)
         {
-            void* Next = CacheSlot >= 0 ? NextBlockInBatch(Block) : nullptr;
-            FMemory::Free(Block);
-            Block = Next;
+            FMemory::Free(Blocks[Index]);
         }
         FLockFreeLink::Dispose(Link);
     }
@@ -497,33 +516,38 @@ void* FLockFreeBlockPool::AllocateSpare()
         return FLockFreeLink::PopItem(Head);
     }
     FBlockCache* Cache = FLockFreeLinkCaches::GetBlockCache(*this);
-    if (Cache != nullptr)
+    if (Cache != nullptr && Cache->Num > 0)
     {
+        void* Block = Cache->Blocks[--Cache->Num];
         if (Cache->Num > 0)
         {
-            return Cache->Blocks[--Cache->Num];
+            // The caller writes the next block handed out; start fetching its line now.
+            __builtin_prefetch(Cache->Blocks[Cache->Num - 1], 1);
         }
-        if (void* Block = Cache->Chain)
-        {
-            Cache->Chain = NextBlockInBatch(Block);
-            return Block;
-        }
+        return Block;
     }
-    void* Block = FLockFreeLink::PopItem(Head);
-    if (Block == nullptr)
+    void* First = FLockFreeLink::PopItem(Head);
+    if (First == nullptr)
     {
         return nullptr;
     }
-    void* Rest = NextBlockInBatch(Block);
+    void* Blocks[BlockBatchSize];
+    const int32 Count = ReadBlockBatch(First, Blocks, BlockSize);
     if (Cache != nullptr)
     {
-        Cache->Chain = Rest;
+        // Handed out from the end: the batch's first block, just read, goes first.
+        for (int32 Index = 1; Index < Count; ++Index)
+        {
+            Cache->Blocks[Index - 1] = Blocks[Count - Index];
+        }
+        Cache->Num = Count - 1;
     }
-    else if (Rest != nullptr)
+    else if (Count > 1)
     {
-        PushBatch(Rest);
+        WriteBlockBatch(Blocks + 1, Count - 1, BlockSize);
+        PushBatch(Blocks[1]);
     }
-    return Block;
+    return First;
 }
 
 void FLockFreeBlockPool::Free(void* Block)
@@ -536,13 +560,13 @@ void FLockFreeBlockPool::Free(void* Block)
     FBlockCache* Cache = FLockFreeLinkCaches::GetBlockCache(*this);
     if (Cache == nullptr)
     {
-        NextBlockInBatch(Block) = nullptr;
+        WriteBlockBatch(&Block, 1, BlockSize);
         PushBatch(Block);
         return;
     }
     if (Cache->Num == BlockCacheCapacity)
     {
-        FLockFreeLinkCaches::FlushBlocks(*this, *Cache, BlockBatchSize);
+        FLockFreeLinkCaches::FlushBlocks(*this, *Cache, GetBlockBatchSize(BlockSize));
     }
     Cache->Blocks[Cache->Num++] = Block;
 }

@@ -73,6 +73,15 @@ public:
     bool operator==(const FTaskEventRef& Other) const { return Event == Other.Event; }
 
 private:
+    friend class FTaskEvent;
+
+    enum class EAdopt { Reference };
+    // Takes over a reference already counted in the event.
+    FTaskEventRef(FTaskEvent* InEvent, EAdopt)
+        : Event(InEvent)
+    {
+    }
+
     FTaskEvent* Event = nullptr;
 };
 
@@ -91,6 +100,9 @@ public:
 
     // Both answer the new count.
     int32 AddRef() { return ReferenceCount.fetch_add(1) + 1; }
+    // A new reference for a holder of the event's only one: no other thread can reach the
+    // count then, so it is written without a locked instruction.
+    static FTaskEventRef AddRefFromSoleHolder(const FTaskEventRef& Held);
     int32 Release();
     int32 GetRefCount() const { return ReferenceCount.load(); }
 
