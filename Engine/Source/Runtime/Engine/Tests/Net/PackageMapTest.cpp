@@ -4,6 +4,7 @@
 #include "Net/NetTestSupport.h"
 
 #include "Engine/PackageMapClient.h"
+#include "GameFramework/OnlineReplStructs.h"
 #include "Misc/Guid.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
@@ -456,4 +457,67 @@ TEST_F(PackageMapTest, DumpListsEveryKnownGUID)
     ServerMap->DumpGUIDTable(Out);
     EXPECT_EQ(Out.CountLines({*FString::Printf(TEXT("%u [Pending] [Static] - "), AssetGuid.Value), *Asset->GetPathName()}), 1);
     EXPECT_EQ(Out.CountLines({*FString::Printf(TEXT("%u [Unused] [Dynamic] - "), DynamicGuid.Value)}), 1);
+}
+
+namespace
+{
+    class FTestUniqueNetId : public FUniqueNetId
+    {
+    public:
+        explicit FTestUniqueNetId(const FString& InText) : Text(InText) {}
+        bool IsValid() const override { return !Text.IsEmpty(); }
+        int32 GetSize() const override { return Text.Len(); }
+        FString ToString() const override { return Text; }
+        FString Text;
+    };
+
+    TSharedPtr<const FUniqueNetId> MakeTestUniqueNetId(const FString& Text)
+    {
+        return MakeShared<FTestUniqueNetId>(Text);
+    }
+}
+
+TEST(UniqueNetIdRepl, TravelsAsSizeAndTextAndIsRebuiltByTheIdentityInterface)
+{
+    const FUniqueNetIdRepl Sent(MakeShared<FTestUniqueNetId>(FString(TEXT("Player-42"))));
+    FBitWriter Writer(0, true);
+    bool bOk = false;
+    const_cast<FUniqueNetIdRepl&>(Sent).NetSerialize(Writer, nullptr, bOk);
+    EXPECT_TRUE(bOk);
+    EXPECT_EQ(*reinterpret_cast<const int32*>(Writer.GetData()), 9);
+
+    const FCreateUniquePlayerIdFunction Saved = GCreateUniquePlayerId;
+    {
+        // Without an identity interface the value stays as it was.
+        GCreateUniquePlayerId = nullptr;
+        FBitReader Reader(Writer.GetData(), Writer.GetNumBits());
+        FUniqueNetIdRepl Received;
+        Received.NetSerialize(Reader, nullptr, bOk);
+        EXPECT_FALSE(Received.IsValid());
+        EXPECT_EQ(Received.ToString(), FString(TEXT("INVALID")));
+        EXPECT_TRUE(Reader.AtEnd()) << "the text is read all the same";
+    }
+    {
+        GCreateUniquePlayerId = &MakeTestUniqueNetId;
+        FBitReader Reader(Writer.GetData(), Writer.GetNumBits());
+        FUniqueNetIdRepl Received;
+        Received.NetSerialize(Reader, nullptr, bOk);
+        ASSERT_TRUE(Received.IsValid());
+        EXPECT_EQ(Received.ToString(), FString(TEXT("Player-42")));
+        FString Exported;
+        Received.ExportTextItem(Exported, FUniqueNetIdRepl(), nullptr, 0, nullptr);
+        EXPECT_EQ(Exported, FString(TEXT("Player-42")));
+    }
+    {
+        // Size 0: nothing follows and the value is kept.
+        FBitWriter Empty(0, true);
+        FUniqueNetIdRepl None;
+        None.Serialize(Empty);
+        EXPECT_EQ(Empty.GetNumBits(), 32);
+        FBitReader Reader(Empty.GetData(), Empty.GetNumBits());
+        FUniqueNetIdRepl Kept = Sent;
+        Kept.Serialize(Reader);
+        EXPECT_EQ(Kept.ToString(), FString(TEXT("Player-42")));
+    }
+    GCreateUniquePlayerId = Saved;
 }
