@@ -302,9 +302,10 @@ UObject* FNetGUIDCache::ResolveNetGUID(FNetworkGUID NetGUID, bool bIgnoreMustBeM
         Entry->bBroken = 1;
         return nullptr;
     }
-    if (bPackage && !FPackageName::ValidateLongPackageName(Name, false))
+    if (bPackage && !FPackageName::ValidateLongPackageName(Name, true))
     {
-        // Only a valid long package name under a mounted root is ever found or loaded.
+        // Only a valid long package name under a known root (content, mounted, script or
+        // temporary) is ever found or loaded: no relative parts, no other characters.
         VT_LOG(LogNet, Warning, TEXT("GetObjectFromNetGUID: NetGUID %u names no valid package (%s)"), NetGUID.Value, *Name);
         Entry->bBroken = 1;
         return nullptr;

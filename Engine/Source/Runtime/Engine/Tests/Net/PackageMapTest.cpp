@@ -2,6 +2,7 @@
 // acknowledgement, references by path in both directions, and what a client refuses to
 // resolve from the wire.
 #include "Net/NetTestSupport.h"
+#include "World/WorldTestSupport.h"
 
 #include "Engine/PackageMapClient.h"
 #include "GameFramework/OnlineReplStructs.h"
@@ -520,4 +521,90 @@ TEST(UniqueNetIdRepl, TravelsAsSizeAndTextAndIsRebuiltByTheIdentityInterface)
         EXPECT_EQ(Kept.ToString(), FString(TEXT("Player-42")));
     }
     GCreateUniquePlayerId = Saved;
+}
+
+// Spawn data of a new actor, read into a world.
+class SpawnDataTest : public WorldTestBase
+{
+protected:
+    void SetUp() override
+    {
+        WorldTestBase::SetUp();
+        ServerDriver = NewObject<UNetTestDriver>(GetTransientPackageObject());
+        ClientDriver = NewObject<UNetTestDriver>(GetTransientPackageObject());
+        Server = NewObject<UNetTestConnection>(GetTransientPackageObject());
+        Client = NewObject<UNetTestConnection>(GetTransientPackageObject());
+        Server->InitWithoutSocket(ServerDriver, USOCK_Ready, FURL(), 10000);
+        Client->InitWithoutSocket(ClientDriver, USOCK_Ready, FURL(), 10000);
+        ClientDriver->ServerConnection = Client;
+        ClientDriver->World = World;
+        ServerMap = Cast<UPackageMapClient>(Server->PackageMap);
+        ClientMap = Cast<UPackageMapClient>(Client->PackageMap);
+    }
+
+    void TearDown() override
+    {
+        ClientDriver->World = nullptr;
+        Server->Cleanup();
+        Client->Cleanup();
+        WorldTestBase::TearDown();
+    }
+
+    UNetTestDriver* ServerDriver = nullptr;
+    UNetTestDriver* ClientDriver = nullptr;
+    UNetTestConnection* Server = nullptr;
+    UNetTestConnection* Client = nullptr;
+    UPackageMapClient* ServerMap = nullptr;
+    UPackageMapClient* ClientMap = nullptr;
+};
+
+TEST_F(SpawnDataTest, DynamicActorIsSpawnedFromItsArchetypeAndRegistered)
+{
+    AActor* Original = World->SpawnActor<AActorTestActor>();
+    ASSERT_NE(Original, nullptr);
+    FOutgoingBunch Bunch(ServerMap, 4096);
+    AActor* Written = Original;
+    EXPECT_FALSE(ServerMap->SerializeNewActor(Bunch, nullptr, Written));
+    const FNetworkGUID Guid = ServerDriver->NetGuidCache->AcquireGUID(Original);
+    ASSERT_EQ(Guid.Value % 2, 0u) << "a spawned actor is dynamic";
+    EXPECT_GT(Bunch.GetNumBits(), 32) << "archetype, location, rotation and velocity follow";
+
+    // The archetype's path reaches the client ahead of the spawn data.
+    TArray<FOutgoingBunch*> Exports;
+    ServerMap->AppendExportBunches(Exports);
+    for (FOutgoingBunch* Export : Exports)
+    {
+        FIncomingBunch Incoming(Client, Export->GetData(), Export->GetNumBits());
+        ClientMap->ReceiveNetGUIDBunch(Incoming);
+        delete Export;
+    }
+
+    const int32 ActorsBefore = World->CountActors();
+    FIncomingBunch Reader(Client, Bunch.GetData(), Bunch.GetNumBits());
+    AActor* Spawned = nullptr;
+    EXPECT_TRUE(ClientMap->SerializeNewActor(Reader, nullptr, Spawned));
+    EXPECT_FALSE(Reader.HasError());
+    ASSERT_NE(Spawned, nullptr);
+    EXPECT_NE(Spawned, Original);
+    EXPECT_EQ(Spawned->GetClass(), Original->GetClass());
+    EXPECT_EQ(World->CountActors(), ActorsBefore + 1);
+    EXPECT_EQ(ClientDriver->NetGuidCache->GetObjectFromNetGUID(Guid), Spawned);
+
+    // Known now: the same data spawns nothing more.
+    FIncomingBunch Again(Client, Bunch.GetData(), Bunch.GetNumBits());
+    AActor* Existing = nullptr;
+    EXPECT_FALSE(ClientMap->SerializeNewActor(Again, nullptr, Existing));
+    EXPECT_EQ(Existing, Spawned);
+    EXPECT_EQ(World->CountActors(), ActorsBefore + 1);
+}
+
+TEST_F(SpawnDataTest, DynamicGUIDWithoutSpawnDataIsMalformed)
+{
+    FBitWriter Writer(0, true);
+    uint32 Guid = 40;
+    Writer << Guid;
+    FIncomingBunch Reader(Client, Writer.GetData(), Writer.GetNumBits());
+    AActor* Actor = nullptr;
+    EXPECT_FALSE(ClientMap->SerializeNewActor(Reader, nullptr, Actor));
+    EXPECT_TRUE(Reader.HasError());
 }
