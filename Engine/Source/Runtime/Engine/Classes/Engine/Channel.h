@@ -19,6 +19,9 @@ class UNetConnection;
 
 // Largest partial bunch a channel reassembles, in bytes.
 constexpr int64 MaxPartialBunchBytes = 65536;
+// Bytes a connection holds at most in early and partial bunches over all its channels; a
+// bunch that would take it beyond this is in error.
+constexpr int64 MaxConnectionHeldInBytes = 1024 * 1024;
 
 // The first and last packet id a bunch (or its pieces) went out in; -1 when none.
 struct FPacketIdRange
@@ -66,6 +69,8 @@ public:
     // Heap copies of the reliable bunches sent and not yet released, oldest first.
     FOutgoingBunch* UnackedOut = nullptr;
     FIncomingBunch* PartialIn = nullptr;
+    // Payload bytes of QueuedIn and PartialIn, counted into the connection's total.
+    int64 HeldInBytes = 0;
 
     // ---- virtual operations, in their fixed order ----
 
@@ -111,6 +116,11 @@ private:
     // The record a bunch is written as: an unreliable bunch itself; a reliable one's heap copy
     // in UnackedOut (with a new sequence), or RecordToReuse refilled when merging.
     FOutgoingBunch* PrepareReliableCopy(FOutgoingBunch* Bunch, FOutgoingBunch* RecordToReuse);
+    // Counts Bytes more held in QueuedIn or PartialIn; false (nothing counted) when the
+    // connection's total would pass MaxConnectionHeldInBytes.
+    bool HoldIncomingBytes(int64 Bytes);
+    // Counts Bytes no longer held.
+    void ReleaseIncomingBytes(int64 Bytes);
     // Clears the connection's merge record when it is Record, which is about to be freed.
     void ForgetLastOutRecord(const FOutgoingBunch* Record);
 };

@@ -3,6 +3,8 @@
 
 #include "GameFramework/Controller.h"
 
+class UActorChannel;
+
 class APlayerController : public AController
 {
     VT_DECLARE_CLASS(APlayerController, AController, 0, 0, "/Script/Engine", "Game")
@@ -12,4 +14,7 @@ public:
     // The player that owns the controller: a local player or a network connection; null for a
     // controller waiting for a swap.
     UObject* Player = nullptr;
+
+    // The client could not make the actor of ActorChannel; nothing happens in this class.
+    virtual void OnActorChannelFailure(UActorChannel* ActorChannel);
 };
