@@ -116,6 +116,9 @@ private:
     // The record a bunch is written as: an unreliable bunch itself; a reliable one's heap copy
     // in UnackedOut (with a new sequence), or RecordToReuse refilled when merging.
     FOutgoingBunch* PrepareReliableCopy(FOutgoingBunch* Bunch, FOutgoingBunch* RecordToReuse);
+    // Brings the count of PartialIn's bytes up to date; false when the connection's total
+    // would pass MaxConnectionHeldInBytes.
+    bool CountPartialInBytes();
     // Counts Bytes more held in QueuedIn or PartialIn; false (nothing counted) when the
     // connection's total would pass MaxConnectionHeldInBytes.
     bool HoldIncomingBytes(int64 Bytes);
@@ -123,4 +126,7 @@ private:
     void ReleaseIncomingBytes(int64 Bytes);
     // Clears the connection's merge record when it is Record, which is about to be freed.
     void ForgetLastOutRecord(const FOutgoingBunch* Record);
+
+    // The part of HeldInBytes that PartialIn accounts for.
+    int64 PartialInCountedBytes = 0;
 };

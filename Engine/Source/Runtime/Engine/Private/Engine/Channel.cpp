@@ -330,6 +330,8 @@ bool UChannel::CleanUp(bool)
     QueuedInCount = 0;
     delete PartialIn;
     PartialIn = nullptr;
+    ReleaseIncomingBytes(HeldInBytes);
+    PartialInCountedBytes = 0;
 
     Connection->OpenChannels.Remove(this);
     if (ChIndex >= 0 && ChIndex < MaxChannels && Connection->ChannelTable[ChIndex] == this)
@@ -374,6 +376,12 @@ void UChannel::ReceivedRawBunch(FIncomingBunch& Bunch, bool& bOutSkipAck)
                 break;
             }
         }
+        if (!HoldIncomingBytes(Bunch.GetNumBytes()))
+        {
+            // The connection holds too much from its peer already.
+            Bunch.SetError();
+            return;
+        }
         FIncomingBunch* Copy = new FIncomingBunch(Bunch);
         Copy->Next = *Link;
         *Link = Copy;
@@ -395,8 +403,15 @@ void UChannel::ReceivedRawBunch(FIncomingBunch& Bunch, bool& bOutSkipAck)
         FIncomingBunch* Head = QueuedIn;
         QueuedIn = Head->Next;
         --QueuedInCount;
+        ReleaseIncomingBytes(Head->GetNumBytes());
         bool bQueuedSkipAck = false;
         const bool bCleanedUp = ReceivedNextBunch(*Head, bQueuedSkipAck);
+        if (Head->HasError() || Head->IsCriticalError())
+        {
+            // A bad queued bunch is as bad as the one that released it: the packet layer
+            // closes the connection.
+            Bunch.SetError();
+        }
         delete Head;
         if (bCleanedUp || Bunch.HasError())
         {
@@ -469,6 +484,12 @@ bool UChannel::ReceivedNextBunch(FIncomingBunch& Bunch, bool& bOutSkipAck)
             Bunch.SetError();
             return false;
         }
+        if (!CountPartialInBytes())
+        {
+            // The connection holds too much from its peer already.
+            Bunch.SetError();
+            return false;
+        }
         if (HandleBunch == nullptr)
         {
             return false;
@@ -492,6 +513,7 @@ bool UChannel::ReceivedNextBunch(FIncomingBunch& Bunch, bool& bOutSkipAck)
     if (Assembled != nullptr)
     {
         PartialIn = nullptr;
+        CountPartialInBytes();
     }
     const bool bCleanedUp = ReceivedSequencedBunch(*HandleBunch);
     if (HandleBunch->HasError())
@@ -574,6 +596,44 @@ void UChannel::ConditionalCleanUp(bool bForDestroy)
     if (!IsPendingKill() && CleanUp(bForDestroy))
     {
         MarkPendingKill();
+    }
+}
+
+bool UChannel::CountPartialInBytes()
+{
+    const int64 Bytes = PartialIn != nullptr ? PartialIn->GetNumBytes() : 0;
+    if (Bytes > PartialInCountedBytes)
+    {
+        if (!HoldIncomingBytes(Bytes - PartialInCountedBytes))
+        {
+            return false;
+        }
+    }
+    else
+    {
+        ReleaseIncomingBytes(PartialInCountedBytes - Bytes);
+    }
+    PartialInCountedBytes = Bytes;
+    return true;
+}
+
+bool UChannel::HoldIncomingBytes(int64 Bytes)
+{
+    if (Connection->HeldIncomingBunchBytes + Bytes > MaxConnectionHeldInBytes)
+    {
+        return false;
+    }
+    Connection->HeldIncomingBunchBytes += Bytes;
+    HeldInBytes += Bytes;
+    return true;
+}
+
+void UChannel::ReleaseIncomingBytes(int64 Bytes)
+{
+    HeldInBytes -= Bytes;
+    if (Connection != nullptr)
+    {
+        Connection->HeldIncomingBunchBytes -= Bytes;
     }
 }
 
