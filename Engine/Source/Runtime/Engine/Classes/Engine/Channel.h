@@ -1,10 +1,12 @@
 // A channel: one logical stream of bunches at a fixed index of a connection's channel table.
-// So far the channel carries what the packet layer relies on: its open and close state, the
-// reliable bunches it sent and not yet released, the handling of acknowledgements and losses
-// of its packets, and the receiving side: reliable bunches delivered once and in order (early
-// ones queued), partial bunches reassembled, and the sending side: merging small bunches of
-// one channel under one header, splitting large ones, the reliable window. Export bunches and
-// must-be-mapped GUIDs come from the package map with the channel work.
+// The base gives every channel the same transport: reliable bunches delivered exactly once and
+// in order (early ones queued, sorted by sequence), unreliable ones when they arrive, large
+// bunches split into partial bunches of whole bytes and reassembled, small bunches of one
+// channel merged under one header, reliable bunches written again when their packet is lost,
+// the reliable window, and the open and close handshakes. Subclasses say what a bunch means.
+//
+// What a peer can make a channel hold is bounded: 256 early bunches and 64 KiB of partial
+// bunch per channel, and MaxConnectionHeldInBytes over all channels of a connection.
 #pragma once
 
 #include "CoreTypes.h"

@@ -2,6 +2,7 @@
 
 #include "Engine/NetConnection.h"
 #include "Engine/NetDriver.h"
+#include "Engine/PackageMapClient.h"
 #include "Misc/FatalError.h"
 #include "Net/DataBunch.h"
 #include "Internationalization/Text.h"
@@ -89,12 +90,40 @@ void UChannel::Tick()
     }
 }
 
-void UChannel::AppendExportBunches(TArray<FOutgoingBunch*>&)
+void UChannel::AppendExportBunches(TArray<FOutgoingBunch*>& OutExportBunches)
 {
+    if (UPackageMapClient* PackageMap = Cast<UPackageMapClient>(Connection->PackageMap))
+    {
+        PackageMap->AppendExportBunches(OutExportBunches);
+    }
 }
 
-void UChannel::PrependMustBeMappedGuids(FOutgoingBunch*)
+void UChannel::PrependMustBeMappedGuids(FOutgoingBunch* Bunch)
 {
+    UPackageMapClient* PackageMap = Cast<UPackageMapClient>(Connection->PackageMap);
+    if (PackageMap == nullptr || PackageMap->LoadRequiredGUIDs.Num() == 0)
+    {
+        return;
+    }
+    // The GUIDs go in front of what was written: the payload is rewritten behind them.
+    const FOutgoingBunch Payload(*Bunch);
+    const bool bByteSwapping = Bunch->IsByteSwapping();
+    const bool bError = Bunch->HasError();
+    Bunch->Reset();
+    Bunch->SetByteSwapping(bByteSwapping);
+    if (bError)
+    {
+        Bunch->SetError();
+    }
+    uint16 NumGUIDs = uint16(PackageMap->LoadRequiredGUIDs.Num());
+    *Bunch << NumGUIDs;
+    for (FNetworkGUID& NetGUID : PackageMap->LoadRequiredGUIDs)
+    {
+        *Bunch << NetGUID.Value;
+    }
+    Bunch->SerializeBits(const_cast<uint8*>(Payload.GetData()), Payload.GetNumBits());
+    Bunch->bHasMustBeMappedGUIDs = 1;
+    PackageMap->LoadRequiredGUIDs.Empty();
 }
 
 FPacketIdRange UChannel::SendBunch(FOutgoingBunch* Bunch, bool bMerge)
@@ -356,7 +385,14 @@ void UChannel::BeginDestroy()
 
 void UChannel::ReceivedRawBunch(FIncomingBunch& Bunch, bool& bOutSkipAck)
 {
-    // GUID export bunches go to the package map first; the base map takes none.
+    if (Bunch.bHasNetGUIDs)
+    {
+        // Path exports go to the package map first.
+        if (UPackageMapClient* PackageMap = Cast<UPackageMapClient>(Connection->PackageMap))
+        {
+            PackageMap->ReceiveNetGUIDBunch(Bunch);
+        }
+    }
     if (Bunch.HasError())
     {
         return;

@@ -1,7 +1,9 @@
 #include "Engine/NetDriver.h"
 
 #include "Engine/Channel.h"
+#include "Engine/ChildConnection.h"
 #include "Engine/NetConnection.h"
+#include "Engine/PackageMapClient.h"
 #include "Engine/World.h"
 #include "Internationalization/Text.h"
 #include "Misc/FatalError.h"
@@ -13,6 +15,7 @@
 #include "UObject/Class.h"
 #include "UObject/Function.h"
 #include "UObject/ObjectCommands.h"
+#include "UObject/Package.h"
 #include "UObject/ReflectionTraits.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -257,6 +260,24 @@ ENetMode UNetDriver::GetNetMode() const
 
 void UNetDriver::PruneGuidCache()
 {
+    if (NetGuidCache)
+    {
+        NetGuidCache->CleanReferences();
+    }
+}
+
+UChildConnection* UNetDriver::CreateChildConnection(UNetConnection* Parent)
+{
+    UChildConnection* Child = NewObject<UChildConnection>(GetTransientPackageObject());
+    Child->Driver = this;
+    Child->URL = FURL();
+    Child->URL.Host = Parent->URL.Host;
+    Child->State = Parent->State;
+    Child->PackageMap = Parent->PackageMap;
+    Child->CurrentNetSpeed = Parent->CurrentNetSpeed;
+    Child->Parent = Parent;
+    Parent->Children.Add(Child);
+    return Child;
 }
 
 ISocketSubsystem* UNetDriver::GetSocketSubsystem()
@@ -293,6 +314,7 @@ void UNetDriver::PostInitProperties()
             RoleProperty = FindField(ActorClass, TEXT("Role"));
             RemoteRoleProperty = FindField(ActorClass, TEXT("RemoteRole"));
         }
+        NetGuidCache = MakeShared<FNetGUIDCache>(this);
         ClassNetCaches = MakeShared<FNetFieldTableRegistry>();
     }
     NetDriverName = FName(TEXT("GameNetDriver"));
@@ -314,6 +336,12 @@ void UNetDriver::FinishDestroy()
             ClientConnections.Remove(Connection);
         }
         DetachFromWorld();
+        // Package maps that outlive the driver keep the cache, but not the driver.
+        if (NetGuidCache)
+        {
+            NetGuidCache->Driver = nullptr;
+        }
+        NetGuidCache.Reset();
     }
     Super::FinishDestroy();
 }
