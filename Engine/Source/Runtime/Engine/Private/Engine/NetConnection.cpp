@@ -51,23 +51,6 @@ namespace
     constexpr int32 AckListSlack = 32;
 }
 
-void SendPCSwapMessage(UNetConnection* Connection, int32 ChildIndex)
-{
-    UChannel* Control = Connection->ChannelTable[0];
-    if (Control == nullptr || Control->Closing)
-    {
-        return;
-    }
-    FControlBunch Bunch(Control);
-    uint8 MessageType = EControlMessage::PCSwap;
-    Bunch << MessageType;
-    Bunch << ChildIndex;
-    if (!Bunch.HasError())
-    {
-        Control->SendBunch(&Bunch, true);
-    }
-}
-
 UNetConnection::UNetConnection(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer)
 {
     for (int32 Index = 0; Index < LagProbeSlots; ++Index)
@@ -1001,7 +984,8 @@ void UNetConnection::AcceptClientPlayer(APlayerController* PC, UNetConnection* C
         }
         else
         {
-            SendPCSwapMessage(this, -1);
+            int32 Index = -1;
+            FNetControlMessage<EControlMessage::PCSwap>::Send(this, Index);
         }
         Old->Player = nullptr;
         Old->NetConnection = nullptr;

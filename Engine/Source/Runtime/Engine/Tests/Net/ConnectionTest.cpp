@@ -5,6 +5,7 @@
 #include "Engine/ChildConnection.h"
 #include "Engine/GameEngine.h"
 #include "Engine/GameInstance.h"
+#include "Engine/Level.h"
 #include "Engine/LocalPlayer.h"
 #include "Engine/PackageMapClient.h"
 #include "Engine/World.h"
@@ -367,9 +368,22 @@ TEST_F(ConnectionTest, ClientTakesItsControllerAndBecomesReady)
     ClientDriver->World = World;
     Client->State = USOCK_Connecting;
     ClientDriver->Time = 12.f;
+    OpenControlChannels();
+
+    // The local player's old controller is a replica: the server is asked to swap it.
+    APlayerController* Old = NewObject<APlayerController>(GetTransientPackageObject());
+    Old->Role = ROLE_SimulatedProxy;
+    Old->Player = First;
+    First->PlayerController = Old;
 
     APlayerController* PC = NewObject<APlayerController>(GetTransientPackageObject());
     Client->AcceptClientPlayer(PC, Client);
+    EXPECT_EQ(Old->Player, nullptr);
+    Client->FlushPacket();
+    Client->Deliver();
+    UNetTestChannel* ServerControl = static_cast<UNetTestChannel*>(Server->ChannelTable[0]);
+    ASSERT_EQ(ServerControl->Received.Num(), 1);
+    EXPECT_EQ(ServerControl->Received[0], 8 + 32) << "PCSwap with index -1";
     EXPECT_EQ(Client->State, USOCK_Ready);
     EXPECT_EQ(Client->PlayerController, PC);
     EXPECT_EQ(Client->OwningActor, PC);
@@ -380,4 +394,20 @@ TEST_F(ConnectionTest, ClientTakesItsControllerAndBecomesReady)
     ClientDriver->World = nullptr;
     Client->OwningActor = nullptr;
     Client->PlayerController = nullptr;
+}
+
+TEST_F(ConnectionTest, ClientHasLoadedALevelWhenItsPackageIsVisible)
+{
+    UPackage* LevelPackage = CreatePackage(nullptr, TEXT("/Game/ConnectionTest/Streamed"));
+    ULevel* Level = NewObject<ULevel>(LevelPackage, ULevel::StaticClass());
+    UObject* InLevel = NewObject<UNetTestChannel>(Level);
+    UObject* Outside = NewObject<UNetTestChannel>(GetTransientPackageObject());
+
+    EXPECT_TRUE(Server->HasClientLoadedLevelOf(Outside)) << "no level: nothing to load";
+    EXPECT_FALSE(Server->HasClientLoadedLevelOf(InLevel));
+    EXPECT_FALSE(Server->HasClientLoadedLevelOf(Level));
+    Server->VisibleLevelNames.Add(LevelPackage->GetFName());
+    EXPECT_TRUE(Server->HasClientLoadedLevelOf(InLevel));
+    Server->ResetWorldState();
+    EXPECT_FALSE(Server->HasClientLoadedLevelOf(InLevel));
 }
