@@ -1,5 +1,6 @@
 #include "Engine/NetConnection.h"
 
+#include "Engine/ActorChannel.h"
 #include "Engine/Channel.h"
 #include "Engine/ChildConnection.h"
 #include "Engine/Engine.h"
@@ -785,8 +786,20 @@ void UNetConnection::Tick()
         {
             return;
         }
-        // Actor channels closed for dormancy while holding queued bunches register here;
-        // they finish through the actor channel's own processing once it exists.
+        // Actor channels closed for dormancy while still holding queued bunches: those gone
+        // meanwhile are dropped. Finishing their queued bunches is the actor channel's.
+        TArray<FNetworkGUID> Finished;
+        for (const TPair<FNetworkGUID, UActorChannel*>& Pair : KeepProcessingActorChannelBunchesMap)
+        {
+            if (Pair.Value == nullptr || Pair.Value->IsPendingKill())
+            {
+                Finished.Add(Pair.Key);
+            }
+        }
+        for (const FNetworkGUID& Guid : Finished)
+        {
+            KeepProcessingActorChannelBunchesMap.Remove(Guid);
+        }
         if (ChannelTable[0] == nullptr && (OutReliableSeq[0] != 0 || InReliableSeq[0] != 0))
         {
             // The control channel existed and is gone.

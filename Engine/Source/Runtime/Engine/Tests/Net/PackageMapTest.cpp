@@ -608,3 +608,29 @@ TEST_F(SpawnDataTest, DynamicGUIDWithoutSpawnDataIsMalformed)
     EXPECT_FALSE(ClientMap->SerializeNewActor(Reader, nullptr, Actor));
     EXPECT_TRUE(Reader.HasError());
 }
+
+TEST_F(SpawnDataTest, DestroyedDormantActorIsAnnouncedByItsGUID)
+{
+    ServerDriver->ClientConnections.Add(Server);
+    AActor* Dormant = World->SpawnActor<AActorTestActor>();
+    AActor* Plain = World->SpawnActor<AActorTestActor>();
+    Plain->bNetTemporary = true;
+    Server->DormantSet.Add(Dormant);
+    Server->OwnerOnlyCandidates.Add(Dormant);
+    Server->SentTemporaries.Add(Plain);
+
+    ServerDriver->NotifyActorDestroyed(Plain);
+    EXPECT_FALSE(Server->SentTemporaries.Contains(Plain));
+    EXPECT_EQ(Server->PendingDestroyGuids.Num(), 0) << "a spawned actor nobody holds dormant needs no record";
+    EXPECT_EQ(ServerDriver->DestroyedStartupActors.Num(), 0);
+
+    ServerDriver->NotifyActorDestroyed(Dormant);
+    const FNetworkGUID Guid = ServerDriver->NetGuidCache->AcquireGUID(Dormant);
+    EXPECT_TRUE(Server->PendingDestroyGuids.Contains(Guid));
+    const FActorDestructionInfo* Record = ServerDriver->DestroyedStartupActors.Find(Guid);
+    ASSERT_NE(Record, nullptr);
+    EXPECT_EQ(Record->PathName, Dormant->GetName());
+    EXPECT_TRUE(Record->StreamingLevelName.IsNone()) << "the persistent level";
+    EXPECT_FALSE(Server->DormantSet.Contains(Dormant));
+    EXPECT_FALSE(Server->OwnerOnlyCandidates.Contains(Dormant));
+}
