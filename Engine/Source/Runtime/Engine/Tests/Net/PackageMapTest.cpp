@@ -7,6 +7,7 @@
 #include "Engine/PackageMapClient.h"
 #include "GameFramework/OnlineReplStructs.h"
 #include "Misc/Guid.h"
+#include "UObject/AsyncLoading.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/ReflectionTraits.h"
@@ -424,6 +425,31 @@ TEST_F(PackageMapTest, AsyncLoadCompletionClearsPendingOrBreaks)
     EXPECT_FALSE(Cache.IsGUIDMarkedBroken(FNetworkGUID{41}, false));
     EXPECT_TRUE(Cache.IsGUIDMarkedBroken(FNetworkGUID{43}, false));
     EXPECT_EQ(Cache.PackagesLoading.Num(), 0);
+}
+
+TEST_F(PackageMapTest, AsynchronousLoadingMarksPendingUntilTheLoaderAnswers)
+{
+    FScopedConsoleValue Async(TEXT("net.AllowAsyncLoading"), TEXT("1"));
+    FNetGUIDCache& Cache = *ClientDriver->NetGuidCache;
+    const FNetworkGUID Missing{51};
+    Cache.RegisterNetGUIDFromPath_Client(Missing, TEXT("/Game/NetGuidTest/NowhereOnDisk"), FNetworkGUID(), FGuid(), false, false);
+    EXPECT_EQ(Cache.GetObjectFromNetGUID(Missing), nullptr);
+    EXPECT_TRUE(Cache.ObjectLookup.FindChecked(Missing).bPending);
+    EXPECT_TRUE(Cache.PackagesLoading.Contains(FName(TEXT("/Game/NetGuidTest/NowhereOnDisk"))));
+    FlushAsyncLoading();
+    EXPECT_FALSE(Cache.ObjectLookup.FindChecked(Missing).bPending);
+    EXPECT_TRUE(Cache.IsGUIDMarkedBroken(Missing, false)) << "the load failed";
+
+    // The server notes each static GUID a bunch needs loaded, once.
+    FNetworkGUID AssetGuid;
+    WriteReference(ServerMap, Asset, &AssetGuid);
+    WriteReference(ServerMap, Asset);
+    EXPECT_EQ(ServerMap->LoadRequiredGUIDs.Num(), 1);
+    EXPECT_TRUE(ServerMap->LoadRequiredGUIDs.Contains(AssetGuid));
+    WriteReference(ServerMap, Dynamic);
+    EXPECT_EQ(ServerMap->LoadRequiredGUIDs.Num(), 1) << "dynamic GUIDs are never loaded";
+    TArray<FOutgoingBunch*> Exports = TakeExports(ServerMap);
+    DeleteAll(Exports);
 }
 
 TEST_F(PackageMapTest, CleanedStaticGUIDsResolveForNinetySecondsWhileTheObjectGetsANewOne)
