@@ -432,10 +432,12 @@ TEST_F(PackageMapTest, AsynchronousLoadingMarksPendingUntilTheLoaderAnswers)
     FScopedConsoleValue Async(TEXT("net.AllowAsyncLoading"), TEXT("1"));
     FNetGUIDCache& Cache = *ClientDriver->NetGuidCache;
     const FNetworkGUID Missing{51};
-    Cache.RegisterNetGUIDFromPath_Client(Missing, TEXT("/Game/NetGuidTest/NowhereOnDisk"), FNetworkGUID(), FGuid(), false, false);
+    // A failed load may leave its package object behind: a fresh name each run.
+    const FString MissingName = Package->GetName() + TEXT("NowhereOnDisk");
+    Cache.RegisterNetGUIDFromPath_Client(Missing, MissingName, FNetworkGUID(), FGuid(), false, false);
     EXPECT_EQ(Cache.GetObjectFromNetGUID(Missing), nullptr);
     EXPECT_TRUE(Cache.ObjectLookup.FindChecked(Missing).bPending);
-    EXPECT_TRUE(Cache.PackagesLoading.Contains(FName(TEXT("/Game/NetGuidTest/NowhereOnDisk"))));
+    EXPECT_TRUE(Cache.PackagesLoading.Contains(FName(*MissingName)));
     FlushAsyncLoading();
     EXPECT_FALSE(Cache.ObjectLookup.FindChecked(Missing).bPending);
     EXPECT_TRUE(Cache.IsGUIDMarkedBroken(Missing, false)) << "the load failed";
