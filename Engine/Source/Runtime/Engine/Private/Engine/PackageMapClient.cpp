@@ -304,15 +304,17 @@ UObject* FNetGUIDCache::ResolveNetGUID(FNetworkGUID NetGUID, bool bIgnoreMustBeM
     }
     if (bPackage && !FPackageName::ValidateLongPackageName(Name, true))
     {
-        // Only a valid long package name under a known root (content, mounted, script or
-        // temporary) is ever found or loaded: no relative parts, no other characters.
+        // Only a valid long package name under a known root is ever found, and only one
+        // under a content or mounted root loaded: no relative parts, no other characters.
         VT_LOG(LogNet, Warning, TEXT("GetObjectFromNetGUID: NetGUID %u names no valid package (%s)"), NetGUID.Value, *Name);
         Entry->bBroken = 1;
         return nullptr;
     }
 
+    // Script and temporary packages live in memory only: they are found, never loaded.
+    const bool bLoadable = !bPackage || FPackageName::ValidateLongPackageName(Name, false);
     UObject* Object = StaticFindObjectFast(nullptr, Outer, Entry->PathName, false);
-    if (Object == nullptr && !Entry->bFindOnly)
+    if (Object == nullptr && !Entry->bFindOnly && bLoadable)
     {
         if (bPackage)
         {

@@ -340,16 +340,19 @@ TEST_F(PackageMapTest, ClientReferenceByPathIsAnsweredWithAnExport)
 
 TEST_F(PackageMapTest, ClientResolvesOnlyPlainNamesUnderMountedRoots)
 {
-    struct FCase { const TCHAR* PackageName; const TCHAR* ObjectName; bool bResolves; };
+    // A refused name is logged and broken before anything is searched or loaded; a script
+    // package is searched in memory only.
+    struct FCase { const TCHAR* PackageName; const TCHAR* ObjectName; bool bResolves; bool bNameRefused; };
     const FString Existing = Package->GetName();
     const FCase Cases[] = {
-        { *Existing, TEXT("Asset"), true },
-        { TEXT("/Game/../../Secret"), TEXT("Asset"), false },
-        { TEXT("/Game/NetGuidTest/.."), TEXT("Asset"), false },
-        { TEXT("/NotARoot/Pkg"), TEXT("Asset"), false },
-        { TEXT("Game/NoSlash"), TEXT("Asset"), false },
-        { *Existing, TEXT("Other.Asset"), false },
-        { *Existing, TEXT("/Game/Elsewhere"), false },
+        { *Existing, TEXT("Asset"), true, false },
+        { TEXT("/Game/../../Secret"), TEXT("Asset"), false, true },
+        { TEXT("/Game/NetGuidTest/.."), TEXT("Asset"), false, true },
+        { TEXT("/NotARoot/Pkg"), TEXT("Asset"), false, true },
+        { TEXT("Game/NoSlash"), TEXT("Asset"), false, true },
+        { *Existing, TEXT("Other.Asset"), false, true },
+        { *Existing, TEXT("/Game/Elsewhere"), false, true },
+        { TEXT("/Script/NoSuchModule"), TEXT("Asset"), false, false },
     };
     FNetGUIDCache& Cache = *ClientDriver->NetGuidCache;
     FNetLogCapture Log;
@@ -363,7 +366,7 @@ TEST_F(PackageMapTest, ClientResolvesOnlyPlainNamesUnderMountedRoots)
         Cache.RegisterNetGUIDFromPath_Client(ObjectGuid, C.ObjectName, PackageGuid, FGuid(), false, false);
         UObject* Resolved = Cache.GetObjectFromNetGUID(ObjectGuid);
         EXPECT_EQ(Resolved == Asset, C.bResolves) << Utf8(C.PackageName) << " " << Utf8(C.ObjectName);
-        EXPECT_EQ(Log.CountLines({TEXT("names no")}), C.bResolves ? 0 : 1) << "refused before any find or load";
+        EXPECT_EQ(Log.CountLines({TEXT("names no")}), C.bNameRefused ? 1 : 0) << Utf8(C.PackageName);
         Log.Lines.Empty();
         // A refused package breaks its own entry (the object follows at its next try); a
         // refused object name breaks the object's.
