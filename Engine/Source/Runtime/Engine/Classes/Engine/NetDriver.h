@@ -20,10 +20,12 @@
 class AActor;
 class FFrame;
 class FNetFieldTableRegistry;
+class FNetGUIDCache;
 class FNetworkNotify;
 class FRepLayout;
 class FSocket;
 class ISocketSubsystem;
+class UChildConnection;
 class UNetConnection;
 class UProperty;
 class UWorld;
@@ -95,6 +97,8 @@ public:
     // Seconds of network time, advanced by DispatchIncoming.
     float Time = 0.f;
 
+    // The network GUIDs of this game, shared by every connection's package map.
+    TSharedPtr<FNetGUIDCache> NetGuidCache;
     // Network field indices of every class, shared by the connections.
     TSharedPtr<FNetFieldTableRegistry> ClassNetCaches;
     // Accepts connections and channels and receives control messages (the world).
@@ -170,6 +174,11 @@ public:
     virtual void AfterFlush();
     virtual void SendLocalVoiceToClients();
     virtual void SendLocalVoiceToServer();
+    // Actor is being destroyed: its channels close and, on a server, clients that knew a
+    // startup or dormant actor are told of the destruction.
+    virtual void NotifyActorDestroyed(AActor* Actor, bool IsSeamlessTravel = false);
+    // A child connection for an extra local player, riding on Parent.
+    virtual UChildConnection* CreateChildConnection(UNetConnection* Parent);
     virtual bool IsServer() const;
     virtual void PruneGuidCache();
     virtual ISocketSubsystem* GetSocketSubsystem();
@@ -196,6 +205,8 @@ public:
     TSharedPtr<FRepChangeTracker> FindOrCreatePropertyTracker(UObject* Object);
     TSharedPtr<FRepLayout> FindOrCreateClassLayout(UClass* Class);
     TSharedPtr<FRepLayout> FindOrCreateFunctionLayout(UFunction* Function);
+    // The destruction record of Actor under its GUID, filled from the actor now.
+    FActorDestructionInfo* CreateDestructionRecord(AActor* Actor);
 
 private:
     // Handles of the three tick-event bindings; 0 while unbound.
