@@ -5,10 +5,6 @@
 
 #include "Engine/NetConnection.h"
 
-// Sends the PCSwap control message with ChildIndex (-1: the connection itself) on Connection's
-// control channel; nothing when it has none open.
-void SendPCSwapMessage(UNetConnection* Connection, int32 ChildIndex);
-
 class UChildConnection : public UNetConnection
 {
     VT_DECLARE_CLASS(UChildConnection, UNetConnection, CLASS_Transient | CLASS_Config, 0, "/Script/Engine", "Engine")

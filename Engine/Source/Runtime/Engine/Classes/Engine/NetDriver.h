@@ -174,6 +174,9 @@ public:
     virtual void AfterFlush();
     virtual void SendLocalVoiceToClients();
     virtual void SendLocalVoiceToServer();
+    // Actor is being destroyed: its channels close and, on a server, clients that knew a
+    // startup or dormant actor are told of the destruction.
+    virtual void NotifyActorDestroyed(AActor* Actor, bool IsSeamlessTravel = false);
     // A child connection for an extra local player, riding on Parent.
     virtual UChildConnection* CreateChildConnection(UNetConnection* Parent);
     virtual bool IsServer() const;
@@ -202,6 +205,8 @@ public:
     TSharedPtr<FRepChangeTracker> FindOrCreatePropertyTracker(UObject* Object);
     TSharedPtr<FRepLayout> FindOrCreateClassLayout(UClass* Class);
     TSharedPtr<FRepLayout> FindOrCreateFunctionLayout(UFunction* Function);
+    // The destruction record of Actor under its GUID, filled from the actor now.
+    FActorDestructionInfo* CreateDestructionRecord(AActor* Actor);
 
 private:
     // Handles of the three tick-event bindings; 0 while unbound.

@@ -4,6 +4,7 @@
 #include "Engine/LocalPlayer.h"
 #include "Engine/World.h"
 #include "GameFramework/PlayerController.h"
+#include "Net/NetControlMessage.h"
 #include "UObject/ReflectionTraits.h"
 
 VT_IMPLEMENT_CLASS(UChildConnection, UObject,
@@ -65,7 +66,8 @@ void UChildConnection::AcceptClientPlayer(APlayerController* PC, UNetConnection*
         }
         else
         {
-            SendPCSwapMessage(Parent, Parent->Children.Find(this));
+            int32 Index = Parent->Children.Find(this);
+            FNetControlMessage<EControlMessage::PCSwap>::Send(Parent, Index);
         }
         Old->Player = nullptr;
         Old->NetConnection = nullptr;

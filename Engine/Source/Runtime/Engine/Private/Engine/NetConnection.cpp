@@ -1,5 +1,6 @@
 #include "Engine/NetConnection.h"
 
+#include "Engine/ActorChannel.h"
 #include "Engine/Channel.h"
 #include "Engine/ChildConnection.h"
 #include "Engine/Engine.h"
@@ -49,23 +50,6 @@ namespace
     constexpr int32 AckWriterBits = 64;
     // Reserve kept by the ack lists when they are emptied.
     constexpr int32 AckListSlack = 32;
-}
-
-void SendPCSwapMessage(UNetConnection* Connection, int32 ChildIndex)
-{
-    UChannel* Control = Connection->ChannelTable[0];
-    if (Control == nullptr || Control->Closing)
-    {
-        return;
-    }
-    FControlBunch Bunch(Control);
-    uint8 MessageType = EControlMessage::PCSwap;
-    Bunch << MessageType;
-    Bunch << ChildIndex;
-    if (!Bunch.HasError())
-    {
-        Control->SendBunch(&Bunch, true);
-    }
 }
 
 UNetConnection::UNetConnection(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer)
@@ -802,8 +786,20 @@ void UNetConnection::Tick()
         {
             return;
         }
-        // Actor channels closed for dormancy while holding queued bunches register here;
-        // they finish through the actor channel's own processing once it exists.
+        // Actor channels closed for dormancy while still holding queued bunches: those gone
+        // meanwhile are dropped. Finishing their queued bunches is the actor channel's.
+        TArray<FNetworkGUID> Finished;
+        for (const TPair<FNetworkGUID, UActorChannel*>& Pair : KeepProcessingActorChannelBunchesMap)
+        {
+            if (Pair.Value == nullptr || Pair.Value->IsPendingKill())
+            {
+                Finished.Add(Pair.Key);
+            }
+        }
+        for (const FNetworkGUID& Guid : Finished)
+        {
+            KeepProcessingActorChannelBunchesMap.Remove(Guid);
+        }
         if (ChannelTable[0] == nullptr && (OutReliableSeq[0] != 0 || InReliableSeq[0] != 0))
         {
             // The control channel existed and is gone.
@@ -1001,7 +997,8 @@ void UNetConnection::AcceptClientPlayer(APlayerController* PC, UNetConnection* C
         }
         else
         {
-            SendPCSwapMessage(this, -1);
+            int32 Index = -1;
+            FNetControlMessage<EControlMessage::PCSwap>::Send(this, Index);
         }
         Old->Player = nullptr;
         Old->NetConnection = nullptr;

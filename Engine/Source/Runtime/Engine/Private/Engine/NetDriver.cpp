@@ -1,10 +1,14 @@
 #include "Engine/NetDriver.h"
 
 #include "Engine/Channel.h"
+#include "Components/SceneComponent.h"
+#include "Engine/ActorChannel.h"
 #include "Engine/ChildConnection.h"
+#include "Engine/Level.h"
 #include "Engine/NetConnection.h"
 #include "Engine/PackageMapClient.h"
 #include "Engine/World.h"
+#include "GameFramework/Actor.h"
 #include "Internationalization/Text.h"
 #include "Misc/FatalError.h"
 #include "Net/DataBunch.h"
@@ -264,6 +268,65 @@ void UNetDriver::PruneGuidCache()
     {
         NetGuidCache->CleanReferences();
     }
+}
+
+void UNetDriver::NotifyActorDestroyed(AActor* Actor, bool IsSeamlessTravel)
+{
+    PropertyTrackers.Remove(TWeakObjectPtr<UObject>(Actor));
+    if (!IsServer())
+    {
+        return;
+    }
+    const bool bRecordDue =
+        Actor->IsFullNameStableForNetworking() && Actor->GetRemoteRole() != ROLE_None && !IsSeamlessTravel;
+    FActorDestructionInfo* Record = nullptr;
+    for (int32 Index = ClientConnections.Num() - 1; Index >= 0; --Index)
+    {
+        UNetConnection* Connection = ClientConnections[Index];
+        if (Actor->bNetTemporary)
+        {
+            Connection->SentTemporaries.Remove(Actor);
+        }
+        if (UActorChannel** Channel = Connection->ActorChannelMap.Find(TWeakObjectPtr<AActor>(Actor)))
+        {
+            static_cast<UChannel*>(*Channel)->Close();
+        }
+        else if (bRecordDue || Connection->DormantSet.Contains(Actor) || Connection->RecentDormantSet.Contains(Actor))
+        {
+            if (Record == nullptr)
+            {
+                Record = CreateDestructionRecord(Actor);
+            }
+            Connection->PendingDestroyGuids.Add(Record->NetGUID);
+        }
+        const int32 Candidate = Connection->OwnerOnlyCandidates.Find(Actor);
+        if (Candidate != INDEX_NONE)
+        {
+            Connection->OwnerOnlyCandidates.RemoveAt(Candidate);
+        }
+        Connection->RecentDormantSet.Remove(Actor);
+        Connection->DormantReplicators.Remove(TWeakObjectPtr<AActor>(Actor));
+        Connection->DormantSet.Remove(Actor);
+    }
+}
+
+FActorDestructionInfo* UNetDriver::CreateDestructionRecord(AActor* Actor)
+{
+    const FNetworkGUID NetGUID = NetGuidCache ? NetGuidCache->AcquireGUID(Actor) : FNetworkGUID();
+    FActorDestructionInfo* Record = DestroyedStartupActors.Find(NetGUID);
+    if (Record == nullptr)
+    {
+        Record = &DestroyedStartupActors.Add(NetGUID, FActorDestructionInfo());
+    }
+    const USceneComponent* Root = Actor->GetRootComponent();
+    Record->DestroyedPosition = Root != nullptr ? Root->GetComponentLocation() : FVector(0.f, 0.f, 0.f);
+    Record->NetGUID = NetGUID;
+    Record->Level = TWeakObjectPtr<UObject>(Actor->GetOuter());
+    Record->PathName = Actor->GetName();
+    ULevel* Level = Actor->GetLevel();
+    const bool bPersistent = Level == nullptr || (Level->OwningWorld != nullptr && Level->OwningWorld->PersistentLevel == Level);
+    Record->StreamingLevelName = bPersistent ? FName() : Level->GetOutermost()->GetFName();
+    return Record;
 }
 
 UChildConnection* UNetDriver::CreateChildConnection(UNetConnection* Parent)

@@ -302,16 +302,19 @@ UObject* FNetGUIDCache::ResolveNetGUID(FNetworkGUID NetGUID, bool bIgnoreMustBeM
         Entry->bBroken = 1;
         return nullptr;
     }
-    if (bPackage && !FPackageName::ValidateLongPackageName(Name, false))
+    if (bPackage && !FPackageName::ValidateLongPackageName(Name, true))
     {
-        // Only a valid long package name under a mounted root is ever found or loaded.
+        // Only a valid long package name under a known root is ever found, and only one
+        // under a content or mounted root loaded: no relative parts, no other characters.
         VT_LOG(LogNet, Warning, TEXT("GetObjectFromNetGUID: NetGUID %u names no valid package (%s)"), NetGUID.Value, *Name);
         Entry->bBroken = 1;
         return nullptr;
     }
 
+    // Script and temporary packages live in memory only: they are found, never loaded.
+    const bool bLoadable = !bPackage || FPackageName::ValidateLongPackageName(Name, false);
     UObject* Object = StaticFindObjectFast(nullptr, Outer, Entry->PathName, false);
-    if (Object == nullptr && !Entry->bFindOnly)
+    if (Object == nullptr && !Entry->bFindOnly && bLoadable)
     {
         if (bPackage)
         {
