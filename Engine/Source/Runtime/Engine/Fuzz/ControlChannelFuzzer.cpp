@@ -108,14 +108,14 @@ public:
         {
             FString Response;
             FString URL;
-            FControlMessageUniqueNetId Id;
+            FUniqueNetIdRepl Id;
             FNetControlMessage<EControlMessage::Login>::Receive(Bunch, Response, URL, Id);
             break;
         }
         case EControlMessage::JoinSplit:
         {
             FString URL;
-            FControlMessageUniqueNetId Id;
+            FUniqueNetIdRepl Id;
             FNetControlMessage<EControlMessage::JoinSplit>::Receive(Bunch, URL, Id);
             break;
         }
