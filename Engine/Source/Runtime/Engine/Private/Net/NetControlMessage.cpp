@@ -108,17 +108,6 @@ void SendControlBunch(UChannel* Control, FControlBunch& Bunch)
     Control->SendBunch(&Bunch, true);
 }
 
-FArchive& operator<<(FArchive& Ar, FControlMessageUniqueNetId& Value)
-{
-    int32 Size = Value.Id.IsEmpty() ? 0 : Value.Id.Len();
-    Ar << Size;
-    if (Size > 0)
-    {
-        Ar << Value.Id;
-    }
-    return Ar;
-}
-
 void SendFailureControlMessage(UNetConnection* Connection, const FString& Text)
 {
     FString Payload = Text;

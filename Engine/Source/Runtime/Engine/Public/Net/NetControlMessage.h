@@ -9,6 +9,7 @@
 
 #include "CoreTypes.h"
 #include "Containers/String.h"
+#include "GameFramework/OnlineReplStructs.h"
 #include "Misc/Guid.h"
 #include "Net/DataBunch.h"
 
@@ -61,6 +62,17 @@ UChannel* GetControlChannelForSend(UNetConnection* Connection);
 // Hands a finished control bunch to the channel's SendBunch with merging allowed.
 void SendControlBunch(UChannel* Control, FControlBunch& Bunch);
 
+// One parameter of a control message in the bunch archive's form.
+template<typename T>
+inline void SerializeControlParam(FArchive& Ar, T& Value)
+{
+    Ar << Value;
+}
+inline void SerializeControlParam(FArchive& Ar, FUniqueNetIdRepl& Value)
+{
+    Value.Serialize(Ar);
+}
+
 // Sender, reader and discarder of one control message with the given parameter types.
 template<uint8 MessageType, typename... ParamTypes>
 class TNetControlMessage
@@ -78,13 +90,13 @@ public:
         FControlBunch Bunch(Control);
         uint8 Type = MessageType;
         Bunch << Type;
-        (void)(Bunch << ... << Params);
+        (SerializeControlParam(Bunch, Params), ...);
         SendControlBunch(Control, Bunch);
     }
     // Reads the parameters (the number is already read); false when the bunch is in error.
     static bool Receive(FIncomingBunch& Bunch, ParamTypes&... Params)
     {
-        (void)(static_cast<FArchive&>(Bunch) << ... << Params);
+        (SerializeControlParam(Bunch, Params), ...);
         return !Bunch.HasError();
     }
     // Reads the parameters into scratch values and drops them.
@@ -98,16 +110,8 @@ private:
     static void DiscardOne(FIncomingBunch& Bunch)
     {
         T Value{};
-        Bunch << Value;
+        SerializeControlParam(Bunch, Value);
     }
-};
-
-// The replicated unique net id of a player, as the login and join messages carry it: an int32
-// size, then (above 0) the id's text form.
-struct FControlMessageUniqueNetId
-{
-    FString Id;
-    friend FArchive& operator<<(FArchive& Ar, FControlMessageUniqueNetId& Value);
 };
 
 template<uint8 MessageType>
@@ -126,10 +130,10 @@ VT_DEFINE_CONTROL_MESSAGE(Welcome, FString, FString, FString)   // level package
 VT_DEFINE_CONTROL_MESSAGE(Upgrade, uint32)                      // the server's network version
 VT_DEFINE_CONTROL_MESSAGE(Challenge, FString)                   // the challenge
 VT_DEFINE_CONTROL_MESSAGE(Netspeed, int32)                      // bytes per second
-VT_DEFINE_CONTROL_MESSAGE(Login, FString, FString, FControlMessageUniqueNetId)  // response, URL, unique id
+VT_DEFINE_CONTROL_MESSAGE(Login, FString, FString, FUniqueNetIdRepl)  // response, URL, unique id
 VT_DEFINE_CONTROL_MESSAGE(Failure, FString)                     // the failure text
 VT_DEFINE_CONTROL_MESSAGE(Join)
-VT_DEFINE_CONTROL_MESSAGE(JoinSplit, FString, FControlMessageUniqueNetId)  // URL, unique id
+VT_DEFINE_CONTROL_MESSAGE(JoinSplit, FString, FUniqueNetIdRepl)  // URL, unique id
 VT_DEFINE_CONTROL_MESSAGE(Skip, FGuid)
 VT_DEFINE_CONTROL_MESSAGE(Abort, FGuid)
 VT_DEFINE_CONTROL_MESSAGE(PCSwap, int32)                        // child connection index, -1 for the connection

@@ -1,6 +1,8 @@
 #include "Net/NetTestSupport.h"
 
+#include "Engine/PackageMapClient.h"
 #include "UObject/ReflectionTraits.h"
+#include "UObject/UObjectGlobals.h"
 
 // A recording channel whose sends carry export bunches of the given sizes ahead of them.
 class UExportingTestChannel : public UNetTestChannel
@@ -30,7 +32,27 @@ public:
     TArray<int64> ExportBits;
 };
 
+// Reads one object reference from every bunch it receives.
+class UReferenceReadingChannel : public UChannel
+{
+    VT_DECLARE_CLASS(UReferenceReadingChannel, UChannel, CLASS_Transient, 0, "/Script/NetTests", "Engine")
+public:
+    explicit UReferenceReadingChannel(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer)
+    {
+        ChType = EChannelType::Control;
+    }
+    void ReceivedBunch(FIncomingBunch& Bunch) override
+    {
+        UObject* Object = nullptr;
+        Bunch << Object;
+        Objects.Add(Object);
+    }
+
+    TArray<UObject*> Objects;
+};
+
 VT_IMPLEMENT_CLASS(UExportingTestChannel, UObject)
+VT_IMPLEMENT_CLASS(UReferenceReadingChannel, UObject)
 
 namespace
 {
@@ -297,4 +319,103 @@ TEST_F(NetPairTest, BeginDestroyCleansTheChannelUp)
     // The next channel on the index learns the oldest sequence the peer may still miss.
     EXPECT_EQ(Server->PendingReliableSeq[7], 3);
     EXPECT_EQ(Server->State, USOCK_Ready);
+}
+
+// Both ends with the client package map and a GUID cache of their own driver.
+class ChannelPackageMapTest : public NetPairTest
+{
+protected:
+    void SetUp() override
+    {
+        NetPairTest::SetUp();
+        UChannel::ChannelClasses[EChannelType::Control] = UReferenceReadingChannel::StaticClass();
+        ServerCache = MakeShared<FNetGUIDCache>(ServerDriver);
+        ClientCache = MakeShared<FNetGUIDCache>(ClientDriver);
+        ServerClientMap = NewObject<UPackageMapClient>(GetTransientPackageObject());
+        ClientServerMap = NewObject<UPackageMapClient>(GetTransientPackageObject());
+        ServerClientMap->Initialize(Server, ServerCache);
+        ClientServerMap->Initialize(Client, ClientCache);
+        Server->PackageMap = ServerClientMap;
+        Client->PackageMap = ClientServerMap;
+        OpenControlChannels();
+        SetTime(1.f);
+    }
+
+    TSharedPtr<FNetGUIDCache> ServerCache;
+    TSharedPtr<FNetGUIDCache> ClientCache;
+    UPackageMapClient* ServerClientMap = nullptr;
+    UPackageMapClient* ClientServerMap = nullptr;
+};
+
+TEST_F(ChannelPackageMapTest, APathExportTravelsAheadOfTheBunchThatUsesIt)
+{
+    UChannel* Channel = Server->ChannelTable[0];
+    UObject* Referenced = CreatePackage(nullptr, TEXT("/Game/ChannelExportTest"));
+    FOutgoingBunch Bunch(Channel, false);
+    Bunch.bReliable = 1;
+    Bunch << Referenced;
+    Channel->SendBunch(&Bunch, true);
+    // The export and the content went out as the two pieces of one partial bunch.
+    ASSERT_EQ(Channel->NumOutRec, 2);
+    EXPECT_EQ(Channel->UnackedOut->bHasNetGUIDs, 1);
+    EXPECT_EQ(Channel->UnackedOut->bPartialInitial, 1);
+    EXPECT_EQ(Channel->UnackedOut->Next->bHasNetGUIDs, 0);
+    EXPECT_EQ(Channel->UnackedOut->Next->bPartialFinal, 1);
+    Server->FlushPacket();
+    Server->Deliver();
+    UReferenceReadingChannel* Received = static_cast<UReferenceReadingChannel*>(Client->ChannelTable[0]);
+    EXPECT_EQ(Received->Objects, (TArray<UObject*>{Referenced}));
+    EXPECT_EQ(Client->State, USOCK_Ready);
+}
+
+TEST_F(ChannelPackageMapTest, AServerPutsMustBeMappedGUIDsInFrontOfTheBunch)
+{
+    struct FCase { bool bServer; bool bSwapped; };
+    const FCase Cases[] = { { true, false }, { true, true }, { false, false } };
+    for (const FCase& C : Cases)
+    {
+        UNetTestConnection* Sender = C.bServer ? Server : Client;
+        UPackageMapClient* Map = C.bServer ? ServerClientMap : ClientServerMap;
+        UChannel* Channel = Sender->ChannelTable[0];
+        Sender->bNeedsByteSwapping = C.bSwapped;
+        // A bunch already in the packet: a bunch with GUIDs is not merged into it.
+        SendBits(Channel, 8, true, true);
+        Map->LoadRequiredGUIDs = {FNetworkGUID{5}, FNetworkGUID{0x0107}};
+        FOutgoingBunch Bunch(Channel, false);
+        Bunch.bReliable = 1;
+        uint8 Content = 0xA5;
+        Bunch << Content;
+        Channel->SendBunch(&Bunch, true);
+
+        FOutgoingBunch* Last = Channel->UnackedOut;
+        while (Last->Next != nullptr)
+        {
+            Last = Last->Next;
+        }
+        if (!C.bServer)
+        {
+            EXPECT_EQ(Map->LoadRequiredGUIDs.Num(), 2);
+            EXPECT_EQ(Last->bHasMustBeMappedGUIDs, 0);
+            EXPECT_EQ(Last->GetNumBits(), 16);  // merged with the bunch before it
+            Map->LoadRequiredGUIDs.Empty();
+            continue;
+        }
+        EXPECT_EQ(Map->LoadRequiredGUIDs.Num(), 0);
+        EXPECT_EQ(Last->bHasMustBeMappedGUIDs, 1);
+        ASSERT_EQ(Last->GetNumBits(), 16 + 2 * 32 + 8);
+        FBitReader Reader(Last->GetData(), Last->GetNumBits());
+        Reader.SetByteSwapping(C.bSwapped);
+        uint16 Count = 0;
+        uint32 First = 0;
+        uint32 Second = 0;
+        uint8 ReadContent = 0;
+        Reader << Count << First << Second << ReadContent;
+        EXPECT_EQ(Count, 2);
+        EXPECT_EQ(First, 5u);
+        EXPECT_EQ(Second, 0x0107u);
+        EXPECT_EQ(ReadContent, 0xA5);
+        // Swapped on the wire when the connection swaps.
+        EXPECT_EQ(Last->GetData()[2], C.bSwapped ? 0 : 5) << C.bSwapped;
+        Server->FlushPacket();
+    }
 }

@@ -33,6 +33,14 @@ VT_IMPLEMENT_CLASS(AControlTestPlayerController, UObject)
 
 namespace
 {
+    class FTestNetId : public FUniqueNetId
+    {
+    public:
+        bool IsValid() const override { return true; }
+        int32 GetSize() const override { return 8; }
+        FString ToString() const override { return TEXT("player-7"); }
+    };
+
     // A notify target that reads the messages it is set to handle and leaves the rest unread.
     class FControlTestNotify : public FNetTestNotify
     {
@@ -212,8 +220,7 @@ TEST_F(ControlChannelTest, UnreadMessagesAreDiscardedAndTheNextOneIsHandled)
     FNetControlMessage<EControlMessage::Welcome>::Send(Client, Level, Game, Greeting);
     FString Response = TEXT("0");
     FString URL = TEXT("127.0.0.1/Game/Maps/Arena?Name=P");
-    FControlMessageUniqueNetId Id;
-    Id.Id = TEXT("player-7");
+    FUniqueNetIdRepl Id(MakeShared<FTestNetId>());
     FNetControlMessage<EControlMessage::Login>::Send(Client, Response, URL, Id);
     FGuid Guid(1, 2, 3, 4);
     FNetControlMessage<EControlMessage::Skip>::Send(Client, Guid);
