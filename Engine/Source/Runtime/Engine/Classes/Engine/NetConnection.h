@@ -15,14 +15,19 @@
 
 #include "CoreTypes.h"
 #include "Containers/Array.h"
+#include "Containers/Map.h"
+#include "Containers/Set.h"
 #include "Containers/String.h"
+#include "UObject/WeakObjectPtrTemplates.h"
 #include "Engine/EngineBaseTypes.h"
 #include "Engine/Player.h"
 #include "Net/DataBunch.h"
 #include "Serialization/BitReader.h"
 #include "Serialization/BitWriter.h"
 
+class AActor;
 class FSocket;
+class UActorChannel;
 class UChannel;
 class UNetDriver;
 class UPackageMap;
@@ -138,6 +143,22 @@ public:
     // Packet ids acknowledged in the packet being built, and those to acknowledge once more.
     TArray<int32> AcksThisPacket;
     TArray<int32> AcksToRepeat;
+
+    // ---- replication view, actor channels and levels (what remote calls and the driver's
+    // viewer, standby and dormancy drawing read) ----
+    // Where the client views from; set each replication pass.
+    AActor* Viewer = nullptr;
+    // Times served by the replication pass.
+    int32 ViewTickCount = 0;
+    // The channel of each replicated actor.
+    TMap<TWeakObjectPtr<AActor>, UActorChannel*> ActorChannelMap;
+    // Actors dormant on this connection.
+    TSet<AActor*> DormantSet;
+    // Package of the world the client has loaded, and of its visible streaming levels.
+    FName WorldPackageName;
+    TArray<FName> VisibleLevelNames;
+    // Whether the client has loaded the level Object belongs to (true when it belongs to none).
+    bool HasClientLoadedLevelOf(const UObject* Object) const;
 
     // ---- virtual operations, in their fixed order ----
 

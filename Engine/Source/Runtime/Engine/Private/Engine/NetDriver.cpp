@@ -3,6 +3,7 @@
 #include "Engine/Channel.h"
 #include "Engine/NetConnection.h"
 #include "Engine/World.h"
+#include "EngineConsoleVariables.h"
 #include "Internationalization/Text.h"
 #include "Misc/FatalError.h"
 #include "Net/DataBunch.h"
@@ -193,6 +194,7 @@ void UNetDriver::ProcessRemoteFunction(AActor*, UFunction*, void*, FOutParamReco
 void UNetDriver::DispatchIncoming(float DeltaTime)
 {
     Time += DeltaTime;
+    DetectStandby();
     if (ServerConnection == nullptr)
     {
         for (int32 Index = ClientConnections.Num() - 1; Index >= 0; --Index)
@@ -223,6 +225,10 @@ void UNetDriver::FlushOutgoing(float DeltaSeconds)
     for (int32 Index = 0; Index < ClientConnections.Num(); ++Index)
     {
         ClientConnections[Index]->Tick();
+    }
+    if (EngineConsoleVariables::CVarNetDormancyDraw.GetValueOnGameThread() > 0)
+    {
+        DrawDormancyDebugBoxes();
     }
 }
 

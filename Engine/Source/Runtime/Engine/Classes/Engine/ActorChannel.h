@@ -1,0 +1,40 @@
+// The channel of one replicated actor on one connection (channel type 2). So far it carries
+// what remote calls reach: the actor, the re-entry guard of its replication, and the framing
+// of content blocks (which object a block is for, and its end marker). Opening, the actor's
+// replicated content, object replicators and the client side come with the actor channel work.
+#pragma once
+
+#include "Engine/Channel.h"
+
+class AActor;
+class FClassNetFieldTable;
+class UFunction;
+
+class UActorChannel : public UChannel
+{
+    VT_DECLARE_CLASS(UActorChannel, UChannel, CLASS_Transient | CLASS_Config, 0, "/Script/Engine", "Engine")
+public:
+    // Registers the class for the actor channel type.
+    explicit UActorChannel(const FObjectInitializer& ObjectInitializer);
+
+    // The channel's actor; null before it is known.
+    AActor* Actor = nullptr;
+    // ReplicateActor is running (guards against re-entry).
+    uint32 bReplicatingNow : 1;
+
+    // Makes InActor the channel's actor: listed in the connection's actor channels, no longer
+    // dormant there.
+    void SetChannelActor(AActor* InActor);
+    // Writes the actor's changed state; true when a bunch was sent. Nothing is written until
+    // object replicators exist.
+    bool ReplicateActor();
+    // Content block header: one bit set for the channel's actor; else the object's reference
+    // and, from a server, whether it is stably named (else its class's reference).
+    void BeginObjectBlock(UObject* Object, FOutgoingBunch& Bunch);
+    // The end marker of Object's block: its class's net field count, bounded by that count + 1.
+    // Table is looked up when null.
+    void EndObjectBlock(UObject* Object, FOutgoingBunch& Bunch, FClassNetFieldTable* Table);
+    // Queues an unreliable multicast call for the actor's next replication. Queued calls ride
+    // with the object replicators; until they exist the call is dropped.
+    void QueueRemoteCallFor(UObject* Target, UFunction* Function, FOutgoingBunch& Bunch);
+};
