@@ -2,13 +2,14 @@
 // with the game framework.
 #pragma once
 
+#include "Engine/Player.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
 #include "UObject/ClassFlags.h"
 
-class ULocalPlayer : public UObject
+class ULocalPlayer : public UPlayer
 {
-    VT_DECLARE_CLASS(ULocalPlayer, UObject, CLASS_Transient | CLASS_Config, 0, "/Script/Engine", "Engine")
+    VT_DECLARE_CLASS(ULocalPlayer, UPlayer, CLASS_Transient | CLASS_Config, 0, "/Script/Engine", "Engine")
 public:
     explicit ULocalPlayer(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 

@@ -20,15 +20,22 @@
 #include "Containers/String.h"
 #include "UObject/WeakObjectPtrTemplates.h"
 #include "Engine/EngineBaseTypes.h"
+#include "Engine/NetDriver.h"
 #include "Engine/Player.h"
 #include "Net/DataBunch.h"
 #include "Serialization/BitReader.h"
 #include "Serialization/BitWriter.h"
 
 class AActor;
+class APlayerController;
+class FObjectReplicator;
+class FReferenceCollector;
 class FSocket;
 class UActorChannel;
 class UChannel;
+class UChildConnection;
+class ULocalPlayer;
+class UWorld;
 class UNetDriver;
 class UPackageMap;
 
@@ -54,6 +61,12 @@ inline int32 MakeRelative(int32 Value, int32 Reference, int32 Range)
     return Reference + BestSignedDifference(Value, Reference, Range);
 }
 
+// The log throttle: refused remote calls per second over a window of at least half a second.
+constexpr float MAX_LOGS_PER_SECOND_BURST = 60.f;
+constexpr float MAX_LOGS_PER_SECOND_SUSTAINED = 5.f;
+// Consecutive windows over the sustained rate that close the connection.
+constexpr int32 MAX_SUSTAINED_COUNT = 10;
+
 enum EConnectionState : int32
 {
     USOCK_Unset = 0,
@@ -68,21 +81,36 @@ class UNetConnection : public UPlayer
 public:
     explicit UNetConnection(const FObjectInitializer& ObjectInitializer);
 
+    // Child connections of extra local players riding on this link.
+    TArray<UChildConnection*> Children;
     // Owning driver; null after clean-up.
     UNetDriver* Driver = nullptr;
     UPackageMap* PackageMap = nullptr;
     // Open channels in order of creation.
     TArray<UChannel*> OpenChannels;
+    // Net-temporary actors already sent once.
+    TArray<AActor*> SentTemporaries;
+    // Where the client views from, set each replication pass.
+    AActor* Viewer = nullptr;
+    // The actor that owns this connection (its player controller).
+    AActor* OwningActor = nullptr;
     // Largest packet in bytes; the send writer holds MaxPacket * 8 bits.
     int32 MaxPacket = 0;
     // The connection acknowledges its own packets: no acks travel.
     bool InternalAck = false;
     FURL URL;
     int32 State = USOCK_Unset;
+    // Being dropped: times out after 2 seconds of silence.
+    bool PendingDestroy = false;
     // Bytes added to every packet's size in the byte counters (the transport's header).
     int32 PacketHeaderOverhead = 0;
     // Multi-byte values in this connection's bunches are byte-swapped.
     bool bNeedsByteSwapping = false;
+
+    // Server side: 0 after construction, 1 while the client logs in, 2 once it is welcomed.
+    int32 ClientLoginState = 0;
+    // While logging in: the one control message type the client may send next.
+    uint8 ExpectedClientLoginMsgType = 0;
 
     // Driver times.
     double LastReceiveTime = 0.0;
@@ -90,10 +118,13 @@ public:
     double LastConnTickTime = 0.0;
     // Bandwidth balance in bytes: sending raises it, each tick lowers it by the allowance.
     int32 QueuedSendBytes = 0;
+    // Times served by the replication pass.
+    int32 ViewTickCount = 0;
     float LastAckReceiveTime = 0.f;
     float ConnectStartTime = 0.f;
-    // Start of the current statistics period.
+    // Start and length (seconds) of the current statistics period.
     double StatsStartTime = 0.0;
+    float StatsPeriod = 1.f;
 
     // Around the last bunch written into SendWriter, for merging.
     FBitWriterSavepoint LastBunchStart;
@@ -107,11 +138,17 @@ public:
     FOutgoingBunch* LastOutRecord = nullptr;
 
     // Lag statistics (seconds).
+    float RecentLag = 9999.f;
+    float AverageLag = 9999.f;
     float LagSum = 9999.f;
+    float BestLagSum = 9999.f;
     int32 LagSamples = 0;
     // Real-time tick measurement (platform seconds).
     double LastTickRealTime = 0.0;
     double TickFrameTime = 0.0;
+    double FrameTimeSum = 0.0;
+    double AverageTickFrameTime = 0.0;
+    int32 FrameTimeSamples = 0;
 
     // Statistics of the current period.
     int32 BytesIn = 0;
@@ -144,24 +181,36 @@ public:
     TArray<int32> AcksThisPacket;
     TArray<int32> AcksToRepeat;
 
-    // ---- replication view, actor channels and levels (what remote calls and the driver's
-    // viewer, standby and dormancy drawing read) ----
-    // Where the client views from; set each replication pass.
-    AActor* Viewer = nullptr;
-    // Times served by the replication pass.
-    int32 ViewTickCount = 0;
+    // The log throttle: start of the window (platform seconds), calls in it, and consecutive
+    // windows over the sustained rate.
+    double LogWindowStart = 0.0;
+    int32 LogWindowCount = 0;
+    int32 LogSustainedCount = 0;
+
     // The channel of each replicated actor.
     TMap<TWeakObjectPtr<AActor>, UActorChannel*> ActorChannelMap;
-    // Actors dormant on this connection.
+    // Actor channels closed while they still hold queued bunches, by actor GUID.
+    TMap<FNetworkGUID, UActorChannel*> KeepProcessingActorChannelBunchesMap;
+    // Actors dormant on this connection, and those that went dormant recently.
     TSet<AActor*> DormantSet;
-    // Package of the world the client has loaded, and of its visible streaming levels.
+    TSet<AActor*> RecentDormantSet;
+    // Replicators kept while their actor is dormant.
+    TMap<TWeakObjectPtr<AActor>, TSharedPtr<FObjectReplicator>> DormantReplicators;
+    // Destroyed startup or dormant actors still to announce.
+    TSet<FNetworkGUID> PendingDestroyGuids;
+    // Package of the world the client has loaded, and of the streaming levels it made visible.
     FName WorldPackageName;
     TArray<FName> VisibleLevelNames;
-    // Whether the client has loaded the level Object belongs to (true when it belongs to none).
-    bool HasClientLoadedLevelOf(const UObject* Object) const;
+    TArray<AActor*> OwnerOnlyCandidates;
+
+    // Platform seconds for the tick measurement and the log throttle; null uses the platform
+    // clock (tests drive their own).
+    double (*RealTimeClock)() = nullptr;
 
     // ---- virtual operations, in their fixed order ----
 
+    // Null; a child connection answers itself.
+    virtual UChildConnection* AsChildConnection() { return nullptr; }
     virtual FString LowLevelGetRemoteAddress(bool bAppendPort = false);
     virtual FString LowLevelDescribe();
     // Hands one datagram to the transport.
@@ -178,16 +227,29 @@ public:
     virtual void Tick();
     // Whether bandwidth allows sending now; bSaturate spends the banked allowance.
     virtual bool CanSendMore(bool bSaturate = false);
+    // Client side: takes the player controller the server assigned to Connection.
+    virtual void AcceptClientPlayer(APlayerController* PC, UNetConnection* Connection);
     virtual int32 RemoteAddressAsInt() { return 0; }
     virtual int32 RemotePort() { return 0; }
     virtual void Cleanup();
     virtual void InitBase(UNetDriver* InDriver, FSocket* InSocket, const FURL& InURL, int32 InState,
                           int32 InMaxPacket = 0, int32 InPacketOverhead = 0);
+    // The transport's initialisation of an accepted and of an outgoing connection.
+    virtual void InitRemoteConnection(UNetDriver* InDriver, FSocket* InSocket, const FURL& InURL, const FString& InRemoteAddr,
+                                      int32 InState, int32 InMaxPacket = 0, int32 InPacketOverhead = 0);
+    virtual void InitLocalConnection(UNetDriver* InDriver, FSocket* InSocket, const FURL& InURL, int32 InState,
+                                     int32 InMaxPacket = 0, int32 InPacketOverhead = 0);
     virtual void InitWithoutSocket(UNetDriver* InDriver, int32 InState, const FURL& InURL, int32 InConnectionSpeed = 0);
+    // Whether the client has loaded the level Object lives in.
+    virtual bool HasClientLoadedLevelOf(UObject* Object);
     // One received datagram.
     virtual void ReceivedRawPacket(void* Data, int32 Count);
 
+    // Cleanup unless a class default object, then the object's own finish-destroy.
     void FinishDestroy() override;
+    // The package map and every channel table entry; memory counting adds the containers.
+    void Serialize(FArchive& Ar) override;
+    static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
 
     // ---- packet layer ----
 
@@ -219,7 +281,25 @@ public:
     // The connection's name and remote address, for log lines.
     FString Describe();
 
+    // Login state of a client on the server, and the control message it may send next.
+    void SetClientLoginState(int32 NewState);
+    void SetExpectedClientLoginMsgType(uint8 NewType);
+    // Whether the client may send a control message of MsgType now.
+    bool IsClientMsgTypeValid(uint8 MsgType) const;
+    // Forgets what the client knows of the current world.
+    void ResetWorldState();
+    // Counts one suspicious event; false (and the connection closed) when they come too fast.
+    bool TrackLogsPerSecond();
+
+protected:
+    // The local player at Index of World's game instance; null when there is none.
+    static ULocalPlayer* LocalPlayerOfWorld(UWorld* World, int32 Index);
+
 private:
+    double RealTimeSeconds() const;
+    // Makes the package map and initialises it with the driver's GUID cache.
+    void CreatePackageMap();
+
     // CurrentNetSpeed from the configured LAN or internet speed, as URL asks.
     void ApplyConfiguredNetSpeed();
     // Closes the connection after malformed input from the peer, with one log line.

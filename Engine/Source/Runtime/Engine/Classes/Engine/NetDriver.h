@@ -20,10 +20,12 @@
 class AActor;
 class FFrame;
 class FNetFieldTableRegistry;
+class FNetGUIDCache;
 class FNetworkNotify;
 class FRepLayout;
 class FSocket;
 class ISocketSubsystem;
+class UChildConnection;
 class UNetConnection;
 class UProperty;
 class UWorld;
@@ -95,6 +97,8 @@ public:
     // Seconds of network time, advanced by DispatchIncoming.
     float Time = 0.f;
 
+    // The network GUIDs of this game, shared by every connection's package map.
+    TSharedPtr<FNetGUIDCache> NetGuidCache;
     // Network field indices of every class, shared by the connections.
     TSharedPtr<FNetFieldTableRegistry> ClassNetCaches;
     // Accepts connections and channels and receives control messages (the world).
@@ -170,6 +174,8 @@ public:
     virtual void AfterFlush();
     virtual void SendLocalVoiceToClients();
     virtual void SendLocalVoiceToServer();
+    // A child connection for an extra local player, riding on Parent.
+    virtual UChildConnection* CreateChildConnection(UNetConnection* Parent);
     virtual bool IsServer() const;
     virtual void PruneGuidCache();
     virtual ISocketSubsystem* GetSocketSubsystem();

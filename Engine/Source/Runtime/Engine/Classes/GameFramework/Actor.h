@@ -36,6 +36,7 @@ class UClass;
 class UGameInstance;
 class UInputComponent;
 class ULevel;
+class UNetConnection;
 class USceneComponent;
 class UWorld;
 struct FActorComponentInstanceDataCache;
@@ -416,6 +417,8 @@ public:
     virtual FVector GetVelocity() const;
     // Empty: subclasses take the velocity that came with replicated movement.
     virtual void PostNetReceiveVelocity(const FVector& NewVelocity);
+    // The network connection that owns this actor is being cleaned up; nothing here.
+    virtual void OnNetCleanup(UNetConnection*) {}
     // Sets bHidden when it differs and marks the components' render state dirty.
     virtual void SetActorHiddenInGame(bool bNewHidden);
     // Moves the root; false without one.

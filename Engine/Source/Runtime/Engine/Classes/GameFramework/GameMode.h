@@ -16,6 +16,8 @@ public:
     virtual void InitGame(const FString& MapName, const FString& Options, FString& ErrorMessage);
     // Play starts: the world settings begin play for every actor.
     virtual void StartGamePlay();
+    // A connection without a player controller was lost; nothing here.
+    virtual void NotifyPendingConnectionLost() {}
 
     // Players in the game.
     int32 NumPlayers = 0;

@@ -3,6 +3,8 @@
 
 #include "GameFramework/Controller.h"
 
+class UNetConnection;
+
 class APlayerController : public AController
 {
     VT_DECLARE_CLASS(APlayerController, AController, 0, 0, "/Script/Engine", "Game")
@@ -12,4 +14,13 @@ public:
     // The player that owns the controller: a local player or a network connection; null for a
     // controller waiting for a swap.
     UObject* Player = nullptr;
+
+    // Network connection: the connection this controller's player uses (null when local).
+    UNetConnection* NetConnection = nullptr;
+    // Position of the controller's local player among its machine's local players.
+    uint8 NetPlayerIndex = 0;
+    // Once set, an established connection times out after the driver's ConnectionTimeout.
+    bool bShortConnectTimeOut = false;
+    // Destroys the controller when its connection is cleaned up.
+    void OnNetCleanup(UNetConnection* Connection) override;
 };

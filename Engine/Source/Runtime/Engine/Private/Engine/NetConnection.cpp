@@ -1,7 +1,20 @@
 #include "Engine/NetConnection.h"
 
 #include "Engine/Channel.h"
+#include "Engine/ChildConnection.h"
+#include "Engine/Engine.h"
+#include "Engine/GameInstance.h"
+#include "Engine/Level.h"
+#include "Engine/LocalPlayer.h"
 #include "Engine/NetDriver.h"
+#include "Engine/PackageMapClient.h"
+#include "Engine/World.h"
+#include "EngineGlobals.h"
+#include "GameFramework/GameMode.h"
+#include "GameFramework/PlayerController.h"
+#include "Net/NetControlMessage.h"
+#include "CoreGlobals.h"
+#include "UObject/GarbageCollection.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/FatalError.h"
 #include "Net/NetLog.h"
@@ -16,9 +29,13 @@
 #include <utility>
 
 VT_IMPLEMENT_CLASS(UNetConnection, UObject,
+    VT_PROPERTY(Children, CPF_Transient)
     VT_PROPERTY(Driver, 0)
     VT_PROPERTY(PackageMap, 0)
     VT_PROPERTY(OpenChannels, 0)
+    VT_PROPERTY(SentTemporaries, 0)
+    VT_PROPERTY(Viewer, 0)
+    VT_PROPERTY(OwningActor, 0)
     VT_PROPERTY(MaxPacket, 0)
     VT_PROPERTY(InternalAck, 0)
     VT_PROPERTY(LastReceiveTime, 0))
@@ -32,6 +49,23 @@ namespace
     constexpr int32 AckWriterBits = 64;
     // Reserve kept by the ack lists when they are emptied.
     constexpr int32 AckListSlack = 32;
+}
+
+void SendPCSwapMessage(UNetConnection* Connection, int32 ChildIndex)
+{
+    UChannel* Control = Connection->ChannelTable[0];
+    if (Control == nullptr || Control->Closing)
+    {
+        return;
+    }
+    FControlBunch Bunch(Control);
+    uint8 MessageType = EControlMessage::PCSwap;
+    Bunch << MessageType;
+    Bunch << ChildIndex;
+    if (!Bunch.HasError())
+    {
+        Control->SendBunch(&Bunch, true);
+    }
 }
 
 UNetConnection::UNetConnection(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer)
@@ -595,6 +629,10 @@ int32 UNetConnection::SendRawBunch(FOutgoingBunch& Bunch, bool bAllowMerge)
                                            int32(Bunch.GetNumBits()));
     if (Bunch.bHasNetGUIDs)
     {
+        if (UPackageMapClient* Map = Cast<UPackageMapClient>(PackageMap))
+        {
+            Map->NoteExportsSent(Bunch.PacketId, Bunch.ExportNetGUIDs);
+        }
         Driver->GuidBytesOut += uint32((Header.GetNumBits() + Bunch.GetNumBits()) / 8);
     }
     if (Driver->ServerConnection == nullptr && Bunch.PacketId != LastPingCheckPacketId && (Bunch.PacketId & 15) == 0 &&
@@ -663,6 +701,11 @@ bool UNetConnection::CanSendMore(bool bSaturate)
 
 // ---- connection ----
 
+double UNetConnection::RealTimeSeconds() const
+{
+    return RealTimeClock != nullptr ? RealTimeClock() : FPlatformTime::Seconds();
+}
+
 void UNetConnection::Tick()
 {
     CheckValid();
@@ -671,9 +714,17 @@ void UNetConnection::Tick()
         return;
     }
 
-    const double Now = FPlatformTime::Seconds();
+    const double Now = RealTimeSeconds();
     TickFrameTime = Now - LastTickRealTime;
     LastTickRealTime = Now;
+    FrameTimeSum += TickFrameTime;
+    FrameTimeSamples += 1;
+    if (FrameTimeSum > 1.0)
+    {
+        AverageTickFrameTime = FrameTimeSum / FrameTimeSamples;
+        FrameTimeSum = 0.0;
+        FrameTimeSamples = 0;
+    }
 
     if (InternalAck)
     {
@@ -696,19 +747,68 @@ void UNetConnection::Tick()
         }
     }
 
+    if (Driver->Time - StatsStartTime > StatsPeriod)
+    {
+        if (LagSamples > 0)
+        {
+            AverageLag = LagSum / LagSamples;
+        }
+        RecentLag = AverageLag;
+        LagSum = 0.f;
+        BestLagSum = 9999.f;
+        LagSamples = 0;
+        BytesIn = BytesOut = PacketsLostIn = PacketsLostOut = 0;
+        StatsStartTime = Driver->Time;
+    }
+
     const float DeltaTime = float(Driver->Time - LastConnTickTime);
     LastConnTickTime = Driver->Time;
 
-    for (int32 Index = OpenChannels.Num() - 1; Index >= 0; --Index)
+    float Timeout = Driver->InitialConnectTimeout;
+    const bool bShortTimeOut = PlayerController != nullptr && PlayerController->bShortConnectTimeOut;
+    if (State != USOCK_Connecting && (PendingDestroy || bShortTimeOut))
     {
-        if (Index < OpenChannels.Num())
+        Timeout = PendingDestroy ? 2.f : Driver->ConnectionTimeout;
+    }
+
+    if (Driver->Time - LastReceiveTime > Timeout)
+    {
+        const FString Error = FString::Printf(
+            TEXT("UNetConnection::Tick: Connection TIMED OUT. Closing connection. Driver: %s, Elapsed: %f, Threshold: %f, RemoteAddr: %s, PC: %s, Owner: %s"),
+            *Driver->GetName(), Driver->Time - LastReceiveTime, double(Timeout), *LowLevelGetRemoteAddress(true),
+            PlayerController != nullptr ? *PlayerController->GetName() : TEXT("NoPC"),
+            OwningActor != nullptr ? *OwningActor->GetName() : TEXT("No Owner"));
+        VT_LOG(LogNet, Warning, TEXT("%s"), *Error);
+        if (GEngine != nullptr)
         {
-            OpenChannels[Index]->Tick();
+            GEngine->NetworkFailureEvent.Broadcast(Driver->World, Driver, ENetworkFailure::ConnectionTimeout, Error);
+        }
+        Close();
+        if (Driver == nullptr)
+        {
+            return;
         }
     }
-    if (Driver == nullptr)
+    else
     {
-        return;
+        for (int32 Index = OpenChannels.Num() - 1; Index >= 0; --Index)
+        {
+            if (Index < OpenChannels.Num())
+            {
+                OpenChannels[Index]->Tick();
+            }
+        }
+        if (Driver == nullptr)
+        {
+            return;
+        }
+        // Actor channels closed for dormancy while holding queued bunches register here;
+        // they finish through the actor channel's own processing once it exists.
+        if (ChannelTable[0] == nullptr && (OutReliableSeq[0] != 0 || InReliableSeq[0] != 0))
+        {
+            // The control channel existed and is gone.
+            State = USOCK_Closed;
+        }
     }
 
     RepeatAcks();
@@ -766,10 +866,22 @@ void UNetConnection::Close()
         State = USOCK_Closed;
         FlushPacket();
     }
+    LogWindowStart = 0.0;
+    LogWindowCount = 0;
+    LogSustainedCount = 0;
 }
 
 void UNetConnection::Cleanup()
 {
+    for (int32 Index = 0; Index < Children.Num(); ++Index)
+    {
+        if (Children[Index] != nullptr)
+        {
+            Children[Index]->Cleanup();
+        }
+    }
+    Children.Empty();
+
     Close();
     if (Driver != nullptr)
     {
@@ -790,6 +902,24 @@ void UNetConnection::Cleanup()
         }
     }
     PackageMap = nullptr;
+
+    if (GIsRunning)
+    {
+        if (OwningActor != nullptr)
+        {
+            if (!OwningActor->IsPendingKill() && !OwningActor->IsUnreachable())
+            {
+                OwningActor->OnNetCleanup(this);
+            }
+            OwningActor = nullptr;
+            PlayerController = nullptr;
+        }
+        else if (Driver != nullptr && Driver->World != nullptr && Driver->World->AuthorityGameMode != nullptr)
+        {
+            Driver->World->AuthorityGameMode->NotifyPendingConnectionLost();
+        }
+    }
+    DormantReplicators.Empty();
     Driver = nullptr;
 }
 
@@ -809,7 +939,18 @@ void UNetConnection::InitBase(UNetDriver* InDriver, FSocket*, const FURL& InURL,
     PacketHeaderOverhead = InPacketOverhead;
     ApplyConfiguredNetSpeed();
     ResetSendBuffer();
+    CreatePackageMap();
     NewChannel(EChannelType::Voice, true, 1);
+}
+
+void UNetConnection::InitRemoteConnection(UNetDriver*, FSocket*, const FURL&, const FString&, int32, int32, int32)
+{
+    VT_FATAL_ERROR(TEXT("Pure virtual not implemented (%s)"), TEXT("UNetConnection::InitRemoteConnection"));
+}
+
+void UNetConnection::InitLocalConnection(UNetDriver*, FSocket*, const FURL&, int32, int32, int32)
+{
+    VT_FATAL_ERROR(TEXT("Pure virtual not implemented (%s)"), TEXT("UNetConnection::InitLocalConnection"));
 }
 
 void UNetConnection::InitWithoutSocket(UNetDriver* InDriver, int32 InState, const FURL&, int32 InConnectionSpeed)
@@ -827,24 +968,217 @@ void UNetConnection::InitWithoutSocket(UNetDriver* InDriver, int32 InState, cons
         ApplyConfiguredNetSpeed();
     }
     ResetSendBuffer();
+    CreatePackageMap();
+}
+
+void UNetConnection::CreatePackageMap()
+{
+    UPackageMapClient* Map = NewObject<UPackageMapClient>(this);
+    Map->Initialize(this, Driver->NetGuidCache);
+    PackageMap = Map;
 }
 
 void UNetConnection::ApplyConfiguredNetSpeed()
 {
-    bool bLan = false;
-    for (const FString& Option : URL.Op)
-    {
-        FString Key = Option;
-        const int32 Equals = Key.Find(TEXT("="));
-        if (Equals != INDEX_NONE)
-        {
-            Key = Key.Left(Equals);
-        }
-        bLan = bLan || Key.Equals(TEXT("LAN"), ESearchCase::IgnoreCase);
-    }
     const UPlayer* Defaults = static_cast<const UPlayer*>(UPlayer::StaticClass()->GetDefaultObject());
-    const int32 Configured = bLan ? Defaults->ConfiguredLanSpeed : Defaults->ConfiguredInternetSpeed;
+    const int32 Configured = URL.ContainsOption(TEXT("LAN")) ? Defaults->ConfiguredLanSpeed : Defaults->ConfiguredInternetSpeed;
     CurrentNetSpeed = Configured == 0 ? 2600 : (Configured < 1800 ? 1800 : Configured);
+}
+
+void UNetConnection::AcceptClientPlayer(APlayerController* PC, UNetConnection* Connection)
+{
+    UWorld* World = Driver != nullptr ? Driver->World : nullptr;
+    ULocalPlayer* LocalPlayer = LocalPlayerOfWorld(World, 0);
+    if (PC == nullptr || LocalPlayer == nullptr)
+    {
+        return;
+    }
+    if (APlayerController* Old = LocalPlayer->PlayerController)
+    {
+        if (Old->Role == ROLE_Authority)
+        {
+            World->DestroyActor(Old);
+        }
+        else
+        {
+            SendPCSwapMessage(this, -1);
+        }
+        Old->Player = nullptr;
+        Old->NetConnection = nullptr;
+        LocalPlayer->PlayerController = nullptr;
+    }
+
+    LocalPlayer->CurrentNetSpeed = CurrentNetSpeed;
+    PC->Role = ROLE_AutonomousProxy;
+    PC->Player = LocalPlayer;
+    PC->NetConnection = Connection;
+    LocalPlayer->PlayerController = PC;
+
+    State = USOCK_Ready;
+    PlayerController = PC;
+    OwningActor = PC;
+    LastReceiveTime = Driver->Time;
+    // Telling the server which streaming levels are visible and asking the other local players
+    // to join come with level streaming and split-screen players.
+}
+
+ULocalPlayer* UNetConnection::LocalPlayerOfWorld(UWorld* World, int32 Index)
+{
+    if (World == nullptr || World->OwningGameInstance == nullptr)
+    {
+        return nullptr;
+    }
+    const TArray<ULocalPlayer*>& Players = World->OwningGameInstance->GetLocalPlayers();
+    return Players.IsValidIndex(Index) ? Players[Index] : nullptr;
+}
+
+bool UNetConnection::HasClientLoadedLevelOf(UObject* Object)
+{
+    ULevel* Level = nullptr;
+    for (UObject* Outer = Object; Outer != nullptr; Outer = Outer->GetOuter())
+    {
+        if (ULevel* AsLevel = Cast<ULevel>(Outer))
+        {
+            Level = AsLevel;
+            break;
+        }
+    }
+    if (Level == nullptr)
+    {
+        return true;
+    }
+    UWorld* World = Driver != nullptr ? Driver->World : nullptr;
+    if (World != nullptr && Level == World->PersistentLevel && World->GetOutermost()->GetFName() == WorldPackageName)
+    {
+        return true;
+    }
+    return VisibleLevelNames.Contains(Level->GetOutermost()->GetFName());
+}
+
+void UNetConnection::SetClientLoginState(int32 NewState)
+{
+    if (ClientLoginState != NewState)
+    {
+        ClientLoginState = NewState;
+    }
+}
+
+void UNetConnection::SetExpectedClientLoginMsgType(uint8 NewType)
+{
+    if (ExpectedClientLoginMsgType != NewType)
+    {
+        ExpectedClientLoginMsgType = NewType;
+    }
+}
+
+bool UNetConnection::IsClientMsgTypeValid(uint8 MsgType) const
+{
+    if (ClientLoginState == 1)
+    {
+        return MsgType == ExpectedClientLoginMsgType;
+    }
+    return MsgType != EControlMessage::Hello && MsgType != EControlMessage::Login;
+}
+
+void UNetConnection::ResetWorldState()
+{
+    PendingDestroyGuids.Empty();
+    RecentDormantSet.Empty();
+    DormantSet.Empty();
+    VisibleLevelNames.Empty();
+    KeepProcessingActorChannelBunchesMap.Empty();
+    DormantReplicators.Empty();
+}
+
+bool UNetConnection::TrackLogsPerSecond()
+{
+    const double Now = RealTimeSeconds();
+    LogWindowCount += 1;
+    const double Elapsed = Now - LogWindowStart;
+    if (Elapsed > 0.5)
+    {
+        const double LogsPerSecond = double(LogWindowCount) / Elapsed;
+        LogWindowCount = 0;
+        LogWindowStart = Now;
+        if (LogsPerSecond > MAX_LOGS_PER_SECOND_BURST)
+        {
+            VT_LOG(LogNet, Warning, TEXT("UNetConnection::TrackLogsPerSecond instant FAILED. LogsPerSecond: %f, RemoteAddr: %s"),
+                LogsPerSecond, *LowLevelGetRemoteAddress(false));
+            Close();
+            return false;
+        }
+        if (LogsPerSecond > MAX_LOGS_PER_SECOND_SUSTAINED)
+        {
+            LogSustainedCount += 1;
+            VT_LOG(LogNet, Warning,
+                TEXT("UNetConnection::TrackLogsPerSecond: LogsPerSecond > MAX_LOGS_PER_SECOND_SUSTAINED. LogSustainedCount: %i, LogsPerSecond: %f, RemoteAddr: %s"),
+                LogSustainedCount, LogsPerSecond, *LowLevelGetRemoteAddress(false));
+            if (LogSustainedCount > MAX_SUSTAINED_COUNT)
+            {
+                VT_LOG(LogNet, Warning,
+                    TEXT("UNetConnection::TrackLogsPerSecond: LogSustainedCount > MAX_SUSTAINED_COUNT. LogsPerSecond: %f, RemoteAddr: %s"),
+                    LogsPerSecond, *LowLevelGetRemoteAddress(false));
+                Close();
+                return false;
+            }
+        }
+        else
+        {
+            LogSustainedCount = 0;
+        }
+    }
+    return true;
+}
+
+void UNetConnection::Serialize(FArchive& Ar)
+{
+    Super::Serialize(Ar);
+    UObject* Map = PackageMap;
+    Ar << Map;
+    PackageMap = static_cast<UPackageMap*>(Map);
+    for (int32 Index = 0; Index < MaxChannels; ++Index)
+    {
+        UObject* Channel = ChannelTable[Index];
+        Ar << Channel;
+        ChannelTable[Index] = static_cast<UChannel*>(Channel);
+    }
+    if (Ar.IsCountingMemory())
+    {
+        const SIZE_T Bytes = Children.GetAllocatedSize() + OpenChannels.GetAllocatedSize() + SentTemporaries.GetAllocatedSize() +
+                             AcksThisPacket.GetAllocatedSize() + AcksToRepeat.GetAllocatedSize() +
+                             VisibleLevelNames.GetAllocatedSize() + OwnerOnlyCandidates.GetAllocatedSize() +
+                             SIZE_T(ActorChannelMap.Num()) * sizeof(TPair<TWeakObjectPtr<AActor>, UActorChannel*>) +
+                             SIZE_T(KeepProcessingActorChannelBunchesMap.Num()) * sizeof(TPair<FNetworkGUID, UActorChannel*>) +
+                             SIZE_T(DormantSet.Num() + RecentDormantSet.Num()) * sizeof(AActor*) +
+                             SIZE_T(DormantReplicators.Num()) * sizeof(TPair<TWeakObjectPtr<AActor>, TSharedPtr<FObjectReplicator>>) +
+                             SIZE_T(PendingDestroyGuids.Num()) * sizeof(FNetworkGUID);
+        Ar.CountBytes(Bytes, Bytes);
+    }
+}
+
+void UNetConnection::AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector)
+{
+    UNetConnection* This = static_cast<UNetConnection*>(InThis);
+    Collector.AddReferencedObject(This->PackageMap, This);
+    for (int32 Index = 0; Index < MaxChannels; ++Index)
+    {
+        if (This->ChannelTable[Index] != nullptr)
+        {
+            Collector.AddReferencedObject(This->ChannelTable[Index], This);
+        }
+    }
+    for (UChildConnection*& Child : This->Children)
+    {
+        Collector.AddReferencedObject(Child, This);
+    }
+}
+
+void APlayerController::OnNetCleanup(UNetConnection*)
+{
+    if (UWorld* World = GetWorld())
+    {
+        World->DestroyActor(this);
+    }
 }
 
 void UNetConnection::FinishDestroy()

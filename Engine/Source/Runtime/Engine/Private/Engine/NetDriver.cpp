@@ -1,7 +1,9 @@
 #include "Engine/NetDriver.h"
 
 #include "Engine/Channel.h"
+#include "Engine/ChildConnection.h"
 #include "Engine/NetConnection.h"
+#include "Engine/PackageMapClient.h"
 #include "Engine/World.h"
 #include "EngineConsoleVariables.h"
 #include "Internationalization/Text.h"
@@ -14,6 +16,7 @@
 #include "UObject/Class.h"
 #include "UObject/Function.h"
 #include "UObject/ObjectCommands.h"
+#include "UObject/Package.h"
 #include "UObject/ReflectionTraits.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -263,6 +266,24 @@ ENetMode UNetDriver::GetNetMode() const
 
 void UNetDriver::PruneGuidCache()
 {
+    if (NetGuidCache)
+    {
+        NetGuidCache->CleanReferences();
+    }
+}
+
+UChildConnection* UNetDriver::CreateChildConnection(UNetConnection* Parent)
+{
+    UChildConnection* Child = NewObject<UChildConnection>(GetTransientPackageObject());
+    Child->Driver = this;
+    Child->URL = FURL();
+    Child->URL.Host = Parent->URL.Host;
+    Child->State = Parent->State;
+    Child->PackageMap = Parent->PackageMap;
+    Child->CurrentNetSpeed = Parent->CurrentNetSpeed;
+    Child->Parent = Parent;
+    Parent->Children.Add(Child);
+    return Child;
 }
 
 ISocketSubsystem* UNetDriver::GetSocketSubsystem()
@@ -299,6 +320,7 @@ void UNetDriver::PostInitProperties()
             RoleProperty = FindField(ActorClass, TEXT("Role"));
             RemoteRoleProperty = FindField(ActorClass, TEXT("RemoteRole"));
         }
+        NetGuidCache = MakeShared<FNetGUIDCache>(this);
         ClassNetCaches = MakeShared<FNetFieldTableRegistry>();
     }
     NetDriverName = FName(TEXT("GameNetDriver"));
@@ -320,6 +342,12 @@ void UNetDriver::FinishDestroy()
             ClientConnections.Remove(Connection);
         }
         DetachFromWorld();
+        // Package maps that outlive the driver keep the cache, but not the driver.
+        if (NetGuidCache)
+        {
+            NetGuidCache->Driver = nullptr;
+        }
+        NetGuidCache.Reset();
     }
     Super::FinishDestroy();
 }

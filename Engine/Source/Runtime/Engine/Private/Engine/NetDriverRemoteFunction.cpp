@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Engine/ActorChannel.h"
+#include "Engine/ChildConnection.h"
 #include "Engine/NetConnection.h"
 #include "Engine/NetDriver.h"
 #include "Engine/World.h"
@@ -28,7 +29,7 @@ namespace
 {
     // The client can take the actor: its level is loaded there, or it is the client's own
     // controller.
-    bool IsLevelReadyForActor(const UNetConnection* Connection, const AActor* Actor)
+    bool IsLevelReadyForActor(UNetConnection* Connection, AActor* Actor)
     {
         if (Actor == Connection->PlayerController)
         {
@@ -114,6 +115,15 @@ void UNetDriver::SendRemoteFunction(AActor* Actor, UObject* SubObject, UNetConne
     if (!bReliable && !Connection->CanSendMore(false))
     {
         return;
+    }
+    // A child connection's channels are its parent's.
+    if (UChildConnection* Child = Connection->AsChildConnection())
+    {
+        Connection = Child->Parent;
+        if (Connection == nullptr)
+        {
+            return;
+        }
     }
 
     UObject* TargetObject = SubObject != nullptr ? SubObject : Actor;
