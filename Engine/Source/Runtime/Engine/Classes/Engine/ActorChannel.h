@@ -1,7 +1,9 @@
 // The channel of one replicated actor on one connection (channel type 2). So far it carries
-// what remote calls reach: the actor, the re-entry guard of its replication, and the framing
-// of content blocks (which object a block is for, and its end marker). Opening, the actor's
-// replicated content, object replicators and the client side come with the actor channel work.
+// what other channels and remote calls reach: the actor, the re-entry guard of its
+// replication, and the framing of content blocks (which object a block is for, and its end
+// marker). Opening, the actor's replicated content, object replicators and the client side
+// come with actor replication; until then the class is not registered for its channel type,
+// so no peer can open one and no remote call finds a channel to create.
 #pragma once
 
 #include "Engine/Channel.h"
@@ -14,7 +16,6 @@ class UActorChannel : public UChannel
 {
     VT_DECLARE_CLASS(UActorChannel, UChannel, CLASS_Transient | CLASS_Config, 0, "/Script/Engine", "Engine")
 public:
-    // Registers the class for the actor channel type.
     explicit UActorChannel(const FObjectInitializer& ObjectInitializer);
 
     // The channel's actor; null before it is known.

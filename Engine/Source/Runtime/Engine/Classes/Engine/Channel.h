@@ -1,10 +1,12 @@
 // A channel: one logical stream of bunches at a fixed index of a connection's channel table.
-// So far the channel carries what the packet layer relies on: its open and close state, the
-// reliable bunches it sent and not yet released, the handling of acknowledgements and losses
-// of its packets, and the receiving side: reliable bunches delivered once and in order (early
-// ones queued), partial bunches reassembled, and the sending side: merging small bunches of
-// one channel under one header, splitting large ones, the reliable window. Export bunches and
-// must-be-mapped GUIDs come from the package map with the channel work.
+// The base gives every channel the same transport: reliable bunches delivered exactly once and
+// in order (early ones queued, sorted by sequence), unreliable ones when they arrive, large
+// bunches split into partial bunches of whole bytes and reassembled, small bunches of one
+// channel merged under one header, reliable bunches written again when their packet is lost,
+// the reliable window, and the open and close handshakes. Subclasses say what a bunch means.
+//
+// What a peer can make a channel hold is bounded: 256 early bunches and 64 KiB of partial
+// bunch per channel, and MaxConnectionHeldInBytes over all channels of a connection.
 #pragma once
 
 #include "CoreTypes.h"
@@ -19,6 +21,9 @@ class UNetConnection;
 
 // Largest partial bunch a channel reassembles, in bytes.
 constexpr int64 MaxPartialBunchBytes = 65536;
+// Bytes a connection holds at most in early and partial bunches over all its channels; a
+// bunch that would take it beyond this is in error.
+constexpr int64 MaxConnectionHeldInBytes = 1024 * 1024;
 
 // The first and last packet id a bunch (or its pieces) went out in; -1 when none.
 struct FPacketIdRange
@@ -66,6 +71,8 @@ public:
     // Heap copies of the reliable bunches sent and not yet released, oldest first.
     FOutgoingBunch* UnackedOut = nullptr;
     FIncomingBunch* PartialIn = nullptr;
+    // Payload bytes of QueuedIn and PartialIn, counted into the connection's total.
+    int64 HeldInBytes = 0;
 
     // ---- virtual operations, in their fixed order ----
 
@@ -111,6 +118,17 @@ private:
     // The record a bunch is written as: an unreliable bunch itself; a reliable one's heap copy
     // in UnackedOut (with a new sequence), or RecordToReuse refilled when merging.
     FOutgoingBunch* PrepareReliableCopy(FOutgoingBunch* Bunch, FOutgoingBunch* RecordToReuse);
+    // Brings the count of PartialIn's bytes up to date; false when the connection's total
+    // would pass MaxConnectionHeldInBytes.
+    bool CountPartialInBytes();
+    // Counts Bytes more held in QueuedIn or PartialIn; false (nothing counted) when the
+    // connection's total would pass MaxConnectionHeldInBytes.
+    bool HoldIncomingBytes(int64 Bytes);
+    // Counts Bytes no longer held.
+    void ReleaseIncomingBytes(int64 Bytes);
     // Clears the connection's merge record when it is Record, which is about to be freed.
     void ForgetLastOutRecord(const FOutgoingBunch* Record);
+
+    // The part of HeldInBytes that PartialIn accounts for.
+    int64 PartialInCountedBytes = 0;
 };

@@ -176,6 +176,8 @@ public:
     int32 OutReliableSeq[MaxChannels];
     int32 InReliableSeq[MaxChannels];
     int32 PendingReliableSeq[MaxChannels];
+    // Payload bytes the channels hold in early and partial bunches, all channels together.
+    int64 HeldIncomingBunchBytes = 0;
 
     // Packet ids acknowledged in the packet being built, and those to acknowledge once more.
     TArray<int32> AcksThisPacket;

@@ -3,6 +3,7 @@
 
 #include "GameFramework/Controller.h"
 
+class UActorChannel;
 class UNetConnection;
 
 class APlayerController : public AController
@@ -23,4 +24,7 @@ public:
     bool bShortConnectTimeOut = false;
     // Destroys the controller when its connection is cleaned up.
     void OnNetCleanup(UNetConnection* Connection) override;
+
+    // The client could not make the actor of ActorChannel; nothing happens in this class.
+    virtual void OnActorChannelFailure(UActorChannel* ActorChannel);
 };

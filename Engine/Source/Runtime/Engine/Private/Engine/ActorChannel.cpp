@@ -16,7 +16,6 @@ UActorChannel::UActorChannel(const FObjectInitializer& ObjectInitializer)
 {
     bReplicatingNow = 0;
     ChType = EChannelType::Actor;
-    ChannelClasses[EChannelType::Actor] = StaticClass();
 }
 
 void UActorChannel::SetChannelActor(AActor* InActor)

@@ -2,6 +2,7 @@
 
 #include "Engine/NetConnection.h"
 #include "Engine/NetDriver.h"
+#include "Engine/PackageMapClient.h"
 #include "Misc/FatalError.h"
 #include "Net/DataBunch.h"
 #include "Internationalization/Text.h"
@@ -89,12 +90,40 @@ void UChannel::Tick()
     }
 }
 
-void UChannel::AppendExportBunches(TArray<FOutgoingBunch*>&)
+void UChannel::AppendExportBunches(TArray<FOutgoingBunch*>& OutExportBunches)
 {
+    if (UPackageMapClient* PackageMap = Cast<UPackageMapClient>(Connection->PackageMap))
+    {
+        PackageMap->AppendExportBunches(OutExportBunches);
+    }
 }
 
-void UChannel::PrependMustBeMappedGuids(FOutgoingBunch*)
+void UChannel::PrependMustBeMappedGuids(FOutgoingBunch* Bunch)
 {
+    UPackageMapClient* PackageMap = Cast<UPackageMapClient>(Connection->PackageMap);
+    if (PackageMap == nullptr || PackageMap->LoadRequiredGUIDs.Num() == 0)
+    {
+        return;
+    }
+    // The GUIDs go in front of what was written: the payload is rewritten behind them.
+    const FOutgoingBunch Payload(*Bunch);
+    const bool bByteSwapping = Bunch->IsByteSwapping();
+    const bool bError = Bunch->HasError();
+    Bunch->Reset();
+    Bunch->SetByteSwapping(bByteSwapping);
+    if (bError)
+    {
+        Bunch->SetError();
+    }
+    uint16 NumGUIDs = uint16(PackageMap->LoadRequiredGUIDs.Num());
+    *Bunch << NumGUIDs;
+    for (FNetworkGUID& NetGUID : PackageMap->LoadRequiredGUIDs)
+    {
+        *Bunch << NetGUID.Value;
+    }
+    Bunch->SerializeBits(const_cast<uint8*>(Payload.GetData()), Payload.GetNumBits());
+    Bunch->bHasMustBeMappedGUIDs = 1;
+    PackageMap->LoadRequiredGUIDs.Empty();
 }
 
 FPacketIdRange UChannel::SendBunch(FOutgoingBunch* Bunch, bool bMerge)
@@ -330,6 +359,8 @@ bool UChannel::CleanUp(bool)
     QueuedInCount = 0;
     delete PartialIn;
     PartialIn = nullptr;
+    ReleaseIncomingBytes(HeldInBytes);
+    PartialInCountedBytes = 0;
 
     Connection->OpenChannels.Remove(this);
     if (ChIndex >= 0 && ChIndex < MaxChannels && Connection->ChannelTable[ChIndex] == this)
@@ -354,7 +385,14 @@ void UChannel::BeginDestroy()
 
 void UChannel::ReceivedRawBunch(FIncomingBunch& Bunch, bool& bOutSkipAck)
 {
-    // GUID export bunches go to the package map first; the base map takes none.
+    if (Bunch.bHasNetGUIDs)
+    {
+        // Path exports go to the package map first.
+        if (UPackageMapClient* PackageMap = Cast<UPackageMapClient>(Connection->PackageMap))
+        {
+            PackageMap->ReceiveNetGUIDBunch(Bunch);
+        }
+    }
     if (Bunch.HasError())
     {
         return;
@@ -373,6 +411,12 @@ void UChannel::ReceivedRawBunch(FIncomingBunch& Bunch, bool& bOutSkipAck)
             {
                 break;
             }
+        }
+        if (!HoldIncomingBytes(Bunch.GetNumBytes()))
+        {
+            // The connection holds too much from its peer already.
+            Bunch.SetError();
+            return;
         }
         FIncomingBunch* Copy = new FIncomingBunch(Bunch);
         Copy->Next = *Link;
@@ -395,8 +439,15 @@ void UChannel::ReceivedRawBunch(FIncomingBunch& Bunch, bool& bOutSkipAck)
         FIncomingBunch* Head = QueuedIn;
         QueuedIn = Head->Next;
         --QueuedInCount;
+        ReleaseIncomingBytes(Head->GetNumBytes());
         bool bQueuedSkipAck = false;
         const bool bCleanedUp = ReceivedNextBunch(*Head, bQueuedSkipAck);
+        if (Head->HasError() || Head->IsCriticalError())
+        {
+            // A bad queued bunch is as bad as the one that released it: the packet layer
+            // closes the connection.
+            Bunch.SetError();
+        }
         delete Head;
         if (bCleanedUp || Bunch.HasError())
         {
@@ -469,6 +520,12 @@ bool UChannel::ReceivedNextBunch(FIncomingBunch& Bunch, bool& bOutSkipAck)
             Bunch.SetError();
             return false;
         }
+        if (!CountPartialInBytes())
+        {
+            // The connection holds too much from its peer already.
+            Bunch.SetError();
+            return false;
+        }
         if (HandleBunch == nullptr)
         {
             return false;
@@ -492,6 +549,7 @@ bool UChannel::ReceivedNextBunch(FIncomingBunch& Bunch, bool& bOutSkipAck)
     if (Assembled != nullptr)
     {
         PartialIn = nullptr;
+        CountPartialInBytes();
     }
     const bool bCleanedUp = ReceivedSequencedBunch(*HandleBunch);
     if (HandleBunch->HasError())
@@ -574,6 +632,44 @@ void UChannel::ConditionalCleanUp(bool bForDestroy)
     if (!IsPendingKill() && CleanUp(bForDestroy))
     {
         MarkPendingKill();
+    }
+}
+
+bool UChannel::CountPartialInBytes()
+{
+    const int64 Bytes = PartialIn != nullptr ? PartialIn->GetNumBytes() : 0;
+    if (Bytes > PartialInCountedBytes)
+    {
+        if (!HoldIncomingBytes(Bytes - PartialInCountedBytes))
+        {
+            return false;
+        }
+    }
+    else
+    {
+        ReleaseIncomingBytes(PartialInCountedBytes - Bytes);
+    }
+    PartialInCountedBytes = Bytes;
+    return true;
+}
+
+bool UChannel::HoldIncomingBytes(int64 Bytes)
+{
+    if (Connection->HeldIncomingBunchBytes + Bytes > MaxConnectionHeldInBytes)
+    {
+        return false;
+    }
+    Connection->HeldIncomingBunchBytes += Bytes;
+    HeldInBytes += Bytes;
+    return true;
+}
+
+void UChannel::ReleaseIncomingBytes(int64 Bytes)
+{
+    HeldInBytes -= Bytes;
+    if (Connection != nullptr)
+    {
+        Connection->HeldIncomingBunchBytes -= Bytes;
     }
 }
 

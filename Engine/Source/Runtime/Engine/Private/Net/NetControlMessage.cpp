@@ -60,20 +60,67 @@ void FNetControlMessageInfo::SetName(uint8 MessageType, const TCHAR* Name)
     GNames[MessageType] = Name;
 }
 
+bool FNetControlMessageInfo::DiscardMessage(FIncomingBunch& Bunch, uint8 MessageType)
+{
+    switch (MessageType)
+    {
+#define VT_DISCARD_CONTROL_MESSAGE(Name)                                  \
+    case EControlMessage::Name:                                           \
+        FNetControlMessage<EControlMessage::Name>::Discard(Bunch);        \
+        return true;
+        VT_DISCARD_CONTROL_MESSAGE(Hello)
+        VT_DISCARD_CONTROL_MESSAGE(Welcome)
+        VT_DISCARD_CONTROL_MESSAGE(Upgrade)
+        VT_DISCARD_CONTROL_MESSAGE(Challenge)
+        VT_DISCARD_CONTROL_MESSAGE(Netspeed)
+        VT_DISCARD_CONTROL_MESSAGE(Login)
+        VT_DISCARD_CONTROL_MESSAGE(Failure)
+        VT_DISCARD_CONTROL_MESSAGE(Join)
+        VT_DISCARD_CONTROL_MESSAGE(JoinSplit)
+        VT_DISCARD_CONTROL_MESSAGE(Skip)
+        VT_DISCARD_CONTROL_MESSAGE(Abort)
+        VT_DISCARD_CONTROL_MESSAGE(PCSwap)
+        VT_DISCARD_CONTROL_MESSAGE(ActorChannelFailure)
+        VT_DISCARD_CONTROL_MESSAGE(DebugText)
+        VT_DISCARD_CONTROL_MESSAGE(NetGUIDAssign)
+        VT_DISCARD_CONTROL_MESSAGE(BeaconWelcome)
+        VT_DISCARD_CONTROL_MESSAGE(BeaconJoin)
+        VT_DISCARD_CONTROL_MESSAGE(BeaconAssignGUID)
+        VT_DISCARD_CONTROL_MESSAGE(BeaconNetGUIDAck)
+#undef VT_DISCARD_CONTROL_MESSAGE
+    default:
+        return false;
+    }
+}
+
+UChannel* GetControlChannelForSend(UNetConnection* Connection)
+{
+    if (Connection == nullptr)
+    {
+        return nullptr;
+    }
+    UChannel* Control = Connection->ChannelTable[0];
+    return Control != nullptr && !Control->Closing ? Control : nullptr;
+}
+
+void SendControlBunch(UChannel* Control, FControlBunch& Bunch)
+{
+    Control->SendBunch(&Bunch, true);
+}
+
+FArchive& operator<<(FArchive& Ar, FControlMessageUniqueNetId& Value)
+{
+    int32 Size = Value.Id.IsEmpty() ? 0 : Value.Id.Len();
+    Ar << Size;
+    if (Size > 0)
+    {
+        Ar << Value.Id;
+    }
+    return Ar;
+}
+
 void SendFailureControlMessage(UNetConnection* Connection, const FString& Text)
 {
-    UChannel* Control = Connection->ChannelTable[0];
-    if (Control == nullptr || Control->Closing)
-    {
-        return;
-    }
-    FControlBunch Bunch(Control);
-    uint8 MessageType = EControlMessage::Failure;
     FString Payload = Text;
-    Bunch << MessageType;
-    Bunch << Payload;
-    if (!Bunch.HasError())
-    {
-        Control->SendBunch(&Bunch, true);
-    }
+    FNetControlMessage<EControlMessage::Failure>::Send(Connection, Payload);
 }

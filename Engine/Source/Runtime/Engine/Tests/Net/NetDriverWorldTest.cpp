@@ -219,6 +219,13 @@ TEST_F(NetDriverWorldTest, AServerOpensAChannelForACallOnANewActor)
 {
     ANetTestCaller* Caller = Spawn<ANetTestCaller>();
     UNetTestConnection* Connection = AddClient();
+    // Without a registered actor channel class no channel can be made and the call is dropped.
+    UChannel::ChannelClasses[EChannelType::Actor] = nullptr;
+    Call(Caller, Connection, TEXT("ServerHit"), 7, true);
+    EXPECT_EQ(Connection->OpenChannels.Num(), 0);
+    EXPECT_EQ(Connection->SendWriter.GetNumBits(), 0);
+    UChannel::ChannelClasses[EChannelType::Actor] = UActorChannel::StaticClass();
+
     const int32 FrameBefore = ServerDriver->ReplicationFrame;
     Call(Caller, Connection, TEXT("ServerHit"), 7, true);
     UActorChannel* Channel = ChannelOf(Connection, Caller);
