@@ -21,10 +21,43 @@ UActorChannel::UActorChannel(const FObjectInitializer& ObjectInitializer)
 void UActorChannel::SetChannelActor(AActor* InActor)
 {
     Actor = InActor;
-    if (Connection != nullptr && Actor != nullptr)
+    if (Connection == nullptr)
+    {
+        return;
+    }
+    // A reused index: the previous channel here may have left reliable sequences undelivered.
+    // Empty reliable bunches take every one of them again, so the peer's sequence continues
+    // without a gap (duplicates are dropped there).
+    if (ChIndex >= 0 && Connection->PendingReliableSeq[ChIndex] > 0)
+    {
+        const int32 LastSent = Connection->OutReliableSeq[ChIndex];
+        Connection->OutReliableSeq[ChIndex] = Connection->PendingReliableSeq[ChIndex] - 1;
+        while (Connection != nullptr && Connection->PendingReliableSeq[ChIndex] <= LastSent)
+        {
+            FOutgoingBunch Bunch(this, false);
+            if (Bunch.HasError())
+            {
+                break;
+            }
+            Bunch.bReliable = 1;
+            SendBunch(&Bunch, false);
+            if (Connection != nullptr)
+            {
+                ++Connection->PendingReliableSeq[ChIndex];
+            }
+        }
+        if (Connection == nullptr)
+        {
+            return;
+        }
+        Connection->OutReliableSeq[ChIndex] = LastSent;
+        Connection->PendingReliableSeq[ChIndex] = 0;
+    }
+    if (Actor != nullptr)
     {
         Connection->ActorChannelMap.Add(TWeakObjectPtr<AActor>(Actor), this);
         Connection->DormantSet.Remove(Actor);
+        Connection->RecentDormantSet.Remove(Actor);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "GameFramework/Actor.h"
 #include "GameFramework/PlayerController.h"
 #include "Internationalization/Text.h"
+#include "Math/MathUtility.h"
 #include "Net/DataBunch.h"
 #include "Net/NetControlMessage.h"
 #include "Net/NetLog.h"
@@ -44,10 +45,10 @@ namespace
         return Property->HasAnyPropertyFlags(CPF_Parm) && !Property->HasAnyPropertyFlags(CPF_ReturnParm);
     }
 
-    // Fills Parms from the script frame: every parameter is stepped once, in declaration order.
-    void StepParameters(UFunction* Function, FFrame& Stack, uint8* Parms)
+    // Fills the zeroed block Parms from the script frame: every parameter is stepped once, in
+    // declaration order. Returns the parameters stepped in, so that they can be destroyed.
+    void StepParameters(UFunction* Function, FFrame& Stack, uint8* Parms, TArray<UProperty*>& OutFilled)
     {
-        std::memset(Parms, 0, Function->ParamBlockSize);
         for (UField* Field = Function->Children; Field != nullptr; Field = Field->Next)
         {
             UProperty* Property = Cast<UProperty>(Field);
@@ -65,40 +66,50 @@ namespace
             {
                 Stack.Step(Stack.Object, Property->ContainerPtrToValuePtr<uint8>(Parms));
             }
+            OutFilled.Add(Property);
         }
     }
 
-    // Copies the values of the out parameters from OutParms into Parms; returns the properties
-    // copied so that their copies can be destroyed after sending.
-    void CopyOutParameters(UFunction* Function, FOutParamRecord* OutParms, uint8* Parms, TArray<UProperty*>& OutCopied)
+    // Copies every parameter into Parms: an out parameter from its entry in OutParms when it
+    // has one, everything else from the caller's block. Returns the parameters copied.
+    void CopyParameters(UFunction* Function, const uint8* CallerParms, FOutParamRecord* OutParms, uint8* Parms,
+                        TArray<UProperty*>& OutFilled)
     {
         for (UField* Field = Function->Children; Field != nullptr; Field = Field->Next)
         {
             UProperty* Property = Cast<UProperty>(Field);
-            if (Property == nullptr || !IsParameter(Property) || !Property->HasAnyPropertyFlags(CPF_OutParm)
-                || OutParms == nullptr)
+            if (Property == nullptr || !IsParameter(Property))
             {
                 continue;
             }
-            FOutParamRecord* Record = OutParms;
-            while (Record != nullptr && Record->Property != Property)
+            const uint8* Source = CallerParms != nullptr ? Property->ContainerPtrToValuePtr<uint8>(CallerParms) : nullptr;
+            if (Property->HasAnyPropertyFlags(CPF_OutParm))
             {
-                Record = Record->NextRecord;
-            }
-            if (Record == nullptr)
-            {
-                continue;
+                FOutParamRecord* Record = OutParms;
+                while (Record != nullptr && Record->Property != Property)
+                {
+                    Record = Record->NextRecord;
+                }
+                if (Record != nullptr)
+                {
+                    Source = Record->StorageAddress;
+                }
             }
             uint8* Dest = Property->ContainerPtrToValuePtr<uint8>(Parms);
+            Property->InitializeValue(Dest);
+            OutFilled.Add(Property);
+            if (Source == nullptr)
+            {
+                continue;
+            }
             if (Property->HasAnyPropertyFlags(CPF_IsPlainOldData))
             {
-                std::memcpy(Dest, Record->StorageAddress, size_t(Property->GetSize()));
+                std::memcpy(Dest, Source, size_t(Property->GetSize()));
             }
             else
             {
-                Property->CopyCompleteValue(Dest, Record->StorageAddress);
+                Property->CopyCompleteValue(Dest, Source);
             }
-            OutCopied.Add(Property);
         }
     }
 }
@@ -183,27 +194,24 @@ void UNetDriver::SendRemoteFunction(AActor* Actor, UObject* SubObject, UNetConne
     uint32 FieldNetIndex = uint32(FieldEntry->FieldNetIndex);
     Bunch.SerializeInt(FieldNetIndex, uint32(FieldTable->GetMaxIndex() + 1));
 
-    uint8* Parms = static_cast<uint8*>(Parameters);
-    TArray<UProperty*> CopiedOutParms;
+    // The parameters are gathered into a block of our own: the caller's block is neither
+    // overwritten nor destroyed, and every value made here is destroyed here.
+    TArray<uint8> Block;
+    Block.AddZeroed(FMath::Max<int32>(Function->ParamBlockSize, 1));
+    uint8* Parms = Block.GetData();
+    TArray<UProperty*> Filled;
     if (Stack != nullptr)
     {
-        StepParameters(Function, *Stack, Parms);
+        StepParameters(Function, *Stack, Parms, Filled);
     }
     else
     {
-        CopyOutParameters(Function, OutParms, Parms, CopiedOutParms);
+        CopyParameters(Function, static_cast<const uint8*>(Parameters), OutParms, Parms, Filled);
     }
 
     if (!Bunch.HasError())
     {
         FindOrCreateFunctionLayout(Function)->WriteFunctionParameters(Bunch, Parms);
-        for (UProperty* Property : CopiedOutParms)
-        {
-            if (!Property->HasAnyPropertyFlags(CPF_NoDestructor))
-            {
-                Property->DestroyValue(Property->ContainerPtrToValuePtr<uint8>(Parms));
-            }
-        }
         if (!bQueueBunch)
         {
             Channel->EndObjectBlock(TargetObject, Bunch, FieldTable);
@@ -218,6 +226,13 @@ void UNetDriver::SendRemoteFunction(AActor* Actor, UObject* SubObject, UNetConne
             {
                 Channel->SendBunch(&Bunch, true);
             }
+        }
+    }
+    for (UProperty* Property : Filled)
+    {
+        if (!Property->HasAnyPropertyFlags(CPF_NoDestructor))
+        {
+            Property->DestroyValue(Property->ContainerPtrToValuePtr<uint8>(Parms));
         }
     }
 

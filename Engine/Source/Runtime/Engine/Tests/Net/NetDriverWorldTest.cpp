@@ -34,6 +34,7 @@ public:
     void ClientBlink(int32 Amount) { (void)Amount; }
     void AllFlash(int32 Amount) { (void)Amount; }
     void LocalOnly(int32 Amount) { (void)Amount; }
+    void ClientTell(FString& Text) { (void)Text; }
 };
 
 // Keeps the payload of every bunch it receives.
@@ -63,7 +64,8 @@ VT_IMPLEMENT_CLASS(ANetTestCaller, UObject,
     VT_FUNCTION(ServerHit, FUNC_Net | FUNC_NetReliable, "Amount")
     VT_FUNCTION(ClientBlink, FUNC_Net, "Amount")
     VT_FUNCTION(AllFlash, FUNC_Net | FUNC_NetMulticast, "Amount")
-    VT_FUNCTION(LocalOnly, 0, "Amount"))
+    VT_FUNCTION(LocalOnly, 0, "Amount")
+    VT_FUNCTION(ClientTell, FUNC_Net | FUNC_NetReliable, "Text"))
 VT_IMPLEMENT_CLASS(UNetTestPayloadChannel, UObject)
 
 namespace
@@ -337,6 +339,91 @@ TEST_F(NetDriverWorldTest, AFullReliableBufferClosesTheConnectionOnlyForAReliabl
     EXPECT_EQ(Log.CountLines({TEXT("reliable buffer overflow"), TEXT("ServerHit")}), 1);
     // The failure message went out before the connection closed.
     EXPECT_GT(Connection->Sent.Num(), SentBefore);
+}
+
+TEST_F(NetDriverWorldTest, OutParametersAreSentFromTheirRecordsAndTheCallersBlockIsLeftAlone)
+{
+    ANetTestCaller* Caller = Spawn<ANetTestCaller>();
+    UNetTestConnection* Connection = AddClientWithPeer();
+    UActorChannel* Channel = Cast<UActorChannel>(Connection->NewChannel(EChannelType::Actor, true));
+    ASSERT_NE(Channel, nullptr);
+    Channel->SetChannelActor(Caller);
+    UChannel::ChannelClasses[EChannelType::Actor] = UNetTestPayloadChannel::StaticClass();
+    FOutgoingBunch Open(Channel, false);
+    Open.bReliable = 1;
+    Channel->SendBunch(&Open, false);
+
+    UFunction* Tell = FindFunction(TEXT("ClientTell"));
+    ASSERT_NE(Tell, nullptr);
+    UProperty* TextParm = Cast<UProperty>(Tell->Children);
+    ASSERT_NE(TextParm, nullptr);
+    ASSERT_TRUE(TextParm->HasAnyPropertyFlags(CPF_OutParm));
+    TArray<uint8> CallerBlock;
+    CallerBlock.AddZeroed(Tell->ParamBlockSize);
+    FString* CallerText = TextParm->ContainerPtrToValuePtr<FString>(CallerBlock.GetData());
+    *CallerText = TEXT("stale");
+    FString Stored = TEXT("fresh words");
+    FOutParamRecord Record;
+    Record.Property = TextParm;
+    Record.StorageAddress = reinterpret_cast<uint8*>(&Stored);
+
+    ServerDriver->SendRemoteFunction(Caller, nullptr, Connection, Tell, CallerBlock.GetData(), &Record, nullptr, true);
+    EXPECT_EQ(*CallerText, FString(TEXT("stale")));
+    EXPECT_EQ(Stored, FString(TEXT("fresh words")));
+    Connection->FlushPacket();
+    Connection->Deliver();
+
+    UNetTestPayloadChannel* Received = Cast<UNetTestPayloadChannel>(Connection->Peer->ChannelTable[Channel->ChIndex]);
+    ASSERT_NE(Received, nullptr);
+    ASSERT_EQ(Received->Payloads.Num(), 2);
+    FBitReader Reader(Received->Payloads[1].GetData(), Received->PayloadBits[1]);
+    uint8 ForActor = 0;
+    Reader.SerializeBits(&ForActor, 1);
+    const uint32 MaxIndex = uint32(ServerDriver->ClassNetCaches->GetTable(ANetTestCaller::StaticClass())->GetMaxIndex());
+    uint32 FieldIndex = 0;
+    Reader.SerializeInt(FieldIndex, MaxIndex + 1);
+    uint8 Present = 0;
+    Reader.SerializeBits(&Present, 1);
+    EXPECT_EQ(Present, 1);
+    FString Text;
+    Reader << Text;
+    EXPECT_EQ(Text, FString(TEXT("fresh words")));
+    EXPECT_FALSE(Reader.HasError());
+    CallerText->~FString();
+}
+
+TEST_F(NetDriverWorldTest, ANewActorOnAReusedIndexTakesTheSequencesLeftUndelivered)
+{
+    ANetTestCaller* Caller = Spawn<ANetTestCaller>();
+    UNetTestConnection* Connection = AddClient();
+    Connection->OutReliableSeq[1] = 5;
+    Connection->PendingReliableSeq[1] = 3;
+    UActorChannel* Channel = Cast<UActorChannel>(Connection->NewChannel(EChannelType::Actor, true, 1));
+    ASSERT_NE(Channel, nullptr);
+    Connection->DormantSet.Add(Caller);
+    Channel->SetChannelActor(Caller);
+
+    TArray<int32> Sequences;
+    for (FOutgoingBunch* Out = Channel->UnackedOut; Out != nullptr; Out = Out->Next)
+    {
+        Sequences.Add(Out->ChSequence);
+    }
+    EXPECT_EQ(Sequences, (TArray<int32>{3, 4, 5}));
+    EXPECT_EQ(Connection->OutReliableSeq[1], 5);
+    EXPECT_EQ(Connection->PendingReliableSeq[1], 0);
+    EXPECT_EQ(ChannelOf(Connection, Caller), Channel);
+    EXPECT_FALSE(Connection->DormantSet.Contains(Caller));
+
+    // More sequences than the reliable window holds: the catch-up stops at the full window
+    // instead of retrying forever.
+    Connection->OutReliableSeq[2] = 400;
+    Connection->PendingReliableSeq[2] = 1;
+    UActorChannel* Crowded = Cast<UActorChannel>(Connection->NewChannel(EChannelType::Actor, true, 2));
+    ASSERT_NE(Crowded, nullptr);
+    Crowded->SetChannelActor(Spawn<ANetTestCaller>());
+    EXPECT_EQ(Crowded->NumOutRec, ReliableBufferLimit);
+    EXPECT_EQ(Connection->OutReliableSeq[2], 400);
+    EXPECT_EQ(Connection->PendingReliableSeq[2], 0);
 }
 
 // ---- the connection's viewer ----
