@@ -20,6 +20,6 @@ struct FNetViewer
     FNetViewer() = default;
     // The view of Connection. On every odd ViewTickCount the location is moved ahead along the
     // viewer's velocity (0.4 s or 0.9 s, alternating) up to the first blocking hit.
-    FNetViewer(UNetConnection* Connection, float DeltaSeconds);
+    explicit FNetViewer(UNetConnection* Connection);
 };
 VT_REFLECTED_STRUCT(FNetViewer)

@@ -64,7 +64,9 @@ namespace
             }
             else
             {
-                Stack.Step(Stack.Object, Property->ContainerPtrToValuePtr<uint8>(Parms));
+                uint8* Value = Property->ContainerPtrToValuePtr<uint8>(Parms);
+                Property->InitializeValue(Value);
+                Stack.Step(Stack.Object, Value);
             }
             OutFilled.Add(Property);
         }

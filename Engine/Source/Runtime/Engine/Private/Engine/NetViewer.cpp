@@ -23,9 +23,8 @@ namespace
     constexpr float LongLookAheadSeconds = 0.9f;
 }
 
-FNetViewer::FNetViewer(UNetConnection* Connection, float DeltaSeconds)
+FNetViewer::FNetViewer(UNetConnection* Connection)
 {
-    (void)DeltaSeconds;
     InViewer = Connection->PlayerController;
     Viewer = Connection->Viewer;
     if (Viewer != nullptr && Viewer->GetRootComponent() != nullptr)

@@ -453,7 +453,7 @@ TEST_F(NetDriverWorldTest, TheViewerLooksAheadOnOddServes)
     for (const FCase& Case : Cases)
     {
         Connection->ViewTickCount = Case.ViewTickCount;
-        const FNetViewer View(Connection, 0.1f);
+        const FNetViewer View(Connection);
         EXPECT_EQ(View.InViewer, nullptr);
         EXPECT_EQ(View.Viewer, Viewer);
         EXPECT_FLOAT_EQ(View.ViewLocation.X, Case.ExpectedX) << Case.ViewTickCount;
@@ -473,7 +473,7 @@ TEST_F(NetDriverWorldTest, AControllerGivesTheViewPointAndDirection)
     Connection->Viewer = Viewer;
     Connection->PlayerController = Controller;
 
-    const FNetViewer View(Connection, 0.1f);
+    const FNetViewer View(Connection);
     EXPECT_EQ(View.InViewer, Controller);
     // Without a pawn the controller views from its own place (it has no root) with its rotation.
     EXPECT_TRUE(View.ViewLocation.IsZero());
