@@ -16,12 +16,16 @@ enum EFunctionFlags : uint32
     FUNC_None = 0x00000000u,
     // Network function: carries ReplicationOffset.
     FUNC_Net = 0x00000040u,
+    // Network function sent in a reliable bunch.
+    FUNC_NetReliable = 0x00000080u,
     // Callable from the console by name.
     FUNC_Exec = 0x00000200u,
     // Func is bound from the owning class's natives by name.
     FUNC_Native = 0x00000400u,
     // Script event: called by name, its body supplied by script.
     FUNC_Event = 0x00000800u,
+    // Network function run on the server and every client.
+    FUNC_NetMulticast = 0x00004000u,
     FUNC_Public = 0x00020000u,
     // Some parameter (the return value included) is an out parameter.
     FUNC_HasOutParms = 0x00400000u,

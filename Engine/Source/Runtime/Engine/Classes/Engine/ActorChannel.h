@@ -1,18 +1,41 @@
-// The channel of one replicated actor. So far only what other channels look at: the actor it
-// carries. Its bunches' meaning comes with actor replication; until then the class is not
-// registered for its channel type, so no peer can open one.
+// The channel of one replicated actor on one connection (channel type 2). So far it carries
+// what other channels and remote calls reach: the actor, the re-entry guard of its
+// replication, and the framing of content blocks (which object a block is for, and its end
+// marker). Opening, the actor's replicated content, object replicators and the client side
+// come with actor replication; until then the class is not registered for its channel type,
+// so no peer can open one and no remote call finds a channel to create.
 #pragma once
 
 #include "Engine/Channel.h"
 
 class AActor;
+class FClassNetFieldTable;
+class UFunction;
 
 class UActorChannel : public UChannel
 {
-    VT_DECLARE_CLASS(UActorChannel, UChannel, CLASS_Abstract | CLASS_Transient | CLASS_Config, 0, "/Script/Engine", "Engine")
+    VT_DECLARE_CLASS(UActorChannel, UChannel, CLASS_Transient | CLASS_Config, 0, "/Script/Engine", "Engine")
 public:
     explicit UActorChannel(const FObjectInitializer& ObjectInitializer);
 
-    // The actor this channel replicates; null before it is known.
+    // The channel's actor; null before it is known.
     AActor* Actor = nullptr;
+    // ReplicateActor is running (guards against re-entry).
+    uint32 bReplicatingNow : 1;
+
+    // Makes InActor the channel's actor: listed in the connection's actor channels, no longer
+    // dormant there.
+    void SetChannelActor(AActor* InActor);
+    // Writes the actor's changed state; true when a bunch was sent. Nothing is written until
+    // object replicators exist.
+    bool ReplicateActor();
+    // Content block header: one bit set for the channel's actor; else the object's reference
+    // and, from a server, whether it is stably named (else its class's reference).
+    void BeginObjectBlock(UObject* Object, FOutgoingBunch& Bunch);
+    // The end marker of Object's block: its class's net field count, bounded by that count + 1.
+    // Table is looked up when null.
+    void EndObjectBlock(UObject* Object, FOutgoingBunch& Bunch, FClassNetFieldTable* Table);
+    // Queues an unreliable multicast call for the actor's next replication. Queued calls ride
+    // with the object replicators; until they exist the call is dropped.
+    void QueueRemoteCallFor(UObject* Target, UFunction* Function, FOutgoingBunch& Bunch);
 };

@@ -18,6 +18,7 @@
 #include "Containers/Map.h"
 #include "Containers/Set.h"
 #include "Containers/String.h"
+#include "UObject/WeakObjectPtrTemplates.h"
 #include "Engine/EngineBaseTypes.h"
 #include "Engine/NetDriver.h"
 #include "Engine/Player.h"

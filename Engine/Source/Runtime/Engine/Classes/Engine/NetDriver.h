@@ -208,7 +208,21 @@ public:
     // The destruction record of Actor under its GUID, filled from the actor now.
     FActorDestructionInfo* CreateDestructionRecord(AActor* Actor);
 
+    // Writes one remote call of Function on Actor (on SubObject of Actor when given) into the
+    // actor's channel of Connection; ProcessRemoteFunction calls it once per target connection.
+    // Calls that cannot go are dropped; a full reliable buffer closes the connection.
+    // Body in NetDriverRemoteFunction.cpp.
+    void SendRemoteFunction(AActor* Actor, UObject* SubObject, UNetConnection* Connection, UFunction* Function,
+                            void* Parameters, FOutParamRecord* OutParms, FFrame* Stack, bool bIsServer);
+
 private:
+    // Server: reports to the world's network manager, once, when too many clients stopped
+    // receiving, sending or answering in time. Body in NetDriverStandby.cpp.
+    void DetectStandby();
+    // Draws a box around each actor near the local view that is dormant or has a channel on the
+    // watched connection. Body in NetDriverDormancyDraw.cpp.
+    void DrawDormancyDebugBoxes();
+
     // Handles of the three tick-event bindings; 0 while unbound.
     uint64 TickDispatchDelegateHandle = 0;
     uint64 TickFlushDelegateHandle = 0;

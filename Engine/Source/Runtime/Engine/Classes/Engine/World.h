@@ -22,6 +22,7 @@
 #include "Engine/ActorSpawnSettings.h"
 #include "Engine/EngineBaseTypes.h"
 #include "Engine/NetDriver.h"
+#include "CollisionQueryParams.h"
 #include "Net/NetworkNotify.h"
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
@@ -36,6 +37,7 @@ class APawn;
 class APhysicsVolume;
 class APlayerController;
 class AWorldSettings;
+struct FHitResult;
 class FTimerManager;
 class UGameInstance;
 class ULevel;
@@ -353,6 +355,11 @@ public:
                                      FVector* ProposedAdjustment = nullptr);
     // Moves Location to a nearby free spot when it can; true when the result is free.
     bool FindFreeSpotForActor(AActor* TestActor, FVector& Location, const FRotator& Rotation);
+    // The first blocking hit along Start..End; false, with OutHit reaching End, when nothing
+    // blocks. No collision geometry exists yet, so nothing blocks. Body in WorldCollision.cpp.
+    bool LineTraceSingle(FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel,
+                         const FCollisionQueryParams& Params,
+                         const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
     // Removes the actor from its level's array (the slot stays, null) and from ReplicatedActors.
     // Fatal when the actor is not in its level's array while transactional: that array is
     // corrupt.

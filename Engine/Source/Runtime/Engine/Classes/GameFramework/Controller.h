@@ -4,6 +4,8 @@
 
 #include "GameFramework/Actor.h"
 
+class APlayerState;
+
 class AController : public AActor
 {
     VT_DECLARE_CLASS(AController, AActor, 0, 0, "/Script/Engine", "Game")
@@ -20,4 +22,14 @@ public:
 
     // The pawn the controller possesses, or null.
     APawn* Pawn = nullptr;
+
+    // ---- view (bodies in ControllerView.cpp) ----
+    // The player's state, or null before the game mode made one.
+    APlayerState* PlayerState = nullptr;
+    // The rotation the controller aims with.
+    FRotator ControlRotation = FRotator(0.f, 0.f, 0.f);
+    FRotator GetControlRotation() const { return ControlRotation; }
+    // Where the player looks from: the possessed pawn's eyes, else the controller's own place
+    // with its control rotation.
+    virtual void GetPlayerViewPoint(FVector& OutLocation, FRotator& OutRotation) const;
 };

@@ -21,4 +21,8 @@ public:
 
     // Players in the game.
     int32 NumPlayers = 0;
+
+    // The match state by name ("InProgress" while the match runs). Body in GameModeMatchState.cpp.
+    FName MatchState;
+    virtual bool IsMatchInProgress() const;
 };

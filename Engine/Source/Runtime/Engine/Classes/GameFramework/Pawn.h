@@ -5,6 +5,7 @@
 #include "GameFramework/Actor.h"
 
 class AController;
+class USceneComponent;
 
 class APawn : public AActor
 {
@@ -19,4 +20,8 @@ public:
 
     // The controller possessing the pawn, or null.
     AController* Controller = nullptr;
+
+    // The component the pawn stands on; none for a plain pawn. (A scene component until
+    // primitive components exist.)
+    virtual USceneComponent* GetMovementBase() const { return nullptr; }
 };

@@ -8,6 +8,7 @@
 #include "Engine/NetConnection.h"
 #include "Engine/PackageMapClient.h"
 #include "Engine/World.h"
+#include "EngineConsoleVariables.h"
 #include "GameFramework/Actor.h"
 #include "Internationalization/Text.h"
 #include "Misc/FatalError.h"
@@ -200,6 +201,7 @@ void UNetDriver::ProcessRemoteFunction(AActor*, UFunction*, void*, FOutParamReco
 void UNetDriver::DispatchIncoming(float DeltaTime)
 {
     Time += DeltaTime;
+    DetectStandby();
     if (ServerConnection == nullptr)
     {
         for (int32 Index = ClientConnections.Num() - 1; Index >= 0; --Index)
@@ -230,6 +232,10 @@ void UNetDriver::FlushOutgoing(float DeltaSeconds)
     for (int32 Index = 0; Index < ClientConnections.Num(); ++Index)
     {
         ClientConnections[Index]->Tick();
+    }
+    if (EngineConsoleVariables::CVarNetDormancyDraw.GetValueOnGameThread() > 0)
+    {
+        DrawDormancyDebugBoxes();
     }
 }
 

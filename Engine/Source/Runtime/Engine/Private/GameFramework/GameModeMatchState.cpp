@@ -1,0 +1,6 @@
+#include "GameFramework/GameMode.h"
+
+bool AGameMode::IsMatchInProgress() const
+{
+    return MatchState == FName(TEXT("InProgress"));
+}
