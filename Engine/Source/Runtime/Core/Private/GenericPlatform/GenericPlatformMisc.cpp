@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 std::atomic<bool> GExitRequested{false};
+std::atomic<int32> GExitErrorLevel{0};
 
 void FGenericPlatformMisc::WriteToDebugger(const TCHAR* Text)
 {
@@ -38,6 +39,18 @@ void FGenericPlatformMisc::RequestExit(bool bForce)
         std::fflush(stdout);
         std::fflush(stderr);
         _exit(GIsCriticalError ? 3 : 0);
+    }
+    GExitRequested = true;
+}
+
+void FGenericPlatformMisc::RequestExitWithStatus(bool bForce, uint8 ReturnCode)
+{
+    GExitErrorLevel = ReturnCode;
+    if (bForce)
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(GIsCriticalError ? 3 : ReturnCode);
     }
     GExitRequested = true;
 }

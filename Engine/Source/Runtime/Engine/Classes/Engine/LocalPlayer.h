@@ -1,20 +1,40 @@
-// A player sitting at this machine. Viewports, input and the player's controller join it
-// with the game framework.
+// A player sitting at this machine: the game instance keeps one per person playing, and the
+// game viewport client lays them out on its viewport. The player's view, input and commands
+// come with the local player's own code.
 #pragma once
 
-#include "UObject/Object.h"
-#include "UObject/ObjectMacros.h"
-#include "UObject/ClassFlags.h"
+#include "Containers/String.h"
+#include "Math/Vector2D.h"
 
-class ULocalPlayer : public UObject
+#include "Engine/Player.h"
+
+class UGameViewportClient;
+class UWorld;
+
+class ULocalPlayer : public UPlayer
 {
-    VT_DECLARE_CLASS(ULocalPlayer, UObject, CLASS_Transient | CLASS_Config, 0, "/Script/Engine", "Engine")
+    VT_DECLARE_CLASS(ULocalPlayer, UPlayer, CLASS_Transient | CLASS_Config, 0, "/Script/Engine", "Engine")
 public:
     explicit ULocalPlayer(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+
+    // The viewport client the player is shown in; null while it is not on a viewport.
+    UGameViewportClient* ViewportClient = nullptr;
+    // The player's area of the viewport, as fractions of its size.
+    FVector2D Origin = FVector2D(0.0f, 0.0f);
+    FVector2D Size = FVector2D(0.0f, 0.0f);
 
     // The input device of this player; -1 before one is assigned.
     int32 GetControllerId() const { return ControllerId; }
     void SetControllerId(int32 NewControllerId) { ControllerId = NewControllerId; }
+
+    // Joins the viewport client with the controller id; leaves it again.
+    virtual void OnAddedToViewport(UGameViewportClient* InViewportClient, int32 InControllerId);
+    virtual void OnRemovedFromViewport();
+    // Spawns the player's controller in InWorld through its game mode; false with OutError
+    // set when there is none to ask or the spawn fails.
+    virtual bool SpawnPlayerController(const FString& URL, FString& OutError, UWorld* InWorld);
+    // Asks the server of a client world for a split-screen player.
+    virtual void SendSplitscreenJoin();
 
 private:
     int32 ControllerId = -1;
