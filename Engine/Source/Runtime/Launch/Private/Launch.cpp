@@ -110,7 +110,7 @@ int32 RunMainBody(const TCHAR* CommandLine)
     }
     GExitRequested = true;
     GMainLoop.Shutdown();
-    return ErrorLevel != 0 ? ErrorLevel : GExitErrorLevel.load();
+    return ErrorLevel;
 }
 
 int32 RunMainBodyProtected(const TCHAR* CommandLine)

@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 std::atomic<bool> GExitRequested{false};
-std::atomic<int32> GExitErrorLevel{0};
 
 void FGenericPlatformMisc::WriteToDebugger(const TCHAR* Text)
 {
@@ -39,18 +38,6 @@ void FGenericPlatformMisc::RequestExit(bool bForce)
         std::fflush(stdout);
         std::fflush(stderr);
         _exit(GIsCriticalError ? 3 : 0);
-    }
-    GExitRequested = true;
-}
-
-void FGenericPlatformMisc::RequestExitWithStatus(bool bForce, uint8 ReturnCode)
-{
-    GExitErrorLevel = ReturnCode;
-    if (bForce)
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(GIsCriticalError ? 3 : ReturnCode);
     }
     GExitRequested = true;
 }

@@ -19,8 +19,6 @@ struct FGenericPlatformMisc
     // standard output and error and ends the process at once: exit code 3 after a fatal
     // error, else 0.
     static void RequestExit(bool bForce);
-    // RequestExit that also sets the process's exit code (GExitErrorLevel).
-    static void RequestExitWithStatus(bool bForce, uint8 ReturnCode);
 
     // The engine directory relative to the executable's, ending in '/': "../../../Engine/"
     // when its "Binaries" folder exists (or the installed engine's when only that one has
@@ -67,5 +65,3 @@ const TCHAR* BuildConfigurationName(int32 Configuration);
 // Set by RequestExit(false); the main loop ends when it is set. Atomic: the console control
 // handler sets it from a thread of its own.
 extern std::atomic<bool> GExitRequested;
-// The exit code asked for with RequestExitWithStatus; 0 unless a request set one.
-extern std::atomic<int32> GExitErrorLevel;

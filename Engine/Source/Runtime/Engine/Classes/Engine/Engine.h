@@ -180,8 +180,6 @@ public:
     bool bInitialized = false;
     bool HasInitialized() const { return bInitialized; }
     FAudioDevice* GetMainAudioDevice() const { return MainAudioDevice; }
-    // Console commands disallowed in network play were used: browse then refuses to host.
-    static bool bDisallowedCommandsUsed;
     // Paused while the world settings name a pauser; connecting until every local player of
     // the world's game instance has its controller.
     void RefreshTransitionType(UWorld* World);

@@ -440,7 +440,6 @@ public:
     bool bDebugPause = false;
     bool bDebugFrameStep = false;
     bool bTriggerPostLoadMap = false;
-    bool bWorldWasLoadedThisTick = false;
     // View origins drawn since the last tick; emptied (keeping memory) at the end of a tick.
     TArray<FVector> RenderedViewLocations;
     FLatentActionManager LatentActions;

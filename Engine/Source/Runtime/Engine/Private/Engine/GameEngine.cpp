@@ -97,8 +97,6 @@ void RequestSystemResolution(int32 ResX, int32 ResY, int32 WindowMode)
     }
 }
 
-bool UEngine::bDisallowedCommandsUsed = false;
-
 void UEngine::RefreshTransitionType(UWorld* World)
 {
     if (World == nullptr)
@@ -618,7 +616,7 @@ bool UGameEngine::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar)
         {
             return true;
         }
-        bDisallowedCommandsUsed = true;
+        GDisallowedCommandsUsed = true;
     }
     // The engine object has no console commands of its own yet, and no advertising
     // interface exists.

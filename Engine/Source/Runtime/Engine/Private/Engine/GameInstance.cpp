@@ -176,7 +176,8 @@ void UGameInstance::StartGameInstance()
         if (!bStarted)
         {
             VT_LOG(LogGameInstance, Error, TEXT("Failed to enter %s: %s. Please check the log for errors."), *Parm, *Error);
-            FPlatformMisc::RequestExitWithStatus(false, 1);
+            GRequestedExitErrorLevel = 1;
+            FPlatformMisc::RequestExit(false);
         }
     }
 }
