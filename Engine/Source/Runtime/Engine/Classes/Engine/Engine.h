@@ -356,6 +356,7 @@ public:
     virtual void RedrawViewports(bool bShouldPresent = true) {}
     // Binds HandleTravelFailure and HandleNetworkFailure to the failure events (once).
     void BindFailureHandlers();
+    bool bFailureHandlersBound = false;
 
     // ---- pending map change (EnginePendingMapChange.cpp) ----
 

@@ -8,6 +8,8 @@
 #include "UObject/ClassFlags.h"
 
 class ULocalPlayer;
+enum class ETravelFailure : uint8;
+enum class ENetworkFailure : uint8;
 
 class UGameInstance : public UObject
 {
@@ -27,6 +29,10 @@ public:
 
     // Drops the players whose viewport has gone; called by the engine every frame.
     virtual void CleanupGameViewport() {}
+
+    // ---- failures reported by the engine's travel (script events; the base does nothing) ----
+    virtual void HandleTravelError(ETravelFailure FailureType) {}
+    virtual void HandleNetworkError(ENetworkFailure FailureType, bool bIsServer) {}
 
     static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
 
