@@ -143,10 +143,12 @@ void UGameInstance::StartGameInstance()
     {
         if (Parm.Compare(DefaultMap, ESearchCase::IgnoreCase) != 0)
         {
-            const FText Message = FText::Format(
-                FText::CreateLocalizedText(TEXT("The map specified on the commandline '{0}' could not be found. Would you like to load the default map instead?"),
-                                           TEXT("Engine"), TEXT("MapNotFound")),
-                FText::FromString(Parm));
+            // The apostrophes quote the map name for the reader; the text formatter would take
+            // them as quoting the placeholder, so the name is put in by hand.
+            const FText Pattern = FText::CreateLocalizedText(
+                TEXT("The map specified on the commandline '{0}' could not be found. Would you like to load the default map instead?"),
+                TEXT("Engine"), TEXT("MapNotFound"));
+            const FText Message = FText::FromString(Pattern.ToString().Replace(TEXT("{0}"), *Parm));
             if (FMessageDialog::Open(EMessageDialogKind::OkCancel, Message) != EMessageDialogAnswer::Ok)
             {
                 FPlatformMisc::RequestExit(false);
