@@ -192,6 +192,35 @@ public:
     // Sound allowed; cleared by "nosound".
     bool bUseSound = true;
 
+    // ---- frame and loading budgets, the game engine's and the world tick's (defaults of
+    // the engine object's construction) ----
+
+    // Milliseconds of asynchronous loading per frame, and whether the whole budget is used.
+    float AsyncLoadingTimeLimit = 5.0f;
+    bool bAsyncLoadingUseFullTimeLimit = true;
+    // Extra milliseconds of loading in a frame of a world that loads with high priority.
+    float PriorityAsyncLoadingExtraTime = 20.0f;
+    // Seconds between timed purges of pending-kill objects; 0 or less turns them off.
+    float TimeBetweenPurgingPendingKillObjects = 60.0f;
+    bool bCanBlueprintsTickByDefault = true;
+    float HoverHighlightIntensity = 10.0f;
+    float SelectionHighlightIntensityBillboards = 0.25f;
+    float SelectionHighlightIntensity = 0.0f;
+    float BSPSelectionHighlightIntensity = 0.0f;
+    // Movie capture at start: AVI 0, BMP 1, PNG 2, JPEG 3.
+    uint8 VorurevCaptureType = 0;
+    uint32 TickCycles = 0;
+    uint32 GameCycles = 0;
+    // The engine's audio device; none in a run without sound.
+    FAudioDevice* MainAudioDevice = nullptr;
+    // Set once the engine's start-up has finished.
+    bool bInitialized = false;
+    bool HasInitialized() const { return bInitialized; }
+    FAudioDevice* GetMainAudioDevice() const { return MainAudioDevice; }
+    // Paused while the world settings name a pauser; connecting until every local player of
+    // the world's game instance has its controller.
+    void RefreshTransitionType(UWorld* World);
+
     // ---- virtual operations, in their fixed order ----
 
     // Broadcasts that a world joined or left the engine; the base does nothing.

@@ -22,6 +22,8 @@
 
 #include "Engine/ActorSpawnSettings.h"
 #include "Engine/EngineBaseTypes.h"
+#include "Engine/LatentActionManager.h"
+#include "UObject/CoreStructs.h"
 #include "Engine/NetDriver.h"
 #include "Net/NetworkNotify.h"
 #include "Math/Rotator.h"
@@ -97,6 +99,19 @@ struct FWorldInitOptions
                                  | bMakeEffectsSystem);
     }
 };
+
+// What a world tick runs: clocks and network only, tick groups for viewports only, everything,
+// or the paused frame the world hands to the tick scheduler.
+namespace EWorldTickKind
+{
+    enum Type : int32
+    {
+        TimeOnly = 0,
+        ViewportsOnly = 1,
+        All = 2,
+        PauseTick = 3,
+    };
+}
 
 // Process-wide world events.
 struct FWorldDelegates
@@ -415,6 +430,43 @@ public:
     int32 AllowLevelLoadOverride = -1;
     // The world was loaded in this frame.
     bool bWorldWasLoadedThisTick = false;
+
+    // ---- the frame tick (bodies in World/WorldTick.cpp) ----
+
+    // Ticks the world for one frame: network, clocks, tick groups, latent actions, timers,
+    // tickable objects, cameras, end-of-frame updates and garbage collection.
+    void TickWorld(int32 TickKind, float DeltaSeconds);
+    // A pauser past PauseStartDelay, a client blocking on loading, a pending map change to
+    // commit, or a debug pause of a play-in-editor world.
+    bool IsWorldPaused() const;
+    bool IsPaused() const { return IsWorldPaused(); }
+    // Reports a lost server connection through the engine's network-failure event.
+    void CheckClientConnection(float DeltaSeconds);
+    // The next tick collects garbage; with bFullPurge a full purge.
+    void RequestGarbageCollection(bool bFullPurge);
+    void SkipNextGarbageCollection() { bDelayGarbageCollection = true; }
+    // Removes the null actor entries after the first two of every level but the one pending
+    // visibility.
+    void CompactLevelActorLists();
+    FLatentActionManager& GetLatentActionManager() { return LatentActions; }
+
+    float PauseStartDelay = 0.0f;
+    FIntVector WorldOriginLocation;
+    FIntVector RequestedWorldOrigin;
+    bool bWorldOriginShiftedThisFrame = false;
+    bool bInTick = false;
+    int32 CurrentTickGroup = 0;
+    float TimeSincePendingKillPurge = 0.0f;
+    bool bFullPurgeRequested = false;
+    bool bDelayGarbageCollection = false;
+    bool bViewportsOnlyTick = false;
+    bool bViewportsOnlyTickPending = false;
+    bool bDebugPause = false;
+    bool bDebugFrameStep = false;
+    bool bTriggerPostLoadMap = false;
+    // View origins drawn since the last tick; emptied (keeping memory) at the end of a tick.
+    TArray<FVector> RenderedViewLocations;
+    FLatentActionManager LatentActions;
 
 private:
     // Makes the world settings actor of the persistent level or keeps the one in slot 0.
