@@ -11,11 +11,8 @@
 #include "UObject/ClassFlags.h"
 
 #include "Engine/EngineBaseTypes.h"
-<<<<<<< HEAD
 
 enum class ETravelFailure : uint8;
-=======
->>>>>>> map
 
 class APlayerController;
 class FOutputDevice;
