@@ -49,11 +49,13 @@ TEST_F(MapLoadTest, LoadedMapReplacesTheWorldAndRecordsItsURL)
 
     // "Listen" on a client opens the new world for connections; the old world is collected.
     TWeakObjectPtr<UWorld> OldWorld(FirstWorld);
+    // The old world's memory may be reused by the new one: compare by package, not address.
+    const FName FirstPackage = FirstWorld->GetOutermost()->GetFName();
     ASSERT_TRUE(Engine->LoadMap(*Context, FURL(nullptr, *(Map(TEXT("Second")) + TEXT("?Listen")), TRAVEL_Absolute), nullptr, Error))
         << Utf8(Error);
     UWorld* SecondWorld = Context->World();
     ASSERT_NE(SecondWorld, nullptr);
-    EXPECT_NE(SecondWorld, FirstWorld);
+    EXPECT_NE(SecondWorld->GetOutermost()->GetFName(), FirstPackage);
     EXPECT_EQ(SecondWorld->GetWorldSettings()->KillZ, -222.0f);
     EXPECT_EQ(UMapLoadTestNetDriver::ListenCount, 1);
     ASSERT_NE(SecondWorld->NetDriver, nullptr);
