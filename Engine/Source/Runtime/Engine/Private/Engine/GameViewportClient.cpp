@@ -49,6 +49,14 @@ void UGameViewportClient::DetachViewportClient()
 {
     Viewport = nullptr;
     ViewportFrame = nullptr;
+    // The contexts must not write into a client that may be collected from now on.
+    if (GEngine != nullptr)
+    {
+        for (FWorldContext* Context : GEngine->GetWorldContexts())
+        {
+            Context->ExternalReferences.Remove(&World);
+        }
+    }
     RemoveFromRoot();
 }
 

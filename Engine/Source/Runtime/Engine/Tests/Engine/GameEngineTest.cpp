@@ -258,6 +258,8 @@ TEST_F(GameEngineTest, ClosedViewportDropsItsPlayersAndEndsAClientRun)
     EXPECT_EQ(Instance->GetNumLocalPlayers(), 0);
     EXPECT_EQ(Engine->GameViewport, nullptr);
     EXPECT_EQ(Context->GameViewport, nullptr);
+    // The context no longer rewrites the detached client's world.
+    EXPECT_EQ(Context->ExternalReferences.Find(&Client->World), INDEX_NONE);
     EXPECT_TRUE(GExitRequested);
     EXPECT_EQ(GRequestedExitErrorLevel, 0);
 }
