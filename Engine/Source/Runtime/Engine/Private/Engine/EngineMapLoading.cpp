@@ -129,7 +129,7 @@ EBrowseResult UEngine::Browse(FWorldContext& WorldContext, FURL URL, FString& Er
     if (LinkAt != INDEX_NONE && LinkAt + LinkExtension.Len() == URL.Map.Len())
     {
         FString Server;
-        if (!GConfig->GetString(TEXT("Link"), TEXT("Server"), Server, URL.Map))
+        if (GConfig == nullptr || !GConfig->GetString(TEXT("Link"), TEXT("Server"), Server, URL.Map))
         {
             Error = LocalizedText(TEXT("InvalidLink"), TEXT("Invalid Link: {0}"), URL.Map);
             return EBrowseResult::Failure;
@@ -365,7 +365,8 @@ bool UEngine::LoadMap(FWorldContext& WorldContext, FURL URL, UPendingNetGame* Pe
         const FName MapKey(*URL.Map);
         UWorld::WorldTypePreLoadMap.Add(MapKey, WorldContext.WorldType);
         WorldPackage = FindMapPackage(URL.Map);
-        if (WorldPackage == nullptr)
+        // A package made for a pending game's linker is in memory before its objects are.
+        if (WorldPackage == nullptr || FindMapWorld(WorldPackage) == nullptr)
         {
             WorldPackage = LoadPackage(nullptr, *URL.Map, LoadFlag_None);
         }
@@ -546,17 +547,23 @@ bool UEngine::TickWorldTravel(FWorldContext& Context, float DeltaSeconds)
             }
             else if (Pending->bConnected && !Pending->bJoinSent)
             {
+                // A pending game that cannot go on is cancelled, not only forgotten: its driver
+                // would otherwise stay in the context under the pending name and refuse every
+                // later connection.
                 FString MapName = Pending->URL.Map;
                 if (!MakeSureMapNameIsValid(MapName))
                 {
+                    const FString RedirectURL = Pending->URL.RedirectURL;
+                    CancelPending(Context);
                     BrowseToDefaultMap(Context);
-                    TravelFailureEvent.Broadcast(Context.World(), ETravelFailure::PackageMissing, Pending->URL.RedirectURL);
+                    TravelFailureEvent.Broadcast(Context.World(), ETravelFailure::PackageMissing, RedirectURL);
                 }
                 else
                 {
                     FString Error;
                     if (!LoadMap(Context, Pending->URL, Pending, Error) || !Error.IsEmpty())
                     {
+                        CancelPending(Context);
                         BrowseToDefaultMap(Context);
                         TravelFailureEvent.Broadcast(Context.World(), ETravelFailure::LoadMapFailure, Error);
                     }

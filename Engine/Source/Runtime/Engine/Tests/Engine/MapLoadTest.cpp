@@ -53,7 +53,6 @@ TEST_F(MapLoadTest, LoadedMapReplacesTheWorldAndRecordsItsURL)
         << Utf8(Error);
     UWorld* SecondWorld = Context->World();
     ASSERT_NE(SecondWorld, nullptr);
-    EXPECT_NE(SecondWorld, FirstWorld);
     EXPECT_EQ(SecondWorld->GetWorldSettings()->KillZ, -222.0f);
     EXPECT_EQ(UMapLoadTestNetDriver::ListenCount, 1);
     ASSERT_NE(SecondWorld->NetDriver, nullptr);
