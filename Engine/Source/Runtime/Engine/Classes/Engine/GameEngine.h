@@ -101,7 +101,7 @@ public:
     virtual void DrawGameViewport(bool bShouldPresent);
     void DrawAndPresent() { DrawGameViewport(true); }
     virtual void ForwardNetworkFailure(UWorld* World, UNetDriver* NetDriver, ENetworkFailure FailureType);
-    virtual void ForwardTravelFailure(UWorld* World, uint8 FailureType);
+    virtual void ForwardTravelFailure(UWorld* World, ETravelFailure FailureType);
     // Called by the tick once a loaded map has had its first tick.
     virtual void OnPostLoadMap() {}
 

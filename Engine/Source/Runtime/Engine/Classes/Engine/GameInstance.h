@@ -12,6 +12,8 @@
 
 #include "Engine/EngineBaseTypes.h"
 
+enum class ETravelFailure : uint8;
+
 class APlayerController;
 class FOutputDevice;
 class ULocalPlayer;
@@ -35,7 +37,7 @@ public:
     virtual void Shutdown();
     virtual void ReceiveShutdown();
     virtual void HandleNetworkError(ENetworkFailure FailureType, bool bIsServer);
-    virtual void HandleTravelError(uint8 FailureType);
+    virtual void HandleTravelError(ETravelFailure FailureType);
     // Browses to the start map: the first command-line token unless it is a switch, else the
     // default map with its local options.
     virtual void StartGameInstance();

@@ -28,15 +28,6 @@ public:
     int32 GetControllerId() const { return ControllerId; }
     void SetControllerId(int32 NewControllerId) { ControllerId = NewControllerId; }
 
-    // ---- map loading (LocalPlayerTravel.cpp) ----
-    // The player has asked the server to join as a split-screen player.
-    bool bSentSplitJoin = false;
-    // Spawns the player's controller in InWorld for URL (options included); false with
-    // OutError when the game refuses the player.
-    bool SpawnPlayActor(const FString& URL, FString& OutError, UWorld* InWorld);
-    // The connection of InWorld (or NetDriver) was lost: hands it to the engine.
-    virtual void HandleDisconnect(UWorld* InWorld, UNetDriver* NetDriver);
-
     // Joins the viewport client with the controller id; leaves it again.
     virtual void OnAddedToViewport(UGameViewportClient* InViewportClient, int32 InControllerId);
     virtual void OnRemovedFromViewport();
@@ -45,6 +36,15 @@ public:
     virtual bool SpawnPlayerController(const FString& URL, FString& OutError, UWorld* InWorld);
     // Asks the server of a client world for a split-screen player.
     virtual void SendSplitscreenJoin();
+
+    // ---- map loading (LocalPlayerTravel.cpp) ----
+    // The player has asked the server to join as a split-screen player.
+    bool bSentSplitJoin = false;
+    // Spawns the player's controller in InWorld for URL (options included); false with
+    // OutError when the game refuses the player.
+    bool SpawnPlayActor(const FString& URL, FString& OutError, UWorld* InWorld);
+    // The connection of InWorld (or NetDriver) was lost: hands it to the engine.
+    virtual void HandleDisconnect(UWorld* InWorld, UNetDriver* NetDriver);
 
 private:
     int32 ControllerId = -1;

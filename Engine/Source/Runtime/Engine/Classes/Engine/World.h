@@ -411,26 +411,6 @@ public:
     FMulticastDelegate<void(float)> OnTickFlush;
     FMulticastDelegate<void()> OnPostTickFlush;
 
-    // ---- map loading and level streaming (WorldMapLoading.cpp, LevelStreaming.cpp) ----
-
-    // Package name to world kind of the maps being loaded; a map load records its entry
-    // around the package load.
-    static TMap<FName, uint8> WorldTypePreLoadMap;
-    // Spawns the authority game mode of the class the URL's "Game=" option names (the
-    // world settings' default, else the base game mode). Not on a network client.
-    bool SetGameMode(const FURL& InURL);
-    // Applies the streaming levels' requested states: loads, shows, hides and removes.
-    void FlushLevelStreaming(bool bOnlyVisibility = false);
-    // The levels a pending map change is loading.
-    TArray<FName> PreparingLevelNames;
-    // The package name the last map change committed as the persistent level.
-    FName CommittedPersistentLevelName;
-    // The override of level loading that the streaming toggle sets (0 off, -1 none); a
-    // committed map change sets 3.
-    int32 AllowLevelLoadOverride = -1;
-    // The world was loaded in this frame.
-    bool bWorldWasLoadedThisTick = false;
-
     // ---- the frame tick (bodies in World/WorldTick.cpp) ----
 
     // Ticks the world for one frame: network, clocks, tick groups, latent actions, timers,
@@ -467,6 +447,26 @@ public:
     // View origins drawn since the last tick; emptied (keeping memory) at the end of a tick.
     TArray<FVector> RenderedViewLocations;
     FLatentActionManager LatentActions;
+
+    // ---- map loading and level streaming (WorldMapLoading.cpp, LevelStreaming.cpp) ----
+
+    // Package name to world kind of the maps being loaded; a map load records its entry
+    // around the package load.
+    static TMap<FName, uint8> WorldTypePreLoadMap;
+    // Spawns the authority game mode of the class the URL's "Game=" option names (the
+    // world settings' default, else the base game mode). Not on a network client.
+    bool SetGameMode(const FURL& InURL);
+    // Applies the streaming levels' requested states: loads, shows, hides and removes.
+    void FlushLevelStreaming(bool bOnlyVisibility = false);
+    // The levels a pending map change is loading.
+    TArray<FName> PreparingLevelNames;
+    // The package name the last map change committed as the persistent level.
+    FName CommittedPersistentLevelName;
+    // The override of level loading that the streaming toggle sets (0 off, -1 none); a
+    // committed map change sets 3.
+    int32 AllowLevelLoadOverride = -1;
+    // The world was loaded in this frame.
+    bool bWorldWasLoadedThisTick = false;
 
 private:
     // Makes the world settings actor of the persistent level or keeps the one in slot 0.

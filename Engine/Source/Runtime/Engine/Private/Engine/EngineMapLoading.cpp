@@ -734,7 +734,7 @@ void UEngine::HandleTravelFailure(UWorld* InWorld, ETravelFailure FailureType, c
     }
     if (InWorld->OwningGameInstance != nullptr)
     {
-        InWorld->OwningGameInstance->HandleTravelError(uint8(FailureType));
+        InWorld->OwningGameInstance->HandleTravelError(FailureType);
     }
     CancelPending(InWorld, nullptr);
     CallHandleDisconnectForFailure(InWorld, InWorld->NetDriver);

@@ -79,14 +79,6 @@ namespace
     }
 }
 
-// Travel, pending connections and map-change commits belong to the engine's map code.
-namespace MapSeam
-{
-    void TickContextTravel(UEngine&, FWorldContext&, float) {}
-    void CommitContextMapChange(UEngine&, FWorldContext&) {}
-    void CancelContextPending(UEngine&, FWorldContext&) {}
-}
-
 FGameDisplayMetricsSource UGameEngine::DisplayMetricsSource = &QueryPlatformDisplayMetrics;
 
 void RequestSystemResolution(int32 ResX, int32 ResY, int32 WindowMode)
@@ -179,7 +171,7 @@ void UGameEngine::Init(IEngineLoop* InEngineLoop)
     GameInstance->Init();
 
     UGameViewportClient* ViewportClient = nullptr;
-    if (GIsClient)
+    if (GRunsAsClient)
     {
         UClass* ClientClass = GameViewportClientClass != nullptr && GameViewportClientClass->IsChildOf(UGameViewportClient::StaticClass())
             ? GameViewportClientClass
@@ -359,7 +351,7 @@ void UGameEngine::ForwardNetworkFailure(UWorld* World, UNetDriver* NetDriver, EN
     }
 }
 
-void UGameEngine::ForwardTravelFailure(UWorld* World, uint8 FailureType)
+void UGameEngine::ForwardTravelFailure(UWorld* World, ETravelFailure FailureType)
 {
     if (GameInstance != nullptr)
     {
@@ -403,7 +395,7 @@ void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode)
     {
         CleanupGameViewport();
     }
-    if (GIsClient && GameViewport == nullptr)
+    if (GRunsAsClient && GameViewport == nullptr)
     {
         FPlatformMisc::RequestExit(false);
         return;
@@ -438,7 +430,7 @@ void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode)
         bWorldWasPaused |= Context.World()->IsWorldPaused();
         GWorld = Context.World();
 
-        MapSeam::TickContextTravel(*this, Context, DeltaSeconds);
+        TickWorldTravel(Context, DeltaSeconds);
         if (Context.World() == nullptr)
         {
             continue;
@@ -482,14 +474,14 @@ void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode)
             World->bRequestedBlockOnAsyncLoading = false;
         }
 
-        if (GIsClient && World->bTriggerPostLoadMap)
+        if (GRunsAsClient && World->bTriggerPostLoadMap)
         {
             World->bTriggerPostLoadMap = false;
             OnPostLoadMap();
         }
 
         TickCycles = 0;
-        MapSeam::CommitContextMapChange(*this, Context);
+        ConditionalCommitMapChange(Context);
     }
 
     if (bHadOriginalContext)
@@ -535,10 +527,7 @@ void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode)
 void UGameEngine::PreExit()
 {
     Super::PreExit();
-    for (FWorldContext* Context : WorldList)
-    {
-        MapSeam::CancelContextPending(*this, *Context);
-    }
+    CancelAllPending();
 
     for (int32 ContextIndex = 0; ContextIndex < WorldList.Num(); ++ContextIndex)
     {
@@ -549,7 +538,7 @@ void UGameEngine::PreExit()
             continue;
         }
         World->bIsTearingDown = true;
-        MapSeam::CancelContextPending(*this, Context);
+        CancelPending(Context);
         Context.PendingNetGame = nullptr;
         ShutdownWorldNetDriver(World);
 
@@ -603,7 +592,7 @@ bool UGameEngine::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar)
     {
         if (InWorld != nullptr)
         {
-            MapSeam::CancelContextPending(*this, GetWorldContextFromWorldChecked(InWorld));
+            CancelPending(GetWorldContextFromWorldChecked(InWorld));
         }
         return true;
     }

@@ -39,24 +39,6 @@ namespace
     constexpr int32 StartTokenBufferLength = 4096;
 }
 
-// Map loading, travel requests and map-name checks belong to the engine's map code.
-namespace MapSeam
-{
-    // 0 failure, 1 success, 2 pending.
-    int32 Browse(UEngine&, FWorldContext&, const FURL& URL, FString& Error)
-    {
-        Error = FString::Printf(TEXT("Failed to load package '%s'"), *URL.Map);
-        return 0;
-    }
-    bool CheckMapName(UEngine&, FString&) { return false; }
-    void SetClientTravel(UEngine& Engine, UWorld* World, const TCHAR* URL, ETravelType Type)
-    {
-        FWorldContext& Context = Engine.GetWorldContextFromWorldChecked(World);
-        Context.TravelURL = URL;
-        Context.TravelType = static_cast<uint8>(Type);
-    }
-}
-
 UEngine* UGameInstance::GetEngine() const
 {
     return Cast<UEngine>(GetOuter());
@@ -107,13 +89,13 @@ void UGameInstance::HandleNetworkError(ENetworkFailure FailureType, bool bIsServ
     }
 }
 
-void UGameInstance::HandleTravelError(uint8 FailureType)
+void UGameInstance::HandleTravelError(ETravelFailure FailureType)
 {
     if (UFunction* Function = FindFunction(NameHandleTravelError()))
     {
         struct FParms
         {
-            uint8 FailureType;
+            ETravelFailure FailureType;
         } Parms{FailureType};
         ProcessEvent(Function, &Parms);
     }
@@ -154,24 +136,26 @@ void UGameInstance::StartGameInstance()
     const FURL URL(&DefaultURL, *Parm, TRAVEL_Partial);
     if (URL.Valid)
     {
-        bStarted = MapSeam::Browse(*Engine, *WorldContext, URL, Error) == 1;
+        bStarted = Engine->Browse(*WorldContext, URL, Error) == EBrowseResult::Success;
     }
 
     if (!bStarted)
     {
         if (Parm.Compare(DefaultMap, ESearchCase::IgnoreCase) != 0)
         {
-            const FText Message = FText::Format(
-                FText::CreateLocalizedText(TEXT("The map specified on the commandline '{0}' could not be found. Would you like to load the default map instead?"),
-                                           TEXT("Engine"), TEXT("MapNotFound")),
-                FText::FromString(Parm));
+            // The apostrophes quote the map name for the reader; the text formatter would take
+            // them as quoting the placeholder, so the name is put in by hand.
+            const FText Pattern = FText::CreateLocalizedText(
+                TEXT("The map specified on the commandline '{0}' could not be found. Would you like to load the default map instead?"),
+                TEXT("Engine"), TEXT("MapNotFound"));
+            const FText Message = FText::FromString(Pattern.ToString().Replace(TEXT("{0}"), *Parm));
             if (FMessageDialog::Open(EMessageDialogKind::OkCancel, Message) != EMessageDialogAnswer::Ok)
             {
                 FPlatformMisc::RequestExit(false);
                 return;
             }
             const FURL DefaultMapURL(&DefaultURL, *DefaultMapWithOptions, TRAVEL_Partial);
-            bStarted = MapSeam::Browse(*Engine, *WorldContext, DefaultMapURL, Error) == 1;
+            bStarted = Engine->Browse(*WorldContext, DefaultMapURL, Error) == EBrowseResult::Success;
         }
         if (!bStarted)
         {
@@ -205,9 +189,9 @@ bool UGameInstance::HandleOpenCommand(const TCHAR* Cmd, FOutputDevice& Ar, UWorl
         return true;
     }
     FURL TestURL(&WorldContext->LastURL, Cmd, TRAVEL_Absolute);
-    if (!TestURL.IsLocalDefaultProtocol() || MapSeam::CheckMapName(*Engine, TestURL.Map))
+    if (!TestURL.IsLocalDefaultProtocol() || Engine->MakeSureMapNameIsValid(TestURL.Map))
     {
-        MapSeam::SetClientTravel(*Engine, InWorld, Cmd, TRAVEL_Absolute);
+        Engine->SetClientTravel(InWorld, Cmd, TRAVEL_Absolute);
     }
     else
     {

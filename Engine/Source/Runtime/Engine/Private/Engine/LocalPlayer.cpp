@@ -1,5 +1,6 @@
 #include "Engine/LocalPlayer.h"
 #include "Engine/GameViewportClient.h"
+#include "Engine/World.h"
 
 #include "UObject/ReflectionTraits.h"
 
@@ -15,8 +16,12 @@ void ULocalPlayer::OnRemovedFromViewport()
 
 bool ULocalPlayer::SpawnPlayerController(const FString& URL, FString& OutError, UWorld* InWorld)
 {
-    // The controller comes from the world's play-actor spawn through the game mode's login,
-    // which joins with the local player's own code; until then the player keeps what it has.
+    // A client's placeholder controller joins with the local player's own code; its real
+    // controller comes from the server.
+    if (InWorld != nullptr && InWorld->GetNetMode() != NM_Client)
+    {
+        SpawnPlayActor(URL, OutError, InWorld);
+    }
     return PlayerController != nullptr;
 }
 

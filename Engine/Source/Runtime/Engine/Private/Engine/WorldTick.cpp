@@ -60,12 +60,9 @@ bool UWorld::IsWorldPaused() const
     {
         return true;
     }
-    if (const FWorldContext* Context = FindContextOfWorld(this))
+    if (GEngine != nullptr && GEngine->ShouldCommitPendingMapChange(this))
     {
-        if (Context->bShouldCommitPendingMapChange)
-        {
-            return true;
-        }
+        return true;
     }
     return IsEditorPlayWorld() && bDebugPause;
 }
