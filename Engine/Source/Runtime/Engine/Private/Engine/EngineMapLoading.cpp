@@ -11,6 +11,7 @@
 // of the program.
 #include "Engine/Engine.h"
 
+#include "Engine/GameEngine.h"
 #include "Engine/GameInstance.h"
 #include "Engine/Level.h"
 #include "Engine/LocalPlayer.h"
@@ -31,6 +32,7 @@
 #include "Logging/LogMacros.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/ConfigHierarchy.h"
+#include "Misc/LogRedirector.h"
 #include "RHICommandList.h"
 #include "RHIResources.h"
 #include "RenderingThread.h"
@@ -455,7 +457,14 @@ bool UEngine::LoadMap(FWorldContext& WorldContext, FURL URL, UPendingNetGame* Pe
     FMapLoadDelegates::PostLoadMap.Broadcast();
     NewWorld->bWorldWasLoadedThisTick = true;
     RedrawViewports(false);
-    // "DemoRec=" starts recording through the engine's console commands once they exist.
+    if (const TCHAR* DemoName = URL.FindOptionValue(TEXT("DemoRec="), nullptr))
+    {
+        // The game engine answers console commands; the base engine has none.
+        if (UGameEngine* GameEngine = Cast<UGameEngine>(this))
+        {
+            GameEngine->Exec(NewWorld, *FString::Printf(TEXT("DEMOREC %s"), DemoName), *GLogRedirector);
+        }
+    }
     return true;
 }
 
