@@ -169,3 +169,30 @@ TEST_F(MapLoadTest, FullyLoadedPackagesStayUntilTheirMapIsLeft)
     EXPECT_EQ(Context->PackagesToFullyLoad[0].LoadedObjects.Num(), 0);
     (void)KeptObject;
 }
+
+TEST_F(MapLoadTest, MapNamesThatAreNoPackagesFailTheLoad)
+{
+    // Names a server or a command line may hand over: none of them may reach the object system
+    // as a package name it treats as a program error.
+    const FString Names[] = {
+        FString(),
+        Root + TEXT("/../../Outside"),
+        TEXT("/NoSuchRoot/Map"),
+        Root + TEXT("/Dotted.Name"),
+        Root + TEXT("//Double"),
+        TEXT("NoSlashAndNoFile"),
+        Root + TEXT("/Colon:Name"),
+    };
+    for (const FString& Name : Names)
+    {
+        SCOPED_TRACE(Utf8(Name));
+        FURL URL;
+        URL.Map = Name;
+        FString Error;
+        EXPECT_FALSE(Engine->LoadMap(*Context, URL, nullptr, Error));
+        EXPECT_EQ(Error, FString::Printf(TEXT("Failed to load package '%s'"), *Name));
+        EXPECT_EQ(Context->World(), nullptr);
+        FString Checked = Name;
+        EXPECT_FALSE(Engine->MakeSureMapNameIsValid(Checked));
+    }
+}
