@@ -11,6 +11,7 @@
 // of the program.
 #include "Engine/Engine.h"
 
+#include "Engine/GameEngine.h"
 #include "Engine/GameInstance.h"
 #include "Engine/Level.h"
 #include "Engine/LocalPlayer.h"
@@ -31,6 +32,7 @@
 #include "Logging/LogMacros.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/ConfigHierarchy.h"
+#include "Misc/LogRedirector.h"
 #include "RHICommandList.h"
 #include "RHIResources.h"
 #include "RenderingThread.h"
@@ -129,7 +131,7 @@ EBrowseResult UEngine::Browse(FWorldContext& WorldContext, FURL URL, FString& Er
     if (LinkAt != INDEX_NONE && LinkAt + LinkExtension.Len() == URL.Map.Len())
     {
         FString Server;
-        if (!GConfig->GetString(TEXT("Link"), TEXT("Server"), Server, URL.Map))
+        if (GConfig == nullptr || !GConfig->GetString(TEXT("Link"), TEXT("Server"), Server, URL.Map))
         {
             Error = LocalizedText(TEXT("InvalidLink"), TEXT("Invalid Link: {0}"), URL.Map);
             return EBrowseResult::Failure;
@@ -365,7 +367,8 @@ bool UEngine::LoadMap(FWorldContext& WorldContext, FURL URL, UPendingNetGame* Pe
         const FName MapKey(*URL.Map);
         UWorld::WorldTypePreLoadMap.Add(MapKey, WorldContext.WorldType);
         WorldPackage = FindMapPackage(URL.Map);
-        if (WorldPackage == nullptr)
+        // A package made for a pending game's linker is in memory before its objects are.
+        if (WorldPackage == nullptr || FindMapWorld(WorldPackage) == nullptr)
         {
             WorldPackage = LoadPackage(nullptr, *URL.Map, LoadFlag_None);
         }
@@ -454,7 +457,14 @@ bool UEngine::LoadMap(FWorldContext& WorldContext, FURL URL, UPendingNetGame* Pe
     FMapLoadDelegates::PostLoadMap.Broadcast();
     NewWorld->bWorldWasLoadedThisTick = true;
     RedrawViewports(false);
-    // "DemoRec=" starts recording through the engine's console commands once they exist.
+    if (const TCHAR* DemoName = URL.FindOptionValue(TEXT("DemoRec="), nullptr))
+    {
+        // The game engine answers console commands; the base engine has none.
+        if (UGameEngine* GameEngine = Cast<UGameEngine>(this))
+        {
+            GameEngine->Exec(NewWorld, *FString::Printf(TEXT("DEMOREC %s"), DemoName), *GLogRedirector);
+        }
+    }
     return true;
 }
 
@@ -546,17 +556,23 @@ bool UEngine::TickWorldTravel(FWorldContext& Context, float DeltaSeconds)
             }
             else if (Pending->bConnected && !Pending->bJoinSent)
             {
+                // A pending game that cannot go on is cancelled, not only forgotten: its driver
+                // would otherwise stay in the context under the pending name and refuse every
+                // later connection.
                 FString MapName = Pending->URL.Map;
                 if (!MakeSureMapNameIsValid(MapName))
                 {
+                    const FString RedirectURL = Pending->URL.RedirectURL;
+                    CancelPending(Context);
                     BrowseToDefaultMap(Context);
-                    TravelFailureEvent.Broadcast(Context.World(), ETravelFailure::PackageMissing, Pending->URL.RedirectURL);
+                    TravelFailureEvent.Broadcast(Context.World(), ETravelFailure::PackageMissing, RedirectURL);
                 }
                 else
                 {
                     FString Error;
                     if (!LoadMap(Context, Pending->URL, Pending, Error) || !Error.IsEmpty())
                     {
+                        CancelPending(Context);
                         BrowseToDefaultMap(Context);
                         TravelFailureEvent.Broadcast(Context.World(), ETravelFailure::LoadMapFailure, Error);
                     }

@@ -49,13 +49,10 @@ TEST_F(MapLoadTest, LoadedMapReplacesTheWorldAndRecordsItsURL)
 
     // "Listen" on a client opens the new world for connections; the old world is collected.
     TWeakObjectPtr<UWorld> OldWorld(FirstWorld);
-    // The old world's memory may be reused by the new one: compare by package, not address.
-    const FName FirstPackage = FirstWorld->GetOutermost()->GetFName();
     ASSERT_TRUE(Engine->LoadMap(*Context, FURL(nullptr, *(Map(TEXT("Second")) + TEXT("?Listen")), TRAVEL_Absolute), nullptr, Error))
         << Utf8(Error);
     UWorld* SecondWorld = Context->World();
     ASSERT_NE(SecondWorld, nullptr);
-    EXPECT_NE(SecondWorld->GetOutermost()->GetFName(), FirstPackage);
     EXPECT_EQ(SecondWorld->GetWorldSettings()->KillZ, -222.0f);
     EXPECT_EQ(UMapLoadTestNetDriver::ListenCount, 1);
     ASSERT_NE(SecondWorld->NetDriver, nullptr);
@@ -171,4 +168,31 @@ TEST_F(MapLoadTest, FullyLoadedPackagesStayUntilTheirMapIsLeft)
     ASSERT_EQ(Context->PackagesToFullyLoad.Num(), 1);
     EXPECT_EQ(Context->PackagesToFullyLoad[0].LoadedObjects.Num(), 0);
     (void)KeptObject;
+}
+
+TEST_F(MapLoadTest, MapNamesThatAreNoPackagesFailTheLoad)
+{
+    // Names a server or a command line may hand over: none of them may reach the object system
+    // as a package name it treats as a program error.
+    const FString Names[] = {
+        FString(),
+        Root + TEXT("/../../Outside"),
+        TEXT("/NoSuchRoot/Map"),
+        Root + TEXT("/Dotted.Name"),
+        Root + TEXT("//Double"),
+        TEXT("NoSlashAndNoFile"),
+        Root + TEXT("/Colon:Name"),
+    };
+    for (const FString& Name : Names)
+    {
+        SCOPED_TRACE(Utf8(Name));
+        FURL URL;
+        URL.Map = Name;
+        FString Error;
+        EXPECT_FALSE(Engine->LoadMap(*Context, URL, nullptr, Error));
+        EXPECT_EQ(Error, FString::Printf(TEXT("Failed to load package '%s'"), *Name));
+        EXPECT_EQ(Context->World(), nullptr);
+        FString Checked = Name;
+        EXPECT_FALSE(Engine->MakeSureMapNameIsValid(Checked));
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "../TickTestSupport.h"
 #include "../GameFramework/ActorTestSupport.h"
+#include "../Net/NetTestSupport.h"
 #include "MapWriter.h"
 
 #include "CoreGlobals.h"
@@ -16,6 +17,7 @@
 #include "EngineGlobals.h"
 #include "GameMapsSettings.h"
 #include "GenericPlatform/GenericPlatformMisc.h"
+#include "Misc/ConfigCacheIni.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/Package.h"
 #include "UObject/PackageName.h"
@@ -33,18 +35,24 @@ class UMapLoadTestNetDriver : public UNetDriver
 public:
     explicit UMapLoadTestNetDriver(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
     bool IsAvailable() const override { return true; }
+    bool IsNetResourceValid() override { return true; }
     bool InitListen(FNetworkNotify* Notify, FURL& ListenURL, bool bReuseAddressAndPort, FString& Error) override
     {
         ++ListenCount;
         return true;
     }
+    // A connection that records what it sends stands in for the server's.
     bool InitConnect(FNetworkNotify* Notify, const FURL& ConnectURL, FString& Error) override
     {
         if (!bConnectSucceeds)
         {
             Error = TEXT("no route");
+            return false;
         }
-        return bConnectSucceeds;
+        UNetTestConnection* Connection = NewObject<UNetTestConnection>(this, UNetTestConnection::StaticClass());
+        Connection->InitWithoutSocket(this, USOCK_Ready, ConnectURL, 10000);
+        ServerConnection = Connection;
+        return true;
     }
 
     static bool bConnectSucceeds;
@@ -95,6 +103,9 @@ protected:
         // tests are loaded as a running game loads them, after it.
         SavedInitialLoad = GIsInitialLoad;
         GIsInitialLoad = false;
+        // Link files are read from disk through the configuration cache.
+        SavedConfig = GConfig;
+        GConfig = new FConfigCacheIni(EConfigCacheKind::OnDisk);
         SavedEngine = GEngine;
         SavedWorld = GWorld;
         SavedRunsAsClient = GRunsAsClient;
@@ -158,6 +169,8 @@ protected:
         }
         CollectGarbage(0x804, true);
         GIsInitialLoad = SavedInitialLoad;
+        delete GConfig;
+        GConfig = SavedConfig;
         std::error_code Ignored;
         std::filesystem::remove_all(Folder, Ignored);
         TickTest::TickTestBase::TearDown();
@@ -201,6 +214,7 @@ private:
     UWorld* SavedWorld = nullptr;
     bool SavedRunsAsClient = true;
     bool SavedInitialLoad = true;
+    FConfigCacheIni* SavedConfig = nullptr;
     FString SavedDefaultMap;
     FString SavedLocalMapOptions;
 };
