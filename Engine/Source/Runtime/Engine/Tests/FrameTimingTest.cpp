@@ -7,6 +7,7 @@
 #include "Engine/GameEngine.h"
 #include "Engine/GameInstance.h"
 #include "Engine/LocalPlayer.h"
+#include "Engine/World.h"
 #include "Engine/WorldAccess.h"
 #include "Misc/ApplicationClock.h"
 
@@ -231,11 +232,10 @@ TEST_F(FrameTimingTest, MaxDeltaTimeClampsOnlyAStandaloneGame)
 {
     GWorldAccess.GetAuthorityGameModeNumPlayers = &AuthorityPlayers;
     UGameInstance* GameInstance = NewObject<UGameInstance>(GetTransientPackageObject(), UGameInstance::StaticClass());
-    GameInstance->AddLocalPlayer(NewObject<ULocalPlayer>(GetTransientPackageObject(), ULocalPlayer::StaticClass()));
+    GameInstance->AddLocalPlayer(NewObject<ULocalPlayer>(GetTransientPackageObject(), ULocalPlayer::StaticClass()), 0);
     FWorldContext& Context = Engine->CreateNewWorldContext(EWorldContextType::Game);
     Context.OwningGameInstance = GameInstance;
-    int32 WorldStandIn = 0;
-    Context.SetCurrentWorld(reinterpret_cast<UWorld*>(&WorldStandIn));
+    Context.SetCurrentWorld(NewObject<UWorld>(GetTransientPackageObject(), UWorld::StaticClass()));
     Engine->MaxDeltaTime = 0.1f;
 
     struct FCase { int32 AuthorityPlayers; double Expected; };

@@ -6,6 +6,7 @@
 #include "Engine/Engine.h"
 #include "Engine/GameEngine.h"
 #include "Engine/GameInstance.h"
+#include "Engine/EngineViewport.h"
 #include "Engine/GameViewportClient.h"
 #include "Engine/LocalPlayer.h"
 #include "Engine/NetDriver.h"
@@ -87,7 +88,7 @@ namespace
             {
                 ULocalPlayer* Player = NewObject<ULocalPlayer>(GetTransientPackageObject(), ULocalPlayer::StaticClass());
                 Player->SetControllerId(10 + Index);
-                GameInstance->AddLocalPlayer(Player);
+                GameInstance->AddLocalPlayer(Player, 10 + Index);
             }
             return GameInstance;
         }
@@ -193,8 +194,8 @@ TEST_F(WorldContextTest, ViewportClientsWithoutAViewportAreDropped)
     FWorldContext& Open = Engine->CreateNewWorldContext(EWorldContextType::Game);
     Closed.GameViewport = NewObject<UGameViewportClient>(GetTransientPackageObject(), UGameViewportClient::StaticClass());
     Open.GameViewport = NewObject<UGameViewportClient>(GetTransientPackageObject(), UGameViewportClient::StaticClass());
-    int32 ViewportStandIn = 0;
-    Open.GameViewport->Viewport = reinterpret_cast<FViewport*>(&ViewportStandIn);
+    FEngineViewport OpenViewport(Open.GameViewport, 640, 480, 2);
+    Open.GameViewport->Viewport = &OpenViewport;
     Engine->GameViewport = Closed.GameViewport;
 
     Engine->CleanupGameViewport();

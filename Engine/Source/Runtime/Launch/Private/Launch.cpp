@@ -110,6 +110,10 @@ int32 RunMainBody(const TCHAR* CommandLine)
     }
     GExitRequested = true;
     GMainLoop.Shutdown();
+    if (ErrorLevel == 0)
+    {
+        ErrorLevel = GRequestedExitErrorLevel;
+    }
     return ErrorLevel;
 }
 

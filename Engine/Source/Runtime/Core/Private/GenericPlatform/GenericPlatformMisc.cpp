@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 std::atomic<bool> GExitRequested{false};
+std::atomic<int32> GRequestedExitErrorLevel{0};
 
 void FGenericPlatformMisc::WriteToDebugger(const TCHAR* Text)
 {

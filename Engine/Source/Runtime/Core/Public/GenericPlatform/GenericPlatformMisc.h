@@ -65,3 +65,6 @@ const TCHAR* BuildConfigurationName(int32 Configuration);
 // Set by RequestExit(false); the main loop ends when it is set. Atomic: the console control
 // handler sets it from a thread of its own.
 extern std::atomic<bool> GExitRequested;
+// The error level an orderly exit asked for (0 unless set); the main body returns it when
+// start-up itself succeeded.
+extern std::atomic<int32> GRequestedExitErrorLevel;

@@ -95,6 +95,43 @@ VT_REFLECTED_STRUCT(FNetDriverDefinition)
     X(LevelScriptActorClass, LevelScriptActorClassName)                             \
     X(DefaultPreviewPawnClass, DefaultPreviewPawnClassName)
 
+// ---- map browsing, loading and travel: types (EngineMapLoading.cpp) ----
+
+// What UEngine::Browse did with a URL.
+enum class EBrowseResult : uint8
+{
+    Success = 0,
+    Failure = 1,
+    // A connection to a server was started.
+    Pending = 2,
+};
+
+// Why a travel failed, as the engine's travel-failure event reports it.
+enum class ETravelFailure : uint8
+{
+    LoadMapFailure = 1,
+    InvalidURL = 2,
+    PackageMissing = 3,
+    CheatCommands = 7,
+    PendingNetGameCreateFailure = 8,
+    ServerTravelFailure = 10,
+    ClientTravelFailure = 11,
+};
+
+// What a FFullyLoadedPackagesInfo entry keeps loaded.
+enum EFullyLoadPackageType : uint8
+{
+    FULLYLOAD_Map = 0,
+    FULLYLOAD_Game_PreLoadClass = 1,
+    FULLYLOAD_Game_PostLoadClass = 2,
+    FULLYLOAD_Always = 3,
+    FULLYLOAD_Mutator = 4,
+};
+
+// Set once console commands that are disallowed in network play have run; never cleared.
+// While it is set, a travel that asks to host a listen game is refused.
+extern bool GDisallowedCommandsUsed;
+
 // The clock and the sleep that the frame-rate limit uses; tests drive their own.
 struct FFrameRateLimiterClock
 {
@@ -154,6 +191,35 @@ public:
     float AverageDeltaTime = 0.0f;
     // Sound allowed; cleared by "nosound".
     bool bUseSound = true;
+
+    // ---- frame and loading budgets, the game engine's and the world tick's (defaults of
+    // the engine object's construction) ----
+
+    // Milliseconds of asynchronous loading per frame, and whether the whole budget is used.
+    float AsyncLoadingTimeLimit = 5.0f;
+    bool bAsyncLoadingUseFullTimeLimit = true;
+    // Extra milliseconds of loading in a frame of a world that loads with high priority.
+    float PriorityAsyncLoadingExtraTime = 20.0f;
+    // Seconds between timed purges of pending-kill objects; 0 or less turns them off.
+    float TimeBetweenPurgingPendingKillObjects = 60.0f;
+    bool bCanBlueprintsTickByDefault = true;
+    float HoverHighlightIntensity = 10.0f;
+    float SelectionHighlightIntensityBillboards = 0.25f;
+    float SelectionHighlightIntensity = 0.0f;
+    float BSPSelectionHighlightIntensity = 0.0f;
+    // Movie capture at start: AVI 0, BMP 1, PNG 2, JPEG 3.
+    uint8 VorurevCaptureType = 0;
+    uint32 TickCycles = 0;
+    uint32 GameCycles = 0;
+    // The engine's audio device; none in a run without sound.
+    FAudioDevice* MainAudioDevice = nullptr;
+    // Set once the engine's start-up has finished.
+    bool bInitialized = false;
+    bool HasInitialized() const { return bInitialized; }
+    FAudioDevice* GetMainAudioDevice() const { return MainAudioDevice; }
+    // Paused while the world settings name a pauser; connecting until every local player of
+    // the world's game instance has its controller.
+    void RefreshTransitionType(UWorld* World);
 
     // ---- virtual operations, in their fixed order ----
 
@@ -273,6 +339,74 @@ public:
     // (world or null, net driver, failure, error text).
     typedef FMulticastDelegate<void(UWorld*, UNetDriver*, ENetworkFailure, const FString&)> FNetworkFailureEvent;
     FNetworkFailureEvent NetworkFailureEvent;
+
+    // ---- map browsing, loading and travel (EngineMapLoading.cpp) ----
+
+    // (world or null, failure, error text).
+    typedef FMulticastDelegate<void(UWorld*, ETravelFailure, const FString&)> FTravelFailureEvent;
+    FTravelFailureEvent TravelFailureEvent;
+
+    // Loads a local map, starts connecting to a server, returns to the default map after
+    // "failed" or "closed", or refuses the URL with Error.
+    virtual EBrowseResult Browse(FWorldContext& WorldContext, FURL URL, FString& Error);
+    // Tears the context's world down and brings the map of URL up as a running world. False
+    // with Error when the map cannot be loaded; the context is then left without a world.
+    virtual bool LoadMap(FWorldContext& WorldContext, FURL URL, UPendingNetGame* Pending, FString& Error);
+    // Carries out travel requested earlier: seamless travel, the server's next URL, a client
+    // travel URL and the pending connection. False when a travel was started this tick.
+    bool TickWorldTravel(FWorldContext& WorldContext, float DeltaSeconds);
+    // Browses to the game default map with the "DefaultPlayer" options. A failure is logged
+    // and ends the program with error level 1.
+    void BrowseToDefaultMap(FWorldContext& WorldContext);
+    // Drops the context's pending game, closing its connection and destroying its driver.
+    virtual void CancelPending(FWorldContext& WorldContext);
+    virtual void CancelAllPending();
+    // Cancels the pending game of every context whose pending game uses that driver.
+    void CancelPending(UNetDriver* PendingNetGameDriver);
+    // Cancels the pending game of the world's context and puts NewPendingNetGame in its place.
+    void CancelPending(UWorld* InWorld, UPendingNetGame* NewPendingNetGame = nullptr);
+    // The engine's own handlers of its two failure events, bound by BindFailureHandlers.
+    virtual void HandleTravelFailure(UWorld* InWorld, ETravelFailure FailureType, const FString& ErrorString);
+    virtual void HandleNetworkFailure(UWorld* World, UNetDriver* NetDriver, ENetworkFailure FailureType, const FString& ErrorString);
+    void CallHandleDisconnectForFailure(UWorld* InWorld, UNetDriver* NetDriver);
+    // Drops the connection of World (or of NetDriver) and travels back to the default map.
+    virtual void HandleDisconnect(UWorld* InWorld, UNetDriver* NetDriver);
+    // Sets the URL the next travel tick of the world's context browses to.
+    void SetClientTravel(UWorld* InWorld, const TCHAR* NextURL, ETravelType InTravelType);
+    // Whether a package of that map exists; a short name found on disk becomes its long name.
+    bool MakeSureMapNameIsValid(FString& InOutMapName);
+    // Loads and keeps alive the packages of the world's context's entries of that type and tag.
+    void LoadPackagesFully(UWorld* InWorld, EFullyLoadPackageType FullyLoadType, const FString& Tag);
+    // Lets go of the objects those entries keep alive.
+    void CleanupPackagesToFullyLoad(FWorldContext& Context, EFullyLoadPackageType FullyLoadType, const FString& Tag);
+    // The new world takes the pending game's net driver (renamed GameNetDriver) and demo driver.
+    virtual void MovePendingLevel(FWorldContext& Context);
+    // Lays out and draws the game viewports; the base engine has none.
+    virtual void RedrawViewports(bool bShouldPresent = true) {}
+    // Binds HandleTravelFailure and HandleNetworkFailure to the failure events (once).
+    void BindFailureHandlers();
+    bool bFailureHandlersBound = false;
+
+    // ---- pending map change (EnginePendingMapChange.cpp) ----
+
+    // Starts loading the packages of LevelNames in the background; false while a change is
+    // already being prepared.
+    bool PrepareMapChange(FWorldContext& WorldContext, const TArray<FName>& LevelNames);
+    // Swaps the loaded levels in; false with a failure description when nothing is prepared
+    // or not everything has arrived.
+    bool CommitMapChange(FWorldContext& WorldContext);
+    bool CommitMapChange(UWorld* InWorld);
+    // Commits once asked to (bShouldCommitPendingMapChange), waiting for the loads.
+    void ConditionalCommitMapChange(FWorldContext& WorldContext);
+    // Queues a streaming-status change to apply at the commit.
+    void AddPendingLevelStreamingStatusUpdate(UWorld* InWorld, FName PackageName, bool bNewShouldBeLoaded, bool bNewShouldBeVisible,
+                                              int32 LODIndex);
+    bool IsPreparingMapChange(FWorldContext& WorldContext);
+    // False when no context holds the world; creates no context.
+    bool ShouldCommitPendingMapChange(const UWorld* InWorld) const;
+    void SetShouldCommitPendingMapChange(UWorld* InWorld, bool NewShouldCommitPendingMapChange);
+    // Empties the context's pending map change and the world's list of levels being prepared.
+    void CancelPendingMapChange(FWorldContext& WorldContext);
 
     // ---- object lifetime ----
 

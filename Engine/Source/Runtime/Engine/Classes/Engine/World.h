@@ -11,6 +11,7 @@
 
 #include "Async/TaskGraph.h"
 #include "Containers/Array.h"
+#include "Containers/Map.h"
 #include "Containers/Set.h"
 #include "Containers/String.h"
 #include "Delegates/MulticastDelegate.h"
@@ -21,6 +22,8 @@
 
 #include "Engine/ActorSpawnSettings.h"
 #include "Engine/EngineBaseTypes.h"
+#include "Engine/LatentActionManager.h"
+#include "UObject/CoreStructs.h"
 #include "Engine/NetDriver.h"
 #include "CollisionQueryParams.h"
 #include "Net/NetworkNotify.h"
@@ -99,6 +102,19 @@ struct FWorldInitOptions
     }
 };
 
+// What a world tick runs: clocks and network only, tick groups for viewports only, everything,
+// or the paused frame the world hands to the tick scheduler.
+namespace EWorldTickKind
+{
+    enum Type : int32
+    {
+        TimeOnly = 0,
+        ViewportsOnly = 1,
+        All = 2,
+        PauseTick = 3,
+    };
+}
+
 // Process-wide world events.
 struct FWorldDelegates
 {
@@ -117,6 +133,9 @@ struct FWorldDelegates
     static FWorldEvent OnPreWorldFinishDestroy;
     // A world was duplicated.
     static FWorldEvent OnPostDuplicate;
+    // A level (null for all) left a world.
+    typedef FMulticastDelegate<void(ULevel*, UWorld*)> FLevelRemovedEvent;
+    static FLevelRemovedEvent LevelRemovedFromWorld;
 };
 
 // Camera state of one of the editor's four views, kept with the map.
@@ -398,6 +417,63 @@ public:
     FMulticastDelegate<void(float)> OnTickDispatch;
     FMulticastDelegate<void(float)> OnTickFlush;
     FMulticastDelegate<void()> OnPostTickFlush;
+
+    // ---- the frame tick (bodies in World/WorldTick.cpp) ----
+
+    // Ticks the world for one frame: network, clocks, tick groups, latent actions, timers,
+    // tickable objects, cameras, end-of-frame updates and garbage collection.
+    void TickWorld(int32 TickKind, float DeltaSeconds);
+    // A pauser past PauseStartDelay, a client blocking on loading, a pending map change to
+    // commit, or a debug pause of a play-in-editor world.
+    bool IsWorldPaused() const;
+    bool IsPaused() const { return IsWorldPaused(); }
+    // Reports a lost server connection through the engine's network-failure event.
+    void CheckClientConnection(float DeltaSeconds);
+    // The next tick collects garbage; with bFullPurge a full purge.
+    void RequestGarbageCollection(bool bFullPurge);
+    void SkipNextGarbageCollection() { bDelayGarbageCollection = true; }
+    // Removes the null actor entries after the first two of every level but the one pending
+    // visibility.
+    void CompactLevelActorLists();
+    FLatentActionManager& GetLatentActionManager() { return LatentActions; }
+
+    float PauseStartDelay = 0.0f;
+    FIntVector WorldOriginLocation;
+    FIntVector RequestedWorldOrigin;
+    bool bWorldOriginShiftedThisFrame = false;
+    bool bInTick = false;
+    int32 CurrentTickGroup = 0;
+    float TimeSincePendingKillPurge = 0.0f;
+    bool bFullPurgeRequested = false;
+    bool bDelayGarbageCollection = false;
+    bool bViewportsOnlyTick = false;
+    bool bViewportsOnlyTickPending = false;
+    bool bDebugPause = false;
+    bool bDebugFrameStep = false;
+    bool bTriggerPostLoadMap = false;
+    // View origins drawn since the last tick; emptied (keeping memory) at the end of a tick.
+    TArray<FVector> RenderedViewLocations;
+    FLatentActionManager LatentActions;
+
+    // ---- map loading and level streaming (WorldMapLoading.cpp, LevelStreaming.cpp) ----
+
+    // Package name to world kind of the maps being loaded; a map load records its entry
+    // around the package load.
+    static TMap<FName, uint8> WorldTypePreLoadMap;
+    // Spawns the authority game mode of the class the URL's "Game=" option names (the
+    // world settings' default, else the base game mode). Not on a network client.
+    bool SetGameMode(const FURL& InURL);
+    // Applies the streaming levels' requested states: loads, shows, hides and removes.
+    void FlushLevelStreaming(bool bOnlyVisibility = false);
+    // The levels a pending map change is loading.
+    TArray<FName> PreparingLevelNames;
+    // The package name the last map change committed as the persistent level.
+    FName CommittedPersistentLevelName;
+    // The override of level loading that the streaming toggle sets (0 off, -1 none); a
+    // committed map change sets 3.
+    int32 AllowLevelLoadOverride = -1;
+    // The world was loaded in this frame.
+    bool bWorldWasLoadedThisTick = false;
 
 private:
     // Makes the world settings actor of the persistent level or keeps the one in slot 0.

@@ -19,6 +19,16 @@ public:
     // A connection without a player controller was lost; nothing here.
     virtual void NotifyPendingConnectionLost() {}
 
+    // ---- travel and map changes (GameModeTravel.cpp) ----
+    // The world is about to leave its map for another.
+    virtual void EnterLeavingMap();
+    // Ends the match after a network or travel failure.
+    virtual void AbortMatch();
+    // A pending map change is about to swap PendingMapName in for CurrentMapName / has been
+    // committed. The base does nothing.
+    virtual void PreCommitMapChange(const FString& PreviousMapName, const FString& NextMapName);
+    virtual void PostCommitMapChange();
+
     // Players in the game.
     int32 NumPlayers = 0;
 

@@ -27,4 +27,10 @@ public:
 
     // The client could not make the actor of ActorChannel; nothing happens in this class.
     virtual void OnActorChannelFailure(UActorChannel* ActorChannel);
+
+    // ---- the world tick's camera step ----
+    // Updates the controller's camera manager for the frame; no camera manager exists yet.
+    virtual void UpdateCameraManager(float DeltaSeconds) {}
+    // Whether the controller ticks fully while the world is paused.
+    virtual bool ShouldPerformFullTickWhenPaused() const { return false; }
 };

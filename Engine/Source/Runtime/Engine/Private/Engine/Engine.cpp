@@ -161,9 +161,11 @@ void UEngine::Init(IEngineLoop* InEngineLoop)
     // 12-13. The derived-data cache does not exist yet; a crash video of an earlier run goes.
     IFileManager::Get().Delete(*(FPathHelpers::GameLogDir() + TEXT("CrashVideo.avi")), false, false, true);
 
-    // 14-18. The failure events and their handlers join with travel; the online layer's
-    // external UI, buffer visualisation, analytics, streaming-pause rendering and the engine
-    // statistics with their subsystems.
+    // 14. The engine's own handlers of its failure events.
+    BindFailureHandlers();
+
+    // 15-18. The online layer's external UI, buffer visualisation, analytics, streaming-pause
+    // rendering and the engine statistics join with their subsystems.
     RecordHMDAnalytics();
 }
 

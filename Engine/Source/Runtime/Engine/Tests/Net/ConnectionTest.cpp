@@ -325,8 +325,8 @@ TEST_F(ConnectionTest, ChildTakesOnlyAnExistingLocalPlayer)
     World->OwningGameInstance = NewObject<UGameInstance>(GetTransientPackageObject(), UGameInstance::StaticClass());
     ULocalPlayer* First = NewObject<ULocalPlayer>(GetTransientPackageObject(), ULocalPlayer::StaticClass());
     ULocalPlayer* Second = NewObject<ULocalPlayer>(GetTransientPackageObject(), ULocalPlayer::StaticClass());
-    World->OwningGameInstance->AddLocalPlayer(First);
-    World->OwningGameInstance->AddLocalPlayer(Second);
+    World->OwningGameInstance->AddLocalPlayer(First, 0);
+    World->OwningGameInstance->AddLocalPlayer(Second, 1);
     ClientDriver->World = World;
     UChildConnection* Child = ClientDriver->CreateChildConnection(Client);
     Child->CurrentNetSpeed = 4321;
@@ -364,7 +364,7 @@ TEST_F(ConnectionTest, ClientTakesItsControllerAndBecomesReady)
     UWorld* World = NewObject<UWorld>(GetTransientPackageObject());
     World->OwningGameInstance = NewObject<UGameInstance>(GetTransientPackageObject(), UGameInstance::StaticClass());
     ULocalPlayer* First = NewObject<ULocalPlayer>(GetTransientPackageObject(), ULocalPlayer::StaticClass());
-    World->OwningGameInstance->AddLocalPlayer(First);
+    World->OwningGameInstance->AddLocalPlayer(First, 0);
     ClientDriver->World = World;
     Client->State = USOCK_Connecting;
     ClientDriver->Time = 12.f;

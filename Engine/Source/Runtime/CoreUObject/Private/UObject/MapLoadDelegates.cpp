@@ -1,0 +1,4 @@
+#include "UObject/MapLoadDelegates.h"
+
+FMulticastDelegate<void()> FMapLoadDelegates::PreLoadMap;
+FMulticastDelegate<void()> FMapLoadDelegates::PostLoadMap;
