@@ -397,6 +397,12 @@ void UChannel::ReceivedRawBunch(FIncomingBunch& Bunch, bool& bOutSkipAck)
         --QueuedInCount;
         bool bQueuedSkipAck = false;
         const bool bCleanedUp = ReceivedNextBunch(*Head, bQueuedSkipAck);
+        if (Head->HasError())
+        {
+            // A malformed queued bunch fails the bunch that released it, so the packet layer
+            // closes the connection as it would for that bunch itself.
+            Bunch.SetError();
+        }
         delete Head;
         if (bCleanedUp || Bunch.HasError())
         {
