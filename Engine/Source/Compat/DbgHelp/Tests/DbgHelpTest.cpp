@@ -324,7 +324,8 @@ namespace DbgHelpFault
 
     volatile int* volatile GNowhere = nullptr;
 
-    __attribute__((noinline)) int Faulting()
+    // Faults on purpose; the undefined-behaviour checker must let the signal happen.
+    __attribute__((noinline, no_sanitize("undefined"))) int Faulting()
     {
         return *GNowhere + 1;
     }

@@ -91,7 +91,7 @@ TEST(MiniDumpTest, WrittenDumpReadsBack)
     EXPECT_EQ(Dump.Threads[0].Flags, MiniDumpThreadCrashed);
     EXPECT_GT(Dump.StackBytes.size(), 0u);
     EXPECT_TRUE(Dump.bHasException);
-    EXPECT_EQ(Dump.Exception.ExceptionCode, EXCEPTION_ILLEGAL_INSTRUCTION);
+    EXPECT_EQ(std::uint32_t(Dump.Exception.ExceptionCode), EXCEPTION_ILLEGAL_INSTRUCTION);
     ASSERT_EQ(Dump.UserStreams.size(), 1u);
     EXPECT_EQ(std::string(Dump.UserStreams[0].Data.begin(), Dump.UserStreams[0].Data.end()), "user text");
 

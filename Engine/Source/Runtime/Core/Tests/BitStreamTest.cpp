@@ -193,6 +193,17 @@ TEST(BitStream, ResetFromAndAppendData)
     EXPECT_EQ(Part.GetData()[1], 0x00);
     EXPECT_EQ(Source.GetPosBits(), 16);
 
+    // An empty part (a bunch without payload) has no buffer at all; taking it reads nothing.
+    FBitReader Empty;
+    Empty.ResetFrom(Source, 0);
+    EXPECT_FALSE(Empty.HasError());
+    EXPECT_FALSE(Source.HasError());
+    EXPECT_EQ(Empty.GetNumBits(), 0);
+    EXPECT_EQ(Source.GetPosBits(), 16);
+    Empty.SerializeBits(nullptr, 0);
+    EXPECT_FALSE(Empty.HasError());
+    EXPECT_TRUE(Empty.AtEnd());
+
     // A count from the data beyond what the source still holds fails both and sizes nothing.
     FBitReader Forged;
     Forged.ResetFrom(Source, int64(1) << 40);

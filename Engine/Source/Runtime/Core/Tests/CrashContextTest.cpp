@@ -191,8 +191,8 @@ TEST_F(FCrashContextTest, DumpRoundTripCarriesExactlyTheDescription)
     EXPECT_EQ(Dump.Threads[0].Registers[4], Context.Rsp);
     EXPECT_EQ(Dump.Threads[0].Registers[16], Context.Rip);
     ASSERT_TRUE(Dump.bHasException);
-    EXPECT_EQ(Dump.Exception.ExceptionCode, EXCEPTION_ACCESS_VIOLATION);
-    EXPECT_EQ(Dump.Exception.ExceptionInformation[1], 0x1234u);
+    EXPECT_EQ(uint32(Dump.Exception.ExceptionCode), EXCEPTION_ACCESS_VIOLATION);
+    EXPECT_EQ(uint64(Dump.Exception.ExceptionInformation[1]), 0x1234u);
     EXPECT_EQ(Dump.Stack.StartAddress, Context.Rsp);
     EXPECT_GT(Dump.StackBytes.size(), 0u);
 

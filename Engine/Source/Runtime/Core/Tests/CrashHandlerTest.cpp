@@ -163,7 +163,8 @@ namespace
         LowLevelFatalError(__FILE__, __LINE__, TEXT("Guarded failure %d"), 7);
     }
 
-    void CrashNullWrite()
+    // Faults on purpose: the undefined-behaviour checker must let the signal happen.
+    __attribute__((no_sanitize("undefined"))) void CrashNullWrite()
     {
         volatile int32* Pointer = nullptr;
         *Pointer = 1;
@@ -174,7 +175,8 @@ namespace
         RecurseForever(0);
     }
 
-    void CrashDivideByZero()
+    // Faults on purpose: the undefined-behaviour checker must let the signal happen.
+    __attribute__((no_sanitize("undefined"))) void CrashDivideByZero()
     {
         // Both operands volatile: the compiler turns a constant 1 / x into compares.
         volatile int32 Numerator = 7;

@@ -107,9 +107,10 @@ FRHICommandListBase::~FRHICommandListBase()
     FRHICommandListExecutor::NumLiveLists.fetch_sub(1);
 }
 
-void* FRHICommandListBase::AllocateCommand(uint32 Size)
+void* FRHICommandListBase::AllocateCommand(uint32 Size, uint32 Alignment)
 {
-    FRHICommandBase* Cmd = static_cast<FRHICommandBase*>(MemManager.Allocate(Size, 4));
+    const uint32 RecordAlignment = Alignment < alignof(FRHICommandBase) ? uint32(alignof(FRHICommandBase)) : Alignment;
+    FRHICommandBase* Cmd = static_cast<FRHICommandBase*>(MemManager.Allocate(Size, RecordAlignment));
     ++NumCommands;
     *CommandLink = Cmd;
     CommandLink = &Cmd->Next;

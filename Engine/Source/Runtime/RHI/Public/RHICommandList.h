@@ -49,8 +49,9 @@ public:
     FRHICommandListBase(const FRHICommandListBase&) = delete;
     FRHICommandListBase& operator=(const FRHICommandListBase&) = delete;
 
-    // Room for one record of Size bytes, 4-byte aligned, linked at the end of the list.
-    void* AllocateCommand(uint32 Size);
+    // Room for one record of Size bytes, linked at the end of the list. Records are aligned for
+    // their link pointers at least (8 bytes here, not the 4 of a 32-bit build).
+    void* AllocateCommand(uint32 Size, uint32 Alignment = alignof(FRHICommandBase));
     // Payload bytes that live until the next reset.
     void* Alloc(uint32 Size, uint32 Alignment) { return MemManager.Allocate(Size, Alignment); }
 
@@ -70,7 +71,7 @@ public:
     template <typename TCmd, typename... ArgTypes>
     TCmd* Record(ArgTypes&&... Args)
     {
-        TCmd* Cmd = new (AllocateCommand(sizeof(TCmd))) TCmd(std::forward<ArgTypes>(Args)...);
+        TCmd* Cmd = new (AllocateCommand(sizeof(TCmd), alignof(TCmd))) TCmd(std::forward<ArgTypes>(Args)...);
         Cmd->ExecuteAndDestruct = &TCmd::ExecuteAndDestructThunk;
         return Cmd;
     }

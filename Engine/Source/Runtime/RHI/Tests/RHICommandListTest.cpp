@@ -37,14 +37,16 @@ TEST(RHICommandList, LiveListsAreCounted)
     EXPECT_EQ(FRHICommandListExecutor::GetNumLiveLists(), Before);
 }
 
-TEST(RHICommandList, RecordsOfAnySizeAreFourByteAlignedAndCounted)
+TEST(RHICommandList, RecordsOfAnySizeAreAlignedForTheirLinksAndCounted)
 {
     FRHICommandList List;
     const uint32 Sizes[] = { 5, 3, 70000, 17, 1 };
     for (const uint32 Size : Sizes)
     {
+        // Every record starts with its link pointer; after an odd-sized record the next one
+        // must still be aligned for it.
         void* Record = List.AllocateCommand(Size);
-        EXPECT_EQ(UPTRINT(Record) % 4, 0u) << Size;
+        EXPECT_EQ(UPTRINT(Record) % alignof(FRHICommandBase), 0u) << Size;
         // Only the links are set: the list must not be replayed with these raw records.
     }
     EXPECT_EQ(List.GetNumCommands(), 5u);

@@ -68,6 +68,11 @@ void FBitReader::SerializeBits(void* Dest, int64 LengthBits)
         SetError();
         return;
     }
+    if (LengthBits == 0)
+    {
+        // Nothing to read; Dest may be the null data of an empty buffer.
+        return;
+    }
     FMemory::Memzero(Dest, SIZE_T((LengthBits + 7) >> 3));
     if (HasError())
     {

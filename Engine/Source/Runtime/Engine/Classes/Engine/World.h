@@ -351,7 +351,6 @@ public:
     bool bActorsPrepared = false;
     bool bPlayStarted = false;
     bool bIsTearingDown = false;
-    bool bIsWorldInitialized = false;
     UGameInstance* OwningGameInstance = nullptr;
     // Set while an actor's construction runs script classes' construction.
     bool bIsRunningConstructionScript = false;

@@ -7,7 +7,6 @@
 #include "Engine/Level.h"
 #include "Engine/NetDriver.h"
 #include "Engine/World.h"
-#include "Engine/WorldAccess.h"
 #include "EngineGlobals.h"
 #include "GameFramework/Actor.h"
 #include "Misc/FatalError.h"
@@ -95,31 +94,6 @@ namespace
             }
         }
         return nullptr;
-    }
-
-    // The net mode of an actor: that of its world.
-    ENetMode ActorNetMode(const AActor* Actor)
-    {
-        UWorld* ActorWorld = Actor->GetWorld();
-        return (ActorWorld != nullptr && GWorldAccess.GetNetMode != nullptr) ? GWorldAccess.GetNetMode(ActorWorld)
-                                                                              : NM_Standalone;
-    }
-
-    // The net driver of an actor: the world's game driver when the actor names it, else the
-    // engine's driver of that name for the actor's world.
-    UNetDriver* ActorNetDriver(const AActor* Actor)
-    {
-        UWorld* ActorWorld = Actor->GetWorld();
-        if (ActorWorld == nullptr)
-        {
-            return nullptr;
-        }
-        static const FName GameNetDriverName(TEXT("GameNetDriver"));
-        if (Actor->NetDriverName == GameNetDriverName)
-        {
-            return GWorldAccess.GetNetDriver != nullptr ? GWorldAccess.GetNetDriver(ActorWorld) : nullptr;
-        }
-        return GEngine != nullptr ? GEngine->FindNamedNetDriver(ActorWorld, Actor->NetDriverName) : nullptr;
     }
 
     // Runs a script event without parameters.
@@ -276,7 +250,7 @@ bool UActorComponent::IsNetProxySimulated() const
 ENetMode UActorComponent::GetNetMode() const
 {
     AActor* Owner = GetOwner();
-    return Owner != nullptr ? ActorNetMode(Owner) : NM_Standalone;
+    return Owner != nullptr ? Owner->GetNetMode() : NM_Standalone;
 }
 
 bool UActorComponent::IsCreatedByConstructionScript() const
@@ -1037,7 +1011,7 @@ bool UActorComponent::ForwardRemoteCall(UFunction* Function, void* Parms, FOutPa
     {
         return false;
     }
-    UNetDriver* NetDriver = ActorNetDriver(Owner);
+    UNetDriver* NetDriver = Owner->GetNetDriver();
     if (NetDriver == nullptr)
     {
         return false;

@@ -391,7 +391,7 @@ bool UEngine::LoadMap(FWorldContext& WorldContext, FURL URL, UPendingNetGame* Pe
     NewWorld->WorldKind = WorldContext.WorldType;
     NewWorld->AddToRoot();
 
-    if (!NewWorld->bIsWorldInitialized)
+    if (!NewWorld->bIsSetUp)
     {
         NewWorld->SetUpWorld(FWorldInitOptions::ForMapLoad());
     }

@@ -300,7 +300,6 @@ void UWorld::SetUpWorld(FWorldInitOptions Options)
     bIsStartMap = DefaultMapBase.Equals(WorldMapBase, ESearchCase::IgnoreCase);
 
     bIsSetUp = true;
-    bIsWorldInitialized = true;
     FWorldDelegates::OnPostWorldInitialization.Broadcast(this, Options);
     // The persistent level's precomputed visibility and lighting go to the renderer scene,
     // which a headless world does not have.

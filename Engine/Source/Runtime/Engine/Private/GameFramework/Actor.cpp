@@ -199,7 +199,7 @@ bool AActor::Rename(const TCHAR* NewName, UObject* NewOuter, uint32 Flags)
 
     if (ULevel* const NewLevel = Cast<ULevel>(NewOuter))
     {
-        if (NewLevel->OwningWorld != nullptr && NewLevel->OwningWorld->bIsWorldInitialized)
+        if (NewLevel->OwningWorld != nullptr && NewLevel->OwningWorld->bIsSetUp)
         {
             RegisterAllComponents();
         }

@@ -152,6 +152,8 @@ class UComponentTestNetDriver : public UNetDriver
 public:
     explicit UComponentTestNetDriver(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
     bool IsAvailable() const override { return true; }
+    // A client driver without a live server connection.
+    bool IsServer() const override { return false; }
     virtual void ProcessRemoteFunction(AActor* Actor, UFunction* Function, void* Parameters, FOutParamRecord* OutParms,
                                        FFrame* Stack, UObject* SubObject) override
     {
@@ -954,7 +956,6 @@ namespace
     };
 
     UComponentTestNetDriver* GTestNetDriver = nullptr;
-    UWorld* GClientWorld = nullptr;
 }
 
 TEST_F(ActorComponentOwnerTest, OwnersTrackTheirComponentsThroughCreationRenameAndDestruction)
@@ -1008,10 +1009,10 @@ TEST_F(ActorComponentOwnerTest, NetModeAndRemoteCallsGoThroughTheOwner)
     EXPECT_EQ(Probe->GetNetMode(), NM_Standalone);
     EXPECT_FALSE(Probe->ForwardRemoteCall(Function, nullptr, nullptr, nullptr));
 
-    GClientWorld = World;
-    GWorldAccess.GetNetMode = [](const UWorld* InWorld) { return InWorld == GClientWorld ? NM_Client : NM_Standalone; };
+    // The world's game driver is a client: the owner's mode and driver are the component's.
     GTestNetDriver = NewObject<UComponentTestNetDriver>(World);
-    GWorldAccess.GetNetDriver = [](const UWorld* InWorld) -> UNetDriver* { return InWorld == GClientWorld ? GTestNetDriver : nullptr; };
+    World->NetDriver = GTestNetDriver;
+    EXPECT_EQ(Owner->GetNetMode(), NM_Client);
     EXPECT_EQ(Probe->GetNetMode(), NM_Client);
     EXPECT_TRUE(Probe->ForwardRemoteCall(Function, nullptr, nullptr, nullptr));
     EXPECT_EQ(GTestNetDriver->Calls, 1);
@@ -1023,12 +1024,16 @@ TEST_F(ActorComponentOwnerTest, NetModeAndRemoteCallsGoThroughTheOwner)
     Owner->NetDriverName = FName(TEXT("DemoNetDriver"));
     EXPECT_FALSE(Probe->ForwardRemoteCall(Function, nullptr, nullptr, nullptr));
     EXPECT_EQ(GTestNetDriver->Calls, 1);
+    // ... nor does it take the world driver's mode: without a driver of its own it is standalone.
+    EXPECT_EQ(Probe->GetNetMode(), NM_Standalone);
+    Owner->NetDriverName = FName(TEXT("GameNetDriver"));
 
     // Without an owner: local, never remote.
     UComponentTestProbe* Loose = NewObject<UComponentTestProbe>(World);
     EXPECT_EQ(Loose->GetNetMode(), NM_Standalone);
     EXPECT_FALSE(Loose->ForwardRemoteCall(Function, nullptr, nullptr, nullptr));
     EXPECT_EQ(Loose->DecideCallSpace(Function, nullptr, nullptr), int32(FunctionCallspace_Local));
+    World->NetDriver = nullptr;
 }
 
 namespace

@@ -36,7 +36,7 @@ TEST_F(MapLoadTest, LoadedMapReplacesTheWorldAndRecordsItsURL)
     ASSERT_NE(FirstWorld, nullptr);
     EXPECT_EQ(GWorld, FirstWorld);
     EXPECT_EQ(FirstWorld->WorldKind, EWorldKind::Game);
-    EXPECT_TRUE(FirstWorld->bIsWorldInitialized);
+    EXPECT_TRUE(FirstWorld->bIsSetUp);
     EXPECT_TRUE(FirstWorld->bWorldWasLoadedThisTick);
     ASSERT_NE(FirstWorld->GetWorldSettings(), nullptr);
     EXPECT_EQ(FirstWorld->GetWorldSettings()->KillZ, -111.0f);

@@ -184,7 +184,7 @@ namespace ActorTest
         void PrepareWorld()
         {
             World->CurrentLevel = World->PersistentLevel;
-            World->bIsWorldInitialized = true;
+            World->bIsSetUp = true;
             Settings = World->SpawnActor<AWorldSettings>();
             ASSERT_NE(Settings, nullptr);
             ASSERT_EQ(World->PersistentLevel->Actors[0], Settings);

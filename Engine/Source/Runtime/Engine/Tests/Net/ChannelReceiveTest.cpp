@@ -132,6 +132,33 @@ TEST_F(NetPairTest, APartialBunchBeyond64KibibytesIsAnError)
     EXPECT_TRUE(bError);
 }
 
+TEST_F(NetPairTest, AMalformedQueuedBunchFailsTheBunchThatReleasesIt)
+{
+    OpenControlChannels();
+    UNetTestChannel* Channel = static_cast<UNetTestChannel*>(Client->ChannelTable[0]);
+    TArray<uint8> Bytes;
+    Bytes.AddZeroed(4096);
+    // Reliable pieces 2..17 arrive before the initial piece and wait in the queue; the 17th
+    // takes the assembly past 64 KiB once the initial piece releases them.
+    for (int32 Sequence = 2; Sequence <= 17; ++Sequence)
+    {
+        FIncomingBunch Piece = MakeBunch(Client, Sequence, true, Bytes);
+        Piece.bPartial = 1;
+        bool bSkipAck = false;
+        Channel->ReceivedRawBunch(Piece, bSkipAck);
+        EXPECT_FALSE(Piece.HasError()) << Sequence;
+    }
+    EXPECT_EQ(Channel->QueuedInCount, 16);
+
+    FIncomingBunch Initial = MakeBunch(Client, 1, true, Bytes);
+    Initial.bPartial = 1;
+    Initial.bPartialInitial = 1;
+    bool bSkipAck = false;
+    Channel->ReceivedRawBunch(Initial, bSkipAck);
+    EXPECT_TRUE(Initial.HasError());
+    EXPECT_EQ(Channel->Received.Num(), 0);
+}
+
 TEST_F(NetPairTest, APeersChannelHandlesNothingBeforeItsOpen)
 {
     OpenControlChannels();
