@@ -111,14 +111,22 @@ TEST(Win32VirtualMemory, RegionsKeepClearOfOtherMappingsAndOfEachOther)
     Regions.reserve(8);
     unsigned char* First = static_cast<unsigned char*>(VirtualAlloc(nullptr, Granularity, MEM_COMMIT, PAGE_READWRITE));
     ASSERT_NE(First, nullptr);
-    // Someone else's mapping in the granule below, and one further down.
+    // Someone else's mapping in the granule below, and one further down. When another mapping
+    // of the process already holds such a granule, that mapping is the blocker: it is kept
+    // clear of all the same, but only a blocker of the test's own is checked for its bytes.
     void* Blockers[2];
+    bool bOwnBlocker[2];
     for (int Index = 0; Index < 2; ++Index)
     {
         void* Wanted = First - (Index * 3 + 1) * Granularity;
-        Blockers[Index] = mmap(Wanted, Granularity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-        ASSERT_NE(Blockers[Index], MAP_FAILED);
-        std::memset(Blockers[Index], 0x5A, Granularity);
+        void* Mapped = mmap(Wanted, Granularity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        bOwnBlocker[Index] = Mapped == Wanted;
+        ASSERT_TRUE(bOwnBlocker[Index] || (Mapped == MAP_FAILED && errno == EEXIST));
+        Blockers[Index] = Wanted;
+        if (bOwnBlocker[Index])
+        {
+            std::memset(Blockers[Index], 0x5A, Granularity);
+        }
     }
     for (int Index = 0; Index < 8; ++Index)
     {
@@ -134,11 +142,14 @@ TEST(Win32VirtualMemory, RegionsKeepClearOfOtherMappingsAndOfEachOther)
         std::memset(Memory, Index + 1, Granularity);
         Regions.push_back(Memory);
     }
-    for (void* Blocker : Blockers)
+    for (int Index = 0; Index < 2; ++Index)
     {
-        const unsigned char* Bytes = static_cast<const unsigned char*>(Blocker);
-        EXPECT_EQ(Bytes[0], 0x5A);
-        EXPECT_EQ(Bytes[Granularity - 1], 0x5A);
+        if (bOwnBlocker[Index])
+        {
+            const unsigned char* Bytes = static_cast<const unsigned char*>(Blockers[Index]);
+            EXPECT_EQ(Bytes[0], 0x5A);
+            EXPECT_EQ(Bytes[Granularity - 1], 0x5A);
+        }
     }
     // Free every other region; the rest keep their bytes.
     for (std::size_t Index = 0; Index < Regions.size(); Index += 2)
@@ -152,9 +163,12 @@ TEST(Win32VirtualMemory, RegionsKeepClearOfOtherMappingsAndOfEachOther)
         ASSERT_TRUE(VirtualFree(Regions[Index], 0, MEM_RELEASE));
     }
     ASSERT_TRUE(VirtualFree(First, 0, MEM_RELEASE));
-    for (void* Blocker : Blockers)
+    for (int Index = 0; Index < 2; ++Index)
     {
-        munmap(Blocker, Granularity);
+        if (bOwnBlocker[Index])
+        {
+            munmap(Blockers[Index], Granularity);
+        }
     }
 }
 
