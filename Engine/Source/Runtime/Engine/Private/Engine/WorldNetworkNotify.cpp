@@ -248,8 +248,16 @@ void UWorld::NotifyControlMessage(UNetConnection* Connection, uint8 MessageType,
             {
                 FNetworkGUID NetGUID;
                 NetGUID.Value = GUIDValue;
-                PackageMap->GuidCache->RegisterNetGUIDFromPath_Client(NetGUID, Path, FNetworkGUID(), FGuid(), false, false);
-                PackageMap->GuidCache->GetObjectFromNetGUID(NetGUID);
+                // An object already here is bound now; otherwise the path is kept and resolved
+                // when the object is asked for.
+                if (UObject* Object = StaticFindObject(nullptr, nullptr, *Path))
+                {
+                    PackageMap->GuidCache->RegisterNetGUID_Client(NetGUID, Object);
+                }
+                else
+                {
+                    PackageMap->GuidCache->RegisterNetGUIDFromPath_Client(NetGUID, Path, FNetworkGUID(), FGuid(), false, false);
+                }
             }
             break;
         }

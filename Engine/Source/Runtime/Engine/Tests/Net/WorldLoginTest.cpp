@@ -9,6 +9,7 @@
 #include "Engine/ChildConnection.h"
 #include "Engine/ControlChannel.h"
 #include "Engine/GameEngine.h"
+#include "Engine/PackageMapClient.h"
 #include "EngineGlobals.h"
 #include "GameFramework/GameMode.h"
 #include "GameFramework/PlayerController.h"
@@ -646,4 +647,50 @@ TEST_F(WorldLoginTest, AClientWorldHandlesFailureWithTheGenericTextWhenEmpty)
     World->NotifyControlMessage(Client, EControlMessage::Login, Bunch);
     EXPECT_FALSE(Bunch.HasError());
     EXPECT_EQ(GameMode->PreLoginOptions.Num(), 0);
+}
+
+TEST_F(WorldLoginTest, AClientWorldBindsAnAssignedGUIDToItsPath)
+{
+    World->NetDriver = ClientDriver;
+    UPackageMapClient* PackageMap = NewObject<UPackageMapClient>(GetTransientPackageObject());
+    TSharedPtr<FNetGUIDCache> Cache = MakeShared<FNetGUIDCache>(ClientDriver);
+    PackageMap->Initialize(Client, Cache);
+    Client->PackageMap = PackageMap;
+    const FString Path = World->GetOutermost()->GetPathName();
+    FNetworkGUID NetGUID;
+    NetGUID.Value = 6;
+
+    // Cut short inside the path: the bunch is in error and nothing is bound.
+    FParams Short;
+    Short.UInt(6).Int(40);
+    FIncomingBunch ShortBunch(Client, Short.Writer.GetData(), Short.Writer.GetNumBits());
+    World->NotifyControlMessage(Client, EControlMessage::NetGUIDAssign, ShortBunch);
+    EXPECT_TRUE(ShortBunch.HasError());
+    EXPECT_EQ(Cache->ObjectLookup.Find(NetGUID), nullptr);
+
+    FParams Whole;
+    Whole.UInt(6).Text(*Path);
+    FIncomingBunch Bunch(Client, Whole.Writer.GetData(), Whole.Writer.GetNumBits());
+    World->NotifyControlMessage(Client, EControlMessage::NetGUIDAssign, Bunch);
+    EXPECT_FALSE(Bunch.HasError());
+    EXPECT_EQ(Cache->GetObjectFromNetGUID(NetGUID), World->GetOutermost());
+    Client->PackageMap = nullptr;
+}
+
+TEST_F(WorldLoginTest, AnInvalidURLSetsTheErrorFlagAndSendsNothing)
+{
+    const TCHAR* Invalid = TEXT("NoSuchMapAnywhere?Name=Ann");
+    Server->SetExpectedClientLoginMsgType(EControlMessage::Login);
+    EXPECT_TRUE(Receive(EControlMessage::Login, FParams().Text(TEXT("")).Text(Invalid).NoId()));
+    EXPECT_EQ(Server->ClientLoginState, ELoginProgress::InProgress);
+
+    Admit(Invalid);
+    EXPECT_TRUE(Receive(EControlMessage::Join));
+    EXPECT_EQ(Server->PlayerController, nullptr);
+    EXPECT_TRUE(Receive(EControlMessage::JoinSplit, FParams().Text(Invalid).NoId()));
+    EXPECT_EQ(Server->Children.Num(), 0);
+    EXPECT_EQ(GameMode->PreLoginOptions.Num(), 0);
+    EXPECT_EQ(GameMode->LoginCount, 0);
+    Server->Deliver();
+    EXPECT_EQ(ClientNotify.Messages.Num(), 0);
 }
