@@ -22,6 +22,7 @@
 #include "Engine/EngineBaseTypes.h"
 #include "Engine/NetDriver.h"
 #include "Engine/Player.h"
+#include "GameFramework/OnlineReplStructs.h"
 #include "Net/DataBunch.h"
 #include "Serialization/BitReader.h"
 #include "Serialization/BitWriter.h"
@@ -75,6 +76,17 @@ enum EConnectionState : int32
     USOCK_Ready = 3,
 };
 
+// Where a client stands in the server's login handshake (ClientLoginState).
+namespace ELoginProgress
+{
+    enum Type : int32
+    {
+        NotStarted = 0,
+        InProgress = 1,
+        Admitted = 2,
+    };
+}
+
 class UNetConnection : public UPlayer
 {
     VT_DECLARE_CLASS(UNetConnection, UPlayer, CLASS_Abstract | CLASS_Transient | CLASS_Config, 0, "/Script/Engine", "Engine")
@@ -111,6 +123,16 @@ public:
     int32 ClientLoginState = 0;
     // While logging in: the one control message type the client may send next.
     uint8 ExpectedClientLoginMsgType = 0;
+    // Login handshake, server side: the unique id of the connection's player, the challenge
+    // sent for Hello, the client's answer to it, the URL the client joins with, and the
+    // package of the world the client was told to load.
+    FUniqueNetIdRepl PlayerNetId;
+    FString ChallengeText;
+    FString ChallengeResponse;
+    FString JoinURL;
+    FName ClientWorldPackageName;
+    // Bytes counted against the send rate; cleared when the client is welcomed and joins.
+    int32 PendingSendBytes = 0;
 
     // Driver times.
     double LastReceiveTime = 0.0;

@@ -14,7 +14,10 @@
 #include "Containers/Map.h"
 #include "Containers/Set.h"
 #include "Containers/String.h"
+#include "Delegates/Delegate.h"
 #include "Delegates/MulticastDelegate.h"
+#include "Engine/EngineTypes.h"
+#include "GameFramework/OnlineReplStructs.h"
 #include "UObject/NameTypes.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
@@ -45,6 +48,7 @@ class FTimerManager;
 class UGameInstance;
 class ULevel;
 class ULocalPlayer;
+class UPlayer;
 class UGameViewportClient;
 class UMaterialParameterCollection;
 class UMaterialParameterCollectionInstance;
@@ -156,13 +160,31 @@ public:
     // world-created event.
     explicit UWorld(const FObjectInitializer& ObjectInitializer);
 
-    // ---- what the net driver asks of the world ----
-    // Until the login handshake is served, the world takes no traffic: it refuses connections
-    // and channels and ignores control messages.
+    // ---- what the net driver asks of the world (WorldNetworkNotify.cpp) ----
+    // A client world refuses connections; a server world ignores them during a server travel.
     EConnectionAcceptance NotifyAcceptingConnection() override;
     void NotifyAcceptedConnection(UNetConnection* Connection) override;
+    // Client world: actor channels only. Server world: the control channel at index 0 and
+    // file channels.
     bool NotifyAcceptingChannel(UChannel* Channel) override;
+    // The login handshake of a server world, and Failure, DebugText and NetGUIDAssign on a
+    // client world. A message the login state does not allow, a short bunch or a bad URL sets
+    // the bunch's error flag.
     void NotifyControlMessage(UNetConnection* Connection, uint8 MessageType, FIncomingBunch& Bunch) override;
+    // Admits a client that passed PreLogin: sends Welcome with the current level's package.
+    void SendWelcome(UNetConnection* Connection);
+    // Destroys the first controller without a player waiting for Connection; false when none.
+    bool DestroySwapPendingController(UNetConnection* Connection);
+    // Spawns the authority game mode's controller for a joining player and binds it to Player;
+    // null with an error text when none is made (also without an authority game mode).
+    APlayerController* SpawnPlayerControllerFor(UPlayer* Player, ENetRole RemoteRole, const FURL& InURL,
+                                                const FUniqueNetIdRepl& UniqueId, FString& Error, uint8 InNetPlayerIndex);
+    // The version a client and a server must share, and whether two versions are compatible;
+    // the delegates, when bound, decide instead.
+    static uint32 GetLocalNetworkVersion();
+    static bool AreNetworkVersionsCompatible(uint32 LocalNetworkVersion, uint32 RemoteNetworkVersion);
+    static FSingleDelegate<uint32()> GetLocalNetworkVersionOverride;
+    static FSingleDelegate<bool(uint32, uint32)> NetworkCompatibilityOverride;
 
     // ---- creation, initialisation and teardown ----
 

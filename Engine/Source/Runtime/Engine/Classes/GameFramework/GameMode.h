@@ -4,6 +4,10 @@
 #pragma once
 
 #include "GameFramework/Info.h"
+#include "GameFramework/OnlineReplStructs.h"
+
+class APlayerController;
+class UPlayer;
 
 class AGameMode : public AInfo
 {
@@ -16,6 +20,21 @@ public:
     virtual void InitGame(const FString& MapName, const FString& Options, FString& ErrorMessage);
     // Play starts: the world settings begin play for every actor.
     virtual void StartGamePlay();
+    // ---- login (GameModeLogin.cpp) ----
+    // Whether a player may join: a non-empty ErrorMessage refuses it. The base accepts everyone.
+    virtual void PreLogin(const FString& Options, const FString& Address, const FUniqueNetIdRepl& UniqueId,
+                          FString& ErrorMessage);
+    // Spawns the controller of a joining player (PlayerControllerClass); null with an error text
+    // when none could be made.
+    virtual APlayerController* Login(UPlayer* NewPlayer, const FString& Portal, const FString& Options,
+                                     const FUniqueNetIdRepl& UniqueId, FString& ErrorMessage);
+    // After a joining player's controller was made and bound; nothing in the base.
+    virtual void PostLogin(APlayerController* NewPlayer) {}
+    // The URL a client is sent to for LevelName; empty in the base.
+    virtual FString GetRedirectURL(const FString& LevelName) const { return FString(); }
+    // Class of the controllers Login spawns.
+    UClass* PlayerControllerClass = nullptr;
+
     // A connection without a player controller was lost; nothing here.
     virtual void NotifyPendingConnectionLost() {}
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "GameFramework/Controller.h"
+#include "Engine/EngineBaseTypes.h"
+#include "Misc/Guid.h"
 
 class UActorChannel;
 class UNetConnection;
@@ -22,6 +24,15 @@ public:
     uint8 NetPlayerIndex = 0;
     // Once set, an established connection times out after the driver's ConnectionTimeout.
     bool bShortConnectTimeOut = false;
+    // A controller left behind by a connection swap, waiting for that connection to take it.
+    UNetConnection* PendingSwapConnection = nullptr;
+    // Whether the client of this controller has loaded the controller's world: its connection
+    // was told that world's package; true for a controller without a connection.
+    bool HasClientLoadedCurrentWorld();
+    // Asks the owning client to travel to URL. Remote calls to the client are not wired to
+    // this class yet, so the base sends nothing.
+    virtual void ClientTravel(const FString& URL, ETravelType TravelType, bool bSeamless, FGuid MapPackageGuid) {}
+
     // Destroys the controller when its connection is cleaned up.
     void OnNetCleanup(UNetConnection* Connection) override;
 

@@ -789,21 +789,3 @@ VT_IMPLEMENT_CLASS(UWorld, UObject,
     VT_PROPERTY(ParameterCollectionInstances, CPF_Transient)
     VT_PROPERTY(WorldComposition, CPF_Transient)
     VT_PROPERTY(bAreConstraintsDirty, CPF_Transient))
-
-EConnectionAcceptance UWorld::NotifyAcceptingConnection()
-{
-    return EConnectionAcceptance::Refuse;
-}
-
-void UWorld::NotifyAcceptedConnection(UNetConnection* Connection)
-{
-}
-
-bool UWorld::NotifyAcceptingChannel(UChannel* Channel)
-{
-    return false;
-}
-
-void UWorld::NotifyControlMessage(UNetConnection* Connection, uint8 MessageType, FIncomingBunch& Bunch)
-{
-}

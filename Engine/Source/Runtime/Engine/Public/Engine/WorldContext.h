@@ -23,6 +23,10 @@ struct FNetDriverDefinition;
 struct FSeamlessTravelHandler
 {
     bool bTransitionInProgress = false;
+    // The map a seamless travel goes to; joining clients are sent there while it runs.
+    FString SeamlessTravelMapName;
+    bool IsInTransition() const { return bTransitionInProgress; }
+    const FString& GetDestinationMapName() const { return SeamlessTravelMapName; }
 };
 
 // Packages kept loaded for a map, game type or mutator.

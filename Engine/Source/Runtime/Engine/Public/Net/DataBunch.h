@@ -21,6 +21,7 @@ namespace EChannelType
         None = 0,
         Control = 1,
         Actor = 2,
+        File = 3,
         Voice = 4,
         MAX = 8,
     };
