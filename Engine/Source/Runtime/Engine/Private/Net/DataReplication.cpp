@@ -17,7 +17,7 @@
 #include "UObject/ScriptStruct.h"
 #include "UObject/Stack.h"
 
-namespace
+namespace ObjectReplicatorConsoleVariables
 {
     TConsoleVariableRegistrant<int32> CVarNetRPCDebug(TEXT("net.RPC.Debug"), 0,
         TEXT("Print all RPC bunches sent over the network\n 0: no print.\n 1: Print bunches as they are sent."),
@@ -25,7 +25,10 @@ namespace
     TConsoleVariableRegistrant<int32> CVarNetDormancyValidate(TEXT("net.DormancyValidate"), 0,
         TEXT("Validates that dormant actors do not change state while in a dormant state (on server only)0: Dont validate. 1: Validate on wake up. 2: Validate on each net update"),
         EConsoleObjectFlags::None);
+}
 
+namespace
+{
     // The field that Index names in Table or one of its super tables; null when none.
     UField* FindFieldByNetIndex(const FClassNetFieldTable* Table, uint32 Index)
     {

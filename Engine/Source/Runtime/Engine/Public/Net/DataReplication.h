@@ -16,6 +16,7 @@
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/Map.h"
+#include "HAL/ConsoleObjectRegistrant.h"
 #include "Templates/SharedPointer.h"
 #include "UObject/CoreNet.h"
 #include "UObject/NameTypes.h"
@@ -36,6 +37,15 @@ class UPackageMap;
 class UProperty;
 class UScriptStruct;
 struct FRepObjectState;
+
+namespace ObjectReplicatorConsoleVariables
+{
+    // "net.RPC.Debug": registered; nothing depends on its value.
+    extern TConsoleVariableRegistrant<int32> CVarNetRPCDebug;
+    // "net.DormancyValidate": 0 off, 1 validate kept replicators when dormancy is flushed, 2
+    // validate on each replication pass.
+    extern TConsoleVariableRegistrant<int32> CVarNetDormancyValidate;
+}
 
 // A state that a struct's native delta serializer creates and later compares against.
 class FDeltaBaseState

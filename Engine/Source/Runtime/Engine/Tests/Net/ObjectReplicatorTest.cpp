@@ -450,3 +450,49 @@ TEST_F(ObjectReplicatorTest, CustomDeltaElementOutsideTheArrayIsRefused)
     EXPECT_EQ(ClientObject->Counters[2].Value, 11);
     EXPECT_EQ(ClientObject->Counters[0].Value, 0);
 }
+
+#include "EngineConsoleVariables.h"
+#include "GameFramework/ActorTestSupport.h"
+
+TEST_F(ObjectReplicatorTest, DormancyFlushGivesDormantConnectionsFreshReplicators)
+{
+    AActorTestActor* Actor = NewObject<AActorTestActor>(GetTransientPackageObject(), AActorTestActor::StaticClass());
+    const TWeakObjectPtr<UObject> Key(Actor);
+
+    // Not dormant on the connection: nothing is kept for it.
+    ServerDriver->FlushActorDormancy(Actor);
+    EXPECT_EQ(Server->DormantReplicators.Find(Key), nullptr);
+    EXPECT_FALSE(Server->RecentDormantSet.Contains(Actor));
+
+    // Dormancy off: the connection keeps the actor dormant.
+    Server->DormantSet.Add(Actor);
+    EngineConsoleVariables::CVarNetDormancyEnable->SetValue(TEXT("0"), EConsoleSetBy::Code);
+    ServerDriver->FlushActorDormancy(Actor);
+    EngineConsoleVariables::CVarNetDormancyEnable->SetValue(TEXT("1"), EConsoleSetBy::Code);
+    EXPECT_TRUE(Server->DormantSet.Contains(Actor));
+
+    TSharedPtr<FObjectReplicator> Old = MakeShared<FObjectReplicator>();
+    Server->DormantReplicators.Add(Key, Old);
+    ServerDriver->FlushActorDormancy(Actor);
+    EXPECT_FALSE(Server->DormantSet.Contains(Actor));
+    EXPECT_TRUE(Server->RecentDormantSet.Contains(Actor));
+    TSharedPtr<FObjectReplicator>* Fresh = Server->DormantReplicators.Find(Key);
+    ASSERT_NE(Fresh, nullptr);
+    EXPECT_NE(Fresh->Get(), Old.Get());
+    EXPECT_EQ((*Fresh)->Object.Get(), Actor);
+    EXPECT_EQ((*Fresh)->Connection, Server);
+    // Bound to the actor's current values: nothing differs from them.
+    EXPECT_TRUE((*Fresh)->ValidateAgainstState(Actor));
+    Server->DormantReplicators.Empty();
+}
+
+TEST_F(ObjectReplicatorTest, UnmappedRetryOnAClosedConnectionLeavesTheOutValue)
+{
+    Client->State = USOCK_Closed;
+    bool bHasMore = true;
+    ClientSide.UpdateUnmappedObjects(bHasMore);
+    EXPECT_TRUE(bHasMore);
+    ClientObject->MarkPendingKill();
+    ClientSide.UpdateUnmappedObjects(bHasMore);
+    EXPECT_FALSE(bHasMore);
+}
