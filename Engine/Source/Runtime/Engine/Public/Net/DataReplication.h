@@ -20,7 +20,7 @@
 #include "Templates/SharedPointer.h"
 #include "UObject/CoreNet.h"
 #include "UObject/NameTypes.h"
-#include "UObject/WeakObjectPtr.h"
+#include "UObject/WeakObjectPtrTemplates.h"
 
 class FBitReader;
 class FBitWriter;

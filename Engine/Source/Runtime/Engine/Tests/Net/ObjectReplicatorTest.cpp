@@ -496,3 +496,29 @@ TEST_F(ObjectReplicatorTest, UnmappedRetryOnAClosedConnectionLeavesTheOutValue)
     ClientSide.UpdateUnmappedObjects(bHasMore);
     EXPECT_FALSE(bHasMore);
 }
+
+#include "Engine/ActorChannel.h"
+
+TEST_F(ObjectReplicatorTest, ActorChannelQueuesMulticastsInTheTargetsReplicator)
+{
+    UActorChannel* Channel = NewObject<UActorChannel>(GetTransientPackageObject(), UActorChannel::StaticClass());
+    Channel->Connection = Server;
+    UFunction* Flash = Class->FindFunctionByName(FName(TEXT("AllFlash")));
+    int64 CallBits = 0;
+    for (int32 Amount = 1; Amount <= 3; ++Amount)
+    {
+        FOutgoingBunch Call(ServerMap, 0);
+        Call.SetAllowResize(true);
+        WriteCall(Call, TEXT("AllFlash"), Amount);
+        CallBits = Call.GetNumBits();
+        Channel->QueueRemoteCallFor(ServerObject, Flash, Call);
+    }
+    ASSERT_EQ(Channel->ReplicationMap.Num(), 1);
+    TSharedPtr<FObjectReplicator>* Replicator = Channel->ReplicationMap.Find(TWeakObjectPtr<UObject>(ServerObject));
+    ASSERT_NE(Replicator, nullptr);
+    EXPECT_EQ((*Replicator)->Channel, Channel);
+    ASSERT_NE((*Replicator)->QueuedRemoteCalls, nullptr);
+    EXPECT_EQ((*Replicator)->QueuedRemoteCalls->GetNumBits(), 2 * CallBits);
+    Channel->ReplicationMap.Empty();
+    Channel->Connection = nullptr;
+}
