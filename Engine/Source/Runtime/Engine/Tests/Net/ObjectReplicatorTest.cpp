@@ -466,9 +466,13 @@ TEST_F(ObjectReplicatorTest, DormancyFlushGivesDormantConnectionsFreshReplicator
 
     // Dormancy off: the connection keeps the actor dormant.
     Server->DormantSet.Add(Actor);
-    EngineConsoleVariables::CVarNetDormancyEnable->SetValue(TEXT("0"), EConsoleSetBy::Code);
+    IConsoleVariable* Enable = EngineConsoleVariables::CVarNetDormancyEnable.AsVariable();
+    const uint32 SavedFlags = Enable->GetFlagWord();
+    Enable->SetValue(TEXT("0"), EConsoleSetBy::Code);
     ServerDriver->FlushActorDormancy(Actor);
-    EngineConsoleVariables::CVarNetDormancyEnable->SetValue(TEXT("1"), EConsoleSetBy::Code);
+    Enable->SetValue(TEXT("1"), EConsoleSetBy::Code);
+    // Who set it is part of the variable's table row: put it back as registered.
+    Enable->SetFlagWord(SavedFlags);
     EXPECT_TRUE(Server->DormantSet.Contains(Actor));
 
     TSharedPtr<FObjectReplicator> Old = MakeShared<FObjectReplicator>();
