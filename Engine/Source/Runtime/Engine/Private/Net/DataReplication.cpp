@@ -6,7 +6,6 @@
 #include "Engine/NetDriver.h"
 #include "HAL/Memory.h"
 #include "Misc/FatalError.h"
-#include "Net/NetLog.h"
 #include "Engine/PackageMapClient.h"
 #include "Net/DataBunch.h"
 #include "Net/RepLayout.h"
@@ -371,8 +370,7 @@ bool FObjectReplicator::ReceivedBunch(FIncomingBunch& Bunch, uint32 RepFlags, bo
             }
             else
             {
-                VT_LOG(LogNet, Warning, TEXT("Refused call of %s on %s: the connection does not own the actor"),
-                       *Function->GetName(), *Live->GetName());
+                // A client may only call into actors its connection owns.
                 bFailed = !Connection->TrackLogsPerSecond();
             }
             for (UProperty* Parm = Function->DestructorChain; Parm != nullptr; Parm = Parm->NextInDestructorChain)

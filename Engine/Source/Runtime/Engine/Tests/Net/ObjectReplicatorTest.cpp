@@ -526,3 +526,34 @@ TEST_F(ObjectReplicatorTest, ActorChannelQueuesMulticastsInTheTargetsReplicator)
     Channel->ReplicationMap.Empty();
     Channel->Connection = nullptr;
 }
+
+TEST_F(ObjectReplicatorTest, DormancyWaitsForAnEmptyUpdateAndAcknowledgedDeltas)
+{
+    EXPECT_FALSE(ServerSide.ReadyForDormancy());
+
+    ServerObject->Counter.Value = 3;
+    FOutgoingBunch First(ServerMap, 0);
+    First.SetAllowResize(true);
+    ASSERT_TRUE(ServerSide.ReplicateProperties(First, 0));
+    ServerSide.PostSendBunch(5, 5, false);
+    EXPECT_FALSE(ServerSide.ReadyForDormancy());
+
+    // Nothing new, but the delta of packet 5 is not acknowledged yet.
+    FOutgoingBunch Second(ServerMap, 0);
+    Second.SetAllowResize(true);
+    EXPECT_FALSE(ServerSide.ReplicateProperties(Second, 0));
+    EXPECT_TRUE(ServerSide.bLastUpdateEmpty);
+    EXPECT_FALSE(ServerSide.ReadyForDormancy());
+
+    Server->OutAckPacketId = 5;
+    ServerSide.ForceRefreshUnreliableProperties();
+    FOutgoingBunch Third(ServerMap, 0);
+    Third.SetAllowResize(true);
+    EXPECT_FALSE(ServerSide.ReplicateProperties(Third, 0));
+    const int32 RepIndex = int32(FindFieldOrFatal(Class, FName(TEXT("Counter")))->RepIndex);
+    EXPECT_EQ(ServerSide.PropertyRecords[RepIndex].Next, nullptr);
+    EXPECT_TRUE(ServerSide.ReadyForDormancy());
+
+    ServerSide.StartBecomingDormant();
+    EXPECT_FALSE(ServerSide.ReadyForDormancy());
+}
