@@ -27,10 +27,14 @@ enum EFunctionFlags : uint32
     // Network function run on the server and every client.
     FUNC_NetMulticast = 0x00004000u,
     FUNC_Public = 0x00020000u,
+    // Network function run on the server (sent by a client).
+    FUNC_NetServer = 0x00200000u,
     // Some parameter (the return value included) is an out parameter.
     FUNC_HasOutParms = 0x00400000u,
     // Locals may need initialisation before a call.
     FUNC_HasDefaults = 0x00800000u,
+    // Network function run on the owning client (sent by the server).
+    FUNC_NetClient = 0x01000000u,
     // An event that script classes implement.
     FUNC_BlueprintEvent = 0x08000000u,
 };

@@ -179,3 +179,13 @@ int32 GetScriptScratchSize(const UStruct* Node);
 // Every jump and flow-stack push of Script lands on an instruction start inside the script.
 // Returns false with a reason in OutError when not; Node is the owner of the bytecode.
 bool VerifyScriptBytecode(const UStruct* Node, FString* OutError = nullptr);
+
+// The process-wide reason of a refused remote call: a validated procedure's thunk sets it to
+// "<name>_Validate" when its validation fails; the network receive path clears it before
+// each received call and fails the call when it is set afterwards.
+namespace RpcValidationFailure
+{
+    void Set(const TCHAR* Reason);
+    void Clear();
+    const TCHAR* Get();
+}

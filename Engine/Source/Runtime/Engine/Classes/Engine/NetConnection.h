@@ -218,8 +218,9 @@ public:
     // Actors dormant on this connection, and those that went dormant recently.
     TSet<AActor*> DormantSet;
     TSet<AActor*> RecentDormantSet;
-    // Replicators kept while their actor is dormant.
-    TMap<TWeakObjectPtr<AActor>, TSharedPtr<FObjectReplicator>> DormantReplicators;
+    // Replicators kept while their actor is dormant, by object (the actor or one of its
+    // replicated components).
+    TMap<TWeakObjectPtr<UObject>, TSharedPtr<FObjectReplicator>> DormantReplicators;
     // Destroyed startup or dormant actors still to announce.
     TSet<FNetworkGUID> PendingDestroyGuids;
     // Package of the world the client has loaded, and of the streaming levels it made visible.

@@ -4,6 +4,7 @@
 #include "Engine/NetDriver.h"
 #include "GameFramework/Actor.h"
 #include "Net/DataBunch.h"
+#include "Net/DataReplication.h"
 #include "UObject/Class.h"
 #include "UObject/CoreNet.h"
 #include "UObject/ReflectionTraits.h"
@@ -104,7 +105,23 @@ void UActorChannel::EndObjectBlock(UObject* Object, FOutgoingBunch& Bunch, FClas
 
 void UActorChannel::QueueRemoteCallFor(UObject* Target, UFunction* Function, FOutgoingBunch& Bunch)
 {
-    (void)Target;
-    (void)Function;
-    (void)Bunch;
+    if (Target == nullptr || Function == nullptr)
+    {
+        return;
+    }
+    FindOrCreateReplicator(Target).QueueRemoteCall(Function, Bunch);
+}
+
+FObjectReplicator& UActorChannel::FindOrCreateReplicator(UObject* Object)
+{
+    const TWeakObjectPtr<UObject> Key(Object);
+    if (TSharedPtr<FObjectReplicator>* Found = ReplicationMap.Find(Key))
+    {
+        return **Found;
+    }
+    TSharedPtr<FObjectReplicator> Replicator = MakeShared<FObjectReplicator>();
+    Replicator->BindObject(Object, Connection, true);
+    Replicator->StartReplicating(this);
+    ReplicationMap.Add(Key, Replicator);
+    return *Replicator;
 }

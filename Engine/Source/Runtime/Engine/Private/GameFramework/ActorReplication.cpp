@@ -746,8 +746,4 @@ void AActor::GetSubobjectsWithStableNamesForNetworking(TArray<UObject*>& ObjList
 
 // ---------------------------------------------------------------- net driver
 
-void UNetDriver::FlushActorDormancy(AActor* Actor)
-{
-    // The base driver has no connections, so no channel holds the actor dormant.
-    (void)Actor;
-}
+// UNetDriver::FlushActorDormancy lives with the object replicators (NetDriverDormancy.cpp).
