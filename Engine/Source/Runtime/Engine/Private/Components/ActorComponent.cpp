@@ -898,18 +898,7 @@ void UActorComponent::BeginDestroy()
     {
         UninitializeComponent();
     }
-    if (bHasPhysicsState)
-    {
-        ReleasePhysicsState();
-    }
-    if (bHasRenderState)
-    {
-        DestroyRenderState();
-    }
-    if (bComponentRegistered)
-    {
-        OnUnregister();
-    }
+    RunUnregisterSteps();
     if (bCreatedHookRun)
     {
         OnComponentDestroyed();
