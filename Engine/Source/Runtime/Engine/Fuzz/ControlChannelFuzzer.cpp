@@ -6,15 +6,13 @@
 // The first byte of an input says whether a fresh connection takes it (its first bunch then).
 //
 // A fatal error aborts so that libFuzzer keeps the input.
-#include "Containers/StringConv.h"
+#include "EngineFuzzSupport.h"
+
 #include "Engine/ActorChannel.h"
 #include "Engine/ControlChannel.h"
 #include "Engine/NetConnection.h"
 #include "Engine/NetDriver.h"
 #include "GameFramework/PlayerController.h"
-#include "HAL/OutputDevices.h"
-#include "Misc/CommandLine.h"
-#include "Misc/FatalError.h"
 #include "Net/DataBunch.h"
 #include "Net/NetControlMessage.h"
 #include "Net/NetworkNotify.h"
@@ -27,9 +25,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 class UControlFuzzDriver : public UNetDriver
 {
@@ -65,21 +60,6 @@ VT_IMPLEMENT_CLASS(UControlFuzzActorChannel, UObject)
 
 namespace
 {
-class FAbortingErrorDevice : public FErrorDevice
-{
-public:
-    VT_NORETURN virtual void Write(const TCHAR* Text, ELogVerbosity::Type Verbosity, const FName& Category) override
-    {
-        (void)Verbosity;
-        (void)Category;
-        const FWideToUtf8 Message(Text, int32(std::char_traits<TCHAR>::length(Text)), 1);
-        std::fprintf(stderr, "fatal error during a fuzz input: %s\n", Message.Get());
-        std::fflush(stderr);
-        std::abort();
-    }
-};
-FAbortingErrorDevice GAbortingErrorDevice;
-
 // Reads the parameters of some messages, as a server world would, and leaves the rest.
 class FReadingNotify : public FNetworkNotify
 {
@@ -172,16 +152,9 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
 {
     (void)Argc;
     (void)Argv;
-    if (!FCommandLine::IsInitialized())
-    {
-        FCommandLine::Set(TEXT(""));
-    }
-    GErrorDevice = &GAbortingErrorDevice;
-    if (!UObjectInitialized())
-    {
-        StaticUObjectInit();
-    }
-    ProcessCompiledInRegistrations();
+    InitFuzzCommandLine();
+    InstallAbortingErrorDevice();
+    StartFuzzObjectSystem();
     UChannel::ChannelClasses[EChannelType::Control] = UControlChannel::StaticClass();
     UChannel::ChannelClasses[EChannelType::Actor] = UControlFuzzActorChannel::StaticClass();
     GTargets = new FFuzzTargets();

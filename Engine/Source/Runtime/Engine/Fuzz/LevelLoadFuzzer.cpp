@@ -11,6 +11,7 @@
 // A fatal error ends the process through the error device without returning to libFuzzer;
 // the fuzzer's own error device prints the message and aborts instead, so libFuzzer keeps the
 // input.
+#include "EngineFuzzSupport.h"
 #include "../../CoreUObject/Tests/PackageSaver.h"
 
 #include "Async/TaskGraph.h"
@@ -19,10 +20,7 @@
 #include "Engine/Level.h"
 #include "Engine/World.h"
 #include "GameFramework/WorldSettings.h"
-#include "HAL/OutputDevices.h"
 #include "Materials/MaterialParameterCollection.h"
-#include "Misc/CommandLine.h"
-#include "Misc/FatalError.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/LoadFlags.h"
 #include "UObject/ObjectInitializer.h"
@@ -53,21 +51,6 @@ namespace
     std::filesystem::path GInputFile;
     int32 GRuns = 0;
     int32 GCollectEvery = 64;
-
-    class FAbortingErrorDevice : public FErrorDevice
-    {
-    public:
-        VT_NORETURN virtual void Write(const TCHAR* Text, ELogVerbosity::Type Verbosity, const FName& Category) override
-        {
-            (void)Verbosity;
-            (void)Category;
-            const FWideToUtf8 Message(Text, int32(std::char_traits<TCHAR>::length(Text)), 1);
-            std::fprintf(stderr, "fatal error during a fuzz input: %s\n", Message.Get());
-            std::fflush(stderr);
-            std::abort();
-        }
-    };
-    FAbortingErrorDevice GAbortingErrorDevice;
 
     class FCreatedObjects : public FObjectCreateListener
     {
@@ -140,15 +123,8 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
 {
-    if (!FCommandLine::IsInitialized())
-    {
-        FCommandLine::Set(TEXT(""));
-    }
-    if (!UObjectInitialized())
-    {
-        StaticUObjectInit();
-    }
-    ProcessCompiledInRegistrations();
+    InitFuzzCommandLine();
+    StartFuzzObjectSystem();
     FTaskGraph::Startup(2);
     FTaskGraph::Get().AttachThread(ETaskThread::GameThread);
     if (!DescribeMap())
@@ -173,7 +149,7 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
         }
     }
 
-    GErrorDevice = &GAbortingErrorDevice;
+    InstallAbortingErrorDevice();
     if (GIsInitialLoad)
     {
         GObjectTable.ClosePermanentRange();

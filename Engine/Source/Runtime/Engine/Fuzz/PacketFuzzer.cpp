@@ -6,13 +6,11 @@
 // connection claims to have sent; the connection is made anew now and then.
 //
 // A fatal error aborts so that libFuzzer keeps the input.
-#include "Containers/StringConv.h"
+#include "EngineFuzzSupport.h"
+
 #include "Engine/Channel.h"
 #include "Engine/NetConnection.h"
 #include "Engine/NetDriver.h"
-#include "HAL/OutputDevices.h"
-#include "Misc/CommandLine.h"
-#include "Misc/FatalError.h"
 #include "Net/DataBunch.h"
 #include "Net/NetworkNotify.h"
 #include "UObject/ObjectInitializer.h"
@@ -23,9 +21,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 class UPacketFuzzDriver : public UNetDriver
 {
@@ -96,21 +91,6 @@ VT_IMPLEMENT_CLASS(UPacketFuzzControlChannel, UObject)
 
 namespace
 {
-class FAbortingErrorDevice : public FErrorDevice
-{
-public:
-    VT_NORETURN virtual void Write(const TCHAR* Text, ELogVerbosity::Type Verbosity, const FName& Category) override
-    {
-        (void)Verbosity;
-        (void)Category;
-        const FWideToUtf8 Message(Text, int32(std::char_traits<TCHAR>::length(Text)), 1);
-        std::fprintf(stderr, "fatal error during a fuzz input: %s\n", Message.Get());
-        std::fflush(stderr);
-        std::abort();
-    }
-};
-FAbortingErrorDevice GAbortingErrorDevice;
-
 class FAcceptingNotify : public FNetworkNotify
 {
 public:
@@ -149,16 +129,9 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
 {
     (void)Argc;
     (void)Argv;
-    if (!FCommandLine::IsInitialized())
-    {
-        FCommandLine::Set(TEXT(""));
-    }
-    GErrorDevice = &GAbortingErrorDevice;
-    if (!UObjectInitialized())
-    {
-        StaticUObjectInit();
-    }
-    ProcessCompiledInRegistrations();
+    InitFuzzCommandLine();
+    InstallAbortingErrorDevice();
+    StartFuzzObjectSystem();
     UChannel::ChannelClasses[EChannelType::Control] = UPacketFuzzControlChannel::StaticClass();
     UChannel::ChannelClasses[EChannelType::Actor] = UPacketFuzzChannel::StaticClass();
     GTargets = new FFuzzTargets();

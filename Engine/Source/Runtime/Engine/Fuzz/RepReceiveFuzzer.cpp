@@ -5,12 +5,9 @@
 // (as a connection would), and reset now and then.
 //
 // A fatal error aborts so that libFuzzer keeps the input.
+#include "EngineFuzzSupport.h"
 #include "RepTestSupport.h"
 
-#include "Containers/StringConv.h"
-#include "HAL/OutputDevices.h"
-#include "Misc/CommandLine.h"
-#include "Misc/FatalError.h"
 #include "Net/RepLayout.h"
 #include "UObject/Class.h"
 #include "UObject/Function.h"
@@ -21,27 +18,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 namespace
 {
-class FAbortingErrorDevice : public FErrorDevice
-{
-public:
-    VT_NORETURN virtual void Write(const TCHAR* Text, ELogVerbosity::Type Verbosity, const FName& Category) override
-    {
-        (void)Verbosity;
-        (void)Category;
-        const FWideToUtf8 Message(Text, int32(std::char_traits<TCHAR>::length(Text)), 1);
-        std::fprintf(stderr, "fatal error during a fuzz input: %s\n", Message.Get());
-        std::fflush(stderr);
-        std::abort();
-    }
-};
-FAbortingErrorDevice GAbortingErrorDevice;
-
 struct FFuzzTargets
 {
     UClass* Class = nullptr;
@@ -70,11 +49,8 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
 {
     (void)Argc;
     (void)Argv;
-    if (!FCommandLine::IsInitialized())
-    {
-        FCommandLine::Set(TEXT(""));
-    }
-    GErrorDevice = &GAbortingErrorDevice;
+    InitFuzzCommandLine();
+    InstallAbortingErrorDevice();
     EnsureRepTestTypes();
     GTargets = new FFuzzTargets();
     GTargets->Class = URepTestObject::StaticClass();

@@ -5,11 +5,9 @@
 // UTF-16 text or as archive bytes.
 //
 // A fatal error aborts so that libFuzzer keeps the input.
-#include "Containers/StringConv.h"
+#include "EngineFuzzSupport.h"
+
 #include "Engine/EngineBaseTypes.h"
-#include "HAL/OutputDevices.h"
-#include "Misc/CommandLine.h"
-#include "Misc/FatalError.h"
 #include "Misc/URLDefaultSettings.h"
 #include "Serialization/MemoryArchive.h"
 #include "UObject/UObjectBase.h"
@@ -18,26 +16,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 
 namespace
 {
-class FAbortingErrorDevice : public FErrorDevice
-{
-public:
-    VT_NORETURN virtual void Write(const TCHAR* Text, ELogVerbosity::Type Verbosity, const FName& Category) override
-    {
-        (void)Verbosity;
-        (void)Category;
-        const FWideToUtf8 Message(Text, int32(std::char_traits<TCHAR>::length(Text)), 1);
-        std::fprintf(stderr, "fatal error during a fuzz input: %s\n", Message.Get());
-        std::fflush(stderr);
-        std::abort();
-    }
-};
-FAbortingErrorDevice GAbortingErrorDevice;
 FURL* GBase = nullptr;
 } // namespace
 
@@ -45,17 +27,13 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
 {
     (void)Argc;
     (void)Argv;
-    if (!FCommandLine::IsInitialized())
-    {
-        FCommandLine::Set(TEXT(""));
-    }
-    GErrorDevice = &GAbortingErrorDevice;
+    InitFuzzCommandLine();
+    InstallAbortingErrorDevice();
     if (!UObjectInitialized())
     {
         RegisterQueuedClasses();
-        StaticUObjectInit();
     }
-    ProcessCompiledInRegistrations();
+    StartFuzzObjectSystem();
     GURLDefaultSettings.Protocol = TEXT("vantor");
     GURLDefaultSettings.SaveExt = TEXT("vsav");
     GURLDefaultSettings.Port = 7777;

@@ -2,6 +2,7 @@
 // carry a list of it. Each carrier keeps at most one entry per class of data.
 #pragma once
 
+#include "Containers/Array.h"
 #include "UObject/ClassFlags.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
@@ -32,3 +33,12 @@ public:
     // there is none.
     virtual void DropUserDataOfClass(UClass* InUserDataClass) = 0;
 };
+
+// The operations of IInterface_AssetUserData over a carrier's list, so that every carrier
+// behaves the same; a carrier's overrides forward to these.
+namespace AssetUserDataList
+{
+    void Attach(TArray<UAssetUserData*>& List, UAssetUserData* InUserData);
+    UAssetUserData* FindOfClass(const TArray<UAssetUserData*>& List, UClass* InUserDataClass);
+    void DropOfClass(TArray<UAssetUserData*>& List, UClass* InUserDataClass);
+}

@@ -319,6 +319,11 @@ public:
 protected:
     // The local player at Index of World's game instance; null when there is none.
     static ULocalPlayer* LocalPlayerOfWorld(UWorld* World, int32 Index);
+    // Makes PC, reached through Connection, the controller of LocalPlayer (a player of
+    // World). The controller it had is destroyed when this side made it, else handed back
+    // to the server with PCSwap on SwapConnection, naming the player by SwapIndex.
+    void SwapInClientPlayer(UWorld* World, ULocalPlayer* LocalPlayer, APlayerController* PC, UNetConnection* Connection,
+                            UNetConnection* SwapConnection, int32 SwapIndex);
 
 private:
     double RealTimeSeconds() const;

@@ -898,18 +898,7 @@ void UActorComponent::BeginDestroy()
     {
         UninitializeComponent();
     }
-    if (bHasPhysicsState)
-    {
-        ReleasePhysicsState();
-    }
-    if (bHasRenderState)
-    {
-        DestroyRenderState();
-    }
-    if (bComponentRegistered)
-    {
-        OnUnregister();
-    }
+    RunUnregisterSteps();
     if (bCreatedHookRun)
     {
         OnComponentDestroyed();
@@ -1024,44 +1013,17 @@ bool UActorComponent::ForwardRemoteCall(UFunction* Function, void* Parms, FOutPa
 
 void UActorComponent::AttachUserData(UAssetUserData* InUserData)
 {
-    if (InUserData == nullptr)
-    {
-        return;
-    }
-    if (UAssetUserData* Existing = FindUserDataOfClass(InUserData->GetClass()))
-    {
-        AssetUserData.RemoveAt(AssetUserData.Find(Existing));
-    }
-    AssetUserData.Add(InUserData);
+    AssetUserDataList::Attach(AssetUserData, InUserData);
 }
 
 UAssetUserData* UActorComponent::FindUserDataOfClass(UClass* InUserDataClass)
 {
-    if (InUserDataClass == nullptr || !InUserDataClass->IsChildOf(UAssetUserData::StaticClass()))
-    {
-        return nullptr;
-    }
-    for (UAssetUserData* Data : AssetUserData)
-    {
-        if (Data != nullptr && Data->IsA(InUserDataClass))
-        {
-            return Data;
-        }
-    }
-    return nullptr;
+    return AssetUserDataList::FindOfClass(AssetUserData, InUserDataClass);
 }
 
 void UActorComponent::DropUserDataOfClass(UClass* InUserDataClass)
 {
-    for (int32 Index = 0; Index < AssetUserData.Num(); ++Index)
-    {
-        UAssetUserData* Data = AssetUserData[Index];
-        if (Data != nullptr && Data->IsA(InUserDataClass))
-        {
-            AssetUserData.RemoveAt(Index);
-            return;
-        }
-    }
+    AssetUserDataList::DropOfClass(AssetUserData, InUserDataClass);
 }
 
 // ---------------------------------------------------------------- re-register scope

@@ -4,7 +4,6 @@
 #include "Engine/LocalPlayer.h"
 #include "Engine/World.h"
 #include "GameFramework/PlayerController.h"
-#include "Net/NetControlMessage.h"
 #include "UObject/ReflectionTraits.h"
 
 VT_IMPLEMENT_CLASS(UChildConnection, UObject,
@@ -58,27 +57,7 @@ void UChildConnection::AcceptClientPlayer(APlayerController* PC, UNetConnection*
     {
         return;
     }
-    if (APlayerController* Old = LocalPlayer->PlayerController)
-    {
-        if (Old->Role == ROLE_Authority)
-        {
-            World->DestroyActor(Old);
-        }
-        else
-        {
-            int32 Index = Parent->Children.Find(this);
-            FNetControlMessage<EControlMessage::PCSwap>::Send(Parent, Index);
-        }
-        Old->Player = nullptr;
-        Old->NetConnection = nullptr;
-        LocalPlayer->PlayerController = nullptr;
-    }
-
-    LocalPlayer->CurrentNetSpeed = CurrentNetSpeed;
-    PC->Role = ROLE_AutonomousProxy;
-    PC->Player = LocalPlayer;
-    PC->NetConnection = Connection;
-    LocalPlayer->PlayerController = PC;
+    SwapInClientPlayer(World, LocalPlayer, PC, Connection, Parent, Parent->Children.Find(this));
     PlayerController = PC;
     OwningActor = PC;
 }

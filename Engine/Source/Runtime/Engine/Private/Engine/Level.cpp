@@ -49,43 +49,17 @@ bool ULevel::IsWorldsPersistentLevel() const
 
 void ULevel::AttachUserData(UAssetUserData* InUserData)
 {
-    if (InUserData == nullptr)
-    {
-        return;
-    }
-    if (UAssetUserData* const Existing = FindUserDataOfClass(InUserData->GetClass()))
-    {
-        AssetUserData.Remove(Existing);
-    }
-    AssetUserData.Add(InUserData);
+    AssetUserDataList::Attach(AssetUserData, InUserData);
 }
 
 UAssetUserData* ULevel::FindUserDataOfClass(UClass* InUserDataClass)
 {
-    if (InUserDataClass == nullptr || !InUserDataClass->IsChildOf(UAssetUserData::StaticClass()))
-    {
-        return nullptr;
-    }
-    for (UAssetUserData* Data : AssetUserData)
-    {
-        if (Data != nullptr && Data->IsA(InUserDataClass))
-        {
-            return Data;
-        }
-    }
-    return nullptr;
+    return AssetUserDataList::FindOfClass(AssetUserData, InUserDataClass);
 }
 
 void ULevel::DropUserDataOfClass(UClass* InUserDataClass)
 {
-    for (int32 Index = 0; Index < AssetUserData.Num(); ++Index)
-    {
-        if (AssetUserData[Index] != nullptr && AssetUserData[Index]->IsA(InUserDataClass))
-        {
-            AssetUserData.RemoveAt(Index);
-            return;
-        }
-    }
+    AssetUserDataList::DropOfClass(AssetUserData, InUserDataClass);
 }
 
 FPendingAutoReceiveInputActor::FPendingAutoReceiveInputActor(AActor* InActor, int32 InPlayerIndex)

@@ -989,6 +989,18 @@ void UNetConnection::AcceptClientPlayer(APlayerController* PC, UNetConnection* C
     {
         return;
     }
+    SwapInClientPlayer(World, LocalPlayer, PC, Connection, this, -1);
+    State = USOCK_Ready;
+    PlayerController = PC;
+    OwningActor = PC;
+    LastReceiveTime = Driver->Time;
+    // Telling the server which streaming levels are visible and asking the other local players
+    // to join come with level streaming and split-screen players.
+}
+
+void UNetConnection::SwapInClientPlayer(UWorld* World, ULocalPlayer* LocalPlayer, APlayerController* PC, UNetConnection* Connection,
+                                       UNetConnection* SwapConnection, int32 SwapIndex)
+{
     if (APlayerController* Old = LocalPlayer->PlayerController)
     {
         if (Old->Role == ROLE_Authority)
@@ -997,8 +1009,7 @@ void UNetConnection::AcceptClientPlayer(APlayerController* PC, UNetConnection* C
         }
         else
         {
-            int32 Index = -1;
-            FNetControlMessage<EControlMessage::PCSwap>::Send(this, Index);
+            FNetControlMessage<EControlMessage::PCSwap>::Send(SwapConnection, SwapIndex);
         }
         Old->Player = nullptr;
         Old->NetConnection = nullptr;
@@ -1010,13 +1021,6 @@ void UNetConnection::AcceptClientPlayer(APlayerController* PC, UNetConnection* C
     PC->Player = LocalPlayer;
     PC->NetConnection = Connection;
     LocalPlayer->PlayerController = PC;
-
-    State = USOCK_Ready;
-    PlayerController = PC;
-    OwningActor = PC;
-    LastReceiveTime = Driver->Time;
-    // Telling the server which streaming levels are visible and asking the other local players
-    // to join come with level streaming and split-screen players.
 }
 
 ULocalPlayer* UNetConnection::LocalPlayerOfWorld(UWorld* World, int32 Index)

@@ -103,44 +103,17 @@ void AWorldSettings::MarkMatchStarted()
 
 void AWorldSettings::AttachUserData(UAssetUserData* InUserData)
 {
-    if (InUserData == nullptr)
-    {
-        return;
-    }
-    if (UAssetUserData* Existing = FindUserDataOfClass(InUserData->GetClass()))
-    {
-        AssetUserData.RemoveAt(AssetUserData.Find(Existing));
-    }
-    AssetUserData.Add(InUserData);
+    AssetUserDataList::Attach(AssetUserData, InUserData);
 }
 
 UAssetUserData* AWorldSettings::FindUserDataOfClass(UClass* InUserDataClass)
 {
-    if (InUserDataClass == nullptr || !InUserDataClass->IsChildOf(UAssetUserData::StaticClass()))
-    {
-        return nullptr;
-    }
-    for (UAssetUserData* Data : AssetUserData)
-    {
-        if (Data != nullptr && Data->IsA(InUserDataClass))
-        {
-            return Data;
-        }
-    }
-    return nullptr;
+    return AssetUserDataList::FindOfClass(AssetUserData, InUserDataClass);
 }
 
 void AWorldSettings::DropUserDataOfClass(UClass* InUserDataClass)
 {
-    for (int32 Index = 0; Index < AssetUserData.Num(); ++Index)
-    {
-        UAssetUserData* Data = AssetUserData[Index];
-        if (Data != nullptr && Data->IsA(InUserDataClass))
-        {
-            AssetUserData.RemoveAt(Index);
-            return;
-        }
-    }
+    AssetUserDataList::DropOfClass(AssetUserData, InUserDataClass);
 }
 
 VT_IMPLEMENT_STRUCT(FGameModeForPrefix, "/Script/Engine", 0,
