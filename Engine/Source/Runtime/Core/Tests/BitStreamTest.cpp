@@ -204,6 +204,12 @@ TEST(BitStream, ResetFromAndAppendData)
     EXPECT_FALSE(Empty.HasError());
     EXPECT_TRUE(Empty.AtEnd());
 
+    // A writer made for zero bits has no buffer either; resetting it clears nothing.
+    FBitWriter EmptyWriter(0);
+    EmptyWriter.Reset();
+    EXPECT_FALSE(EmptyWriter.HasError());
+    EXPECT_EQ(EmptyWriter.GetNumBits(), 0);
+
     // A count from the data beyond what the source still holds fails both and sizes nothing.
     FBitReader Forged;
     Forged.ResetFrom(Source, int64(1) << 40);

@@ -35,7 +35,11 @@ void FBitWriter::Reset()
 {
     ResetState();
     Num = 0;
-    FMemory::Memzero(Buffer.GetData(), SIZE_T(Buffer.Num()));
+    // A writer made for zero bits has no buffer at all.
+    if (Buffer.Num() > 0)
+    {
+        FMemory::Memzero(Buffer.GetData(), SIZE_T(Buffer.Num()));
+    }
     MarkAsBitWriter();
 }
 
