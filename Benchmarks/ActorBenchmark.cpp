@@ -25,6 +25,8 @@
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectRegistration.h"
 
+#include "EngineBenchmarkSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -69,24 +71,8 @@ namespace
 
         FActorSetup()
         {
-            FCommandLine::Set(TEXT(""));
-            StaticUObjectInit();
-            ProcessCompiledInRegistrations();
-            FTaskGraph::Startup(8);
-            FTaskGraph::Get().AttachThread(ETaskThread::GameThread);
-            FTickTaskManager::SetPhysicalCoreCountOverride(8);
-
-            World = NewObject<UWorld>(GetTransientPackageObject());
-            World->AddToRoot();
-            ULevel* Level = NewObject<ULevel>(World);
-            Level->OwningWorld = World;
-            Level->bIsVisible = true;
-            World->PersistentLevel = Level;
-            World->CurrentLevel = Level;
-            World->Levels.Add(Level);
-            World->SpawnActor<AWorldSettings>();
-            World->bActorsPrepared = true;
-            World->bPlayStarted = true;
+            EngineBenchmark::StartEngineObjects();
+            World = EngineBenchmark::MakePlayingWorld();
         }
     };
 

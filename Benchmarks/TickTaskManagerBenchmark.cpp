@@ -20,6 +20,8 @@
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectRegistration.h"
 
+#include "EngineBenchmarkSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -45,12 +47,7 @@ namespace
 
         FTickSetup()
         {
-            FCommandLine::Set(TEXT(""));
-            StaticUObjectInit();
-            ProcessCompiledInRegistrations();
-            FTaskGraph::Startup(8);
-            FTaskGraph::Get().AttachThread(ETaskThread::GameThread);
-            FTickTaskManager::SetPhysicalCoreCountOverride(8);
+            EngineBenchmark::StartEngineObjects();
 
             World = NewObject<UWorld>(GetTransientPackageObject());
             ULevel* Level = NewObject<ULevel>(World);

@@ -26,6 +26,8 @@
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectRegistration.h"
 
+#include "EngineBenchmarkSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -57,22 +59,6 @@ namespace
     constexpr int32 NumActors = 10000;
     constexpr float FrameSeconds = 1.0f / 60.0f;
 
-    UWorld* MakePlayingWorld()
-    {
-        UWorld* World = NewObject<UWorld>(GetTransientPackageObject());
-        World->AddToRoot();
-        ULevel* Level = NewObject<ULevel>(World);
-        Level->OwningWorld = World;
-        Level->bIsVisible = true;
-        World->PersistentLevel = Level;
-        World->CurrentLevel = Level;
-        World->Levels.Add(Level);
-        World->SpawnActor<AWorldSettings>();
-        World->bActorsPrepared = true;
-        World->bPlayStarted = true;
-        return World;
-    }
-
     struct FSetup
     {
         UGameEngine* Engine = nullptr;
@@ -82,12 +68,7 @@ namespace
 
         FSetup()
         {
-            FCommandLine::Set(TEXT(""));
-            StaticUObjectInit();
-            ProcessCompiledInRegistrations();
-            FTaskGraph::Startup(8);
-            FTaskGraph::Get().AttachThread(ETaskThread::GameThread);
-            FTickTaskManager::SetPhysicalCoreCountOverride(8);
+            EngineBenchmark::StartEngineObjects();
 
             Engine = NewObject<UGameEngine>(GetTransientPackageObject(), UGameEngine::StaticClass());
             Engine->AddToRoot();
@@ -99,10 +80,10 @@ namespace
             FWorldContext& Context = Engine->CreateNewWorldContext(EWorldContextType::Game);
             Context.OwningGameInstance = Instance;
             Instance->SetWorldContext(&Context);
-            EmptyWorld = MakePlayingWorld();
+            EmptyWorld = EngineBenchmark::MakePlayingWorld();
             Context.SetCurrentWorld(EmptyWorld);
 
-            ActorWorld = MakePlayingWorld();
+            ActorWorld = EngineBenchmark::MakePlayingWorld();
             for (int32 Index = 0; Index < NumActors; ++Index)
             {
                 AWorldTickBenchActor* Actor = ActorWorld->SpawnActor<AWorldTickBenchActor>();
