@@ -15,6 +15,8 @@
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectRegistration.h"
 
+#include "ParamBlockTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -190,50 +192,7 @@ UFunction* FunctionOf(UClass* Class, const TCHAR* Name)
     return Function;
 }
 
-UProperty* Member(const UStruct* Struct, const TCHAR* Name)
-{
-    UProperty* Property = Struct->LookUpProperty(FName(Name));
-    EXPECT_NE(Property, nullptr);
-    return Property;
-}
 
-// A parameter block with every parameter value constructed.
-struct FBlock
-{
-    alignas(16) uint8 Bytes[512];
-    UFunction* Function;
-
-    explicit FBlock(UFunction* InFunction) : Function(InFunction)
-    {
-        EXPECT_LE(int32(Function->ParamBlockSize), int32(sizeof(Bytes)));
-        std::memset(Bytes, 0, sizeof(Bytes));
-        ForEachParameter([this](UProperty* Property) { Property->InitializeValue(Bytes + Property->Offset); });
-    }
-    ~FBlock()
-    {
-        ForEachParameter([this](UProperty* Property) { Property->DestroyValue(Bytes + Property->Offset); });
-    }
-
-    template <class F>
-    void ForEachParameter(F&& Visit)
-    {
-        for (UField* Field = Function->Children; Field; Field = Field->Next)
-        {
-            UProperty* Property = Cast<UProperty>(Field);
-            if (Property == nullptr || !Property->HasAnyPropertyFlags(CPF_Parm))
-            {
-                break;
-            }
-            Visit(Property);
-        }
-    }
-
-    template <class T>
-    T& At(const TCHAR* Name)
-    {
-        return *reinterpret_cast<T*>(Bytes + Member(Function, Name)->Offset);
-    }
-};
 
 // Bytecode in its in-memory form.
 struct FCode
@@ -334,7 +293,7 @@ TEST(NativeThunkTest, SameThunkServesBytecodeAndParameterBlock)
 
     // From native code: a block whose out parameters are bound to the block itself.
     {
-        FBlock Block(Describe);
+        FParamBlock Block(Describe);
         Block.At<int32>(TEXT("Amount")) = 7;
         Block.At<bool>(TEXT("bFlag")) = true;
         Block.At<uint8>(TEXT("Byte")) = 200;
@@ -431,7 +390,7 @@ TEST(NativeThunkTest, ParameterChainAdvancesByTheParametersRead)
     UThunkTestTarget* Target = NewTarget();
     UFunction* Shout = FunctionOf(UThunkTestTarget::StaticClass(), TEXT("Shout"));
     ASSERT_NE(Shout, nullptr);
-    FBlock Block(Shout);
+    FParamBlock Block(Shout);
     Block.At<FString>(TEXT("Text")) = FString(TEXT("go"));
     FFrame Stack(Target, Shout, Block.Bytes);
     EXPECT_EQ(Stack.NativeParamChain, Shout->Children);
@@ -456,7 +415,7 @@ TEST(NativeThunkTest, BoolParameterArrivesAsItsSourceByte)
     const uint8 Sources[] = {1, 0, 1};
     for (uint8 Source : Sources)
     {
-        FBlock Block(Describe);
+        FParamBlock Block(Describe);
         std::memcpy(&Block.At<bool>(TEXT("bFlag")), &Source, 1);
         Target->bSeenFlag = Source == 0;
         Target->ProcessEvent(Describe, Block.Bytes);
@@ -483,7 +442,7 @@ TEST(NativeThunkTest, ResultsAreWrittenByKind)
         const FIntCase Cases[] = {{TEXT("IsPositive"), 5}, {TEXT("IsPositive"), -5}};
         for (const FIntCase& Case : Cases)
         {
-            FBlock Block(IsPositive);
+            FParamBlock Block(IsPositive);
             Block.At<int32>(TEXT("Value")) = Case.Argument;
             uint8* Slot = &Block.At<uint8>(TEXT("ReturnValue"));
             Slot[0] = 0x7F;
@@ -495,30 +454,30 @@ TEST(NativeThunkTest, ResultsAreWrittenByKind)
     }
     // byte, float, name, object reference, struct.
     {
-        FBlock Block(FunctionOf(Class, TEXT("LowByte")));
+        FParamBlock Block(FunctionOf(Class, TEXT("LowByte")));
         Block.At<int32>(TEXT("Value")) = 0x1234;
         Target->ProcessEvent(Block.Function, Block.Bytes);
         EXPECT_EQ(Block.At<uint8>(TEXT("ReturnValue")), 0x34);
     }
     {
-        FBlock Block(FunctionOf(Class, TEXT("Half")));
+        FParamBlock Block(FunctionOf(Class, TEXT("Half")));
         Block.At<int32>(TEXT("Value")) = 9;
         Target->ProcessEvent(Block.Function, Block.Bytes);
         EXPECT_EQ(Block.At<float>(TEXT("ReturnValue")), 4.5f);
     }
     {
-        FBlock Block(FunctionOf(Class, TEXT("NameOf")));
+        FParamBlock Block(FunctionOf(Class, TEXT("NameOf")));
         Block.At<int32>(TEXT("Value")) = 1;
         Target->ProcessEvent(Block.Function, Block.Bytes);
         EXPECT_EQ(Block.At<FName>(TEXT("ReturnValue")), FName(TEXT("One")));
     }
     {
-        FBlock Block(FunctionOf(Class, TEXT("Self")));
+        FParamBlock Block(FunctionOf(Class, TEXT("Self")));
         Target->ProcessEvent(Block.Function, Block.Bytes);
         EXPECT_EQ(Block.At<UObject*>(TEXT("ReturnValue")), Target);
     }
     {
-        FBlock Block(FunctionOf(Class, TEXT("Scaled")));
+        FParamBlock Block(FunctionOf(Class, TEXT("Scaled")));
         Block.At<FVector>(TEXT("Value")) = FVector(1.0f, 2.0f, 3.0f);
         Block.At<float>(TEXT("Scale")) = 2.0f;
         Target->ProcessEvent(Block.Function, Block.Bytes);
@@ -528,7 +487,7 @@ TEST(NativeThunkTest, ResultsAreWrittenByKind)
         EXPECT_EQ(Got.Z, 6.0f);
     }
     {
-        FBlock Block(FunctionOf(Class, TEXT("Caption")));
+        FParamBlock Block(FunctionOf(Class, TEXT("Caption")));
         Block.At<FString>(TEXT("Text")) = FString(TEXT("Lobby"));
         Block.At<FText>(TEXT("ReturnValue")) = FText::FromString(FString(TEXT("old")));
         Target->ProcessEvent(Block.Function, Block.Bytes);
@@ -544,7 +503,7 @@ TEST(NativeThunkTest, StringAndArrayResultsTakeOverTheReturnedBuffer)
     UThunkTestTarget* Target = NewTarget();
     UClass* Class = UThunkTestTarget::StaticClass();
     {
-        FBlock Block(FunctionOf(Class, TEXT("Repeat")));
+        FParamBlock Block(FunctionOf(Class, TEXT("Repeat")));
         Block.At<FString>(TEXT("Text")) = FString(TEXT("ab"));
         Block.At<int32>(TEXT("Times")) = 3;
         Block.At<FString>(TEXT("ReturnValue")) = FString(TEXT("previous value of the result storage"));
@@ -554,7 +513,7 @@ TEST(NativeThunkTest, StringAndArrayResultsTakeOverTheReturnedBuffer)
                   Target->ReturnedBuffer);
     }
     {
-        FBlock Block(FunctionOf(Class, TEXT("Range")));
+        FParamBlock Block(FunctionOf(Class, TEXT("Range")));
         Block.At<int32>(TEXT("Count")) = 4;
         Block.At<TArray<int32>>(TEXT("ReturnValue")) = TArray<int32>({9, 9});
         Target->ProcessEvent(Block.Function, Block.Bytes);
@@ -591,7 +550,7 @@ TEST(NativeThunkTest, ValidatedProcedureRefusesThroughTheFailureText)
         SCOPED_TRACE(Case.bDerived);
         UThunkTestTarget* Target = Case.bDerived ? NewTarget<UThunkTestDerived>() : NewTarget();
         RpcValidationFailure::Clear();
-        FBlock Block(ServerHeal);
+        FParamBlock Block(ServerHeal);
         Block.At<int32>(TEXT("Amount")) = Case.Amount;
         Block.At<FString>(TEXT("Reason")) = FString(TEXT("repair"));
         Target->ProcessEvent(ServerHeal, Block.Bytes);
@@ -618,7 +577,7 @@ TEST(NativeThunkTest, ValidatedProcedureRefusesThroughTheFailureText)
     // The thunk never clears a failure itself: that is the receiver's job.
     RpcValidationFailure::Set(TEXT("Earlier_Validate"));
     UThunkTestTarget* Target = NewTarget();
-    FBlock Block(ServerHeal);
+    FParamBlock Block(ServerHeal);
     Block.At<int32>(TEXT("Amount")) = 1;
     Target->ProcessEvent(ServerHeal, Block.Bytes);
     EXPECT_EQ(Target->Health, 1);
@@ -636,7 +595,7 @@ TEST(NativeThunkTest, ImplementationOfAProcedureIsReachedThroughItsOverride)
     UThunkTestTarget* Derived = NewTarget<UThunkTestDerived>();
     for (UThunkTestTarget* Target : {Base, Derived})
     {
-        FBlock Block(ClientNotice);
+        FParamBlock Block(ClientNotice);
         Block.At<int32>(TEXT("Code")) = 4;
         Target->ProcessEvent(ClientNotice, Block.Bytes);
     }
@@ -659,7 +618,7 @@ TEST(NativeThunkTest, StaticFunctionsAndSharedEntryPoints)
 
     UThunkTestTarget* Unrelated = NewTarget();
     {
-        FBlock Block(Split);
+        FParamBlock Block(Split);
         Block.At<int32>(TEXT("Value")) = 1234;
         Unrelated->ProcessEvent(Split, Block.Bytes);
         EXPECT_EQ(Block.At<int32>(TEXT("OutHigh")), 12);
@@ -683,11 +642,11 @@ TEST(NativeThunkTest, StaticFunctionsAndSharedEntryPoints)
     const int32 Pairs[][2] = {{2, 3}, {-7, 7}, {100, -1}};
     for (const auto& Pair : Pairs)
     {
-        FBlock Direct(Add);
+        FParamBlock Direct(Add);
         Direct.At<int32>(TEXT("A")) = Pair[0];
         Direct.At<int32>(TEXT("B")) = Pair[1];
         Unrelated->ProcessEvent(Add, Direct.Bytes);
-        FBlock Shared(Alias);
+        FParamBlock Shared(Alias);
         Shared.At<int32>(TEXT("A")) = Pair[0];
         Shared.At<int32>(TEXT("B")) = Pair[1];
         Unrelated->ProcessEvent(Alias, Shared.Bytes);
