@@ -22,6 +22,7 @@
 #include "Engine/Channel.h"
 #include "Containers/Map.h"
 #include "Containers/Set.h"
+#include "HAL/ConsoleObjectRegistrant.h"
 #include "Templates/SharedPointer.h"
 #include "UObject/CoreNet.h"
 #include "UObject/WeakObjectPtrTemplates.h"
@@ -34,6 +35,13 @@ class FOutgoingBunch;
 class UFunction;
 class UWorld;
 struct FActorDestructionInfo;
+
+namespace ActorChannelConsoleVariables
+{
+    // "net.MaxHeldActorBunchBytes": bytes a client's actor channels may hold over one
+    // connection while GUIDs load.
+    extern TConsoleVariableRegistrant<int32> CVarMaxHeldActorBunchBytes;
+}
 
 class UActorChannel : public UChannel
 {
