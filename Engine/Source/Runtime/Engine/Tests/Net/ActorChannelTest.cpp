@@ -39,7 +39,12 @@ public:
         }
     }
 
+    // Remote functions: a reliable one for the owning client, an unreliable one for all.
+    void ClientPing(int32 Amount) { Calls.Add(Amount); }
+    void AllWave(int32 Amount) { Calls.Add(-Amount); }
+
     int32 Health = 0;
+    TArray<int32> Calls;
     UActorChannel* ReentryChannel = nullptr;
     TArray<bool> ReentryResults;
 };
@@ -91,7 +96,9 @@ public:
 };
 
 VT_IMPLEMENT_CLASS(AChannelTestActor, UObject,
-    VT_PROPERTY(Health, CPF_Net))
+    VT_PROPERTY(Health, CPF_Net)
+    VT_FUNCTION(ClientPing, FUNC_Net | FUNC_NetReliable | FUNC_NetClient, "Amount")
+    VT_FUNCTION(AllWave, FUNC_Net | FUNC_NetMulticast, "Amount"))
 VT_IMPLEMENT_CLASS(AChannelTestTemporary, UObject)
 VT_IMPLEMENT_CLASS(UChannelTestQuietComponent, UObject)
 VT_IMPLEMENT_CLASS(UChannelTestControl, UObject)
@@ -681,4 +688,47 @@ TEST_F(ActorChannelTest, AClientLevelKeepsOnlyActorsThatLoadOnClients)
             EXPECT_EQ(Actor->GetRemoteRole(), ROLE_Authority) << Case.What;
         }
     }
+}
+
+TEST_F(ActorChannelTest, RemoteCallsReachTheClientsCopy)
+{
+    struct FAmountParms
+    {
+        int32 Amount = 0;
+    };
+    AChannelTestActor* Actor = Spawn<AChannelTestActor>();
+    Server->WorldPackageName = World->GetOutermost()->GetFName();
+    Server->VisibleLevelNames.Add(Server->WorldPackageName);
+    UFunction* Ping = AChannelTestActor::StaticClass()->FindFunctionByName(FName(TEXT("ClientPing")));
+    UFunction* Wave = AChannelTestActor::StaticClass()->FindFunctionByName(FName(TEXT("AllWave")));
+    ASSERT_NE(Ping, nullptr);
+    ASSERT_NE(Wave, nullptr);
+    // Received calls run only in a world whose actors are prepared.
+    StartPlay();
+
+    // A reliable call on an actor the client has never seen: the actor goes first.
+    FAmountParms Parms;
+    Parms.Amount = 5;
+    ServerDriver->SendRemoteFunction(Actor, nullptr, Server, Ping, &Parms, nullptr, nullptr, true);
+    Pump();
+    UActorChannel* Channel = Server->ActorChannelMap.FindRef(TWeakObjectPtr<AActor>(Actor));
+    ASSERT_NE(Channel, nullptr);
+    UActorChannel* Remote = ClientChannelAt(Channel->ChIndex);
+    ASSERT_NE(Remote, nullptr);
+    AChannelTestActor* Copy = Cast<AChannelTestActor>(Remote->Actor);
+    ASSERT_NE(Copy, nullptr);
+    EXPECT_EQ(Copy->Calls, (TArray<int32>{5}));
+    EXPECT_TRUE(Actor->Calls.IsEmpty());
+
+    // An unreliable multicast waits for the actor's next replication (sent with room to send).
+    Server->FlushPacket();
+    Server->QueuedSendBytes = 0;
+    Parms.Amount = 3;
+    ServerDriver->SendRemoteFunction(Actor, nullptr, Server, Wave, &Parms, nullptr, nullptr, true);
+    Pump();
+    EXPECT_EQ(Copy->Calls, (TArray<int32>{5}));
+    EXPECT_TRUE(Channel->ReplicateActor());
+    Pump();
+    EXPECT_EQ(Copy->Calls, (TArray<int32>{5, -3}));
+    EXPECT_EQ(Client->State, USOCK_Ready);
 }
