@@ -8,6 +8,7 @@
 #include "Engine/ActorChannel.h"
 #include "Engine/PackageMapClient.h"
 #include "GameFramework/PlayerController.h"
+#include "HAL/ConsoleManager.h"
 #include "HAL/IConsoleManager.h"
 #include "Net/DataReplication.h"
 #include "Net/NetControlMessage.h"
@@ -731,4 +732,30 @@ TEST_F(ActorChannelTest, RemoteCallsReachTheClientsCopy)
     Pump();
     EXPECT_EQ(Copy->Calls, (TArray<int32>{5, -3}));
     EXPECT_EQ(Client->State, USOCK_Ready);
+}
+
+TEST_F(ActorChannelTest, TheConsoleCommandsWorkOnTheWorldsConnection)
+{
+    StartPlay();
+    AChannelTestActor* Actor = Spawn<AChannelTestActor>();
+    UActorChannel* Channel = OpenServerChannel(Actor);
+    ASSERT_NE(Channel, nullptr);
+    FNetLogCapture Output;
+
+    // Without a net driver nothing is listed or destroyed.
+    Server->DormantSet.Add(Actor);
+    EXPECT_TRUE(FConsoleManager::Get().ProcessConsoleInput(TEXT("net.DeleteDormantActor"), Output, World));
+    EXPECT_FALSE(Actor->IsPendingKill());
+    EXPECT_TRUE(FConsoleManager::Get().ProcessConsoleInput(TEXT("net.ListNetGUIDs"), Output, World));
+    const FString GuidText = FString::Printf(TEXT("%u"), ServerGuidOf(Actor).Value);
+    EXPECT_EQ(Output.CountLines({*GuidText, TEXT("Dynamic")}), 0);
+
+    // The server's driver: its first client connection.
+    World->NetDriver = ServerDriver;
+    EXPECT_TRUE(FConsoleManager::Get().ProcessConsoleInput(TEXT("net.ListNetGUIDs"), Output, World));
+    EXPECT_EQ(Output.CountLines({*GuidText, TEXT("Dynamic"), *Actor->GetName()}), 1);
+    EXPECT_TRUE(FConsoleManager::Get().ProcessConsoleInput(TEXT("net.ListActorChannels"), Output, World));
+    EXPECT_TRUE(FConsoleManager::Get().ProcessConsoleInput(TEXT("net.DeleteDormantActor"), Output, World));
+    World->NetDriver = nullptr;
+    EXPECT_TRUE(Actor->IsPendingKill());
 }
