@@ -759,3 +759,36 @@ TEST_F(ActorChannelTest, TheConsoleCommandsWorkOnTheWorldsConnection)
     World->NetDriver = nullptr;
     EXPECT_TRUE(Actor->IsPendingKill());
 }
+
+TEST_F(ActorChannelTest, AChannelForADestroyedActorSendsOneReliableBunchThatOpensAndCloses)
+{
+    AChannelTestActor* Gone = Spawn<AChannelTestActor>();
+    FActorDestructionInfo Info;
+    Info.NetGUID = ServerGuidOf(Gone);
+    Info.Level = TWeakObjectPtr<UObject>(Gone->GetOuter());
+    Info.PathName = Gone->GetName();
+    UActorChannel* Channel = Cast<UActorChannel>(Server->NewChannel(EChannelType::Actor, true));
+    ASSERT_NE(Channel, nullptr);
+    Channel->SetChannelActorForDestroy(&Info);
+    EXPECT_TRUE(Channel->Closing);
+    int32 Records = 0;
+    for (const FOutgoingBunch* Out = Channel->UnackedOut; Out != nullptr; Out = Out->Next)
+    {
+        if (!Out->bHasNetGUIDs)
+        {
+            ++Records;
+            EXPECT_TRUE(Out->bOpen && Out->bClose && Out->bReliable);
+            // The reference starts with the actor's GUID.
+            FBitReader Reader(Out->GetData(), Out->GetNumBits());
+            uint32 Guid = 0;
+            Reader << Guid;
+            EXPECT_EQ(Guid, Info.NetGUID.Value);
+        }
+    }
+    EXPECT_EQ(Records, 1);
+
+    // A closing channel sends nothing more.
+    const int32 Sent = Channel->NumOutRec;
+    Channel->SetChannelActorForDestroy(&Info);
+    EXPECT_EQ(Channel->NumOutRec, Sent);
+}
