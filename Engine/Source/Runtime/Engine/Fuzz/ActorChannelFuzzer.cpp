@@ -25,6 +25,7 @@
 #include "UObject/Package.h"
 #include "UObject/ReflectionTraits.h"
 #include "UObject/UObjectGlobals.h"
+#include "UObject/WeakObjectPtrTemplates.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +59,8 @@ struct FFuzzTargets
     UWorld* World = nullptr;
     UActorFuzzDriver* Driver = nullptr;
     UActorFuzzConnection* Connection = nullptr;
-    AActor* Known = nullptr;
+    // Weak: the input may destroy it, and collection then frees it.
+    TWeakObjectPtr<AActor> Known;
     int32 Resets = 0;
 
     void MakeWorld()
@@ -74,8 +76,6 @@ struct FFuzzTargets
         World->bIsSetUp = true;
         World->SpawnActor<AWorldSettings>();
         World->bActorsPrepared = true;
-        Known = World->SpawnActor<AActor>();
-        Known->SetReplicates(true);
     }
 
     void ResetConnection()
@@ -95,12 +95,14 @@ struct FFuzzTargets
         Connection->InitWithoutSocket(Driver, USOCK_Ready, FURL(), 10000);
         Driver->ServerConnection = Connection;
         Connection->NewChannel(EChannelType::Control, true, 0);
-        if (Known == nullptr || Known->IsPendingKill())
+        AActor* Actor = Known.Get();
+        if (Actor == nullptr || Actor->IsPendingKill())
         {
-            Known = World->SpawnActor<AActor>();
-            Known->SetReplicates(true);
+            Actor = World->SpawnActor<AActor>();
+            Actor->SetReplicates(true);
+            Known = Actor;
         }
-        Driver->NetGuidCache->RegisterNetGUID_Client(FNetworkGUID(2), Known);
+        Driver->NetGuidCache->RegisterNetGUID_Client(FNetworkGUID{2}, Actor);
     }
 };
 FFuzzTargets* GTargets = nullptr;

@@ -509,7 +509,7 @@ TEST_F(ActorChannelTest, ADormantChannelFinishesItsHeldBunchesBeforeANewerChanne
     ASSERT_NE(Copy, nullptr);
 
     // A GUID the client is still loading must be mapped before the next update.
-    const FNetworkGUID Loading(1001);
+    const FNetworkGUID Loading{1001};
     FNetGUIDCacheEntry Entry;
     Entry.PathName = FName(TEXT("StillLoading"));
     Entry.bPending = 1;
@@ -565,7 +565,7 @@ TEST_F(ActorChannelTest, HeldBunchesBeyondTheBoundCloseTheClientsConnection)
     UActorChannel* Remote = ClientChannelAt(Channel->ChIndex);
     ASSERT_NE(Remote, nullptr);
 
-    const FNetworkGUID Loading(1003);
+    const FNetworkGUID Loading{1003};
     FNetGUIDCacheEntry Entry;
     Entry.PathName = FName(TEXT("StillLoading"));
     Entry.bPending = 1;
