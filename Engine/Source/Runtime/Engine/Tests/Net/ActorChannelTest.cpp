@@ -792,3 +792,19 @@ TEST_F(ActorChannelTest, AChannelForADestroyedActorSendsOneReliableBunchThatOpen
     Channel->SetChannelActorForDestroy(&Info);
     EXPECT_EQ(Channel->NumOutRec, Sent);
 }
+
+TEST_F(ActorChannelTest, FlushingDormancyStopsAChannelOnItsWayToDormancy)
+{
+    AChannelTestActor* Actor = Spawn<AChannelTestActor>();
+    UActorChannel* Channel = OpenServerChannel(Actor);
+    ASSERT_NE(Channel, nullptr);
+    Channel->StartBecomingDormant();
+    ASSERT_TRUE(Channel->bDormancyPending);
+    ServerDriver->FlushActorDormancy(Actor);
+    EXPECT_FALSE(Channel->bDormancyPending);
+    EXPECT_FALSE(Channel->Dormant);
+    // The channel's tick no longer takes it dormant.
+    Channel->Tick();
+    EXPECT_EQ(Channel->Actor, Actor);
+    EXPECT_FALSE(Server->DormantSet.Contains(Actor));
+}
