@@ -852,7 +852,9 @@ void UActorChannel::ProcessBunch(FIncomingBunch& Bunch)
 
     if (Actor == nullptr)
     {
-        if (!Bunch.bOpen)
+        // Only a server makes actors known to its peer: a server never spawns from a client's
+        // new-actor data.
+        if (!Bunch.bOpen || IsServerConnection(Connection))
         {
             return;
         }

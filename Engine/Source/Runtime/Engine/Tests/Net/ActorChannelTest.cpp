@@ -808,3 +808,38 @@ TEST_F(ActorChannelTest, FlushingDormancyStopsAChannelOnItsWayToDormancy)
     EXPECT_EQ(Channel->Actor, Actor);
     EXPECT_FALSE(Server->DormantSet.Contains(Actor));
 }
+
+TEST_F(ActorChannelTest, AServerNeverSpawnsFromAClientsNewActorData)
+{
+    // The server knows the archetype's GUID once it has sent an actor of the class.
+    AChannelTestActor* Actor = Spawn<AChannelTestActor>();
+    ASSERT_NE(OpenServerChannel(Actor), nullptr);
+    const FNetworkGUID Archetype = ServerGuidOf(AChannelTestActor::StaticClass()->GetDefaultObject());
+    ASSERT_TRUE(Archetype.IsValid());
+
+    // New-actor data naming an unknown dynamic GUID and that archetype, on a channel the
+    // client opened.
+    FPackageMapBitWriter Payload(nullptr, 0, true);
+    uint32 Guid = 5000;
+    uint32 ArchetypeValue = Archetype.Value;
+    Payload << Guid << ArchetypeValue;
+    FVector_NetQuantize10 Zero;
+    FRotator NoRotation(0.f, 0.f, 0.f);
+    bool bOk = true;
+    Zero.NetSerialize(Payload, nullptr, bOk);
+    NoRotation.NetSerialize(Payload, nullptr, bOk);
+    Zero.NetSerialize(Payload, nullptr, bOk);
+    UActorChannel* FromClient = Cast<UActorChannel>(Server->NewChannel(EChannelType::Actor, false, 7));
+    ASSERT_NE(FromClient, nullptr);
+    FIncomingBunch Bunch(Server, Payload.GetData(), Payload.GetNumBits());
+    Bunch.ChIndex = 7;
+    Bunch.ChType = EChannelType::Actor;
+    Bunch.bOpen = 1;
+    Bunch.bReliable = 1;
+    Bunch.ChSequence = Server->InReliableSeq[7] + 1;
+    const int32 ActorsBefore = World->CountActors();
+    bool bSkipAck = false;
+    FromClient->ReceivedRawBunch(Bunch, bSkipAck);
+    EXPECT_EQ(World->CountActors(), ActorsBefore);
+    EXPECT_EQ(FromClient->Actor, nullptr);
+}
