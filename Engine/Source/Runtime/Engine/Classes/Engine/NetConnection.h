@@ -215,6 +215,9 @@ public:
     TMap<TWeakObjectPtr<AActor>, UActorChannel*> ActorChannelMap;
     // Actor channels closed while they still hold queued bunches, by actor GUID.
     TMap<FNetworkGUID, UActorChannel*> KeepProcessingActorChannelBunchesMap;
+    // Payload bytes the actor channels hold while their GUIDs load (bounded by
+    // "net.MaxHeldActorBunchBytes").
+    int64 HeldActorBunchBytes = 0;
     // Actors dormant on this connection, and those that went dormant recently.
     TSet<AActor*> DormantSet;
     TSet<AActor*> RecentDormantSet;

@@ -43,6 +43,8 @@ struct FActorComponentInstanceDataCache;
 // Replication.
 class APlayerController;
 class UActorChannel;
+class FIncomingBunch;
+class FOutgoingBunch;
 class FFrame;
 class UFunction;
 class UNetConnection;
@@ -417,6 +419,16 @@ public:
     virtual FVector GetVelocity() const;
     // Empty: subclasses take the velocity that came with replicated movement.
     virtual void PostNetReceiveVelocity(const FVector& NewVelocity);
+    // ---- actor channel hooks (body of WriteReplicatedSubobjects in Engine/ActorChannel.cpp) ----
+    // The server wrote the actor's new-actor data into its channel's opening bunch; nothing here.
+    virtual void OnNewActorWritten(FOutgoingBunch& Bunch) { (void)Bunch; }
+    // A client's channel found or spawned the actor from its opening bunch; nothing here.
+    virtual void OnChannelOpened(FIncomingBunch& Bunch, UNetConnection* Connection) { (void)Bunch; (void)Connection; }
+    // A client's copy was torn off: it is its own authority from now on; nothing here.
+    virtual void OnTornOff() {}
+    // Writes every replicated component's state through the channel; true when any was written.
+    virtual bool WriteReplicatedSubobjects(UActorChannel* Channel, FOutgoingBunch* Bunch, uint32 RepFlags);
+    // ---- end of actor channel hooks ----
     // The network connection that owns this actor is being cleaned up; nothing here.
     virtual void OnNetCleanup(UNetConnection*) {}
     // Sets bHidden when it differs and marks the components' render state dirty.

@@ -787,18 +787,24 @@ void UNetConnection::Tick()
             return;
         }
         // Actor channels closed for dormancy while still holding queued bunches: those gone
-        // meanwhile are dropped. Finishing their queued bunches is the actor channel's.
-        TArray<FNetworkGUID> Finished;
+        // meanwhile are dropped, those that have processed every bunch are cleaned up.
+        TArray<TPair<FNetworkGUID, UActorChannel*>> Finishing;
         for (const TPair<FNetworkGUID, UActorChannel*>& Pair : KeepProcessingActorChannelBunchesMap)
         {
-            if (Pair.Value == nullptr || Pair.Value->IsPendingKill())
-            {
-                Finished.Add(Pair.Key);
-            }
+            Finishing.Add(Pair);
         }
-        for (const FNetworkGUID& Guid : Finished)
+        for (const TPair<FNetworkGUID, UActorChannel*>& Pair : Finishing)
         {
-            KeepProcessingActorChannelBunchesMap.Remove(Guid);
+            UActorChannel* Channel = Pair.Value;
+            if (Channel == nullptr || Channel->IsPendingKill())
+            {
+                KeepProcessingActorChannelBunchesMap.Remove(Pair.Key);
+            }
+            else if (Channel->ProcessQueuedBunches())
+            {
+                KeepProcessingActorChannelBunchesMap.Remove(Pair.Key);
+                Channel->ConditionalCleanUp(false);
+            }
         }
         if (ChannelTable[0] == nullptr && (OutReliableSeq[0] != 0 || InReliableSeq[0] != 0))
         {
@@ -1176,9 +1182,13 @@ void UNetConnection::AddReferencedObjects(UObject* InThis, FReferenceCollector& 
 
 void APlayerController::OnNetCleanup(UNetConnection*)
 {
+    // Without its connection the controller is no longer a remote player's, which the world
+    // would refuse to destroy.
+    Player = nullptr;
+    NetConnection = nullptr;
     if (UWorld* World = GetWorld())
     {
-        World->DestroyActor(this);
+        World->DestroyActor(this, true);
     }
 }
 

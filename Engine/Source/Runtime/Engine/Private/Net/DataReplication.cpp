@@ -765,6 +765,15 @@ void FObjectReplicator::QueueRemoteCall(UFunction* Function, FOutgoingBunch& Bun
         QueuedRemoteCalls->Reset();
     }
     QueuedRemoteCalls->SerializeBits(Bunch.GetData(), Bunch.GetNumBits());
+
+    // What the call references must reach the client with the bunch that finally carries it.
+    UPackageMapClient* PackageMap = Connection != nullptr ? Cast<UPackageMapClient>(Connection->PackageMap) : nullptr;
+    if (PackageMap != nullptr && Channel != nullptr)
+    {
+        Channel->HeldMustBeMappedGuids.Append(PackageMap->LoadRequiredGUIDs);
+        PackageMap->LoadRequiredGUIDs.Empty();
+        PackageMap->AppendExportBunches(Channel->HeldExportBunches);
+    }
 }
 
 void FObjectReplicator::ForceRefreshUnreliableProperties()

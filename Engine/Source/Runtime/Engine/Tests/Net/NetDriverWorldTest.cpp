@@ -235,8 +235,11 @@ TEST_F(NetDriverWorldTest, AServerOpensAChannelForACallOnANewActor)
     EXPECT_EQ(Channel->Actor, Caller);
     EXPECT_EQ(Channel->ChIndex, 1);
     EXPECT_TRUE(Channel->OpenedLocally != 0);
-    // The actor is replicated once before the call goes.
+    // The actor is replicated once before the call goes: the opening bunch is the first
+    // reliable record, the call's bunch the one after it.
     EXPECT_EQ(ServerDriver->ReplicationFrame, FrameBefore + 1);
+    ASSERT_NE(Channel->UnackedOut, nullptr);
+    EXPECT_TRUE(Channel->UnackedOut->bOpen);
 
     // The client's own controller needs no loaded level.
     APlayerController* Controller = Spawn<APlayerController>();
@@ -305,11 +308,19 @@ TEST_F(NetDriverWorldTest, AnUnreliableMulticastIsQueuedNotSent)
     FOutgoingBunch Open(Channel, false);
     Open.bReliable = 1;
     Channel->SendBunch(&Open, false);
+    // Room to send: an unreliable call is dropped, not queued, while the connection is full.
+    Connection->FlushPacket();
+    Connection->QueuedSendBytes = 0;
     const int64 Written = Connection->SendWriter.GetNumBits();
     const uint32 BunchesBefore = ServerDriver->BunchesOut;
     Call(Caller, Connection, TEXT("AllFlash"), 3, true);
     EXPECT_EQ(Connection->SendWriter.GetNumBits(), Written);
     EXPECT_EQ(ServerDriver->BunchesOut, BunchesBefore);
+
+    // The queued call goes with the actor's next replication, which has nothing else to say.
+    EXPECT_TRUE(Channel->ReplicateActor());
+    EXPECT_EQ(ServerDriver->BunchesOut, BunchesBefore + 1);
+    EXPECT_FALSE(Channel->ReplicateActor());
 }
 
 TEST_F(NetDriverWorldTest, AFullReliableBufferClosesTheConnectionOnlyForAReliableCall)
@@ -420,8 +431,10 @@ TEST_F(NetDriverWorldTest, ANewActorOnAReusedIndexTakesTheSequencesLeftUndeliver
     Connection->PendingReliableSeq[2] = 1;
     UActorChannel* Crowded = Cast<UActorChannel>(Connection->NewChannel(EChannelType::Actor, true, 2));
     ASSERT_NE(Crowded, nullptr);
+    FNetLogCapture Log;
     Crowded->SetChannelActor(Spawn<ANetTestCaller>());
     EXPECT_EQ(Crowded->NumOutRec, ReliableBufferLimit);
+    EXPECT_EQ(Log.CountLines({TEXT("stops re-sending old reliable sequences"), TEXT("reliable window is full")}), 1);
     EXPECT_EQ(Connection->OutReliableSeq[2], 400);
     EXPECT_EQ(Connection->PendingReliableSeq[2], 0);
 }

@@ -515,13 +515,13 @@ TEST_F(ObjectReplicatorTest, ActorChannelQueuesMulticastsInTheTargetsReplicator)
         CallBits = Call.GetNumBits();
         Channel->QueueRemoteCallFor(ServerObject, Flash, Call);
     }
-    ASSERT_EQ(Channel->ReplicationMap.Num(), 1);
-    TSharedPtr<FObjectReplicator>* Replicator = Channel->ReplicationMap.Find(TWeakObjectPtr<UObject>(ServerObject));
+    ASSERT_EQ(Channel->Replicators.Num(), 1);
+    TSharedPtr<FObjectReplicator>* Replicator = Channel->Replicators.Find(TWeakObjectPtr<UObject>(ServerObject));
     ASSERT_NE(Replicator, nullptr);
     EXPECT_EQ((*Replicator)->Channel, Channel);
     ASSERT_NE((*Replicator)->QueuedRemoteCalls, nullptr);
     EXPECT_EQ((*Replicator)->QueuedRemoteCalls->GetNumBits(), 2 * CallBits);
-    Channel->ReplicationMap.Empty();
+    Channel->Replicators.Empty();
     Channel->Connection = nullptr;
 }
 
