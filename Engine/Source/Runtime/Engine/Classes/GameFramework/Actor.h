@@ -41,6 +41,13 @@ class ULevel;
 class UNetConnection;
 class USceneComponent;
 class UWorld;
+// Ownership, attachment and view.
+class FReferenceCollector;
+struct FMinimalViewInfo;
+namespace EAttachLocation
+{
+enum Type : uint8;
+}
 class FComponentInstanceCache;
 // Damage, hits, queries and debug display.
 class AController;
@@ -292,6 +299,34 @@ public:
     // Empty.
     virtual void Reset();
 
+    // -- ownership, attachment, construction, input and view (ActorOwnership.cpp) --
+
+    // Pushes InputComponent (made on first use) onto the controller's input stack, once.
+    virtual void EnableInput(APlayerController* PlayerController);
+    // Pops InputComponent from the controller's stack; null: from every player controller's.
+    virtual void DisableInput(APlayerController* PlayerController);
+    // Detaches the root (not keeping world position) from a parent in another package.
+    virtual void DetachRootFromOtherPackage();
+    // As IsAttachedTo.
+    virtual bool IsBasedOnActor(const AActor* Other) const;
+    // This root hangs, directly or not, on Other's root.
+    virtual bool IsAttachedTo(const AActor* Other) const;
+    // Destroys the script-made components and runs construction again, keeping component
+    // state, attachments and attached actors. Nothing while pending kill or being destroyed.
+    virtual void RerunConstructionScripts();
+    // The first actor other than this one up the root's attachment chain; null when none.
+    virtual AActor* GetAttachParentActor() const;
+    // The socket at which the chain reaches GetAttachParentActor; None when none.
+    virtual FName GetAttachParentSocketName() const;
+    virtual void BecomeViewTarget(APlayerController* PC);
+    virtual void EndViewTarget(APlayerController* PC);
+    // Script events "K2_OnBecomeViewTarget" and "K2_OnEndViewTarget".
+    virtual void K2_OnBecomeViewTarget(APlayerController* PC);
+    virtual void K2_OnEndViewTarget(APlayerController* PC);
+    // The first active camera component's view (when bFindCameraComponentWhenViewTarget), else
+    // the actor's eyes view point.
+    virtual void ComputeCameraView(float DeltaTime, FMinimalViewInfo& OutResult);
+
     // -- damage, hits, queries, movement and debug display (ActorDamage.cpp, ActorQueries.cpp,
     // ActorDebug.cpp), in slot order --
 
@@ -501,9 +536,55 @@ public:
     // ---- ownership ----
 
     // Nothing when NewOwner already owns the actor, the actor is pending kill, or this actor
-    // is on NewOwner's owner chain.
+    // is on NewOwner's owner chain. Primitive components seen only by (or hidden from) the
+    // owner rebuild their render state.
     void SetOwner(AActor* NewOwner);
     AActor* GetOwner() const { return Owner; }
+    // The garbage collector's hook: OwnedComponents are strong references of the actor.
+    static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
+    // The object system's check, then every owned or script-made component inside the actor
+    // must be a template only when the actor is one and have the archetype its class, outer
+    // and name give.
+    bool VerifyDefaultSubobjectsInternal() override;
+
+    // -- attachment (bodies in GameFramework/ActorOwnership.cpp) --
+
+    // Attaches the root to InParent at the socket and fills AttachmentReplication; nothing
+    // without a root or a parent.
+    void AttachRootComponentTo(USceneComponent* InParent, FName InSocketName, EAttachLocation::Type AttachLocationType,
+                               bool bWeldSimulatedBodies = true);
+    void K2_AttachRootComponentTo(USceneComponent* InParent, FName InSocketName, uint8 AttachLocationType,
+                                  bool bWeldSimulatedBodies);
+    // Attaches the root to the other actor's root; nothing when either has none.
+    void AttachRootComponentToActor(AActor* InParentActor, FName InSocketName, EAttachLocation::Type AttachLocationType,
+                                    bool bWeldSimulatedBodies = true);
+    void K2_AttachRootComponentToActor(AActor* InParentActor, FName InSocketName, uint8 AttachLocationType,
+                                       bool bWeldSimulatedBodies);
+    // Detaches the root and clears AttachmentReplication's parent.
+    void DetachRootComponentFromParent(bool bMaintainWorldPosition = true);
+    // Detaches every scene component of the actor attached directly to InParentComponent.
+    void DetachSceneComponentsFromParent(USceneComponent* InParentComponent, bool bMaintainWorldPosition = true);
+    // The actor's level is the persistent level (or, when asked, the loaded level of a first
+    // streaming level of the persistent kind).
+    bool IsInPersistentLevel(bool bIncludeLevelStreamingPersistent = false) const;
+    // A cinematic actor that drives this actor: its tick becomes a prerequisite of ours.
+    void AddControllingVorurevActor(AActor* InVorurevActor);
+    void RemoveControllingVorurevActor(AActor* InVorurevActor);
+    // One of the controlling cinematics moves this actor.
+    bool IsVorurevControlled() const;
+
+    // -- construction helpers (bodies in GameFramework/ActorOwnership.cpp) --
+
+    // Marks the component as added per instance and lists it in InstanceComponents.
+    void AddInstanceComponent(UActorComponent* Component);
+    // Destroys every component made by construction script (attached ones first) and renames
+    // each out of the way to a unique "TRASH_<class>" name.
+    void DestroyConstructedComponents();
+    // Resets random streams and the per-class-default properties before construction re-runs.
+    void ResetPropertiesForConstruction();
+
+    // -- input and view: EnableInput, DisableInput, ComputeCameraView and the view-target
+    // events are virtual operations, listed with the actor's slots.
 
     // ---- world access ----
 
