@@ -821,6 +821,16 @@ bool APlayerController::RequestPause(bool bPause, FCanUnpause CanUnpauseDelegate
     }
     if (bPause)
     {
+        if (!CanUnpauseDelegate.IsBound())
+        {
+            // Without a delegate of the caller's, the controller may unpause while its player
+            // state is the one that paused.
+            TWeakObjectPtr<APlayerController> WeakThis(this);
+            CanUnpauseDelegate = FCanUnpause::CreateLambda([WeakThis]() {
+                APlayerController* Controller = WeakThis.Get();
+                return Controller == nullptr || Controller->CanUnpauseByDefault();
+            });
+        }
         return GameMode->SetPause(this, CanUnpauseDelegate);
     }
     GameMode->ClearPause();
