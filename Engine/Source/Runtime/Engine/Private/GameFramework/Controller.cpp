@@ -386,39 +386,6 @@ bool AController::IsFollowingAPath() const
     return false;
 }
 
-// ---------------------------------------------------------------- shells of the game framework
-
-APlayerController::APlayerController(const FObjectInitializer& ObjectInitializer)
-    : Super(ObjectInitializer)
-{
-}
-
-APawn::APawn(const FObjectInitializer& ObjectInitializer)
-    : Super(ObjectInitializer)
-{
-}
-
-void APawn::PostInitializeComponents()
-{
-    Super::PostInitializeComponents();
-    if (!IsPendingKill())
-    {
-        if (UWorld* World = GetWorld())
-        {
-            World->ListPawn(this);
-        }
-    }
-}
-
-void APawn::Destroyed()
-{
-    if (UWorld* World = GetWorld())
-    {
-        World->UnlistPawn(this);
-    }
-    Super::Destroyed();
-}
-
 VT_IMPLEMENT_CLASS(AController, UObject,
     VT_PROPERTY(Pawn, CPF_Net | CPF_RepNotify)
     VT_PROPERTY(PreviousPawn, CPF_Transient)
@@ -442,7 +409,3 @@ VT_IMPLEMENT_CLASS(AController, UObject,
     VT_FUNCTION(SetInitialLocationAndRotation, 0, "NewLocation", "NewRotation")
     VT_FUNCTION(StopMovement, 0)
     VT_FUNCTION(UnPossess, 0))
-VT_IMPLEMENT_CLASS(APlayerController, UObject,
-    VT_PROPERTY(Player, CPF_Transient))
-VT_IMPLEMENT_CLASS(APawn, UObject,
-    VT_PROPERTY(Controller, 0))
