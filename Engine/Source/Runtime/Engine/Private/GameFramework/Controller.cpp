@@ -319,7 +319,8 @@ void AController::Possess(APawn* InPawn)
     {
         UnPossess();
     }
-    if (InPawn->Controller != nullptr)
+    // Another controller lets go of the pawn first; our own pawn is not released.
+    if (InPawn->Controller != nullptr && InPawn->Controller != this)
     {
         InPawn->Controller->UnPossess();
     }
