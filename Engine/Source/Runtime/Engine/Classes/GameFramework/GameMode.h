@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Containers/Map.h"
+#include "Delegates/Delegate.h"
 #include "GameFramework/Info.h"
 #include "GameFramework/OnlineReplStructs.h"
 #include "Math/Rotator.h"
@@ -21,6 +22,9 @@ class APlayerController;
 class APlayerStart;
 class APlayerState;
 class UPlayer;
+
+// Asked whether a pauser lets the game go on.
+using FCanUnpause = FSingleDelegate<bool()>;
 
 // A short name for a game mode class ("DM" for a full class path).
 struct FGameClassShortName
@@ -222,6 +226,29 @@ public:
     virtual bool FindInactivePlayer(APlayerController* PC);
     // Sends a joining remote client the world's map change and streaming levels.
     virtual void ReplicateStreamingStatus(APlayerController* PC);
+
+    // ---- pausing, cheats and kept player states, as far as player controllers need them
+    // (GameModePausing.cpp) ----
+    // Pausing is allowed for Controller: bPauseable or a standalone game.
+    virtual bool AllowPausing(APlayerController* Controller = nullptr);
+    // Cheats are allowed in a standalone game.
+    virtual bool AllowCheats(APlayerController* Controller);
+    // Adds a pauser; the first pauser's player state becomes the world settings' Pauser.
+    virtual bool SetPause(APlayerController* Controller, FCanUnpause CanUnpauseDelegate = FCanUnpause());
+    // Drops the pausers that agree to go on (and those whose delegate is gone); the game runs
+    // again once none is left.
+    virtual bool ClearPause();
+    // Drops every pauser Object added; a leaving Pauser hands the role on.
+    virtual void RemovePausersOwnedBy(UObject* Object);
+    // Keeps a copy of a leaving player's state, then destroys the state.
+    virtual void AddInactivePlayer(APlayerState* PlayerState, APlayerController* PC);
+    struct FPauser
+    {
+        FCanUnpause CanUnpause;
+        // The controller that paused; its pausers leave with it.
+        TWeakObjectPtr<UObject> Owner;
+    };
+    TArray<FPauser> Pausers;
 
     // ---- travel and map changes (GameModeTravel.cpp) ----
     // A pending map change is about to swap PendingMapName in for CurrentMapName / has been
