@@ -24,4 +24,6 @@ public:
     // The component the pawn stands on; none for a plain pawn. (A scene component until
     // primitive components exist.)
     virtual USceneComponent* GetMovementBase() const { return nullptr; }
+    // The component that records the noises the pawn makes; none for a plain pawn.
+    virtual UObject* GetNoiseEmitterComponent() const { return nullptr; }
 };
