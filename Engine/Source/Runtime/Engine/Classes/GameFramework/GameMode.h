@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Containers/Map.h"
+#include "Delegates/Delegate.h"
 #include "GameFramework/Info.h"
 #include "GameFramework/OnlineReplStructs.h"
 #include "Math/Rotator.h"
@@ -199,6 +200,18 @@ public:
     // Script function: FindPlayerStart with no incoming name.
     AActor* K2_FindPlayerStart(AController* Player);
 
+    // How a pawn fits at a start: free, usable after moving it to a nearby free spot, or not.
+    enum class EStartFit : uint8
+    {
+        Free,
+        Usable,
+        Blocked,
+    };
+    // The choice of ChoosePlayerStart among Starts as Fit classifies them: the first
+    // play-in-editor start at once; else a free start, else a usable one, picked by RandomValue
+    // (0..32767); null when none fits.
+    static APlayerStart* PickPlayerStart(const TArray<APlayerStart*>& Starts,
+                                         const FSingleDelegate<EStartFit(APlayerStart*)>& Fit, int32 RandomValue);
     // Index among Count candidates for a value of the engine's 15-bit random source
     // (0..32767); always below Count.
     static int32 RandomIndexFromValue(int32 RandomValue, int32 Count);
@@ -220,6 +233,8 @@ public:
 
     // A returning player takes back its kept player state; false when none matches.
     virtual bool FindInactivePlayer(APlayerController* PC);
+    // The controller's restored player state takes over from OldPlayerState.
+    virtual void OverridePlayerState(APlayerController* PC, APlayerState* OldPlayerState);
     // Sends a joining remote client the world's map change and streaming levels.
     virtual void ReplicateStreamingStatus(APlayerController* PC);
 
