@@ -41,7 +41,6 @@ class ULevel;
 class UNetConnection;
 class USceneComponent;
 class UWorld;
-struct FActorComponentInstanceDataCache;
 // Ownership, attachment and view.
 class FReferenceCollector;
 struct FMinimalViewInfo;
@@ -325,6 +324,7 @@ public:
     // The first active camera component's view (when bFindCameraComponentWhenViewTarget), else
     // the actor's eyes view point.
     virtual void ComputeCameraView(float DeltaTime, FMinimalViewInfo& OutResult);
+
     // -- damage, hits, queries, movement and debug display (ActorDamage.cpp, ActorQueries.cpp,
     // ActorDebug.cpp), in slot order --
 
