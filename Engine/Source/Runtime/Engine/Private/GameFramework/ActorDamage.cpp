@@ -9,6 +9,7 @@
 #include "GameFramework/Controller.h"
 #include "GameFramework/DamageType.h"
 #include "GameFramework/Pawn.h"
+#include "Math/MathUtility.h"
 #include "PhysicsEngine/RigidBodyCollision.h"
 #include "UObject/Class.h"
 
