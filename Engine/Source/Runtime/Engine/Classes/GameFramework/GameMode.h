@@ -5,9 +5,18 @@
 
 #include "GameFramework/Info.h"
 #include "GameFramework/OnlineReplStructs.h"
+#include "Misc/Guid.h"
 
 class APlayerController;
 class UPlayer;
+
+// An alias of a game mode class.
+struct FGameClassShortName
+{
+    FString ShortName;
+    FString GameClassName;
+};
+VT_REFLECTED_STRUCT(FGameClassShortName)
 
 class AGameMode : public AInfo
 {
@@ -47,6 +56,27 @@ public:
     // committed. The base does nothing.
     virtual void PreCommitMapChange(const FString& PreviousMapName, const FString& NextMapName);
     virtual void PostCommitMapChange();
+    // Whether server travel parses its URL as absolute; false in the base.
+    virtual bool UsesAbsoluteTravel() const { return false; }
+    // Takes the server to URL: tells every client and then travels seamlessly or on the next
+    // travel tick. A short package name is refused and the travel does not proceed.
+    virtual void ProcessServerTravel(const FString& URL, bool bAbsolute = false);
+    // Sends remote players to URL and lets local ones prepare; the last local controller.
+    virtual APlayerController* ProcessClientTravel(FString& URL, FGuid NextMapGuid, bool bSeamless, bool bAbsolute);
+    virtual void SendPlayerToURL(APlayerController* Controller, const FString& URL);
+    // Appends the actors that move with a seamless travel: the player states, and on the way
+    // to the transition map also the game state and the game session.
+    virtual void CollectTravellingActors(bool bToTransition, TArray<AActor*>& ActorList);
+    // The destination world of a seamless travel is ready; runs before StartGamePlay.
+    virtual void ResumeAfterSeamlessTravel();
+    // The game mode class a map runs with; the base answers its own class.
+    virtual UClass* GetGameModeClass(const FString& MapName, const FString& Options, const FString& Portal) const;
+    // The class name an alias of GameModeClassAliases stands for, else ShortName itself.
+    static FString GetFullGameClassName(const FString& ShortName);
+    // Short names for game mode classes ("GAME=" option of a map URL); game ini.
+    TArray<FGameClassShortName> GameModeClassAliases;
+    // Server travel keeps the connections and the travelling actors.
+    bool bUseSeamlessTravel = false;
 
     // Players in the game.
     int32 NumPlayers = 0;
