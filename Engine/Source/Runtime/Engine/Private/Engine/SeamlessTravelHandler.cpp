@@ -109,11 +109,14 @@ void MarkPlayerStatesFromPreviousLevel(UWorld* World)
 // The actors a local player's controller takes along.
 void CollectControllerTravellingActors(APlayerController* Controller, bool bToTransition, TArray<AActor*>& ActorList)
 {
+    Controller->CollectSeamlessTravelActors(bToTransition, ActorList);
 }
 
 // A local player's controller learns that its world was loaded and tells the server.
 void NotifyControllerOfLoadedWorld(APlayerController* Controller, FName WorldPackageName, bool bFinalDest)
 {
+    Controller->HandleWorldLoaded(WorldPackageName, bFinalDest);
+    Controller->ServerNotifyLoadedWorld(WorldPackageName);
 }
 }
 

@@ -113,6 +113,7 @@ APlayerController* AGameMode::ProcessClientTravel(FString& URL, FGuid NextMapGui
         else
         {
             LocalController = Controller;
+            Controller->BeforeClientTravel(URL, bAbsolute ? TRAVEL_Absolute : TRAVEL_Relative, bSeamless);
         }
     }
     return LocalController;
