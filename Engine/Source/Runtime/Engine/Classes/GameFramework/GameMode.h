@@ -13,6 +13,7 @@
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
 #include "TimerManager.h"
+#include "Misc/Guid.h"
 
 class AController;
 class AGameSession;
@@ -135,13 +136,9 @@ public:
     virtual FString GetNetworkNumber();
     // NumPlayers + NumTravellingPlayers.
     virtual int32 GetNumPlayers();
-    virtual FString GetGameClassPath(const FString& MapName, const FString& Options, const TCHAR* Portal) const;
-    virtual UClass* GetGameModeClass(const FString& MapName, const FString& Options, const TCHAR* Portal) const;
+    virtual FString GetGameClassPath(const FString& MapName, const FString& Options, const FString& Portal) const;
     // The class InitGame spawns as the game session.
     virtual UClass* GetGameSessionClass() const;
-    // The GameClassName of the default object's alias for ShortName (case ignored), else
-    // ShortName unchanged.
-    static FString GetFullGameClassName(const FString& ShortName);
 
     // ---- login (GameModeLogin.cpp) ----
 
@@ -203,6 +200,18 @@ public:
     // Script function: FindPlayerStart with no incoming name.
     AActor* K2_FindPlayerStart(AController* Player);
 
+    // How a pawn fits at a start: free, usable after moving it to a nearby free spot, or not.
+    enum class EStartFit : uint8
+    {
+        Free,
+        Usable,
+        Blocked,
+    };
+    // The choice of ChoosePlayerStart among Starts as Fit classifies them: the first
+    // play-in-editor start at once; else a free start, else a usable one, picked by RandomValue
+    // (0..32767); null when none fits.
+    static APlayerStart* PickPlayerStart(const TArray<APlayerStart*>& Starts,
+                                         const FSingleDelegate<EStartFit(APlayerStart*)>& Fit, int32 RandomValue);
     // Index among Count candidates for a value of the engine's 15-bit random source
     // (0..32767); always below Count.
     static int32 RandomIndexFromValue(int32 RandomValue, int32 Count);
@@ -224,6 +233,8 @@ public:
 
     // A returning player takes back its kept player state; false when none matches.
     virtual bool FindInactivePlayer(APlayerController* PC);
+    // The controller's restored player state takes over from OldPlayerState.
+    virtual void OverridePlayerState(APlayerController* PC, APlayerState* OldPlayerState);
     // Sends a joining remote client the world's map change and streaming levels.
     virtual void ReplicateStreamingStatus(APlayerController* PC);
 
@@ -255,6 +266,23 @@ public:
     // committed. The base does nothing.
     virtual void PreCommitMapChange(const FString& PreviousMapName, const FString& NextMapName);
     virtual void PostCommitMapChange();
+    // Whether server travel parses its URL as absolute; false in the base.
+    virtual bool UsesAbsoluteTravel() const { return false; }
+    // Takes the server to URL: tells every client and then travels seamlessly or on the next
+    // travel tick. A short package name is refused and the travel does not proceed.
+    virtual void ProcessServerTravel(const FString& URL, bool bAbsolute = false);
+    // Sends remote players to URL and lets local ones prepare; the last local controller.
+    virtual APlayerController* ProcessClientTravel(FString& URL, FGuid NextMapGuid, bool bSeamless, bool bAbsolute);
+    virtual void SendPlayerToURL(APlayerController* Controller, const FString& URL);
+    // Appends the actors that move with a seamless travel: the player states, and on the way
+    // to the transition map also the game state and the game session.
+    virtual void CollectTravellingActors(bool bToTransition, TArray<AActor*>& ActorList);
+    // The destination world of a seamless travel is ready; runs before StartGamePlay.
+    virtual void ResumeAfterSeamlessTravel();
+    // The game mode class a map runs with; the base answers its own class.
+    virtual UClass* GetGameModeClass(const FString& MapName, const FString& Options, const FString& Portal) const;
+    // The class name an alias of GameModeClassAliases stands for, else ShortName itself.
+    static FString GetFullGameClassName(const FString& ShortName);
 
     // ---- player counters ----
     // Each counted controller remembers which counter it raised, so that uncounting lowers

@@ -412,6 +412,15 @@ public:
     // Asks the owning client to travel to URL.
     virtual void ClientTravel(const FString& URL, ETravelType TravelType, bool bSeamless, FGuid MapPackageGuid);
 
+    // ---- seamless travel hooks (ControllerSeamlessTravel.cpp) ----
+    // The controller is about to travel to PendingURL; nothing in the base.
+    virtual void BeforeClientTravel(const FString& PendingURL, ETravelType TravelType, bool bIsSeamlessTravel) {}
+    // A seamless travel loaded the world of WorldPackageName: the view returns to the
+    // controller, which starts at the world's first player start.
+    virtual void HandleWorldLoaded(FName WorldPackageName, bool bFinalDest);
+    // Appends the actors that travel with this controller: its HUD.
+    virtual void CollectSeamlessTravelActors(bool bToTransition, TArray<AActor*>& ActorList);
+
     // ---- the world tick's camera step ----
     // Updates the controller's camera manager for the frame.
     virtual void UpdateCameraManager(float DeltaSeconds);

@@ -24,10 +24,6 @@
 
 VT_DEFINE_LOG_CATEGORY_STATIC(LogGameMode, Log, VeryVerbose);
 
-VT_IMPLEMENT_STRUCT(FGameClassShortName, "/Script/Engine", 0,
-    VT_PROPERTY(ShortName, 0)
-    VT_PROPERTY(GameClassName, 0))
-
 AGameMode::AGameMode(const FObjectInitializer& ObjectInitializer)
     : Super(ObjectInitializer)
 {
@@ -179,7 +175,7 @@ int32 AGameMode::GetNumPlayers()
     return NumPlayers + NumTravellingPlayers;
 }
 
-FString AGameMode::GetGameClassPath(const FString& MapName, const FString& Options, const TCHAR* Portal) const
+FString AGameMode::GetGameClassPath(const FString& MapName, const FString& Options, const FString& Portal) const
 {
     (void)MapName;
     (void)Options;
@@ -187,30 +183,9 @@ FString AGameMode::GetGameClassPath(const FString& MapName, const FString& Optio
     return GetClass()->GetPathName();
 }
 
-UClass* AGameMode::GetGameModeClass(const FString& MapName, const FString& Options, const TCHAR* Portal) const
-{
-    (void)MapName;
-    (void)Options;
-    (void)Portal;
-    return GetClass();
-}
-
 UClass* AGameMode::GetGameSessionClass() const
 {
     return AGameSession::StaticClass();
-}
-
-FString AGameMode::GetFullGameClassName(const FString& ShortName)
-{
-    const AGameMode* Defaults = AGameMode::StaticClass()->GetDefaultObject<AGameMode>();
-    for (const FGameClassShortName& Alias : Defaults->GameModeClassAliases)
-    {
-        if (Alias.ShortName.Equals(ShortName, ESearchCase::IgnoreCase))
-        {
-            return Alias.GameClassName;
-        }
-    }
-    return ShortName;
 }
 
 // ---------------------------------------------------------------- options

@@ -25,7 +25,7 @@ void AGameSession::InitOptions(const FString& Options)
     UClass* StateClass = GameMode != nullptr ? GameMode->PlayerStateClass : nullptr;
     if (StateClass != nullptr && StateClass->IsChildOf(APlayerState::StaticClass()))
     {
-        SessionName = FName(TEXT("Game")); // PENDING-PC: the player state's SessionName
+        SessionName = StateClass->GetDefaultObject<APlayerState>()->SessionName;
     }
 }
 

@@ -197,17 +197,54 @@ void AGameState::SetMatchState(FName NewState)
 
 void AGameState::ApplyGameModeClass()
 {
-    // Player controllers learn the game mode class with the controller's own Parts.
+    UWorld* World = GetWorld();
+    if (World == nullptr)
+    {
+        return;
+    }
+    const TArray<TWeakObjectPtr<APlayerController>> Controllers = World->PlayerControllerRefs;
+    for (const TWeakObjectPtr<APlayerController>& Ref : Controllers)
+    {
+        if (APlayerController* PC = Ref.Get())
+        {
+            PC->OnGameModeClassReceived(GameModeClass);
+        }
+    }
 }
 
 void AGameState::ApplySpectatorClass()
 {
-    // Local player controllers learn the spectator class with the controller's own Parts.
+    UWorld* World = GetWorld();
+    if (World == nullptr)
+    {
+        return;
+    }
+    const TArray<TWeakObjectPtr<APlayerController>> Controllers = World->PlayerControllerRefs;
+    for (const TWeakObjectPtr<APlayerController>& Ref : Controllers)
+    {
+        APlayerController* PC = Ref.Get();
+        if (PC != nullptr && PC->IsLocalPlayerController())
+        {
+            PC->OnSpectatorClassReceived(SpectatorClass);
+        }
+    }
 }
 
 void AGameState::MarkPlayersFromPreviousLevel()
 {
-    // PlayerState fields arrive with the player state.
+    UWorld* World = GetWorld();
+    AGameState* WorldState = World != nullptr ? Cast<AGameState>(World->GameState) : nullptr;
+    if (WorldState == nullptr)
+    {
+        return;
+    }
+    for (APlayerState* PlayerState : WorldState->PlayerArray)
+    {
+        if (PlayerState != nullptr)
+        {
+            PlayerState->bFromPreviousLevel = true;
+        }
+    }
 }
 
 void AGameState::AddPlayerState(APlayerState* PlayerState)
@@ -216,7 +253,14 @@ void AGameState::AddPlayerState(APlayerState* PlayerState)
     {
         return;
     }
-    PlayerArray.AddUnique(PlayerState);
+    if (PlayerState->bIsInactive)
+    {
+        InactivePlayerArray.AddUnique(PlayerState);
+    }
+    else
+    {
+        PlayerArray.AddUnique(PlayerState);
+    }
 }
 
 void AGameState::RemovePlayerState(APlayerState* PlayerState)

@@ -519,8 +519,8 @@ TEST_F(WorldLoginTest, JoinSendsTheClientWhereItMustGo)
         Admit();
         Server->ClientWorldPackageName = C.bLoaded ? World->GetOutermost()->GetFName() : FName(NAME_None);
         FSeamlessTravelHandler& Handler = Engine->SeamlessTravelHandlerForWorld(World);
-        Handler.bTransitionInProgress = C.bTransition;
-        Handler.SeamlessTravelMapName = TEXT("/Game/Next");
+        Handler.bInTransition = C.bTransition;
+        Handler.TravelURL.Map = TEXT("/Game/Next");
         EXPECT_FALSE(Receive(EControlMessage::Join)) << Utf8(C.Name);
         ALoginTestPlayerController* Controller = Cast<ALoginTestPlayerController>(Server->PlayerController);
         ASSERT_NE(Controller, nullptr) << Utf8(C.Name);
@@ -530,7 +530,7 @@ TEST_F(WorldLoginTest, JoinSendsTheClientWhereItMustGo)
             EXPECT_EQ(Controller->Travels[0], FString(C.Expected));
             EXPECT_EQ(Controller->TravelTypes[0], TRAVEL_Relative);
         }
-        Handler.bTransitionInProgress = false;
+        Handler.bInTransition = false;
     }
 }
 
