@@ -347,7 +347,7 @@ void AController::HandlePawnDestroying(APawn* InPawn)
         return;
     }
     UnPossess();
-    SwitchState(NAME_Inactive());
+    SetStateName(NAME_Inactive());
     if (PlayerState == nullptr)
     {
         Destroy();
@@ -380,9 +380,9 @@ void AController::AcceptReplicatedPawn(APawn* InPawn)
     OnRep_Pawn();
 }
 
-AActor* AController::GetViewTarget() const
+AActor* AController::GetViewTarget()
 {
-    return Pawn != nullptr ? static_cast<AActor*>(Pawn) : const_cast<AController*>(this);
+    return Pawn != nullptr ? static_cast<AActor*>(Pawn) : static_cast<AActor*>(this);
 }
 
 bool AController::IsLocalPlayerController() const
@@ -411,7 +411,7 @@ APlayerController* AController::CastToPlayerController()
 
 // ---------------------------------------------------------------- state name
 
-void AController::SwitchState(FName NewState)
+void AController::SetStateName(FName NewState)
 {
     if (NewState == StateName)
     {
@@ -419,12 +419,12 @@ void AController::SwitchState(FName NewState)
     }
     if (StateName == NAME_Inactive())
     {
-        OnLeaveInactiveState();
+        OnInactiveEnd();
     }
     StateName = NewState;
     if (StateName == NAME_Inactive())
     {
-        OnEnterInactiveState();
+        OnInactiveBegin();
     }
 }
 
@@ -433,17 +433,17 @@ bool AController::HasStateName(FName TestName) const
     return StateName == TestName;
 }
 
-void AController::OnEnterInactiveState()
+void AController::OnInactiveBegin()
 {
 }
 
-void AController::OnLeaveInactiveState()
+void AController::OnInactiveEnd()
 {
 }
 
 void AController::OnPawnSpawnFailed()
 {
-    SwitchState(NAME_Inactive());
+    SetStateName(NAME_Inactive());
 }
 
 // ---------------------------------------------------------------- player state and game
