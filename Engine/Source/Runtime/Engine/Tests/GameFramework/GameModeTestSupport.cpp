@@ -45,7 +45,9 @@ void AGameModeTestController::PostInitializeComponents()
     {
         FActorSpawnSettings SpawnSettings;
         SpawnSettings.Owner = this;
-        PlayerState = Cast<APlayerState>(GetWorld()->SpawnActor(APlayerState::StaticClass(), nullptr, nullptr, SpawnSettings));
+        AGameMode* Mode = GetWorld()->AuthorityGameMode;
+        UClass* StateClass = Mode != nullptr ? Mode->PlayerStateClass : APlayerState::StaticClass();
+        PlayerState = Cast<APlayerState>(GetWorld()->SpawnActor(StateClass, nullptr, nullptr, SpawnSettings));
     }
 }
 
@@ -75,6 +77,12 @@ void AGameModeTestController::OnPawnSpawnFailed()
     Super::OnPawnSpawnFailed();
 }
 
+void AGameModeTestPlayerState::SetPlayerName(const FString& S)
+{
+    NamesSet.push_back(S);
+    Super::SetPlayerName(S);
+}
+
 AGameModeTestPawn::AGameModeTestPawn(const FObjectInitializer& ObjectInitializer)
     : Super(ObjectInitializer)
 {
@@ -87,4 +95,5 @@ AGameModeTestPawn::AGameModeTestPawn(const FObjectInitializer& ObjectInitializer
 VT_IMPLEMENT_CLASS(AGameModeTestMode, UObject)
 VT_IMPLEMENT_CLASS(AGameModeNoStartMode, UObject)
 VT_IMPLEMENT_CLASS(AGameModeTestController, UObject)
+VT_IMPLEMENT_CLASS(AGameModeTestPlayerState, UObject)
 VT_IMPLEMENT_CLASS(AGameModeTestPawn, UObject)
