@@ -1,14 +1,5 @@
-// The game mode's steps around travel and map changes. The base game mode has no match
-// state of its own yet: these are the points where its rules hook in.
+// The game mode's steps around travel and map changes.
 #include "GameFramework/GameMode.h"
-
-void AGameMode::EnterLeavingMap()
-{
-}
-
-void AGameMode::AbortMatch()
-{
-}
 
 void AGameMode::PreCommitMapChange(const FString& PreviousMapName, const FString& NextMapName)
 {
