@@ -82,6 +82,11 @@ public:
     // Calls Func on Object with Stack and Result; an interface function gets the address of
     // its interface inside Object. Stack's active native function is this function meanwhile.
     void Invoke(UObject* Object, FFrame& Stack, void* Result);
+    // The same call under the name the native call path uses.
+    void CallNative(UObject* Object, FFrame& Stack, void* Result) { Invoke(Object, Stack, Result); }
+    // Bind under the name the native registration uses: the owning class's first native
+    // registered under this function's name, or the bytecode runner for script functions.
+    void BindEntryPoint() { Bind(); }
 };
 
 // Entry of functions without a native body (installed by the script interpreter); null

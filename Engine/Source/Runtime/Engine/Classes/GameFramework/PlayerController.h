@@ -21,7 +21,6 @@
 #include "Net/NetSerialization.h"
 #include "Delegates/Delegate.h"
 #include "TimerManager.h"
-#include "UObject/Stack.h"
 
 class AHUD;
 class APawn;
@@ -146,21 +145,19 @@ public:
     // The state change: leaving Spectating or Playing runs their leave hooks, the controller
     // stores the name (with its Inactive hooks), entering Playing or Spectating runs their enter
     // hooks; the inactive-state input component follows every change.
-    void SetStateName(FName NewState) override;
+    void SwitchState(FName NewState) override;
     void AssignPawn(APawn* InPawn) override;
     void Possess(APawn* aPawn) override;
     void UnPossess() override;
-    AActor* GetViewTarget() override;
+    AActor* GetViewTarget() const override;
     bool IsLocalPlayerController() const override;
     bool IsLocalController() const override;
     void ReleasePlayerState() override;
     void OnGameEnded(AActor* EndGameFocus, bool bIsWinner) override;
     void OnPawnSpawnFailed() override;
     // Entering Inactive: lets go of the pawn and starts the respawn freeze.
-    void OnInactiveBegin() override;
+    void OnEnterInactiveState() override;
     void SetInitialLocationAndRotation(const FVector& NewLocation, const FRotator& NewRotation) override;
-    // Changes the state (SetStateName).
-    void SwitchState(FName NewState) { SetStateName(NewState); }
 
     // ---- network hooks (PlayerControllerNetwork.cpp) ----
     // Server, when the actor channel opens: the player index as one byte.
@@ -433,19 +430,6 @@ public:
     virtual void UpdateCameraManager(float DeltaSeconds);
     // Whether the controller ticks fully while the world is paused.
     virtual bool ShouldPerformFullTickWhenPaused() const { return bFullTickWhenPaused; }
-
-    // The native body of a server procedure's reflected function: runs Validate, and Body only
-    // when it accepts the call; a refusal is recorded under TFailureName::Get().
-    template <auto Validate, auto Body, class TFailureName, class... A>
-    void ReceiveValidated(A... Args)
-    {
-        if (!(this->*Validate)(Args...))
-        {
-            RpcValidationFailure::Set(TFailureName::Get());
-            return;
-        }
-        (this->*Body)(Args...);
-    }
 
 private:
     // Packs the arguments of a procedure into its parameter block and dispatches its reflected

@@ -289,7 +289,7 @@ void APlayerController::ReportPing(float InPing)
 
 // ---------------------------------------------------------------- states
 
-void APlayerController::SetStateName(FName NewState)
+void APlayerController::SwitchState(FName NewState)
 {
     if (NewState == StateName)
     {
@@ -303,7 +303,7 @@ void APlayerController::SetStateName(FName NewState)
     {
         OnLeavePlayingState();
     }
-    AController::SetStateName(NewState);
+    AController::SwitchState(NewState);
     if (StateName == NAME_Playing())
     {
         OnEnterPlayingState();
@@ -315,7 +315,7 @@ void APlayerController::SetStateName(FName NewState)
     CreateInactiveStateInputComponent();
 }
 
-void APlayerController::OnInactiveBegin()
+void APlayerController::OnEnterInactiveState()
 {
     if (Pawn != nullptr && Pawn->Controller == this)
     {
@@ -751,13 +751,13 @@ void APlayerController::ClientReset_Implementation()
 
 // ---------------------------------------------------------------- view target
 
-AActor* APlayerController::GetViewTarget()
+AActor* APlayerController::GetViewTarget() const
 {
     if (PlayerCameraManager != nullptr && PlayerCameraManager->GetViewTarget() != nullptr)
     {
         return PlayerCameraManager->GetViewTarget();
     }
-    return this;
+    return const_cast<APlayerController*>(this);
 }
 
 void APlayerController::ChangeViewTarget(AActor* NewViewTarget, FViewTargetTransitionParams TransitionParams)

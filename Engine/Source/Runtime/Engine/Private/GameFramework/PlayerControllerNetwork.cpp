@@ -3,9 +3,9 @@
 // Every procedure is a reflected function of the class carrying the network flags. Its sending
 // entry packs the arguments into the function's parameter block and dispatches it; the actor's
 // call routing then sends it over the net driver or runs it here. The reflected function's native
-// body is the procedure's `_Implementation`; for a server procedure it is a small entry that
-// runs `_Validate` first and records "<name>_Validate" as the refusal when the check fails, so
-// the receiving connection is closed and the body never runs.
+// body is the procedure's `_Implementation`; a server procedure's thunk runs `_Validate` first
+// and records "<name>_Validate" as the refusal when the check fails, so the receiving
+// connection is closed and the body never runs.
 #include "GameFramework/PlayerController.h"
 
 #include "Camera/PlayerCameraManager.h"
@@ -47,22 +47,12 @@ namespace
     // Function flags of the procedures beyond those Function.h names.
     constexpr uint32 ProcFinal = 0x00000001u;
     constexpr uint32 ProcScriptCallable = 0x04000000u;
-    constexpr uint32 ProcValidated = 0x80000000u;
 
     constexpr uint32 ClientProc = FUNC_Net | FUNC_NetClient | FUNC_Event | FUNC_Public;
-    constexpr uint32 ServerProc = FUNC_Net | FUNC_NetServer | FUNC_Event | FUNC_Public | ProcValidated;
+    constexpr uint32 ServerProc = FUNC_Net | FUNC_NetServer | FUNC_Event | FUNC_Public | FUNC_NetValidate;
 
     // Longest player name a client may ask for, as for joining players.
     constexpr int32 MaxPlayerNameLength = 20;
-
-    // Maps the body of a validated procedure to its checking entry.
-    template <auto Validate, auto Body, class TFailureName, class TBody = decltype(Body)>
-    struct TValidatedEntry;
-    template <auto Validate, auto Body, class TFailureName, class C, class... A>
-    struct TValidatedEntry<Validate, Body, TFailureName, void (C::*)(A...)>
-    {
-        static constexpr auto Entry = &C::template ReceiveValidated<Validate, Body, TFailureName, A...>;
-    };
 
     bool IsValidNameTableEntry(FName Name)
     {
@@ -656,24 +646,6 @@ void APlayerController::SendMovementCorrection()
     // exists yet, so there is nothing to correct.
 }
 
-// A client procedure: its reflected function runs the body directly.
-#define VT_PC_CLIENT(Name, Flags, ...)                                                                  \
-    Builder.AddFunction(::VtReflection::TFunctionDeclarationOf<&ReflectedType::Name##_Implementation>::Make( \
-        #Name, uint32(ClientProc | (Flags)), ::VtReflection::ParameterNames(__VA_ARGS__)));
-
-// A server procedure: its reflected function runs the validation, then the body.
-#define VT_PC_SERVER(Name, Flags, ...)                                                                  \
-    {                                                                                                   \
-        struct FFailureName                                                                             \
-        {                                                                                               \
-            static const TCHAR* Get() { return TEXT(#Name "_Validate"); }                               \
-        };                                                                                              \
-        using FEntry = TValidatedEntry<&ReflectedType::Name##_Validate, &ReflectedType::Name##_Implementation, \
-                                       FFailureName>;                                                   \
-        Builder.AddFunction(::VtReflection::TFunctionDeclarationOf<FEntry::Entry>::Make(                 \
-            #Name, uint32(ServerProc | (Flags)), ::VtReflection::ParameterNames(__VA_ARGS__)));         \
-    }
-
 VT_IMPLEMENT_CLASS(APlayerController, UObject,
     VT_PROPERTY(Player, CPF_Transient)
     VT_PROPERTY(AcknowledgedPawn, 0)
@@ -710,79 +682,76 @@ VT_IMPLEMENT_CLASS(APlayerController, UObject,
     VT_PROPERTY(SpawnLocation, 0)
     VT_PROPERTY(SeamlessTravelCount, 0)
     VT_PROPERTY(LastCompletedSeamlessTravelCount, 0)
-    VT_PC_SERVER(ServerToggleAILogging, FUNC_NetReliable)
-    VT_PC_CLIENT(ClientTeamMessage, FUNC_NetReliable, "SenderPlayerState", "S", "Type", "MsgLifeTime")
-    VT_PC_SERVER(ServerViewSelf, 0, "TransitionParams")
-    VT_PC_SERVER(ServerViewPrevPlayer, 0)
-    VT_PC_SERVER(ServerViewNextPlayer, 0)
-    VT_PC_SERVER(ServerVerifyViewTarget, FUNC_NetReliable)
-    VT_PC_SERVER(ServerUpdateCamera, 0, "CamLoc", "CamPitchAndYaw")
-    VT_PC_SERVER(ServerShortTimeout, FUNC_NetReliable)
-    VT_PC_SERVER(ServerCheckClientPossession, 0)
-    VT_PC_SERVER(ServerSetSpectatorLocation, FUNC_HasDefaults, "NewLoc")
-    VT_PC_SERVER(ServerRestartPlayer, FUNC_NetReliable)
-    VT_PC_SERVER(ServerPause, FUNC_NetReliable)
-    VT_PC_SERVER(ServerChangeName, FUNC_NetReliable, "S")
-    VT_PC_SERVER(ServerCamera, FUNC_NetReliable, "NewMode")
-    VT_PC_SERVER(ServerAcknowledgePossession, FUNC_NetReliable, "P")
-    VT_PC_CLIENT(ClientReceiveLocalizedMessage, FUNC_NetReliable, "Message", "Switch", "RelatedPlayerState_1",
+    VT_VALIDATED_FUNCTION(ServerToggleAILogging, ServerProc | FUNC_NetReliable)
+    VT_NET_FUNCTION(ClientTeamMessage, ClientProc | FUNC_NetReliable, "SenderPlayerState", "S", "Type", "MsgLifeTime")
+    VT_VALIDATED_FUNCTION(ServerViewSelf, ServerProc | 0, "TransitionParams")
+    VT_VALIDATED_FUNCTION(ServerViewPrevPlayer, ServerProc | 0)
+    VT_VALIDATED_FUNCTION(ServerViewNextPlayer, ServerProc | 0)
+    VT_VALIDATED_FUNCTION(ServerVerifyViewTarget, ServerProc | FUNC_NetReliable)
+    VT_VALIDATED_FUNCTION(ServerUpdateCamera, ServerProc | 0, "CamLoc", "CamPitchAndYaw")
+    VT_VALIDATED_FUNCTION(ServerShortTimeout, ServerProc | FUNC_NetReliable)
+    VT_VALIDATED_FUNCTION(ServerCheckClientPossession, ServerProc | 0)
+    VT_VALIDATED_FUNCTION(ServerSetSpectatorLocation, ServerProc | FUNC_HasDefaults, "NewLoc")
+    VT_VALIDATED_FUNCTION(ServerRestartPlayer, ServerProc | FUNC_NetReliable)
+    VT_VALIDATED_FUNCTION(ServerPause, ServerProc | FUNC_NetReliable)
+    VT_VALIDATED_FUNCTION(ServerChangeName, ServerProc | FUNC_NetReliable, "S")
+    VT_VALIDATED_FUNCTION(ServerCamera, ServerProc | FUNC_NetReliable, "NewMode")
+    VT_VALIDATED_FUNCTION(ServerAcknowledgePossession, ServerProc | FUNC_NetReliable, "P")
+    VT_NET_FUNCTION(ClientReceiveLocalizedMessage, ClientProc | FUNC_NetReliable, "Message", "Switch", "RelatedPlayerState_1",
                  "RelatedPlayerState_2", "OptionalObject")
-    VT_PC_CLIENT(ClientRetryClientRestart, FUNC_NetReliable, "NewPawn")
-    VT_PC_CLIENT(ClientWasKicked, FUNC_NetReliable, "KickReason")
-    VT_PC_CLIENT(ClientUpdateLevelStreamingStatus, FUNC_NetReliable, "PackageName", "bNewShouldBeLoaded",
+    VT_NET_FUNCTION(ClientRetryClientRestart, ClientProc | FUNC_NetReliable, "NewPawn")
+    VT_NET_FUNCTION(ClientWasKicked, ClientProc | FUNC_NetReliable, "KickReason")
+    VT_NET_FUNCTION(ClientUpdateLevelStreamingStatus, ClientProc | FUNC_NetReliable, "PackageName", "bNewShouldBeLoaded",
                  "bNewShouldBeVisible", "bNewShouldBlockOnLoad", "LODIndex")
-    VT_PC_CLIENT(ClientTravelInternal, FUNC_NetReliable | FUNC_HasDefaults, "URL", "TravelType", "bSeamless",
+    VT_NET_FUNCTION(ClientTravelInternal, ClientProc | FUNC_NetReliable | FUNC_HasDefaults, "URL", "TravelType", "bSeamless",
                  "MapPackageGuid")
-    VT_PC_CLIENT(ClientStopForceFeedback, ProcScriptCallable, "ForceFeedbackEffect", "Tag")
-    VT_PC_CLIENT(ClientPlayForceFeedback, ProcScriptCallable, "ForceFeedbackEffect", "bLooping", "Tag")
-    VT_PC_CLIENT(ClientStopCameraShake, ProcScriptCallable, "Shake")
-    VT_PC_CLIENT(ClientStopCameraAnim, FUNC_NetReliable, "AnimToStop")
-    VT_PC_CLIENT(ClientClearCameraLensEffects, FUNC_NetReliable | ProcScriptCallable)
-    VT_PC_CLIENT(ClientSpawnCameraLensEffect, ProcScriptCallable, "LensEffectEmitterClass")
-    VT_PC_CLIENT(ClientSetViewTarget, FUNC_NetReliable, "A", "TransitionParams")
-    VT_PC_CLIENT(ClientSetHUD, FUNC_NetReliable | ProcScriptCallable, "NewHUDClass")
-    VT_PC_CLIENT(ClientSetForceMipLevelsToBeResident, FUNC_NetReliable, "Material", "ForceDuration",
+    VT_NET_FUNCTION(ClientStopForceFeedback, ClientProc | ProcScriptCallable, "ForceFeedbackEffect", "Tag")
+    VT_NET_FUNCTION(ClientPlayForceFeedback, ClientProc | ProcScriptCallable, "ForceFeedbackEffect", "bLooping", "Tag")
+    VT_NET_FUNCTION(ClientStopCameraShake, ClientProc | ProcScriptCallable, "Shake")
+    VT_NET_FUNCTION(ClientStopCameraAnim, ClientProc | FUNC_NetReliable, "AnimToStop")
+    VT_NET_FUNCTION(ClientClearCameraLensEffects, ClientProc | FUNC_NetReliable | ProcScriptCallable)
+    VT_NET_FUNCTION(ClientSpawnCameraLensEffect, ClientProc | ProcScriptCallable, "LensEffectEmitterClass")
+    VT_NET_FUNCTION(ClientSetViewTarget, ClientProc | FUNC_NetReliable, "A", "TransitionParams")
+    VT_NET_FUNCTION(ClientSetHUD, ClientProc | FUNC_NetReliable | ProcScriptCallable, "NewHUDClass")
+    VT_NET_FUNCTION(ClientSetForceMipLevelsToBeResident, ClientProc | FUNC_NetReliable, "Material", "ForceDuration",
                  "CinematicTextureGroups")
-    VT_PC_CLIENT(ClientSetCinematicMode, FUNC_NetReliable, "bInCinematicMode", "bAffectsMovement", "bAffectsTurning",
+    VT_NET_FUNCTION(ClientSetCinematicMode, ClientProc | FUNC_NetReliable, "bInCinematicMode", "bAffectsMovement", "bAffectsTurning",
                  "bAffectsHUD")
-    VT_PC_CLIENT(ClientSetCameraMode, FUNC_NetReliable, "NewCamMode")
-    VT_PC_CLIENT(ClientSetCameraFade, FUNC_NetReliable | FUNC_HasDefaults, "bEnableFading", "FadeColor", "FadeAlpha",
+    VT_NET_FUNCTION(ClientSetCameraMode, ClientProc | FUNC_NetReliable, "NewCamMode")
+    VT_NET_FUNCTION(ClientSetCameraFade, ClientProc | FUNC_NetReliable | FUNC_HasDefaults, "bEnableFading", "FadeColor", "FadeAlpha",
                  "FadeTime", "bFadeAudio")
-    VT_PC_CLIENT(ClientSetBlockOnAsyncLoading, FUNC_NetReliable)
-    VT_PC_CLIENT(ClientRestart, FUNC_NetReliable, "NewPawn")
-    VT_PC_CLIENT(ClientReset, FUNC_NetReliable)
-    VT_PC_CLIENT(ClientPrestreamTextures, FUNC_NetReliable, "ForcedActor", "ForceDuration", "bEnableStreaming",
+    VT_NET_FUNCTION(ClientSetBlockOnAsyncLoading, ClientProc | FUNC_NetReliable)
+    VT_NET_FUNCTION(ClientRestart, ClientProc | FUNC_NetReliable, "NewPawn")
+    VT_NET_FUNCTION(ClientReset, ClientProc | FUNC_NetReliable)
+    VT_NET_FUNCTION(ClientPrestreamTextures, ClientProc | FUNC_NetReliable, "ForcedActor", "ForceDuration", "bEnableStreaming",
                  "CinematicTextureGroups")
-    VT_PC_CLIENT(ClientPrepareMapChange, FUNC_NetReliable, "LevelName", "bFirst", "bLast")
-    VT_PC_CLIENT(ClientPlaySoundAtLocation, FUNC_HasDefaults, "Sound", "Location", "VolumeMultiplier",
+    VT_NET_FUNCTION(ClientPrepareMapChange, ClientProc | FUNC_NetReliable, "LevelName", "bFirst", "bLast")
+    VT_NET_FUNCTION(ClientPlaySoundAtLocation, ClientProc | FUNC_HasDefaults, "Sound", "Location", "VolumeMultiplier",
                  "PitchMultiplier")
-    VT_PC_CLIENT(ClientPlaySound, 0, "Sound", "VolumeMultiplier", "PitchMultiplier")
-    VT_PC_CLIENT(ClientPlayCameraShake, ProcScriptCallable | FUNC_HasDefaults, "Shake", "Scale", "PlaySpace",
+    VT_NET_FUNCTION(ClientPlaySound, ClientProc | 0, "Sound", "VolumeMultiplier", "PitchMultiplier")
+    VT_NET_FUNCTION(ClientPlayCameraShake, ClientProc | ProcScriptCallable | FUNC_HasDefaults, "Shake", "Scale", "PlaySpace",
                  "UserPlaySpaceRot")
-    VT_PC_CLIENT(ClientPlayCameraAnim, ProcScriptCallable | FUNC_HasDefaults, "AnimToPlay", "Scale", "Rate",
+    VT_NET_FUNCTION(ClientPlayCameraAnim, ClientProc | ProcScriptCallable | FUNC_HasDefaults, "AnimToPlay", "Scale", "Rate",
                  "BlendInTime", "BlendOutTime", "bLoop", "bRandomStartTime", "Space", "CustomPlaySpace")
-    VT_PC_CLIENT(ClientMessage, FUNC_NetReliable, "S", "Type", "MsgLifeTime")
-    VT_PC_CLIENT(ClientIgnoreMoveInput, FUNC_NetReliable, "bIgnore")
-    VT_PC_CLIENT(ClientIgnoreLookInput, FUNC_NetReliable, "bIgnore")
-    VT_PC_CLIENT(ClientGotoState, FUNC_NetReliable, "NewState")
-    VT_PC_CLIENT(ClientGameEnded, FUNC_NetReliable, "EndGameFocus", "bIsWinner")
-    VT_PC_CLIENT(ClientForceGarbageCollection, FUNC_NetReliable)
-    VT_PC_CLIENT(ClientCommitMapChange, FUNC_NetReliable)
-    VT_PC_CLIENT(ClientCapBandwidth, FUNC_NetReliable, "Cap")
-    VT_PC_CLIENT(ClientCancelPendingMapChange, FUNC_NetReliable)
-    VT_PC_CLIENT(ClientUnmutePlayer, FUNC_NetReliable, "PlayerId")
-    VT_PC_CLIENT(ClientMutePlayer, FUNC_NetReliable, "PlayerId")
-    VT_PC_SERVER(ServerUnmutePlayer, FUNC_NetReliable, "PlayerId")
-    VT_PC_SERVER(ServerMutePlayer, FUNC_NetReliable, "PlayerId")
-    VT_PC_CLIENT(ClientVoiceHandshakeComplete, FUNC_NetReliable)
-    VT_PC_CLIENT(ClientEnableNetworkVoice, FUNC_NetReliable, "bEnable")
-    VT_PC_CLIENT(ClientRepObjRef, FUNC_NetReliable, "Object")
-    VT_PC_CLIENT(ClientReturnToMainMenu, FUNC_NetReliable, "ReturnReason")
-    VT_PC_CLIENT(ClientAddTextureStreamingLoc, FUNC_NetReliable | ProcFinal | FUNC_HasDefaults, "InLoc", "Duration",
+    VT_NET_FUNCTION(ClientMessage, ClientProc | FUNC_NetReliable, "S", "Type", "MsgLifeTime")
+    VT_NET_FUNCTION(ClientIgnoreMoveInput, ClientProc | FUNC_NetReliable, "bIgnore")
+    VT_NET_FUNCTION(ClientIgnoreLookInput, ClientProc | FUNC_NetReliable, "bIgnore")
+    VT_NET_FUNCTION(ClientGotoState, ClientProc | FUNC_NetReliable, "NewState")
+    VT_NET_FUNCTION(ClientGameEnded, ClientProc | FUNC_NetReliable, "EndGameFocus", "bIsWinner")
+    VT_NET_FUNCTION(ClientForceGarbageCollection, ClientProc | FUNC_NetReliable)
+    VT_NET_FUNCTION(ClientCommitMapChange, ClientProc | FUNC_NetReliable)
+    VT_NET_FUNCTION(ClientCapBandwidth, ClientProc | FUNC_NetReliable, "Cap")
+    VT_NET_FUNCTION(ClientCancelPendingMapChange, ClientProc | FUNC_NetReliable)
+    VT_NET_FUNCTION(ClientUnmutePlayer, ClientProc | FUNC_NetReliable, "PlayerId")
+    VT_NET_FUNCTION(ClientMutePlayer, ClientProc | FUNC_NetReliable, "PlayerId")
+    VT_VALIDATED_FUNCTION(ServerUnmutePlayer, ServerProc | FUNC_NetReliable, "PlayerId")
+    VT_VALIDATED_FUNCTION(ServerMutePlayer, ServerProc | FUNC_NetReliable, "PlayerId")
+    VT_NET_FUNCTION(ClientVoiceHandshakeComplete, ClientProc | FUNC_NetReliable)
+    VT_NET_FUNCTION(ClientEnableNetworkVoice, ClientProc | FUNC_NetReliable, "bEnable")
+    VT_NET_FUNCTION(ClientRepObjRef, ClientProc | FUNC_NetReliable, "Object")
+    VT_NET_FUNCTION(ClientReturnToMainMenu, ClientProc | FUNC_NetReliable, "ReturnReason")
+    VT_NET_FUNCTION(ClientAddTextureStreamingLoc, ClientProc | FUNC_NetReliable | ProcFinal | FUNC_HasDefaults, "InLoc", "Duration",
                  "bOverrideLocation")
-    VT_PC_CLIENT(ClientFlushLevelStreaming, FUNC_NetReliable | ProcFinal)
-    VT_PC_SERVER(ServerNotifyLoadedWorld, FUNC_NetReliable | ProcFinal, "WorldPackageName")
-    VT_PC_SERVER(ServerUpdateLevelVisibility, FUNC_NetReliable | ProcFinal, "PackageName", "bIsVisible"))
-
-#undef VT_PC_CLIENT
-#undef VT_PC_SERVER
+    VT_NET_FUNCTION(ClientFlushLevelStreaming, ClientProc | FUNC_NetReliable | ProcFinal)
+    VT_VALIDATED_FUNCTION(ServerNotifyLoadedWorld, ServerProc | FUNC_NetReliable | ProcFinal, "WorldPackageName")
+    VT_VALIDATED_FUNCTION(ServerUpdateLevelVisibility, ServerProc | FUNC_NetReliable | ProcFinal, "PackageName", "bIsVisible"))

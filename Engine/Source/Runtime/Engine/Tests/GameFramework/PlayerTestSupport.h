@@ -6,9 +6,8 @@
 #include "ActorTestSupport.h"
 
 #include "GameFramework/GameMode.h"
+#include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerController.h"
-
-class APawn;
 
 class APlayerTestController : public APlayerController
 {
@@ -47,6 +46,14 @@ public:
     int32 GotoStates = 0;
     int32 Pauses = 0;
     int32 NameChanges = 0;
+};
+
+// A pawn with a scene root, so that it has a place and a rotation.
+class APlayerTestPawn : public APawn
+{
+    VT_DECLARE_CLASS(APlayerTestPawn, APawn, 0, 0, "/Script/EngineTests", "Game")
+public:
+    explicit APlayerTestPawn(const FObjectInitializer& ObjectInitializer);
 };
 
 class APlayerTestGameMode : public AGameMode
