@@ -357,6 +357,8 @@ public:
     virtual void OnActorChannelFailure(UActorChannel* ActorChannel);
     // Attaches Player (a local player or a connection) to this controller.
     virtual void AttachPlayer(UObject* InPlayer);
+    // A placed pawn waiting for LocalPlayer's index is possessed (the first one).
+    void PossessWaitingPawn(ULocalPlayer* LocalPlayer);
     virtual void CreateCameraManager();
     virtual void DestroySilentAudioComponents();
     virtual void CreateCheatManager(bool bForce);

@@ -2,6 +2,7 @@
 
 #include "Engine/LocalPlayer.h"
 #include "GameFramework/GameState.h"
+#include "GameFramework/HUD.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerState.h"
 #include "GameFramework/SpectatorPawn.h"
@@ -410,4 +411,19 @@ TEST_F(PlayerControllerTest, ALocalSpectatorGetsAndLosesItsSpectatorPawn)
     EXPECT_TRUE(Controller->PlayerState->bOnlySpectator);
     EXPECT_FALSE(Controller->bWaitingToPlay);
     EXPECT_NE(Controller->SpectatorPawn, nullptr);
+}
+
+TEST_F(PlayerControllerTest, ClientSetHUDReplacesTheHUDOnlyWithAHUDClass)
+{
+    APlayerTestController* Controller = SpawnController();
+    Controller->ClientSetHUD(AHUD::StaticClass());
+    AHUD* First = Controller->MyHUD;
+    ASSERT_NE(First, nullptr);
+    EXPECT_EQ(First->GetOwner(), Controller);
+    Controller->ClientSetHUD(AHUD::StaticClass());
+    EXPECT_NE(Controller->MyHUD, First);
+    EXPECT_TRUE(First->bPendingKillPending || First->IsPendingKill());
+    // Not a HUD class: the old HUD goes and none comes.
+    Controller->ClientSetHUD(APawn::StaticClass());
+    EXPECT_EQ(Controller->MyHUD, nullptr);
 }
