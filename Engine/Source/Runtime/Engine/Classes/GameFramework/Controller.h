@@ -95,8 +95,8 @@ public:
     // The pawn's movement tick (or its own tick) gets this controller's tick as prerequisite.
     virtual void MakePawnTickAfter(APawn* InPawn);
     virtual void ClearPawnTickAfter(APawn* InPawn);
-    // Sets StateName; OnInactiveEnd when leaving "Inactive", OnInactiveBegin when entering it.
-    virtual void SetStateName(FName NewStateName);
+    // Sets StateName; OnLeaveInactiveState when leaving "Inactive", OnEnterInactiveState when entering it.
+    virtual void SwitchState(FName NewState);
     // A trace from ViewPoint ((0,0,0): the view target's eyes) to Other is clear; with a
     // blocked first trace, a second one to the top of Other's collision cylinder within
     // 8000 units (2000 for an actor that is not a pawn).
@@ -106,7 +106,7 @@ public:
     // Sets Pawn and Character, re-attaches the root and moves the tick prerequisite.
     virtual void AssignPawn(APawn* InPawn);
     // The pawn, or the controller itself.
-    virtual AActor* GetViewTarget();
+    virtual AActor* GetViewTarget() const;
     virtual FRotator GetDesiredRotation() const;
     virtual bool IsLocalPlayerController() const;
     virtual bool IsLocalController() const;
@@ -128,8 +128,8 @@ public:
     virtual void EnsurePathFollowing(UPathFollowingComponent*& OutPathFollowing);
     virtual void RefreshPathFollowing();
     virtual void StopMovement();
-    virtual void OnInactiveBegin();
-    virtual void OnInactiveEnd();
+    virtual void OnEnterInactiveState();
+    virtual void OnLeaveInactiveState();
     // Script event "ReceiveInstigatedAnyDamage".
     virtual void ReceiveInstigatedAnyDamage(float Damage, UDamageType* DamageType, AActor* DamagedActor, AActor* DamageCauser);
     virtual void ReservedHook();

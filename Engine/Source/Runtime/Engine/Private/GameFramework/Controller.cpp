@@ -347,7 +347,7 @@ void AController::HandlePawnDestroying(APawn* InPawn)
         return;
     }
     UnPossess();
-    SetStateName(NAME_Inactive());
+    SwitchState(NAME_Inactive());
     if (PlayerState == nullptr)
     {
         Destroy();
@@ -380,9 +380,9 @@ void AController::AcceptReplicatedPawn(APawn* InPawn)
     OnRep_Pawn();
 }
 
-AActor* AController::GetViewTarget()
+AActor* AController::GetViewTarget() const
 {
-    return Pawn != nullptr ? static_cast<AActor*>(Pawn) : static_cast<AActor*>(this);
+    return Pawn != nullptr ? static_cast<AActor*>(Pawn) : const_cast<AController*>(this);
 }
 
 bool AController::IsLocalPlayerController() const
@@ -411,7 +411,7 @@ APlayerController* AController::CastToPlayerController()
 
 // ---------------------------------------------------------------- state name
 
-void AController::SetStateName(FName NewState)
+void AController::SwitchState(FName NewState)
 {
     if (NewState == StateName)
     {
@@ -419,12 +419,12 @@ void AController::SetStateName(FName NewState)
     }
     if (StateName == NAME_Inactive())
     {
-        OnInactiveEnd();
+        OnLeaveInactiveState();
     }
     StateName = NewState;
     if (StateName == NAME_Inactive())
     {
-        OnInactiveBegin();
+        OnEnterInactiveState();
     }
 }
 
@@ -433,17 +433,17 @@ bool AController::HasStateName(FName TestName) const
     return StateName == TestName;
 }
 
-void AController::OnInactiveBegin()
+void AController::OnEnterInactiveState()
 {
 }
 
-void AController::OnInactiveEnd()
+void AController::OnLeaveInactiveState()
 {
 }
 
 void AController::OnPawnSpawnFailed()
 {
-    SetStateName(NAME_Inactive());
+    SwitchState(NAME_Inactive());
 }
 
 // ---------------------------------------------------------------- player state and game

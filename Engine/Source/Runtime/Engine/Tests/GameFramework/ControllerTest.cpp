@@ -50,8 +50,8 @@ class AControllerTestController : public AController
     VT_DECLARE_CLASS(AControllerTestController, AController, 0, 0, "/Script/EngineTests", "Engine")
 public:
     explicit AControllerTestController(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
-    void OnInactiveBegin() override { ++Enters; }
-    void OnInactiveEnd() override { ++Leaves; }
+    void OnEnterInactiveState() override { ++Enters; }
+    void OnLeaveInactiveState() override { ++Leaves; }
     int32 Enters = 0;
     int32 Leaves = 0;
 };
@@ -192,12 +192,12 @@ TEST_F(ControllerTest, StateNameCallsTheInactiveHooksOnChange)
     const FName Inactive = AController::NAME_Inactive();
     EXPECT_EQ(Inactive, FName(TEXT("Inactive")));
 
-    Controller->SetStateName(Inactive);
-    Controller->SetStateName(Inactive);
+    Controller->SwitchState(Inactive);
+    Controller->SwitchState(Inactive);
     EXPECT_EQ(Controller->Enters, 1);
     EXPECT_TRUE(Controller->HasStateName(Inactive));
 
-    Controller->SetStateName(FName(TEXT("Playing")));
+    Controller->SwitchState(FName(TEXT("Playing")));
     EXPECT_EQ(Controller->Leaves, 1);
     EXPECT_EQ(Controller->GetStateName(), FName(TEXT("Playing")));
 
