@@ -420,6 +420,13 @@ public:
     // Appends the actors that travel with this controller: its HUD.
     virtual void CollectSeamlessTravelActors(bool bToTransition, TArray<AActor*>& ActorList);
 
+    // ---- input stack (Components/InputComponent.cpp) ----
+    // The input components that see this player's input, lowest priority first.
+    TArray<UInputComponent*> CurrentInputStack;
+    void PushInputComponent(UInputComponent* InInputComponent);
+    // False when the component was not on the stack.
+    bool PopInputComponent(UInputComponent* InInputComponent);
+
     // ---- the world tick's camera step ----
     // Updates the controller's camera manager for the frame.
     virtual void UpdateCameraManager(float DeltaSeconds);

@@ -6,6 +6,7 @@
 #include "GameFramework/Controller.h"
 #include "Engine/World.h"
 #include "EngineStaticNames.h"
+#include "GameFramework/DefaultPawn.h"
 #include "GameFramework/GameNetworkManager.h"
 #include "GameFramework/GameSession.h"
 #include "GameFramework/GameState.h"
@@ -13,6 +14,7 @@
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/PlayerStart.h"
 #include "GameFramework/PlayerState.h"
+#include "GameFramework/SpectatorPawn.h"
 #include "GameFramework/WorldSettings.h"
 #include "Logging/LogMacros.h"
 #include "Misc/CharStringOps.h"
@@ -31,10 +33,17 @@ AGameMode::AGameMode(const FObjectInitializer& ObjectInitializer)
     PrimaryActorTick.TickGroup = TG_PrePhysics;
     bNetLoadOnClient = false;
     MatchState = EngineNames::MatchState::EnteringMap;
+    DefaultPawnClass = ADefaultPawn::StaticClass();
     HUDClass = AHUD::StaticClass();
+    SpectatorClass = ASpectatorPawn::StaticClass();
     PlayerControllerClass = APlayerController::StaticClass();
     PlayerStateClass = APlayerState::StaticClass();
     GameStateClass = AGameState::StaticClass();
+    // Class aliases and the kept-state life span come from the game configuration.
+    if (HasAnyFlags(RF_ClassDefaultObject))
+    {
+        LoadConfig();
+    }
 }
 
 // ---------------------------------------------------------------- start-up

@@ -496,6 +496,20 @@ TEST_F(ActorDamageTest, BlockingHitReachesScriptActorAndComponent)
     EXPECT_TRUE(Listener->Calls.empty());
 }
 
+TEST_F(ActorDamageTest, BlockingHitOfADeferredMoveReachesTheOwner)
+{
+    StartPlay();
+    ADamageTestActor* Self = SpawnAt<ADamageTestActor>(FVector(0.f));
+    ADamageTestActor* Other = SpawnAt<ADamageTestActor>(FVector(0.f));
+    {
+        FScopedMovementUpdate Scope(Self->Body);
+        Scope.AppendBlockingHit(HitOn(Other->Body, FVector(1.f, 0.f, 0.f)));
+        EXPECT_TRUE(Self->Events.empty());
+    }
+    EXPECT_EQ(Self->Events, FEvents({"Hit moved"}));
+    EXPECT_EQ(Self->LastOther, Other);
+}
+
 TEST_F(ActorDamageTest, PhysicsCollisionBuildsTheHitFromTheFirstContact)
 {
     StartPlay();

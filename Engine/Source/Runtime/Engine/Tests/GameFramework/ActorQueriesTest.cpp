@@ -283,6 +283,21 @@ TEST_F(ActorQueriesTest, DirectionsAndDistances)
     EXPECT_NEAR(EyeRotation.Yaw, 90.f, 1e-3f);
 }
 
+TEST_F(ActorQueriesTest, OriginShiftMovesOnlyAnUnattachedRoot)
+{
+    AActorTestActor* Free = SpawnAt<AActorTestActor>(FVector(10.f, 0.f, 0.f));
+    AActorTestActor* Riding = SpawnAt<AActorTestActor>(FVector(0.f));
+    Riding->GetRootComponent()->AttachTo(Free->GetRootComponent());
+    Riding->GetRootComponent()->SetRelativeLocation(FVector(0.f, 0.f, 7.f));
+
+    Free->ApplyOriginShift(FVector(-5.f, 2.f, 0.f), true);
+    ExpectVector(Free->K2_GetActorLocation(), FVector(5.f, 2.f, 0.f), "free root");
+    // An attached root moves only with its parent, never by its own actor's shift.
+    const FVector RelativeBefore = Riding->GetRootComponent()->RelativeLocation;
+    Riding->ApplyOriginShift(FVector(100.f, 0.f, 0.f), true);
+    ExpectVector(Riding->GetRootComponent()->RelativeLocation, RelativeBefore, "attached root");
+}
+
 TEST_F(ActorQueriesTest, RootAssignmentAndShiftTags)
 {
     AActorTestActor* Actor = Spawn<AActorTestActor>();

@@ -279,3 +279,54 @@ TEST_F(ChildActorComponentTest, InstanceComponentOnScriptParentKeepsItsPlace)
     EXPECT_NEAR(Location.Y, 100.f, 1e-3f);
     EXPECT_NEAR(Location.Z, 30.f, 1e-3f);
 }
+
+TEST_F(ChildActorComponentTest, ConstructionAppliesTheCacheAfterTheUserScript)
+{
+    StartPlay();
+    // The test class counts as made from a script class while this test runs; its user
+    // construction script makes one component.
+    UClass* const Class = AActorTestActor::StaticClass();
+    std::vector<UInstanceTestComponent*> Made;
+    AActorTestActor::OnUserConstructionScript = [this, &Made](AActorTestActor* Actor) {
+        Made.push_back(AddScriptComponent(Actor, TEXT("Gear"), 0));
+    };
+    Class->ClassFlags |= CLASS_GeneratedFromAsset;
+
+    AActorTestActor* Actor = Spawn<AActorTestActor>();
+    ASSERT_NE(Actor, nullptr);
+    ASSERT_EQ(Made.size(), 1u);
+    Made[0]->Value = 42;
+
+    FComponentInstanceCache Cache(Actor);
+    DestroyScriptComponents(Actor);
+    Actor->ExecuteConstruction(Actor->GetTransform(), &Cache);
+
+    Class->ClassFlags &= ~uint32(CLASS_GeneratedFromAsset);
+    AActorTestActor::OnUserConstructionScript = nullptr;
+
+    ASSERT_EQ(Made.size(), 2u);
+    EXPECT_EQ(Made[1]->Value, 42);
+    // Phase 0 found no component yet: the script makes it.
+    EXPECT_EQ(Made[1]->AppliedPhases, std::vector<int32>({1}));
+}
+
+TEST_F(ChildActorComponentTest, ARecordedNameHeldByAnotherActorIsNotTaken)
+{
+    StartPlay();
+    AChildTestOwner* Owner = SpawnAt<AChildTestOwner>(FVector(0.f));
+    AActorTestActor* Holder = Spawn<AActorTestActor>();
+    const FName HeldName = Holder->GetFName();
+
+    UChildActorComponent* Component = NewObject<UChildActorComponent>(Owner, UChildActorComponent::StaticClass(), FName(TEXT("Turret")));
+    Component->ChildActorClass = AActorTestActor::StaticClass();
+    Component->ChildActorObjectName = HeldName;
+    Component->AttachTo(Owner->GetRootComponent());
+    Component->OnComponentCreated();
+
+    ASSERT_NE(Component->ChildActor, nullptr);
+    EXPECT_NE(Component->ChildActor, Holder);
+    EXPECT_NE(Component->ChildActor->GetFName(), HeldName);
+    EXPECT_EQ(Holder->GetFName(), HeldName);
+    EXPECT_FALSE(Holder->IsPendingKill());
+    EXPECT_EQ(Holder->Events.back(), "BeginPlay");
+}
