@@ -288,6 +288,8 @@ bool UWorld::DestroyActor(AActor* Actor, bool bNetForce, bool bShouldModifyLevel
 
 void ULevel::InitializeLevelActors()
 {
+    const bool bWasRouting = bRoutingActorInitialization;
+    bRoutingActorInitialization = true;
     // The lists may grow while they are walked (an actor may spawn others): index by index.
     for (int32 Index = 0; Index < Actors.Num(); ++Index)
     {
@@ -330,6 +332,7 @@ void ULevel::InitializeLevelActors()
     {
         Actor->BeginPlay();
     }
+    bRoutingActorInitialization = bWasRouting;
 }
 
 void ULevel::PrepareActorsForNetwork()

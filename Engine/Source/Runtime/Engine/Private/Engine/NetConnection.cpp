@@ -1180,18 +1180,6 @@ void UNetConnection::AddReferencedObjects(UObject* InThis, FReferenceCollector& 
     }
 }
 
-void APlayerController::OnNetCleanup(UNetConnection*)
-{
-    // Without its connection the controller is no longer a remote player's, which the world
-    // would refuse to destroy.
-    Player = nullptr;
-    NetConnection = nullptr;
-    if (UWorld* World = GetWorld())
-    {
-        World->DestroyActor(this, true);
-    }
-}
-
 void UNetConnection::FinishDestroy()
 {
     if (!HasAnyFlags(RF_ClassDefaultObject))
