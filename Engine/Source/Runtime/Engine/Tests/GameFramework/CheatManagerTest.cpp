@@ -2,12 +2,14 @@
 // the capsule sweep lists, the pawn and actor cleanup, viewing and the UI tools' log line.
 #include "ActorTestSupport.h"
 
+#include "Camera/PlayerCameraManager.h"
 #include "Components/CapsuleComponent.h"
 #include "GameFramework/Character.h"
 #include "GameFramework/CheatManager.h"
 #include "GameFramework/Controller.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerController.h"
+#include "GameFramework/PlayerState.h"
 #include "GameFramework/WorldSettings.h"
 #include "UObject/ReflectionTraits.h"
 
@@ -286,4 +288,37 @@ TEST_F(CheatManagerTest, SummonRefusesBadNamesAndSpawnsActors)
     const int32 Before = World->PersistentLevel->Actors.Num();
     Cheats->Summon(TEXT("ActorTestActor"));
     EXPECT_EQ(World->PersistentLevel->Actors.Num(), Before + 1);
+}
+
+TEST_F(CheatManagerTest, ViewClassCyclesAndViewPlayerFindsNamesIgnoringCase)
+{
+    Controller->PlayerCameraManager = Spawn<APlayerCameraManager>();
+    ASSERT_NE(Controller->PlayerCameraManager, nullptr);
+    ACheatTestPawn* First = Spawn<ACheatTestPawn>();
+    ACheatTestPawn* Second = Spawn<ACheatTestPawn>();
+
+    const AActor* Expected[] = {First, Second, First};
+    for (const AActor* Target : Expected)
+    {
+        Cheats->ViewClass(ACheatTestPawn::StaticClass());
+        EXPECT_EQ(Controller->GetViewTarget(), Target);
+    }
+    EXPECT_EQ(Controller->Messages.Last(), FString::Printf(TEXT("Viewing from %s"), *First->GetHumanReadableName()));
+    EXPECT_EQ(Controller->Types.Last(), FName(TEXT("Event")));
+
+    // No actor of the class: back to the own view.
+    Cheats->ViewClass(AActorTestShortLived::StaticClass());
+    EXPECT_EQ(Controller->Messages.Last(), FString(TEXT("Viewing from own camera")));
+    EXPECT_EQ(Controller->GetViewTarget(), Controller);
+
+    AController* Other = Spawn<AController>();
+    Other->PlayerState = Spawn<APlayerState>();
+    Other->PlayerState->PlayerName = TEXT("Zorg");
+    Other->Possess(Second);
+    const int32 Before = Controller->Messages.Num();
+    Cheats->ViewPlayer(TEXT("nobody"));
+    EXPECT_EQ(Controller->Messages.Num(), Before);
+    Cheats->ViewPlayer(TEXT("zORG"));
+    EXPECT_EQ(Controller->Messages.Last(), FString(TEXT("Viewing from Zorg")));
+    EXPECT_EQ(Controller->GetViewTarget(), Second);
 }
