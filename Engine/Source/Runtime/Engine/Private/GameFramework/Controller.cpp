@@ -482,7 +482,7 @@ void AController::CreatePlayerState()
     PlayerState = Cast<APlayerState>(World->SpawnActor(PlayerStateClass, nullptr, nullptr, SpawnInfo));
     if (PlayerState != nullptr && PlayerState->PlayerName.IsEmpty())
     {
-        PlayerState->SetPlayerName(GameMode->DefaultPlayerName);
+        PlayerState->PlayerName = GameMode->DefaultPlayerName;
     }
 }
 
