@@ -181,7 +181,8 @@ TEST_F(GameModeLoginTest, SpectatorOptionNamesAndCounting)
             C.Name != nullptr ? FString(C.Name) : FString::Printf(TEXT("Pilot%i"), PC->PlayerState->PlayerId);
         const AGameModeTestPlayerState* State = Cast<AGameModeTestPlayerState>(PC->PlayerState);
         ASSERT_NE(State, nullptr);
-        EXPECT_EQ(State->NamesSet, (std::vector<FString>{Expected})) << Utf8(C.Options);
+        // The controller's new player state first takes the default name, then the login's.
+        EXPECT_EQ(State->NamesSet, (std::vector<FString>{Mode->DefaultPlayerName, Expected})) << Utf8(C.Options);
         (C.bSpectator ? Spectators : Players) += 1;
         EXPECT_EQ(Mode->NumSpectators, Spectators) << Utf8(C.Options);
         EXPECT_EQ(Mode->NumPlayers, Players) << Utf8(C.Options);

@@ -246,7 +246,8 @@ TEST_F(PlayerStartTest, AStandaloneWorldLogsItsLocalPlayerInAndStartsItAtTheTagg
     EXPECT_EQ(PC->Player, Player);
     const AGameModeTestPlayerState* State = Cast<AGameModeTestPlayerState>(PC->PlayerState);
     ASSERT_NE(State, nullptr);
-    EXPECT_EQ(State->NamesSet, (std::vector<FString>{TEXT("Local")}));
+    // The controller's new player state first takes the default name, then the login's.
+    EXPECT_EQ(State->NamesSet, (std::vector<FString>{Mode->DefaultPlayerName, TEXT("Local")}));
     EXPECT_EQ(Mode->NumPlayers, 1);
 
     World->StartGamePlay();
