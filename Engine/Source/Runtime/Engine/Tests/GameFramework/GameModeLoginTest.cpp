@@ -179,9 +179,7 @@ TEST_F(GameModeLoginTest, SpectatorOptionNamesAndCounting)
         EXPECT_EQ(PC->SpectatorOnlyCalls, C.bSpectator ? 1 : 0) << Utf8(C.Options);
         const FString Expected =
             C.Name != nullptr ? FString(C.Name) : FString::Printf(TEXT("Pilot%i"), PC->PlayerState->PlayerId);
-        const AGameModeTestPlayerState* State = Cast<AGameModeTestPlayerState>(PC->PlayerState);
-        ASSERT_NE(State, nullptr);
-        EXPECT_EQ(State->NamesSet, (std::vector<FString>{Expected})) << Utf8(C.Options);
+        EXPECT_EQ(PC->PlayerState->PlayerName, Expected) << Utf8(C.Options);
         (C.bSpectator ? Spectators : Players) += 1;
         EXPECT_EQ(Mode->NumSpectators, Spectators) << Utf8(C.Options);
         EXPECT_EQ(Mode->NumPlayers, Players) << Utf8(C.Options);

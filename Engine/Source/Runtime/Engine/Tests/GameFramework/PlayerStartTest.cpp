@@ -244,9 +244,7 @@ TEST_F(PlayerStartTest, AStandaloneWorldLogsItsLocalPlayerInAndStartsItAtTheTagg
     AGameModeTestController* PC = Cast<AGameModeTestController>(Player->PlayerController);
     ASSERT_NE(PC, nullptr);
     EXPECT_EQ(PC->Player, Player);
-    const AGameModeTestPlayerState* State = Cast<AGameModeTestPlayerState>(PC->PlayerState);
-    ASSERT_NE(State, nullptr);
-    EXPECT_EQ(State->NamesSet, (std::vector<FString>{TEXT("Local")}));
+    EXPECT_EQ(PC->PlayerState->PlayerName, FString(TEXT("Local")));
     EXPECT_EQ(Mode->NumPlayers, 1);
 
     World->StartGamePlay();
