@@ -214,7 +214,9 @@ TEST_F(GameModeLoginTest, LogoutLowersTheCounterThatCountedTheController)
     Mode->Logout(Spectator);
     EXPECT_EQ(Mode->NumSpectators, 0);
 
-    Mode->Logout(Player);
+    // A destroyed controller logs itself out, once.
+    Player->Destroy();
+    EXPECT_EQ(Mode->NumPlayers, 0);
     Mode->Logout(Player);
     EXPECT_EQ(Mode->NumPlayers, 0);
     EXPECT_EQ(Mode->GetNumPlayers(), 0);

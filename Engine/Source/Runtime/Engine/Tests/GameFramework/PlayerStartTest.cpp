@@ -251,6 +251,7 @@ TEST_F(PlayerStartTest, AStandaloneWorldLogsItsLocalPlayerInAndStartsItAtTheTagg
     EXPECT_EQ(Mode->MatchState, Match::InProgress);
     ASSERT_NE(PC->Pawn, nullptr);
     EXPECT_EQ(PC->Possessed, (std::vector<APawn*>{PC->Pawn}));
+    EXPECT_EQ(PC->Pawn->Controller, PC);
     const FVector Location = PC->Pawn->K2_GetActorLocation();
     const FVector Expected = Blue->K2_GetActorLocation();
     EXPECT_NEAR(Location.X, Expected.X, 1e-3f);
