@@ -252,3 +252,38 @@ TEST_F(GameModeLoginTest, ARemotePlayerStillLoadingIsTravellingAndKeepsItsAddres
     EXPECT_EQ(Mode->MatchState, EngineNames::MatchState::WaitingToStart);
     EXPECT_EQ(Mode->GetNumPlayers(), 3);
 }
+
+TEST_F(GameModeLoginTest, AReturningPlayerTakesBackItsKeptStateOnlyWhenAddressAndNameMatch)
+{
+    BecomeServer(true);
+    APlayerState* Kept = Spawn<APlayerState>();
+    ASSERT_NE(Kept, nullptr);
+    Kept->SavedNetworkAddress = TEXT("10.0.0.7");
+    Kept->PlayerName = TEXT("Ace");
+    Mode->InactivePlayerArray.Add(nullptr);
+    Mode->InactivePlayerArray.Add(Kept);
+
+    struct FCase { const TCHAR* Name; const TCHAR* Address; const TCHAR* Options; bool bReturns; };
+    const FCase Cases[] = {
+        {TEXT("other name"), TEXT("10.0.0.7:5000"), TEXT("?Name=Bee"), false},
+        {TEXT("other address"), TEXT("10.0.0.8:5000"), TEXT("?Name=Ace"), false},
+        {TEXT("same player, any port, any letter case"), TEXT("10.0.0.7:6000"), TEXT("?Name=ACE"), true},
+    };
+    for (const FCase& C : Cases)
+    {
+        UNetTestConnection* Connection = NewObject<UNetTestConnection>(GetTransientPackageObject());
+        Connection->RemoteAddress = C.Address;
+        FString Error;
+        APlayerController* PC = Mode->Login(Connection, FString(), C.Options, FUniqueNetIdRepl(), Error);
+        ASSERT_NE(PC, nullptr) << Utf8(Error);
+        PC->Player = Connection;
+        PC->NetConnection = Connection;
+        APlayerState* Fresh = PC->PlayerState;
+        Mode->PostLogin(PC);
+        EXPECT_EQ(PC->PlayerState == Kept, C.bReturns) << Utf8(C.Name);
+        EXPECT_EQ(Fresh->IsPendingKill() || Fresh->bPendingKillPending, C.bReturns) << Utf8(C.Name);
+    }
+    // The null entry was dropped on the way and the kept state left the array.
+    EXPECT_EQ(Mode->InactivePlayerArray.Num(), 0);
+    EXPECT_NE(Cast<APlayerController>(Kept->GetOwner()), nullptr);
+}
