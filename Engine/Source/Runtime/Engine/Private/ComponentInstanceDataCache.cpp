@@ -70,3 +70,24 @@ bool FActorComponentInstanceData::IsRecordFor(const UActorComponent* Component) 
     }
     return FindClassPosition(Owner, ComponentClass, Component) == ClassPosition;
 }
+
+FComponentInstanceCache::FComponentInstanceCache(const AActor* Actor)
+{
+    (void)Actor;
+}
+
+FComponentInstanceCache::~FComponentInstanceCache()
+{
+    for (auto& Pair : RecordsByType)
+    {
+        delete Pair.Value;
+    }
+    RecordsByType.Empty();
+    InstanceTransformsToRoot.Empty();
+}
+
+void FComponentInstanceCache::ApplyRecords(AActor* Actor, ECacheApplyPhase CacheApplyPhase) const
+{
+    (void)Actor;
+    (void)CacheApplyPhase;
+}

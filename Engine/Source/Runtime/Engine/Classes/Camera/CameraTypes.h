@@ -1,7 +1,10 @@
-// Types shared by the player camera manager and the player controller's camera procedures.
+// Types shared by cameras, the player camera manager and the player controller's camera
+// procedures: the view a camera gives, and how view targets blend.
 #pragma once
 
 #include "CoreTypes.h"
+#include "Math/Rotator.h"
+#include "Math/Vector.h"
 #include "UObject/ObjectMacros.h"
 
 // The space a camera animation or shake plays in; carried as its byte value.
@@ -35,3 +38,14 @@ struct FViewTargetTransitionParams
     bool bLockOutgoing = false;
 };
 VT_REFLECTED_STRUCT(FViewTargetTransitionParams)
+
+struct FMinimalViewInfo
+{
+    FVector Location = FVector(0.f);
+    FRotator Rotation = FRotator(0.f, 0.f, 0.f);
+    // Horizontal field of view in degrees.
+    float FOV = 90.f;
+    // Width over height.
+    float AspectRatio = 1.33333333f;
+    bool bConstrainAspectRatio = false;
+};

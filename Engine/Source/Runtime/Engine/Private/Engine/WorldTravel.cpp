@@ -6,6 +6,7 @@
 #include "Engine/Engine.h"
 #include "Engine/GameEngine.h"
 #include "EngineGlobals.h"
+#include "EngineStaticNames.h"
 #include "GameFramework/GameMode.h"
 #include "GameFramework/WorldSettings.h"
 #include "GameMapsSettings.h"
@@ -67,7 +68,7 @@ void UWorld::BeginServerTravel(const FString& URL, bool bAbsolute, bool bShouldS
     {
         return;
     }
-    if (AuthorityGameMode != nullptr && AuthorityGameMode->MatchState == FName(TEXT("Aborted")))
+    if (AuthorityGameMode != nullptr && AuthorityGameMode->MatchState == EngineNames::MatchState::Aborted)
     {
         return;
     }
@@ -172,7 +173,7 @@ bool UWorld::SpawnGameMode(const FURL& InURL)
 
     if (bAskClassForMap)
     {
-        UClass* ForMap = GameModeClass->GetDefaultObject<AGameMode>()->GetGameModeClass(MapName, Options, InURL.Portal);
+        UClass* ForMap = GameModeClass->GetDefaultObject<AGameMode>()->GetGameModeClass(MapName, Options, *InURL.Portal);
         if (ForMap != nullptr && ForMap->IsChildOf(AGameMode::StaticClass()))
         {
             GameModeClass = ForMap;

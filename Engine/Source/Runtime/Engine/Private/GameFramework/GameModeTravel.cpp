@@ -1,19 +1,20 @@
 // The game mode's steps around travel and map changes: server travel (seamless or on the next
-// travel tick), telling the clients where to go, the actors that move with a seamless travel,
-// and the choice of the game mode class a map runs with.
+// travel tick), telling the clients where to go and the actors that move with a seamless
+// travel.
 #include "GameFramework/GameMode.h"
 
 #include "Engine/Engine.h"
 #include "Engine/NetConnection.h"
 #include "Engine/World.h"
 #include "EngineGlobals.h"
+#include "GameFramework/GameSession.h"
+#include "GameFramework/GameState.h"
 #include "GameFramework/PlayerController.h"
+#include "GameFramework/PlayerState.h"
 
 #include "Logging/LogMacros.h"
-#include "UObject/Package.h"
 #include "UObject/Class.h"
-#include "UObject/ReflectionTraits.h"
-#include "UObject/ScriptStruct.h"
+#include "UObject/Package.h"
 
 VT_DEFINE_LOG_CATEGORY_STATIC(LogGameModeTravel, Log, VeryVerbose);
 
@@ -21,14 +22,6 @@ namespace
 {
 // After this much game time (48 hours) a server always travels without seamless travel.
 constexpr float MaxSeamlessTravelGameTime = 172800.0f;
-}
-
-void AGameMode::EnterLeavingMap()
-{
-}
-
-void AGameMode::AbortMatch()
-{
 }
 
 void AGameMode::PreCommitMapChange(const FString& PreviousMapName, const FString& NextMapName)
@@ -127,30 +120,26 @@ void AGameMode::SendPlayerToURL(APlayerController* Controller, const FString& UR
     }
 }
 
-UClass* AGameMode::GetGameModeClass(const FString& MapName, const FString& Options, const FString& Portal) const
-{
-    return GetClass();
-}
-
-FString AGameMode::GetFullGameClassName(const FString& ShortName)
-{
-    const AGameMode* Defaults = StaticClass()->GetDefaultObject<AGameMode>();
-    for (const FGameClassShortName& Alias : Defaults->GameModeClassAliases)
-    {
-        if (Alias.ShortName.Equals(ShortName, ESearchCase::IgnoreCase))
-        {
-            return Alias.GameClassName;
-        }
-    }
-    return ShortName;
-}
-
-VT_IMPLEMENT_STRUCT(FGameClassShortName, "/Script/Engine", 0,
-    VT_PROPERTY(ShortName, 0)
-    VT_PROPERTY(GameClassName, 0))
-
 void AGameMode::CollectTravellingActors(bool bToTransition, TArray<AActor*>& ActorList)
 {
+    if (GameState != nullptr)
+    {
+        for (APlayerState* State : GameState->PlayerArray)
+        {
+            ActorList.Add(State);
+        }
+    }
+    if (bToTransition)
+    {
+        if (GameState != nullptr)
+        {
+            ActorList.Add(GameState);
+        }
+        if (GameSession != nullptr)
+        {
+            ActorList.Add(GameSession);
+        }
+    }
 }
 
 void AGameMode::ResumeAfterSeamlessTravel()
