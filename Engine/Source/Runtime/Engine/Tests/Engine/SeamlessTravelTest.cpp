@@ -4,6 +4,9 @@
 // travel during one; and the travels that fail.
 #include "TravelTestSupport.h"
 
+#include "GameFramework/GameSession.h"
+#include "GameFramework/GameState.h"
+#include "GameFramework/PlayerState.h"
 #include "GameFramework/WorldSettings.h"
 #include "UObject/ReflectionTraits.h"
 #include "UObject/WeakObjectPtrTemplates.h"
@@ -56,6 +59,15 @@ protected:
 TEST_F(SeamlessTravelTest, ServerKeepsItsDriverConnectionsAndPlayersThroughAnEmptyStandInWorld)
 {
     TWeakObjectPtr<UWorld> OldWorld(World);
+    AGameMode* Mode = GameMode.Get();
+    ASSERT_NE(Mode->GameState, nullptr);
+    ASSERT_NE(Mode->GameSession, nullptr);
+    TWeakObjectPtr<AGameState> OldGameState(Mode->GameState);
+    TWeakObjectPtr<AGameSession> OldSession(Mode->GameSession);
+    APlayerState* State = World->SpawnActor<APlayerState>();
+    Mode->GameState->AddPlayerState(State);
+    // A player state the game state does not list is left behind with the old world.
+    TWeakObjectPtr<APlayerState> Unlisted(World->SpawnActor<APlayerState>());
     World->TravelSeamlessly(Map(TEXT("Next")));
     ASSERT_TRUE(Handler().IsTravelling());
     EXPECT_EQ(Handler().GetTravelDestination(), Map(TEXT("Next")));
@@ -77,6 +89,15 @@ TEST_F(SeamlessTravelTest, ServerKeepsItsDriverConnectionsAndPlayersThroughAnEmp
     EXPECT_TRUE(GameMode.IsValid());
     EXPECT_EQ(StandIn->AuthorityGameMode, GameMode.Get());
     EXPECT_FALSE(Plain.IsValid());
+    EXPECT_FALSE(Unlisted.IsValid());
+    // So do the game state, the session and the listed player states, marked as carried over.
+    ASSERT_TRUE(OldGameState.IsValid());
+    EXPECT_EQ(OldGameState->GetWorld(), StandIn);
+    EXPECT_EQ(StandIn->GameState, OldGameState.Get());
+    ASSERT_TRUE(OldSession.IsValid());
+    EXPECT_EQ(OldSession->GetWorld(), StandIn);
+    EXPECT_EQ(State->GetWorld(), StandIn);
+    EXPECT_TRUE(State->bFromPreviousLevel);
     EXPECT_EQ(Controller->GetWorld(), StandIn);
     EXPECT_TRUE(StandIn->PlayerControllerRefs.Contains(TWeakObjectPtr<APlayerController>(Controller)));
     EXPECT_EQ(StandIn->GameTime, 12.5f);
@@ -96,6 +117,10 @@ TEST_F(SeamlessTravelTest, ServerKeepsItsDriverConnectionsAndPlayersThroughAnEmp
     EXPECT_EQ(Connection->PlayerController, Controller);
     EXPECT_EQ(Controller->GetWorld(), Destination);
     EXPECT_TRUE(Destination->PersistentLevel->Actors.Contains(Controller));
+    // Past the transition map only the player states travel on.
+    EXPECT_EQ(State->GetWorld(), Destination);
+    EXPECT_FALSE(OldGameState.IsValid());
+    EXPECT_FALSE(OldSession.IsValid());
     EXPECT_EQ(Destination->GameTime, 12.5f);
     // The destination makes its own game mode, of the class of the travel URL, and resumes it.
     EXPECT_FALSE(GameMode.IsValid());
