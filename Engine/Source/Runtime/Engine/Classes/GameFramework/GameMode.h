@@ -255,8 +255,18 @@ public:
     // Appends the actors that move with a seamless travel: the player states, and on the way
     // to the transition map also the game state and the game session.
     virtual void CollectTravellingActors(bool bToTransition, TArray<AActor*>& ActorList);
-    // The destination world of a seamless travel is ready; runs before StartGamePlay.
+    // The destination world of a seamless travel is ready; runs before StartGamePlay. Counts
+    // the travelling players and takes over those whose clients have loaded the world.
     virtual void ResumeAfterSeamlessTravel();
+    // Takes over a controller that arrived by seamless travel: a player controller of another
+    // class than PlayerControllerClass is replaced (C then names the new one), others get a
+    // fresh player state; then it starts at a player start and joins the game.
+    void HandleTravelledPlayer(AController*& C);
+    // Moves the player of OldPC to NewPC; a local player's old controller goes at once, a
+    // connection's waits for the connection to take the swap.
+    void SwapPlayerControllers(APlayerController* OldPC, APlayerController* NewPC);
+    // The controller views itself again.
+    void ResetViewTarget(APlayerController* PC);
 
     // ---- player counters ----
     // Each counted controller remembers which counter it raised, so that uncounting lowers

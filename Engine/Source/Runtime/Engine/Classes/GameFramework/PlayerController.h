@@ -415,6 +415,11 @@ public:
     virtual void HandleWorldLoaded(FName WorldPackageName, bool bFinalDest);
     // Appends the actors that travel with this controller: its HUD.
     virtual void CollectSeamlessTravelActors(bool bToTransition, TArray<AActor*>& ActorList);
+    // This controller is replaced after a seamless travel by NewPC; nothing in the base.
+    virtual void OnSeamlessTravelTo(APlayerController* NewPC) {}
+    // This controller replaces OldPC after a seamless travel: it takes over OldPC's player
+    // state values, and OldPC's player state goes.
+    virtual void OnSeamlessTravelFrom(APlayerController* OldPC);
 
     // ---- the world tick's camera step ----
     // Updates the controller's camera manager for the frame.

@@ -7,6 +7,7 @@
 #include "Engine/World.h"
 #include "GameFramework/HUD.h"
 #include "GameFramework/PlayerStart.h"
+#include "GameFramework/PlayerState.h"
 #include "UObject/Class.h"
 
 namespace
@@ -59,4 +60,17 @@ void APlayerController::CollectSeamlessTravelActors(bool bToTransition, TArray<A
         ActorList.Add(MyHUD);
     }
     // The camera manager travels too once its class exists; until then a controller has none.
+}
+
+void APlayerController::OnSeamlessTravelFrom(APlayerController* OldPC)
+{
+    APlayerState* OldState = OldPC != nullptr ? OldPC->PlayerState : nullptr;
+    if (OldState == nullptr)
+    {
+        return;
+    }
+    OldState->Reset();
+    OldState->SeamlessTravelTo(PlayerState);
+    OldState->Destroy(false, true);
+    OldPC->PlayerState = nullptr;
 }

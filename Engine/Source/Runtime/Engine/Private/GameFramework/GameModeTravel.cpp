@@ -3,6 +3,7 @@
 // travel.
 #include "GameFramework/GameMode.h"
 
+#include "Camera/CameraTypes.h"
 #include "Engine/Engine.h"
 #include "Engine/NetConnection.h"
 #include "Engine/World.h"
@@ -144,4 +145,152 @@ void AGameMode::CollectTravellingActors(bool bToTransition, TArray<AActor*>& Act
 
 void AGameMode::ResumeAfterSeamlessTravel()
 {
+    if (GameSession != nullptr)
+    {
+        GameSession->PostSeamlessTravel();
+    }
+    UWorld* World = GetWorld();
+    if (World == nullptr)
+    {
+        return;
+    }
+    // Taking a controller over may change the list.
+    const TArray<TWeakObjectPtr<AController>> Controllers = World->ControllerRefs;
+    for (const TWeakObjectPtr<AController>& Weak : Controllers)
+    {
+        AController* C = Weak.Get();
+        if (C == nullptr || C->PlayerState == nullptr)
+        {
+            continue;
+        }
+        if (APlayerController* PC = Cast<APlayerController>(C))
+        {
+            AddToPlayerCount(PC, PC->PlayerState->bOnlySpectator ? EPlayerCount::Spectator : EPlayerCount::Travelling);
+            // A client still loading is taken over when it reports the loaded world.
+            if (PC->HasClientLoadedWorld())
+            {
+                HandleTravelledPlayer(C);
+            }
+        }
+        else
+        {
+            HandleTravelledPlayer(C);
+        }
+    }
+}
+
+void AGameMode::HandleTravelledPlayer(AController*& C)
+{
+    UWorld* World = GetWorld();
+    if (C == nullptr || World == nullptr)
+    {
+        return;
+    }
+    APlayerController* PC = Cast<APlayerController>(C);
+    UClass* ModeControllerClass =
+        PlayerControllerClass != nullptr && PlayerControllerClass->IsChildOf(APlayerController::StaticClass()) ? PlayerControllerClass : nullptr;
+    if (PC != nullptr && PC->GetClass() != ModeControllerClass)
+    {
+        if (PC->Player != nullptr)
+        {
+            APlayerController* NewPC = SpawnPlayerController(PC->GetFocalLocation(), PC->GetControlRotation());
+            if (NewPC == nullptr)
+            {
+                VT_LOG(LogGameModeTravel, Warning, TEXT("Could not replace the travelled controller %s"), *PC->GetName());
+                PC->Destroy();
+                return;
+            }
+            PC->DestroySilentAudioComponents();
+            PC->OnSeamlessTravelTo(NewPC);
+            NewPC->OnSeamlessTravelFrom(PC);
+            SwapPlayerControllers(PC, NewPC);
+            PC = NewPC;
+            C = NewPC;
+        }
+        else
+        {
+            PC->Destroy(false, true);
+        }
+    }
+    else if (APlayerState* OldState = C->PlayerState)
+    {
+        OldState->Reset();
+        C->CreatePlayerState();
+        // Without a fresh state (a client world makes none) the old one stays.
+        if (C->PlayerState != nullptr && C->PlayerState != OldState)
+        {
+            OldState->SeamlessTravelTo(C->PlayerState);
+            OldState->Destroy(false, true);
+        }
+        else
+        {
+            C->PlayerState = OldState;
+        }
+    }
+
+    if (AActor* Start = FindPlayerStart(C, FString()))
+    {
+        const FRotator StartRotation = Start->K2_GetActorRotation();
+        C->SetInitialLocationAndRotation(Start->K2_GetActorLocation(), FRotator(0.0f, StartRotation.Yaw, 0.0f));
+    }
+
+    if (PC != nullptr)
+    {
+        PC->LastCompletedSeamlessTravelCount = PC->SeamlessTravelCount;
+        PC->DestroySilentAudioComponents();
+        if (PC->PlayerCameraManager == nullptr)
+        {
+            PC->CreateCameraManager();
+        }
+        ResetViewTarget(PC);
+        if (PC->PlayerState != nullptr && PC->PlayerState->bOnlySpectator)
+        {
+            PC->BecomeSpectatorOnly();
+            StartNewPlayer(PC);
+        }
+        else
+        {
+            AddToPlayerCount(PC, EPlayerCount::Player);
+            PC->bWaitingToPlay = true;
+            PC->SwitchState(APlayerController::NAME_Spectating());
+            PC->ClientGotoState(APlayerController::NAME_Spectating());
+            StartNewPlayer(PC);
+        }
+    }
+    else
+    {
+        ++NumBots;
+    }
+    InitializePlayerClient(C);
+}
+
+void AGameMode::SwapPlayerControllers(APlayerController* OldPC, APlayerController* NewPC)
+{
+    if (OldPC == nullptr || NewPC == nullptr || OldPC->IsPendingKill() || NewPC->IsPendingKill() || OldPC->Player == nullptr)
+    {
+        return;
+    }
+    UObject* Player = OldPC->Player;
+    NewPC->NetPlayerIndex = OldPC->NetPlayerIndex;
+    NewPC->AttachPlayer(Player);
+    NewPC->NetConnection = OldPC->NetConnection;
+    NewPC->CopyRemoteRoleFrom(OldPC);
+    if (UNetConnection* Connection = Cast<UNetConnection>(Player))
+    {
+        OldPC->PendingSwapConnection = Connection;
+    }
+    else
+    {
+        OldPC->Destroy(false, true);
+    }
+}
+
+void AGameMode::ResetViewTarget(APlayerController* PC)
+{
+    FViewTargetTransitionParams Blend;
+    Blend.BlendTime = 0.0f;
+    Blend.BlendFunction = VTBlend_Cubic;
+    Blend.BlendExp = 2.0f;
+    Blend.bLockOutgoing = false;
+    PC->ChangeViewTarget(PC, Blend);
 }
