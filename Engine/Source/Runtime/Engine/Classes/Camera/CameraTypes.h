@@ -1,5 +1,5 @@
 // Types shared by cameras, the player camera manager and the player controller's camera
-// procedures: the view a camera gives, and how view targets blend.
+// procedures.
 #pragma once
 
 #include "CoreTypes.h"
@@ -39,6 +39,7 @@ struct FViewTargetTransitionParams
 };
 VT_REFLECTED_STRUCT(FViewTargetTransitionParams)
 
+// The view a camera gives: where it is, where it looks and how wide.
 struct FMinimalViewInfo
 {
     FVector Location = FVector(0.f);

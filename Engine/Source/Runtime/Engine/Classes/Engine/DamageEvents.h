@@ -79,4 +79,4 @@ VT_REFLECTED_STRUCT(FRadialDamageEvent)
 
 // The class default object of the event's damage type: the event's DamageTypeClass when it
 // is a UDamageType class, else UDamageType itself.
-const UDamageType* GetDamageTypeDefaultObject(const FDamageEvent& DamageEvent);
+UDamageType* GetDamageTypeDefaultObject(const FDamageEvent& DamageEvent);

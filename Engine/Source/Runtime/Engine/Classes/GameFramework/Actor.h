@@ -55,10 +55,12 @@ class AController;
 class UCanvas;
 class UDamageType;
 class UPrimitiveComponent;
+struct FCollisionImpactData;
 struct FDamageEvent;
 struct FDebugDisplayInfo;
 struct FPointDamageEvent;
 struct FRadialDamageEvent;
+struct FRigidBodyCollisionInfo;
 enum ECollisionChannel : uint8;
 enum ECollisionResponse : uint8;
 // Replication.
@@ -325,6 +327,7 @@ public:
     // The first active camera component's view (when bFindCameraComponentWhenViewTarget), else
     // the actor's eyes view point.
     virtual void ComputeCameraView(float DeltaTime, FMinimalViewInfo& OutResult);
+
     // -- damage, hits, queries, movement and debug display (ActorDamage.cpp, ActorQueries.cpp,
     // ActorDebug.cpp), in slot order --
 
@@ -419,9 +422,8 @@ public:
     void DeliverBlockingHit(UPrimitiveComponent* MyComp, UPrimitiveComponent* OtherComp, bool bSelfMoved,
                             const FHitResult& Hit);
     // A rigid-body collision reported by the physics scene (first contact, total normal impulse).
-    void DispatchPhysicsCollisionHit(UPrimitiveComponent* MyComp, AActor* OtherActor, UPrimitiveComponent* OtherComp,
-                                     int32 MyBodyIndex, FName MyBoneName, const FVector& ContactPosition,
-                                     const FVector& ContactNormal, const FVector& TotalNormalImpulse);
+    void DispatchPhysicsCollisionHit(const FRigidBodyCollisionInfo& MyInfo, const FRigidBodyCollisionInfo& OtherInfo,
+                                     const FCollisionImpactData& RigidCollisionData);
     // Hands a noise to the process-wide handler; nothing on a client or without an instigator.
     // A zero location means the actor's own.
     void MakeNoise(float Loudness = 1.0f, APawn* NoiseInstigator = nullptr, FVector NoiseLocation = FVector(0.f, 0.f, 0.f));

@@ -133,13 +133,9 @@ public:
     virtual FString GetNetworkNumber();
     // NumPlayers + NumTravellingPlayers.
     virtual int32 GetNumPlayers();
-    virtual FString GetGameClassPath(const FString& MapName, const FString& Options, const TCHAR* Portal) const;
-    virtual UClass* GetGameModeClass(const FString& MapName, const FString& Options, const TCHAR* Portal) const;
+    virtual FString GetGameClassPath(const FString& MapName, const FString& Options, const FString& Portal) const;
     // The class InitGame spawns as the game session.
     virtual UClass* GetGameSessionClass() const;
-    // The GameClassName of the default object's alias for ShortName (case ignored), else
-    // ShortName unchanged.
-    static FString GetFullGameClassName(const FString& ShortName);
 
     // ---- login (GameModeLogin.cpp) ----
 
@@ -267,6 +263,10 @@ public:
     void SwapPlayerControllers(APlayerController* OldPC, APlayerController* NewPC);
     // The controller views itself again.
     void ResetViewTarget(APlayerController* PC);
+    // The game mode class a map runs with; the base answers its own class.
+    virtual UClass* GetGameModeClass(const FString& MapName, const FString& Options, const FString& Portal) const;
+    // The class name an alias of GameModeClassAliases stands for, else ShortName itself.
+    static FString GetFullGameClassName(const FString& ShortName);
 
     // ---- player counters ----
     // Each counted controller remembers which counter it raised, so that uncounting lowers

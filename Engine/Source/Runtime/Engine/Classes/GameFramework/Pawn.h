@@ -62,6 +62,7 @@ public:
     virtual UPawnMovementComponent* GetMovementComponent() const;
     // The component the pawn stands on; none for a plain pawn.
     virtual USceneComponent* GetMovementBase() const { return nullptr; }
+    // The component that records the noises the pawn makes; none for a plain pawn.
     virtual UObject* GetNoiseEmitterComponent() const { return nullptr; }
     virtual void TurnOff();
     virtual void Restart();

@@ -27,13 +27,13 @@ float FRadialDamageParams::GetDamageScale(float DistanceFromEpicenter) const
     return std::pow(Fraction, DamageFalloff);
 }
 
-const UDamageType* GetDamageTypeDefaultObject(const FDamageEvent& DamageEvent)
+UDamageType* GetDamageTypeDefaultObject(const FDamageEvent& DamageEvent)
 {
     UClass* const Base = UDamageType::StaticClass();
     UClass* const Class = DamageEvent.DamageTypeClass != nullptr && DamageEvent.DamageTypeClass->IsChildOf(Base)
                               ? DamageEvent.DamageTypeClass
                               : Base;
-    return static_cast<const UDamageType*>(Class->GetDefaultObject(true));
+    return static_cast<UDamageType*>(Class->GetDefaultObject(true));
 }
 
 VT_IMPLEMENT_STRUCT(FRadialDamageParams, "/Script/Engine", 0,

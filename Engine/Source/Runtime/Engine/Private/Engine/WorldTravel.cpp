@@ -174,7 +174,7 @@ bool UWorld::SpawnGameMode(const FURL& InURL)
 
     if (bAskClassForMap)
     {
-        UClass* ForMap = GameModeClass->GetDefaultObject<AGameMode>()->GetGameModeClass(MapName, Options, *InURL.Portal);
+        UClass* ForMap = GameModeClass->GetDefaultObject<AGameMode>()->GetGameModeClass(MapName, Options, InURL.Portal);
         if (ForMap != nullptr && ForMap->IsChildOf(AGameMode::StaticClass()))
         {
             GameModeClass = ForMap;

@@ -386,8 +386,6 @@ bool AController::IsFollowingAPath() const
     return false;
 }
 
-// ---------------------------------------------------------------- shells of the game framework
-
 VT_IMPLEMENT_CLASS(AController, UObject,
     VT_PROPERTY(Pawn, CPF_Net | CPF_RepNotify)
     VT_PROPERTY(PreviousPawn, CPF_Transient)

@@ -6,6 +6,7 @@
 #include "GameFramework/Controller.h"
 #include "Engine/World.h"
 #include "EngineStaticNames.h"
+#include "GameFramework/DefaultPawn.h"
 #include "GameFramework/GameNetworkManager.h"
 #include "GameFramework/GameSession.h"
 #include "GameFramework/GameState.h"
@@ -13,6 +14,7 @@
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/PlayerStart.h"
 #include "GameFramework/PlayerState.h"
+#include "GameFramework/SpectatorPawn.h"
 #include "GameFramework/WorldSettings.h"
 #include "Logging/LogMacros.h"
 #include "Misc/CharStringOps.h"
@@ -24,10 +26,6 @@
 
 VT_DEFINE_LOG_CATEGORY_STATIC(LogGameMode, Log, VeryVerbose);
 
-VT_IMPLEMENT_STRUCT(FGameClassShortName, "/Script/Engine", 0,
-    VT_PROPERTY(ShortName, 0)
-    VT_PROPERTY(GameClassName, 0))
-
 AGameMode::AGameMode(const FObjectInitializer& ObjectInitializer)
     : Super(ObjectInitializer)
 {
@@ -35,10 +33,17 @@ AGameMode::AGameMode(const FObjectInitializer& ObjectInitializer)
     PrimaryActorTick.TickGroup = TG_PrePhysics;
     bNetLoadOnClient = false;
     MatchState = EngineNames::MatchState::EnteringMap;
+    DefaultPawnClass = ADefaultPawn::StaticClass();
     HUDClass = AHUD::StaticClass();
+    SpectatorClass = ASpectatorPawn::StaticClass();
     PlayerControllerClass = APlayerController::StaticClass();
     PlayerStateClass = APlayerState::StaticClass();
     GameStateClass = AGameState::StaticClass();
+    // Class aliases and the kept-state life span come from the game configuration.
+    if (HasAnyFlags(RF_ClassDefaultObject))
+    {
+        LoadConfig();
+    }
 }
 
 // ---------------------------------------------------------------- start-up
@@ -179,7 +184,7 @@ int32 AGameMode::GetNumPlayers()
     return NumPlayers + NumTravellingPlayers;
 }
 
-FString AGameMode::GetGameClassPath(const FString& MapName, const FString& Options, const TCHAR* Portal) const
+FString AGameMode::GetGameClassPath(const FString& MapName, const FString& Options, const FString& Portal) const
 {
     (void)MapName;
     (void)Options;
@@ -187,30 +192,9 @@ FString AGameMode::GetGameClassPath(const FString& MapName, const FString& Optio
     return GetClass()->GetPathName();
 }
 
-UClass* AGameMode::GetGameModeClass(const FString& MapName, const FString& Options, const TCHAR* Portal) const
-{
-    (void)MapName;
-    (void)Options;
-    (void)Portal;
-    return GetClass();
-}
-
 UClass* AGameMode::GetGameSessionClass() const
 {
     return AGameSession::StaticClass();
-}
-
-FString AGameMode::GetFullGameClassName(const FString& ShortName)
-{
-    const AGameMode* Defaults = AGameMode::StaticClass()->GetDefaultObject<AGameMode>();
-    for (const FGameClassShortName& Alias : Defaults->GameModeClassAliases)
-    {
-        if (Alias.ShortName.Equals(ShortName, ESearchCase::IgnoreCase))
-        {
-            return Alias.GameClassName;
-        }
-    }
-    return ShortName;
 }
 
 // ---------------------------------------------------------------- options

@@ -15,6 +15,8 @@
 
 #include "Logging/LogMacros.h"
 #include "UObject/Class.h"
+#include "UObject/ReflectionTraits.h"
+#include "UObject/ScriptStruct.h"
 #include "UObject/Package.h"
 
 VT_DEFINE_LOG_CATEGORY_STATIC(LogGameModeTravel, Log, VeryVerbose);
@@ -294,3 +296,25 @@ void AGameMode::ResetViewTarget(APlayerController* PC)
     Blend.bLockOutgoing = false;
     PC->ChangeViewTarget(PC, Blend);
 }
+
+UClass* AGameMode::GetGameModeClass(const FString& MapName, const FString& Options, const FString& Portal) const
+{
+    return GetClass();
+}
+
+FString AGameMode::GetFullGameClassName(const FString& ShortName)
+{
+    const AGameMode* Defaults = StaticClass()->GetDefaultObject<AGameMode>();
+    for (const FGameClassShortName& Alias : Defaults->GameModeClassAliases)
+    {
+        if (Alias.ShortName.Equals(ShortName, ESearchCase::IgnoreCase))
+        {
+            return Alias.GameClassName;
+        }
+    }
+    return ShortName;
+}
+
+VT_IMPLEMENT_STRUCT(FGameClassShortName, "/Script/Engine", 0,
+    VT_PROPERTY(ShortName, 0)
+    VT_PROPERTY(GameClassName, 0))

@@ -13,6 +13,11 @@
 AGameSession::AGameSession(const FObjectInitializer& ObjectInitializer)
     : Super(ObjectInitializer)
 {
+    // The limits come from the game configuration; sessions copy them from the defaults.
+    if (HasAnyFlags(RF_ClassDefaultObject))
+    {
+        LoadConfig();
+    }
 }
 
 void AGameSession::InitOptions(const FString& Options)

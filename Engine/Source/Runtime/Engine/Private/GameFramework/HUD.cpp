@@ -13,6 +13,10 @@ AHUD::AHUD(const FObjectInitializer& ObjectInitializer)
     bHidden = true;
     bReplicateMovement = false;
     bCanBeDamaged = false;
+    if (HasAnyFlags(RF_ClassDefaultObject))
+    {
+        LoadConfig();
+    }
 }
 
 void AHUD::PostInitializeComponents()

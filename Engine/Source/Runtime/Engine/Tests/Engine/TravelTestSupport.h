@@ -26,7 +26,7 @@ public:
             Super::ProcessServerTravel(URL, bAbsolute);
         }
     }
-    UClass* GetGameModeClass(const FString& MapName, const FString& Options, const TCHAR* Portal) const override
+    UClass* GetGameModeClass(const FString& MapName, const FString& Options, const FString& Portal) const override
     {
         AskedMaps.Add(MapName);
         AskedOptions.Add(Options);

@@ -12,6 +12,7 @@
 #include "Engine/PackageMapClient.h"
 #include "EngineGlobals.h"
 #include "GameFramework/GameMode.h"
+#include "GameFramework/GameSession.h"
 #include "GameFramework/PlayerController.h"
 #include "GeneralProjectSettings.h"
 #include "Misc/ConfigCacheIni.h"
@@ -183,6 +184,11 @@ protected:
         ASSERT_NE(GameMode, nullptr);
         GameMode->PlayerControllerClass = ALoginTestPlayerController::StaticClass();
         World->AuthorityGameMode = GameMode;
+        // The game session that admits the players.
+        FString InitError;
+        GameMode->InitGame(TEXT("Login"), FString(), InitError);
+        ASSERT_TRUE(InitError.IsEmpty());
+        GameMode->GameSession->MaxSplitscreensPerConnection = 4;
 
         Server = NewObject<UNetTestConnection>(GetTransientPackageObject());
         Server->InitWithoutSocket(ServerDriver, USOCK_Ready, FURL(), 10000);
