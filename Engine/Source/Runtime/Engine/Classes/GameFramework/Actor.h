@@ -41,7 +41,6 @@ class ULevel;
 class UNetConnection;
 class USceneComponent;
 class UWorld;
-struct FActorComponentInstanceDataCache;
 // Ownership, attachment and view.
 class FReferenceCollector;
 struct FMinimalViewInfo;
@@ -678,12 +677,14 @@ public:
     bool SetActorLocationAndRotation(const FVector& NewLocation, FRotator NewRotation, bool bSweep = false,
                                      FHitResult* OutSweepHitResult = nullptr);
 
-private:
+protected:
     // Runs every bound entry of a script-bindable event with the parameter block.
     static void BroadcastScriptDelegate(const FDynamicMulticastDelegate& Event, void* Parms);
 
     // Runs the script function of that name on the actor's class, when there is one.
     void CallScriptEvent(FName EventName, void* Parms);
+
+private:
     // Whether an owned component still plays (a reason not to destroy an auto-destroying actor).
     bool HasBusyComponent() const;
 };

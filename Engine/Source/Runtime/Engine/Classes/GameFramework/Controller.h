@@ -68,6 +68,11 @@ public:
     FString GetHumanReadableName() const override;
     // Clears SpawnSpot.
     void Reset() override;
+    // The pawn's eyes when there is a pawn; the outputs stay untouched otherwise.
+    void GetActorEyesViewPoint(FVector& OutLocation, FRotator& OutRotation) const override;
+    // "CONTROLLER %s Pawn %s" with a pawn; else the player state's lines ("NO PlayerState"
+    // without one), then the actor's.
+    void DisplayDebug(UCanvas* Canvas, const FDebugDisplayInfo& DebugDisplay, float& YL, float& YPos) override;
 
     // The world is removing InPawn from its pawn list: the controller lets go of it.
     virtual void OnPawnUnlisted(APawn* InPawn);
@@ -90,7 +95,7 @@ public:
     // The pawn's movement tick (or its own tick) gets this controller's tick as prerequisite.
     virtual void MakePawnTickAfter(APawn* InPawn);
     virtual void ClearPawnTickAfter(APawn* InPawn);
-    // Calls OnInactiveEnd when leaving "Inactive" and OnInactiveBegin when entering it.
+    // Sets StateName; OnInactiveEnd when leaving "Inactive", OnInactiveBegin when entering it.
     virtual void SetStateName(FName NewStateName);
     // A trace from ViewPoint ((0,0,0): the view target's eyes) to Other is clear; with a
     // blocked first trace, a second one to the top of Other's collision cylinder within
@@ -116,7 +121,7 @@ public:
     // On the authority, spawns the game mode's player-state class for this controller.
     virtual void CreatePlayerState();
     virtual void OnGameEnded(AActor* EndGameFocus, bool bIsWinner);
-    // Where the player looks from: the actor eyes view point.
+    // Where the player looks from: the controller's eyes view point.
     virtual void GetPlayerViewPoint(FVector& OutLocation, FRotator& OutRotation) const;
     virtual void OnPawnSpawnFailed();
     // The controller's path-following component, made and registered when missing.
@@ -155,5 +160,6 @@ public:
     bool IsFollowingAPath() const override;
     const UObject* GetNavAgentOwner() const override { return this; }
 
-    static const FName& NAME_Inactive();
+    // The one state the controller acts on.
+    static FName NAME_Inactive();
 };

@@ -24,6 +24,9 @@ class APlayerStart;
 class APlayerState;
 class UPlayer;
 
+// Asked whether a pauser lets the game go on.
+using FCanUnpause = FSingleDelegate<bool()>;
+
 // A short name for a game mode class ("DM" for a full class path).
 struct FGameClassShortName
 {
@@ -234,6 +237,29 @@ public:
     virtual void OverridePlayerState(APlayerController* PC, APlayerState* OldPlayerState);
     // Sends a joining remote client the world's map change and streaming levels.
     virtual void ReplicateStreamingStatus(APlayerController* PC);
+
+    // ---- pausing, cheats and kept player states, as far as player controllers need them
+    // (GameModePausing.cpp) ----
+    // Pausing is allowed for Controller: bPauseable or a standalone game.
+    virtual bool AllowPausing(APlayerController* Controller = nullptr);
+    // Cheats are allowed in a standalone game.
+    virtual bool AllowCheats(APlayerController* Controller);
+    // Adds a pauser; the first pauser's player state becomes the world settings' Pauser.
+    virtual bool SetPause(APlayerController* Controller, FCanUnpause CanUnpauseDelegate = FCanUnpause());
+    // Drops the pausers that agree to go on (and those whose delegate is gone); the game runs
+    // again once none is left.
+    virtual bool ClearPause();
+    // Drops every pauser Object added; a leaving Pauser hands the role on.
+    virtual void RemovePausersOwnedBy(UObject* Object);
+    // Keeps a copy of a leaving player's state, then destroys the state.
+    virtual void AddInactivePlayer(APlayerState* PlayerState, APlayerController* PC);
+    struct FPauser
+    {
+        FCanUnpause CanUnpause;
+        // The controller that paused; its pausers leave with it.
+        TWeakObjectPtr<UObject> Owner;
+    };
+    TArray<FPauser> Pausers;
 
     // ---- travel and map changes (GameModeTravel.cpp) ----
     // A pending map change is about to swap PendingMapName in for CurrentMapName / has been

@@ -62,7 +62,6 @@ public:
     virtual UPawnMovementComponent* GetMovementComponent() const;
     // The component the pawn stands on; none for a plain pawn.
     virtual USceneComponent* GetMovementBase() const { return nullptr; }
-    // The component that records the noises the pawn makes; none for a plain pawn.
     virtual UObject* GetNoiseEmitterComponent() const { return nullptr; }
     virtual void TurnOff();
     virtual void Restart();
@@ -104,7 +103,6 @@ public:
 
     // ---- actor operations ----
     void PostLoad() override;
-    void GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const override;
     void CollectLifetimeReplicatedProperties(TArray<FLifetimeProperty>& OutLifetimeProps) const override;
     FVector GetVelocity() const override;
     float ComputeNetPriority(const FVector& ViewPos, const FVector& ViewDir, APlayerController* Viewer,

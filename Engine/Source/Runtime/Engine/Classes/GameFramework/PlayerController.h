@@ -21,6 +21,7 @@
 #include "Net/NetSerialization.h"
 #include "Delegates/Delegate.h"
 #include "TimerManager.h"
+#include "UObject/Stack.h"
 
 class AHUD;
 class APawn;
@@ -32,8 +33,8 @@ class UInputComponent;
 class ULocalPlayer;
 class UNetConnection;
 class UPlayer;
-struct FInBunch;
-struct FOutBunch;
+class FIncomingBunch;
+class FOutgoingBunch;
 
 // Asked whether a pauser may let the game go on.
 using FCanUnpause = FSingleDelegate<bool()>;
@@ -123,14 +124,12 @@ public:
     // Once set, an established connection times out after the driver's ConnectionTimeout.
     bool bShortConnectTimeOut = false;
 
-    // The fixed state names.
-    static FName NAME_Playing();
-    static FName NAME_Spectating();
-    static FName NAME_Inactive();
+    // The fixed state names (Inactive is the controller's).
+    static const FName& NAME_Playing();
+    static const FName& NAME_Spectating();
 
     // ---- overrides of actor and controller operations ----
     void PostLoad() override;
-    void GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const override;
     void CollectLifetimeReplicatedProperties(TArray<FLifetimeProperty>& OutLifetimeProps) const override;
     float ComputeNetPriority(const FVector& ViewPos, const FVector& ViewDir, APlayerController* Viewer,
                              UActorChannel* InChannel, float Time, bool bLowBandwidth) override;
@@ -143,25 +142,31 @@ public:
     // Destroys the controller when its connection is cleaned up.
     void OnNetCleanup(UNetConnection* Connection) override;
 
-    // Controller operations (virtual in AController).
-    virtual void SwitchState(FName NewState);
-    virtual void AssignPawn(APawn* InPawn);
-    virtual void Possess(APawn* aPawn);
-    virtual void UnPossess();
-    virtual AActor* GetViewTarget() const;
-    virtual bool IsLocalPlayerController() const;
-    virtual bool IsLocalController() const;
-    virtual void ReleasePlayerState();
-    virtual void OnGameEnded(AActor* EndGameFocus, bool bIsWinner);
-    virtual void OnPawnSpawnFailed();
-    virtual void OnEnterInactiveState();
-    virtual void SetInitialLocationAndRotation(const FVector& NewLocation, const FRotator& NewRotation);
+    // Controller operations.
+    // The state change: leaving Spectating or Playing runs their leave hooks, the controller
+    // stores the name (with its Inactive hooks), entering Playing or Spectating runs their enter
+    // hooks; the inactive-state input component follows every change.
+    void SetStateName(FName NewState) override;
+    void AssignPawn(APawn* InPawn) override;
+    void Possess(APawn* aPawn) override;
+    void UnPossess() override;
+    AActor* GetViewTarget() override;
+    bool IsLocalPlayerController() const override;
+    bool IsLocalController() const override;
+    void ReleasePlayerState() override;
+    void OnGameEnded(AActor* EndGameFocus, bool bIsWinner) override;
+    void OnPawnSpawnFailed() override;
+    // Entering Inactive: lets go of the pawn and starts the respawn freeze.
+    void OnInactiveBegin() override;
+    void SetInitialLocationAndRotation(const FVector& NewLocation, const FRotator& NewRotation) override;
+    // Changes the state (SetStateName).
+    void SwitchState(FName NewState) { SetStateName(NewState); }
 
     // ---- network hooks (PlayerControllerNetwork.cpp) ----
     // Server, when the actor channel opens: the player index as one byte.
-    void WriteNewActorHeader(FOutBunch& Bunch);
+    void WriteNewActorHeader(FOutgoingBunch& Bunch);
     // Client: reads the player index and hands the controller to its connection or child.
-    void HandleActorChannelOpen(FInBunch& Bunch, UNetConnection* Connection);
+    void HandleActorChannelOpen(FIncomingBunch& Bunch, UNetConnection* Connection);
     // Server: asks for one network update of Target on this player's connection.
     void FlagForSingleNetUpdate(AActor* Target);
     // The remote player's address without port; empty for a local player.
@@ -427,9 +432,22 @@ public:
     // Whether the controller ticks fully while the world is paused.
     virtual bool ShouldPerformFullTickWhenPaused() const { return bFullTickWhenPaused; }
 
+    // The native body of a server procedure's reflected function: runs Validate, and Body only
+    // when it accepts the call; a refusal is recorded under TFailureName::Get().
+    template <auto Validate, auto Body, class TFailureName, class... A>
+    void ReceiveValidated(A... Args)
+    {
+        if (!(this->*Validate)(Args...))
+        {
+            RpcValidationFailure::Set(TFailureName::Get());
+            return;
+        }
+        (this->*Body)(Args...);
+    }
+
 private:
-    // Packs the arguments of a procedure and dispatches its reflected function by name.
-    template <class TParms>
-    void SendProcedure(const TCHAR* Name, TParms& Parms);
-    void SendProcedure(const TCHAR* Name);
+    // Packs the arguments of a procedure into its parameter block and dispatches its reflected
+    // function: sent over the network or run here, as the actor's call routing decides.
+    template <class... A>
+    void SendProcedure(const TCHAR* Name, const A&... Args);
 };

@@ -82,7 +82,6 @@ public:
     virtual bool IsPrimaryLocalPlayer() const { return true; }
 
     // ---- actor operations ----
-    void GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const override;
     void CollectLifetimeReplicatedProperties(TArray<FLifetimeProperty>& OutLifetimeProps) const override;
     void PostInitializeComponents() override;
     void Destroyed() override;

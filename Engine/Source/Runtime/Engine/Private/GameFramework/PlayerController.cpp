@@ -1,948 +1,970 @@
+// The player controller's life cycle, its three states (Playing, Spectating, Inactive),
+// possession with the client/server possession handshake, spectating and pausing.
 #include "GameFramework/PlayerController.h"
 
-#include "UObject/ReflectionTraits.h"
+#include "Camera/PlayerCameraManager.h"
+#include "Engine/ChildConnection.h"
+#include "Engine/GameInstance.h"
+#include "Engine/LocalPlayer.h"
+#include "Engine/NetConnection.h"
+#include "Engine/NetDriver.h"
+#include "Engine/World.h"
+#include "GameFramework/CheatManager.h"
+#include "GameFramework/GameMode.h"
+#include "GameFramework/GameState.h"
+#include "GameFramework/HUD.h"
+#include "GameFramework/Pawn.h"
+#include "GameFramework/PlayerState.h"
+#include "GameFramework/SpectatorPawn.h"
+#include "GameFramework/WorldSettings.h"
+#include "UObject/Package.h"
+#include "UObject/Class.h"
+#include "UObject/Function.h"
+#include "UObject/PropertyBase.h"
+#include "UObject/UObjectGlobals.h"
+#include "UObject/ObjectCommands.h"
+#include "UObject/ObjectInitializer.h"
+#include "Engine/Level.h"
+#include "EngineGlobals.h"
+#include "Net/NetLog.h"
+#include "Components/SceneComponent.h"
 
-FName APlayerController::NAME_Playing()
+namespace
 {
-    return FName();
+    // Version from which touch events are stored apart from click events.
+    constexpr int32 VER_TOUCH_EVENTS_APART = 297;
 }
 
-FName APlayerController::NAME_Spectating()
+const FName& APlayerController::NAME_Playing()
 {
-    return FName();
+    static const FName Name(TEXT("Playing"));
+    return Name;
 }
 
-FName APlayerController::NAME_Inactive()
+const FName& APlayerController::NAME_Spectating()
 {
-    return FName();
+    static const FName Name(TEXT("Spectating"));
+    return Name;
 }
+
+APlayerController::APlayerController(const FObjectInitializer& ObjectInitializer)
+    : Super(ObjectInitializer)
+{
+    NetPriority = 3.0f;
+    PrimaryActorTick.TickGroup = TG_PrePhysics;
+    PrimaryActorTick.bTickEvenWhenPaused = true;
+    CheatClass = UCheatManager::StaticClass();
+}
+
+// ---------------------------------------------------------------- life cycle and attachment
 
 void APlayerController::PostLoad()
 {
     Super::PostLoad();
-}
-
-void APlayerController::GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const
-{
-    Super::GetLifetimeReplicatedProps(OutLifetimeProps);
-}
-
-void APlayerController::CollectLifetimeReplicatedProperties(TArray<FLifetimeProperty>& OutLifetimeProps) const
-{
-    Super::CollectLifetimeReplicatedProperties(OutLifetimeProps);
-}
-
-float APlayerController::ComputeNetPriority(const FVector& ViewPos, const FVector& ViewDir, APlayerController* Viewer, UActorChannel* InChannel, float Time, bool bLowBandwidth)
-{
-    return Super::ComputeNetPriority(ViewPos, ViewDir, Viewer, InChannel, Time, bLowBandwidth);
-}
-
-bool APlayerController::IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, const FVector& SrcLocation)
-{
-    return Super::IsNetRelevantFor(RealViewer, Viewer, SrcLocation);
+    if (GetLinkerFileVersion() < VER_TOUCH_EVENTS_APART)
+    {
+        bEnableTouchEvents = bEnableClickEvents;
+    }
 }
 
 void APlayerController::PostInitializeComponents()
 {
     Super::PostInitializeComponents();
+    if (!IsPendingKill() && GetNetMode() != NM_Client)
+    {
+        CreatePlayerState();
+    }
+    CreateCameraManager();
+    RestoreCameraMode();
+    if (GetNetMode() == NM_Client)
+    {
+        CreateDefaultHUD();
+    }
+    CreateCheatManager(false);
+    bWaitingToPlay = true;
+    // Directly, without the state change: no spectator pawn before a player is attached.
+    StateName = NAME_Spectating();
 }
-
-void APlayerController::EndPlay(EEndPlayReason EndPlayReason)
-{
-    Super::EndPlay(EndPlayReason);
-}
-
-void APlayerController::Destroyed()
-{
-    Super::Destroyed();
-}
-
-void APlayerController::Reset()
-{
-    Super::Reset();
-}
-
-UNetConnection* APlayerController::GetNetConnection()
-{
-    return Super::GetNetConnection();
-}
-
-
-void APlayerController::SwitchState(FName NewState)
-{
-}
-
-void APlayerController::AssignPawn(APawn* InPawn)
-{
-}
-
-void APlayerController::Possess(APawn* aPawn)
-{
-}
-
-void APlayerController::UnPossess()
-{
-}
-
-AActor* APlayerController::GetViewTarget() const
-{
-    return nullptr;
-}
-
-bool APlayerController::IsLocalPlayerController() const
-{
-    return false;
-}
-
-bool APlayerController::IsLocalController() const
-{
-    return false;
-}
-
-void APlayerController::ReleasePlayerState()
-{
-}
-
-void APlayerController::OnGameEnded(AActor* EndGameFocus, bool bIsWinner)
-{
-}
-
-void APlayerController::OnPawnSpawnFailed()
-{
-}
-
-void APlayerController::OnEnterInactiveState()
-{
-}
-
-void APlayerController::SetInitialLocationAndRotation(const FVector& NewLocation, const FRotator& NewRotation)
-{
-}
-
-void APlayerController::WriteNewActorHeader(FOutBunch& Bunch)
-{
-}
-
-void APlayerController::HandleActorChannelOpen(FInBunch& Bunch, UNetConnection* Connection)
-{
-}
-
-void APlayerController::FlagForSingleNetUpdate(AActor* Target)
-{
-}
-
-FString APlayerController::GetRemoteAddress() const
-{
-    return FString();
-}
-
-void APlayerController::SendMovementCorrection()
-{
-}
-
-void APlayerController::ClientAddTextureStreamingLoc(FVector InLoc, float Duration, bool bOverrideLocation)
-{
-}
-
-void APlayerController::ClientCancelPendingMapChange()
-{
-}
-
-void APlayerController::ClientCapBandwidth(int32 Cap)
-{
-}
-
-void APlayerController::ClientClearCameraLensEffects()
-{
-}
-
-void APlayerController::ClientCommitMapChange()
-{
-}
-
-void APlayerController::ClientEnableNetworkVoice(bool bEnable)
-{
-}
-
-void APlayerController::ClientFlushLevelStreaming()
-{
-}
-
-void APlayerController::ClientForceGarbageCollection()
-{
-}
-
-void APlayerController::ClientGameEnded(AActor* EndGameFocus, bool bIsWinner)
-{
-}
-
-void APlayerController::ClientGotoState(FName NewState)
-{
-}
-
-void APlayerController::ClientIgnoreLookInput(bool bIgnore)
-{
-}
-
-void APlayerController::ClientIgnoreMoveInput(bool bIgnore)
-{
-}
-
-void APlayerController::ClientMessage(const FString& S, FName Type, float MsgLifeTime)
-{
-}
-
-void APlayerController::ClientMutePlayer(FUniqueNetIdRepl PlayerId)
-{
-}
-
-void APlayerController::ClientPlayCameraAnim(UObject* AnimToPlay, float Scale, float Rate, float BlendInTime, float BlendOutTime, bool bLoop, bool bRandomStartTime, uint8 Space, FRotator CustomPlaySpace)
-{
-}
-
-void APlayerController::ClientPlayCameraShake(UClass* Shake, float Scale, uint8 PlaySpace, FRotator UserPlaySpaceRot)
-{
-}
-
-void APlayerController::ClientPlayForceFeedback(UObject* ForceFeedbackEffect, bool bLooping, FName Tag)
-{
-}
-
-void APlayerController::ClientPlaySound(UObject* Sound, float VolumeMultiplier, float PitchMultiplier)
-{
-}
-
-void APlayerController::ClientPlaySoundAtLocation(UObject* Sound, FVector Location, float VolumeMultiplier, float PitchMultiplier)
-{
-}
-
-void APlayerController::ClientPrepareMapChange(FName LevelName, bool bFirst, bool bLast)
-{
-}
-
-void APlayerController::ClientPrestreamTextures(AActor* ForcedActor, float ForceDuration, bool bEnableStreaming, int32 CinematicTextureGroups)
-{
-}
-
-void APlayerController::ClientReceiveLocalizedMessage(UClass* Message, int32 Switch, APlayerState* RelatedPlayerState_1, APlayerState* RelatedPlayerState_2, UObject* OptionalObject)
-{
-}
-
-void APlayerController::ClientRepObjRef(UObject* Object)
-{
-}
-
-void APlayerController::ClientReset()
-{
-}
-
-void APlayerController::ClientRestart(APawn* NewPawn)
-{
-}
-
-void APlayerController::ClientRetryClientRestart(APawn* NewPawn)
-{
-}
-
-void APlayerController::ClientReturnToMainMenu(const FString& ReturnReason)
-{
-}
-
-void APlayerController::ClientSetBlockOnAsyncLoading()
-{
-}
-
-void APlayerController::ClientSetCameraFade(bool bEnableFading, FColor FadeColor, FVector2D FadeAlpha, float FadeTime, bool bFadeAudio)
-{
-}
-
-void APlayerController::ClientSetCameraMode(FName NewCamMode)
-{
-}
-
-void APlayerController::ClientSetCinematicMode(bool bInCinematicMode, bool bAffectsMovement, bool bAffectsTurning, bool bAffectsHUD)
-{
-}
-
-void APlayerController::ClientSetForceMipLevelsToBeResident(UObject* Material, float ForceDuration, int32 CinematicTextureGroups)
-{
-}
-
-void APlayerController::ClientSetHUD(UClass* NewHUDClass)
-{
-}
-
-void APlayerController::ClientSetViewTarget(AActor* A, FViewTargetTransitionParams TransitionParams)
-{
-}
-
-void APlayerController::ClientSpawnCameraLensEffect(UClass* LensEffectEmitterClass)
-{
-}
-
-void APlayerController::ClientStopCameraAnim(UObject* AnimToStop)
-{
-}
-
-void APlayerController::ClientStopCameraShake(UClass* Shake)
-{
-}
-
-void APlayerController::ClientStopForceFeedback(UObject* ForceFeedbackEffect, FName Tag)
-{
-}
-
-void APlayerController::ClientTeamMessage(APlayerState* SenderPlayerState, const FString& S, FName Type, float MsgLifeTime)
-{
-}
-
-void APlayerController::ClientTravelInternal(const FString& URL, uint8 TravelType, bool bSeamless, FGuid MapPackageGuid)
-{
-}
-
-void APlayerController::ClientUnmutePlayer(FUniqueNetIdRepl PlayerId)
-{
-}
-
-void APlayerController::ClientUpdateLevelStreamingStatus(FName PackageName, bool bNewShouldBeLoaded, bool bNewShouldBeVisible, bool bNewShouldBlockOnLoad, int32 LODIndex)
-{
-}
-
-void APlayerController::ClientVoiceHandshakeComplete()
-{
-}
-
-void APlayerController::ClientWasKicked(const FText& KickReason)
-{
-}
-
-void APlayerController::ServerAcknowledgePossession(APawn* P)
-{
-}
-
-void APlayerController::ServerCamera(FName NewMode)
-{
-}
-
-void APlayerController::ServerChangeName(const FString& S)
-{
-}
-
-void APlayerController::ServerCheckClientPossession()
-{
-}
-
-void APlayerController::ServerMutePlayer(FUniqueNetIdRepl PlayerId)
-{
-}
-
-void APlayerController::ServerNotifyLoadedWorld(FName WorldPackageName)
-{
-}
-
-void APlayerController::ServerPause()
-{
-}
-
-void APlayerController::ServerRestartPlayer()
-{
-}
-
-void APlayerController::ServerSetSpectatorLocation(FVector NewLoc)
-{
-}
-
-void APlayerController::ServerShortTimeout()
-{
-}
-
-void APlayerController::ServerToggleAILogging()
-{
-}
-
-void APlayerController::ServerUnmutePlayer(FUniqueNetIdRepl PlayerId)
-{
-}
-
-void APlayerController::ServerUpdateCamera(FVector_NetQuantize CamLoc, int32 CamPitchAndYaw)
-{
-}
-
-void APlayerController::ServerUpdateLevelVisibility(FName PackageName, bool bIsVisible)
-{
-}
-
-void APlayerController::ServerVerifyViewTarget()
-{
-}
-
-void APlayerController::ServerViewNextPlayer()
-{
-}
-
-void APlayerController::ServerViewPrevPlayer()
-{
-}
-
-void APlayerController::ServerViewSelf(FViewTargetTransitionParams TransitionParams)
-{
-}
-
-bool APlayerController::ServerToggleAILogging_Validate()
-{
-    return false;
-}
-
-void APlayerController::ServerToggleAILogging_Implementation()
-{
-}
-
-void APlayerController::ClientTeamMessage_Implementation(APlayerState* SenderPlayerState, const FString& S, FName Type, float MsgLifeTime)
-{
-}
-
-bool APlayerController::ServerViewSelf_Validate(FViewTargetTransitionParams TransitionParams)
-{
-    return false;
-}
-
-void APlayerController::ServerViewSelf_Implementation(FViewTargetTransitionParams TransitionParams)
-{
-}
-
-bool APlayerController::ServerViewPrevPlayer_Validate()
-{
-    return false;
-}
-
-void APlayerController::ServerViewPrevPlayer_Implementation()
-{
-}
-
-bool APlayerController::ServerViewNextPlayer_Validate()
-{
-    return false;
-}
-
-void APlayerController::ServerViewNextPlayer_Implementation()
-{
-}
-
-bool APlayerController::ServerVerifyViewTarget_Validate()
-{
-    return false;
-}
-
-void APlayerController::ServerVerifyViewTarget_Implementation()
-{
-}
-
-bool APlayerController::ServerUpdateCamera_Validate(FVector_NetQuantize CamLoc, int32 CamPitchAndYaw)
-{
-    return false;
-}
-
-void APlayerController::ServerUpdateCamera_Implementation(FVector_NetQuantize CamLoc, int32 CamPitchAndYaw)
-{
-}
-
-bool APlayerController::ServerShortTimeout_Validate()
-{
-    return false;
-}
-
-void APlayerController::ServerShortTimeout_Implementation()
-{
-}
-
-bool APlayerController::ServerCheckClientPossession_Validate()
-{
-    return false;
-}
-
-void APlayerController::ServerCheckClientPossession_Implementation()
-{
-}
-
-bool APlayerController::ServerSetSpectatorLocation_Validate(FVector NewLoc)
-{
-    return false;
-}
-
-void APlayerController::ServerSetSpectatorLocation_Implementation(FVector NewLoc)
-{
-}
-
-bool APlayerController::ServerRestartPlayer_Validate()
-{
-    return false;
-}
-
-void APlayerController::ServerRestartPlayer_Implementation()
-{
-}
-
-bool APlayerController::ServerPause_Validate()
-{
-    return false;
-}
-
-void APlayerController::ServerPause_Implementation()
-{
-}
-
-bool APlayerController::ServerChangeName_Validate(const FString& S)
-{
-    return false;
-}
-
-void APlayerController::ServerChangeName_Implementation(const FString& S)
-{
-}
-
-bool APlayerController::ServerCamera_Validate(FName NewMode)
-{
-    return false;
-}
-
-void APlayerController::ServerCamera_Implementation(FName NewMode)
-{
-}
-
-bool APlayerController::ServerAcknowledgePossession_Validate(APawn* P)
-{
-    return false;
-}
-
-void APlayerController::ServerAcknowledgePossession_Implementation(APawn* P)
-{
-}
-
-void APlayerController::ClientReceiveLocalizedMessage_Implementation(UClass* Message, int32 Switch, APlayerState* RelatedPlayerState_1, APlayerState* RelatedPlayerState_2, UObject* OptionalObject)
-{
-}
-
-void APlayerController::ClientRetryClientRestart_Implementation(APawn* NewPawn)
-{
-}
-
-void APlayerController::ClientWasKicked_Implementation(const FText& KickReason)
-{
-}
-
-void APlayerController::ClientUpdateLevelStreamingStatus_Implementation(FName PackageName, bool bNewShouldBeLoaded, bool bNewShouldBeVisible, bool bNewShouldBlockOnLoad, int32 LODIndex)
-{
-}
-
-void APlayerController::ClientTravelInternal_Implementation(const FString& URL, uint8 TravelType, bool bSeamless, FGuid MapPackageGuid)
-{
-}
-
-void APlayerController::ClientStopForceFeedback_Implementation(UObject* ForceFeedbackEffect, FName Tag)
-{
-}
-
-void APlayerController::ClientPlayForceFeedback_Implementation(UObject* ForceFeedbackEffect, bool bLooping, FName Tag)
-{
-}
-
-void APlayerController::ClientStopCameraShake_Implementation(UClass* Shake)
-{
-}
-
-void APlayerController::ClientStopCameraAnim_Implementation(UObject* AnimToStop)
-{
-}
-
-void APlayerController::ClientClearCameraLensEffects_Implementation()
-{
-}
-
-void APlayerController::ClientSpawnCameraLensEffect_Implementation(UClass* LensEffectEmitterClass)
-{
-}
-
-void APlayerController::ClientSetViewTarget_Implementation(AActor* A, FViewTargetTransitionParams TransitionParams)
-{
-}
-
-void APlayerController::ClientSetHUD_Implementation(UClass* NewHUDClass)
-{
-}
-
-void APlayerController::ClientSetForceMipLevelsToBeResident_Implementation(UObject* Material, float ForceDuration, int32 CinematicTextureGroups)
-{
-}
-
-void APlayerController::ClientSetCinematicMode_Implementation(bool bInCinematicMode, bool bAffectsMovement, bool bAffectsTurning, bool bAffectsHUD)
-{
-}
-
-void APlayerController::ClientSetCameraMode_Implementation(FName NewCamMode)
-{
-}
-
-void APlayerController::ClientSetCameraFade_Implementation(bool bEnableFading, FColor FadeColor, FVector2D FadeAlpha, float FadeTime, bool bFadeAudio)
-{
-}
-
-void APlayerController::ClientSetBlockOnAsyncLoading_Implementation()
-{
-}
-
-void APlayerController::ClientRestart_Implementation(APawn* NewPawn)
-{
-}
-
-void APlayerController::ClientReset_Implementation()
-{
-}
-
-void APlayerController::ClientPrestreamTextures_Implementation(AActor* ForcedActor, float ForceDuration, bool bEnableStreaming, int32 CinematicTextureGroups)
-{
-}
-
-void APlayerController::ClientPrepareMapChange_Implementation(FName LevelName, bool bFirst, bool bLast)
-{
-}
-
-void APlayerController::ClientPlaySoundAtLocation_Implementation(UObject* Sound, FVector Location, float VolumeMultiplier, float PitchMultiplier)
-{
-}
-
-void APlayerController::ClientPlaySound_Implementation(UObject* Sound, float VolumeMultiplier, float PitchMultiplier)
-{
-}
-
-void APlayerController::ClientPlayCameraShake_Implementation(UClass* Shake, float Scale, uint8 PlaySpace, FRotator UserPlaySpaceRot)
-{
-}
-
-void APlayerController::ClientPlayCameraAnim_Implementation(UObject* AnimToPlay, float Scale, float Rate, float BlendInTime, float BlendOutTime, bool bLoop, bool bRandomStartTime, uint8 Space, FRotator CustomPlaySpace)
-{
-}
-
-void APlayerController::ClientMessage_Implementation(const FString& S, FName Type, float MsgLifeTime)
-{
-}
-
-void APlayerController::ClientIgnoreMoveInput_Implementation(bool bIgnore)
-{
-}
-
-void APlayerController::ClientIgnoreLookInput_Implementation(bool bIgnore)
-{
-}
-
-void APlayerController::ClientGotoState_Implementation(FName NewState)
-{
-}
-
-void APlayerController::ClientGameEnded_Implementation(AActor* EndGameFocus, bool bIsWinner)
-{
-}
-
-void APlayerController::ClientForceGarbageCollection_Implementation()
-{
-}
-
-void APlayerController::ClientCommitMapChange_Implementation()
-{
-}
-
-void APlayerController::ClientCapBandwidth_Implementation(int32 Cap)
-{
-}
-
-void APlayerController::ClientCancelPendingMapChange_Implementation()
-{
-}
-
-void APlayerController::ClientUnmutePlayer_Implementation(FUniqueNetIdRepl PlayerId)
-{
-}
-
-void APlayerController::ClientMutePlayer_Implementation(FUniqueNetIdRepl PlayerId)
-{
-}
-
-bool APlayerController::ServerUnmutePlayer_Validate(FUniqueNetIdRepl PlayerId)
-{
-    return false;
-}
-
-void APlayerController::ServerUnmutePlayer_Implementation(FUniqueNetIdRepl PlayerId)
-{
-}
-
-bool APlayerController::ServerMutePlayer_Validate(FUniqueNetIdRepl PlayerId)
-{
-    return false;
-}
-
-void APlayerController::ServerMutePlayer_Implementation(FUniqueNetIdRepl PlayerId)
-{
-}
-
-void APlayerController::ClientVoiceHandshakeComplete_Implementation()
-{
-}
-
-void APlayerController::ClientEnableNetworkVoice_Implementation(bool bEnable)
-{
-}
-
-void APlayerController::ClientRepObjRef_Implementation(UObject* Object)
-{
-}
-
-void APlayerController::ClientReturnToMainMenu_Implementation(const FString& ReturnReason)
-{
-}
-
-void APlayerController::ClientAddTextureStreamingLoc_Implementation(FVector InLoc, float Duration, bool bOverrideLocation)
-{
-}
-
-void APlayerController::ClientFlushLevelStreaming_Implementation()
-{
-}
-
-bool APlayerController::ServerNotifyLoadedWorld_Validate(FName WorldPackageName)
-{
-    return false;
-}
-
-void APlayerController::ServerNotifyLoadedWorld_Implementation(FName WorldPackageName)
-{
-}
-
-bool APlayerController::ServerUpdateLevelVisibility_Validate(FName PackageName, bool bIsVisible)
-{
-    return false;
-}
-
-void APlayerController::ServerUpdateLevelVisibility_Implementation(FName PackageName, bool bIsVisible)
-{
-}
-
-void APlayerController::EnableCheats()
-{
-}
-
-bool APlayerController::RequestPause(bool bPause, FCanUnpause CanUnpauseDelegate)
-{
-    return false;
-}
-
-void APlayerController::Pause()
-{
-}
-
-void APlayerController::SetName(const FString& S)
-{
-}
-
-void APlayerController::OnLeavePlayingState()
-{
-}
-
-void APlayerController::StartFire(uint8 FireModeNum)
-{
-}
-
-void APlayerController::RetryClientRestartThrottled()
-{
-}
-
-void APlayerController::CheckClientPossessionThrottled()
-{
-}
-
 
 void APlayerController::AttachPlayer(UObject* InPlayer)
 {
-}
+    UPlayer* NewPlayer = Cast<UPlayer>(InPlayer);
+    if (NewPlayer == nullptr)
+    {
+        return;
+    }
+    if (NewPlayer->PlayerController != nullptr && NewPlayer->PlayerController != this)
+    {
+        NewPlayer->PlayerController->Player = nullptr;
+    }
+    Player = NewPlayer;
+    NewPlayer->PlayerController = this;
 
-void APlayerController::CreateCameraManager()
-{
-}
+    UWorld* World = GetWorld();
+    UNetDriver* Driver = World != nullptr ? World->NetDriver : nullptr;
+    if (ClientCap >= 2600 && Driver != nullptr && Driver->ServerConnection != nullptr)
+    {
+        const int32 Speed = ClientCap < Driver->MaxClientRate ? ClientCap : Driver->MaxClientRate;
+        Driver->ServerConnection->CurrentNetSpeed = Speed;
+        NewPlayer->CurrentNetSpeed = Speed;
+    }
 
-void APlayerController::DestroySilentAudioComponents()
-{
-}
-
-void APlayerController::CreateCheatManager(bool bForce)
-{
-}
-
-void APlayerController::CreateDefaultHUD()
-{
-}
-
-void APlayerController::ConfirmPossession(APawn* InPawn)
-{
-}
-
-void APlayerController::DestroyPawnOnLeave()
-{
-}
-
-void APlayerController::ReportPing(float Ping)
-{
-}
-
-bool APlayerController::IsReadyToRestart()
-{
-    return false;
-}
-
-bool APlayerController::CheckClientDataAcknowledged(APawn* InPawn, float TimeStamp)
-{
-    return false;
-}
-
-void APlayerController::BecomeSpectatorOnly()
-{
-}
-
-bool APlayerController::CanUnpauseByDefault()
-{
-    return false;
-}
-
-void APlayerController::ChangeViewTarget(AActor* NewViewTarget, FViewTargetTransitionParams TransitionParams)
-{
-}
-
-void APlayerController::AutoSelectViewTarget(AActor* NewViewTarget)
-{
-}
-
-void APlayerController::OnSpectatorClassReceived(UClass* SpectatorClass)
-{
-}
-
-FVector APlayerController::GetFocalLocation() const
-{
-    return FVector();
-}
-
-void APlayerController::OnEnterSpectatingState()
-{
-}
-
-void APlayerController::OnLeaveSpectatingState()
-{
-}
-
-void APlayerController::AssignSpectatorPawn(ASpectatorPawn* NewSpectatorPawn)
-{
-}
-
-ASpectatorPawn* APlayerController::CreateSpectatorPawn()
-{
-    return nullptr;
-}
-
-void APlayerController::RemoveSpectatorPawn()
-{
-}
-
-void APlayerController::StoreSpawnLocation(const FVector& Location)
-{
+    if (Cast<ULocalPlayer>(InPlayer) != nullptr)
+    {
+        // No online subsystem: the local player's online session is skipped.
+        SetupInputSystem();
+    }
+    else if (UNetConnection* Connection = Cast<UNetConnection>(InPlayer))
+    {
+        NetConnection = Connection;
+        Connection->OwningActor = this;
+    }
+    CreateInactiveStateInputComponent();
+    OnPlayerAttached();
 }
 
 void APlayerController::OnPlayerAttached()
 {
+    if (StateName == NAME_Spectating() && SpectatorPawn == nullptr)
+    {
+        OnEnterSpectatingState();
+    }
 }
 
-void APlayerController::SetupInputSystem()
+void APlayerController::OnSpectatorClassReceived(UClass* SpectatorClass)
 {
+    (void)SpectatorClass;
+    OnPlayerAttached();
+}
+
+void APlayerController::CreateCameraManager()
+{
+    UWorld* World = GetWorld();
+    if (World == nullptr)
+    {
+        return;
+    }
+    UClass* CameraClass = PlayerCameraManagerClass;
+    if (CameraClass == nullptr || !CameraClass->IsChildOf(APlayerCameraManager::StaticClass()))
+    {
+        CameraClass = APlayerCameraManager::StaticClass();
+    }
+    FActorSpawnSettings Settings;
+    Settings.Owner = this;
+    Settings.Instigator = Instigator;
+    PlayerCameraManager = Cast<APlayerCameraManager>(World->SpawnActor(CameraClass, nullptr, nullptr, Settings));
+    if (PlayerCameraManager != nullptr)
+    {
+        PlayerCameraManager->InitializeForController(this);
+    }
+}
+
+void APlayerController::CreateDefaultHUD()
+{
+    UWorld* World = GetWorld();
+    if (World == nullptr || Cast<ULocalPlayer>(Player) == nullptr)
+    {
+        return;
+    }
+    FActorSpawnSettings Settings;
+    Settings.Owner = this;
+    Settings.Instigator = Instigator;
+    MyHUD = Cast<AHUD>(World->SpawnActor(AHUD::StaticClass(), nullptr, nullptr, Settings));
+}
+
+void APlayerController::EnableCheats()
+{
+    CreateCheatManager(false);
+}
+
+void APlayerController::CreateCheatManager(bool bForce)
+{
+    if (CheatManager != nullptr)
+    {
+        return;
+    }
+    UWorld* World = GetWorld();
+    AGameMode* GameMode = World != nullptr ? World->AuthorityGameMode : nullptr;
+    if (!bForce && (GameMode == nullptr || !GameMode->AllowCheats(this)))
+    {
+        return;
+    }
+    if (CheatClass == nullptr || !CheatClass->IsChildOf(UCheatManager::StaticClass()))
+    {
+        return;
+    }
+    CheatManager = NewObject<UCheatManager>(this, CheatClass);
+}
+
+bool APlayerController::IsLocalController() const
+{
+    const ENetMode Mode = GetNetMode();
+    if (Mode == NM_DedicatedServer)
+    {
+        return false;
+    }
+    return AController::IsLocalController() || Mode == NM_Client;
+}
+
+bool APlayerController::IsLocalPlayerController() const
+{
+    return IsLocalController();
+}
+
+ULocalPlayer* APlayerController::GetLocalPlayer() const
+{
+    return Cast<ULocalPlayer>(Player);
+}
+
+bool APlayerController::GetSplitscreenIndex(int32& OutIndex) const
+{
+    OutIndex = NetPlayerIndex;
+    if (ULocalPlayer* LocalPlayer = Cast<ULocalPlayer>(Player))
+    {
+        UWorld* World = GetWorld();
+        UGameInstance* GameInstance = World != nullptr ? World->OwningGameInstance : nullptr;
+        if (GameInstance == nullptr)
+        {
+            return false;
+        }
+        const TArray<ULocalPlayer*>& LocalPlayers = GameInstance->GetLocalPlayers();
+        if (LocalPlayers.Num() < 2)
+        {
+            return false;
+        }
+        OutIndex = LocalPlayers.Find(LocalPlayer);
+        return true;
+    }
+    if (UChildConnection* Child = Cast<UChildConnection>(Player))
+    {
+        OutIndex = Child->Parent != nullptr ? Child->Parent->Children.Find(Child) + 1 : 0;
+        return true;
+    }
+    if (UNetConnection* Connection = Cast<UNetConnection>(Player))
+    {
+        if (Connection->Children.Num() > 0)
+        {
+            OutIndex = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool APlayerController::IsFirstLocalPlayer() const
+{
+    int32 Index = 0;
+    return !GetSplitscreenIndex(Index) || Index == 0;
+}
+
+APawn* APlayerController::GetControlledOrSpectator() const
+{
+    return Pawn != nullptr ? Pawn : SpectatorPawn;
+}
+
+void APlayerController::ApplyNetSpeed(int32 Speed)
+{
+    UPlayer* CurrentPlayer = Cast<UPlayer>(Player);
+    UWorld* World = GetWorld();
+    UNetDriver* Driver = World != nullptr ? World->NetDriver : nullptr;
+    if (CurrentPlayer == nullptr || Driver == nullptr)
+    {
+        return;
+    }
+    const int32 NewSpeed = Speed < 1800 ? 1800 : (Speed < Driver->MaxClientRate ? Speed : Driver->MaxClientRate);
+    CurrentPlayer->CurrentNetSpeed = NewSpeed;
+    if (Driver->ServerConnection != nullptr)
+    {
+        Driver->ServerConnection->CurrentNetSpeed = NewSpeed;
+    }
+}
+
+void APlayerController::ReportPing(float InPing)
+{
+    if (PlayerState != nullptr)
+    {
+        PlayerState->UpdatePing(InPing);
+    }
+}
+
+// ---------------------------------------------------------------- states
+
+void APlayerController::SetStateName(FName NewState)
+{
+    if (NewState == StateName)
+    {
+        return;
+    }
+    if (StateName == NAME_Spectating())
+    {
+        OnLeaveSpectatingState();
+    }
+    else if (StateName == NAME_Playing())
+    {
+        OnLeavePlayingState();
+    }
+    AController::SetStateName(NewState);
+    if (StateName == NAME_Playing())
+    {
+        OnEnterPlayingState();
+    }
+    else if (StateName == NAME_Spectating())
+    {
+        OnEnterSpectatingState();
+    }
+    CreateInactiveStateInputComponent();
+}
+
+void APlayerController::OnInactiveBegin()
+{
+    if (Pawn != nullptr && Pawn->Controller == this)
+    {
+        Pawn->Controller = nullptr;
+    }
+    AssignPawn(nullptr);
+
+    float FreezeTime = 1.0f;
+    UWorld* World = GetWorld();
+    AGameState* GameState = World != nullptr ? Cast<AGameState>(World->GameState) : nullptr;
+    if (GameState != nullptr && GameState->GameModeClass != nullptr &&
+        GameState->GameModeClass->IsChildOf(AGameMode::StaticClass()))
+    {
+        FreezeTime = GameState->GameModeClass->GetDefaultObject<AGameMode>()->MinRespawnDelay;
+    }
+    if (World != nullptr)
+    {
+        TWeakObjectPtr<APlayerController> WeakThis(this);
+        World->GetTimerManager().SetTimer(FreezeTimer, FTimerNativeDelegate::CreateLambda([WeakThis]() {
+                                              if (APlayerController* Controller = WeakThis.Get())
+                                              {
+                                                  Controller->EndFreezePeriod();
+                                              }
+                                          }),
+                                          FreezeTime, false);
+    }
+}
+
+void APlayerController::OnLeavePlayingState()
+{
+    if (Pawn != nullptr)
+    {
+        Pawn->RemoteViewPitch = 0;
+    }
+}
+
+void APlayerController::OnEnterSpectatingState()
+{
+    if (Pawn != nullptr)
+    {
+        UnPossess();
+    }
+    RemoveSpectatorPawn();
+    AssignSpectatorPawn(CreateSpectatorPawn());
+}
+
+void APlayerController::OnLeaveSpectatingState()
+{
+    if (PlayerState != nullptr)
+    {
+        PlayerState->bIsSpectator = false;
+    }
+    bWaitingToPlay = false;
+    RemoveSpectatorPawn();
 }
 
 bool APlayerController::IsRespawnFrozen() const
 {
+    UWorld* World = GetWorld();
+    return World != nullptr && World->GetTimerManager().IsTimerActive(FreezeTimer);
+}
+
+// ---------------------------------------------------------------- possession
+
+void APlayerController::Possess(APawn* aPawn)
+{
+    if (aPawn == nullptr || (PlayerState != nullptr && PlayerState->bOnlySpectator))
+    {
+        return;
+    }
+    if (Pawn != nullptr && Pawn != aPawn)
+    {
+        UnPossess();
+    }
+    if (aPawn->Controller != nullptr)
+    {
+        aPawn->Controller->UnPossess();
+    }
+    aPawn->OnPossessed(this);
+    const USceneComponent* Root = aPawn->GetRootComponent();
+    SetControlRotation(Root != nullptr ? Root->GetComponentRotation() : FRotator(0.f, 0.f, 0.f));
+    AssignPawn(aPawn);
+    aPawn->SetActorTickEnabled(true);
+    AcknowledgedPawn = nullptr;
+    if (!IsLocalPlayerController())
+    {
+        aPawn->Restart();
+    }
+    ClientRestart(aPawn);
+    SwitchState(NAME_Playing());
+    if (bAutoManageActiveCameraTarget)
+    {
+        AutoSelectViewTarget(aPawn);
+        RestoreCameraMode();
+    }
+}
+
+void APlayerController::UnPossess()
+{
+    if (Pawn != nullptr)
+    {
+        if (Role == ROLE_Authority)
+        {
+            Pawn->SetReplicates(true);
+        }
+        Pawn->OnUnpossessed();
+        if (GetViewTarget() == Pawn)
+        {
+            ChangeViewTarget(this);
+        }
+    }
+    AssignPawn(nullptr);
+}
+
+void APlayerController::AssignPawn(APawn* InPawn)
+{
+    if (InPawn == nullptr)
+    {
+        StoreSpawnLocation(PlayerCameraManager != nullptr ? PlayerCameraManager->GetCameraCacheLocation()
+                                                          : SpawnLocation);
+        if (bAutoManageActiveCameraTarget)
+        {
+            AutoSelectViewTarget(this);
+        }
+    }
+    AController::AssignPawn(InPawn);
+}
+
+void APlayerController::ClientRestart_Implementation(APawn* NewPawn)
+{
+    ResetIgnoreInputFlags();
+    AcknowledgedPawn = nullptr;
+    AssignPawn(NewPawn);
+    if (Pawn == nullptr)
+    {
+        return;
+    }
+    if (Pawn->bTearOff)
+    {
+        UnPossess();
+        AssignPawn(nullptr);
+        ConfirmPossession(nullptr);
+        return;
+    }
+    ConfirmPossession(Pawn);
+    Pawn->Controller = this;
+    Pawn->PawnClientRestart();
+    if (Role < ROLE_Authority)
+    {
+        SwitchState(NAME_Playing());
+        if (bAutoManageActiveCameraTarget)
+        {
+            AutoSelectViewTarget(Pawn);
+            RestoreCameraMode();
+        }
+    }
+}
+
+void APlayerController::ConfirmPossession(APawn* InPawn)
+{
+    if (Cast<ULocalPlayer>(Player) == nullptr)
+    {
+        return;
+    }
+    AcknowledgedPawn = InPawn;
+    if (InPawn != nullptr)
+    {
+        InPawn->RecalculateBaseEyeHeight();
+    }
+    ServerAcknowledgePossession(InPawn);
+}
+
+void APlayerController::ServerAcknowledgePossession_Implementation(APawn* P)
+{
+    AcknowledgedPawn = P;
+}
+
+void APlayerController::ClientRetryClientRestart_Implementation(APawn* NewPawn)
+{
+    if (NewPawn == nullptr)
+    {
+        return;
+    }
+    if (Pawn == NewPawn && NewPawn->Controller == this && NewPawn == AcknowledgedPawn)
+    {
+        return;
+    }
+    AssignPawn(NewPawn);
+    NewPawn->Controller = this;
+    ClientRestart_Implementation(Pawn);
+}
+
+void APlayerController::RetryClientRestartThrottled()
+{
+    UWorld* World = GetWorld();
+    if (World == nullptr || AcknowledgedPawn == Pawn)
+    {
+        return;
+    }
+    const float Now = World->GetTimeSeconds();
+    if (Now - LastPossessionRetryTime > 0.5f)
+    {
+        ClientRetryClientRestart(Pawn);
+        LastPossessionRetryTime = Now;
+    }
+}
+
+void APlayerController::CheckClientPossessionThrottled()
+{
+    UWorld* World = GetWorld();
+    if (World == nullptr || Pawn == nullptr || Pawn == AcknowledgedPawn)
+    {
+        return;
+    }
+    const float Now = World->GetTimeSeconds();
+    if (Now - LastPossessionRetryTime > 0.25f)
+    {
+        ServerCheckClientPossession();
+        LastPossessionRetryTime = Now;
+    }
+}
+
+void APlayerController::ServerCheckClientPossession_Implementation()
+{
+    if (AcknowledgedPawn != Pawn)
+    {
+        LastPossessionRetryTime = 0.f;
+        RetryClientRestartThrottled();
+    }
+}
+
+bool APlayerController::CheckClientDataAcknowledged(APawn* InPawn, float TimeStamp)
+{
+    (void)TimeStamp;
+    if (InPawn != Pawn || GetNetMode() == NM_Client)
+    {
+        return false;
+    }
+    if (AcknowledgedPawn == Pawn)
+    {
+        return true;
+    }
+    RetryClientRestartThrottled();
     return false;
+}
+
+// ---------------------------------------------------------------- restarting
+
+bool APlayerController::IsReadyToRestart()
+{
+    return PlayerState != nullptr && !PlayerState->bOnlySpectator && HasClientLoadedCurrentWorld() &&
+           PendingSwapConnection == nullptr;
+}
+
+void APlayerController::ServerRestartPlayer_Implementation()
+{
+    if (GetNetMode() == NM_Client)
+    {
+        return;
+    }
+    if (StateName == AController::NAME_Inactive() || (StateName == NAME_Spectating() && bWaitingToPlay))
+    {
+        UWorld* World = GetWorld();
+        AGameMode* GameMode = World != nullptr ? World->AuthorityGameMode : nullptr;
+        if (GameMode != nullptr && GameMode->PlayerCanRestart(this))
+        {
+            if (Pawn != nullptr)
+            {
+                UnPossess();
+            }
+            GameMode->RestartPlayer(this);
+        }
+    }
+    else if (Pawn != nullptr)
+    {
+        ClientRetryClientRestart(Pawn);
+    }
+}
+
+void APlayerController::StartFire(uint8 FireModeNum)
+{
+    (void)FireModeNum;
+    if (((StateName == NAME_Spectating() && bWaitingToPlay) || StateName == AController::NAME_Inactive()) && !IsRespawnFrozen())
+    {
+        ServerRestartPlayer();
+    }
+    else if (StateName == NAME_Spectating())
+    {
+        ServerViewNextPlayer();
+    }
+    // A pawn's own fire operation comes with the pawns that can fire.
+}
+
+void APlayerController::OnPawnSpawnFailed()
+{
+    AController::OnPawnSpawnFailed();
+    SwitchState(AController::NAME_Inactive());
+    ClientGotoState(AController::NAME_Inactive());
+}
+
+void APlayerController::OnGameEnded(AActor* EndGameFocus, bool bIsWinner)
+{
+    ChangeViewTarget(EndGameFocus);
+    ClientGameEnded(EndGameFocus, bIsWinner);
+}
+
+void APlayerController::ClientGameEnded_Implementation(AActor* EndGameFocus, bool bIsWinner)
+{
+    (void)bIsWinner;
+    ChangeViewTarget(EndGameFocus);
+}
+
+void APlayerController::ClientGotoState_Implementation(FName NewState)
+{
+    SwitchState(NewState);
+}
+
+// ---------------------------------------------------------------- spectating
+
+ASpectatorPawn* APlayerController::CreateSpectatorPawn()
+{
+    UWorld* World = GetWorld();
+    AGameState* GameState = World != nullptr ? Cast<AGameState>(World->GameState) : nullptr;
+    if (SpectatorPawn != nullptr || !IsLocalController() || GameState == nullptr)
+    {
+        return nullptr;
+    }
+    UClass* SpectatorClass = GameState->SpectatorClass;
+    if (SpectatorClass == nullptr || !SpectatorClass->IsChildOf(ASpectatorPawn::StaticClass()))
+    {
+        return nullptr;
+    }
+    FActorSpawnSettings Settings;
+    Settings.Owner = this;
+    Settings.bSkipEncroachmentTest = 1;
+    const FRotator Rotation = GetControlRotation();
+    ASpectatorPawn* NewSpectator =
+        Cast<ASpectatorPawn>(World->SpawnActor(SpectatorClass, &SpawnLocation, &Rotation, Settings));
+    if (NewSpectator != nullptr)
+    {
+        NewSpectator->OnPossessed(this);
+        NewSpectator->PawnClientRestart();
+        NewSpectator->SetActorTickEnabled(true);
+    }
+    return NewSpectator;
+}
+
+void APlayerController::AssignSpectatorPawn(ASpectatorPawn* NewSpectatorPawn)
+{
+    if (StateName != NAME_Spectating())
+    {
+        return;
+    }
+    if (SpectatorPawn != nullptr)
+    {
+        ClearPawnTickAfter(SpectatorPawn);
+    }
+    SpectatorPawn = NewSpectatorPawn;
+    if (NewSpectatorPawn != nullptr)
+    {
+        AttachRootToPawn(NewSpectatorPawn);
+        MakePawnTickAfter(NewSpectatorPawn);
+    }
+}
+
+void APlayerController::RemoveSpectatorPawn()
+{
+    if (SpectatorPawn == nullptr)
+    {
+        return;
+    }
+    if (GetViewTarget() == SpectatorPawn)
+    {
+        ChangeViewTarget(this);
+    }
+    SpectatorPawn->OnUnpossessed();
+    if (UWorld* World = GetWorld())
+    {
+        World->DestroyActor(SpectatorPawn, false, true);
+    }
+    // AssignSpectatorPawn only acts while spectating; the reference must go in any state.
+    SpectatorPawn = nullptr;
+    AssignSpectatorPawn(nullptr);
+}
+
+void APlayerController::StoreSpawnLocation(const FVector& Location)
+{
+    SpawnLocation = Location;
+}
+
+void APlayerController::SetInitialLocationAndRotation(const FVector& NewLocation, const FRotator& NewRotation)
+{
+    AController::SetInitialLocationAndRotation(NewLocation, NewRotation);
+    StoreSpawnLocation(NewLocation);
+    if (SpectatorPawn != nullptr)
+    {
+        SpectatorPawn->TeleportTo(NewLocation, NewRotation, false, true);
+    }
+}
+
+void APlayerController::BecomeSpectatorOnly()
+{
+    SwitchState(NAME_Spectating());
+    if (PlayerState != nullptr)
+    {
+        PlayerState->bIsSpectator = true;
+        PlayerState->bOnlySpectator = true;
+    }
+    bWaitingToPlay = false;
+}
+
+void APlayerController::Reset()
+{
+    if (Pawn != nullptr)
+    {
+        HandlePawnDestroying(Pawn);
+        UnPossess();
+    }
+    AController::Reset();
+    ChangeViewTarget(this);
+    RestoreCameraMode();
+    bWaitingToPlay = PlayerState == nullptr || !PlayerState->bOnlySpectator;
+    SwitchState(NAME_Spectating());
+}
+
+void APlayerController::ClientReset_Implementation()
+{
+    RestoreCameraMode();
+    ChangeViewTarget(this);
+    bWaitingToPlay = PlayerState == nullptr || !PlayerState->bOnlySpectator;
+    SwitchState(NAME_Spectating());
+}
+
+// ---------------------------------------------------------------- view target
+
+AActor* APlayerController::GetViewTarget()
+{
+    if (PlayerCameraManager != nullptr && PlayerCameraManager->GetViewTarget() != nullptr)
+    {
+        return PlayerCameraManager->GetViewTarget();
+    }
+    return this;
+}
+
+void APlayerController::ChangeViewTarget(AActor* NewViewTarget, FViewTargetTransitionParams TransitionParams)
+{
+    if (PlayerCameraManager != nullptr)
+    {
+        PlayerCameraManager->SetViewTarget(NewViewTarget, TransitionParams);
+    }
+}
+
+void APlayerController::AutoSelectViewTarget(AActor* NewViewTarget)
+{
+    ChangeViewTarget(NewViewTarget);
+}
+
+FVector APlayerController::GetFocalLocation() const
+{
+    const APawn* Controlled = GetControlledOrSpectator();
+    return Controlled != nullptr ? Controlled->K2_GetActorLocation() : K2_GetActorLocation();
 }
 
 void APlayerController::RestoreCameraMode()
 {
 }
 
-void APlayerController::ResetIgnoreInputFlags()
+void APlayerController::UpdateCameraManager(float DeltaSeconds)
 {
+    if (PlayerCameraManager != nullptr)
+    {
+        PlayerCameraManager->UpdateCamera(DeltaSeconds);
+    }
+}
+
+// ---------------------------------------------------------------- pausing
+
+void APlayerController::Pause()
+{
+    ServerPause();
+}
+
+bool APlayerController::ServerPause_Validate()
+{
+    return IsLocalController();
+}
+
+void APlayerController::ServerPause_Implementation()
+{
+    UWorld* World = GetWorld();
+    AWorldSettings* Settings = World != nullptr ? World->GetWorldSettings() : nullptr;
+    const bool bPaused = Settings != nullptr && Settings->Pauser != nullptr;
+    RequestPause(!bPaused);
+}
+
+bool APlayerController::RequestPause(bool bPause, FCanUnpause CanUnpauseDelegate)
+{
+    UWorld* World = GetWorld();
+    AGameMode* GameMode = World != nullptr ? World->AuthorityGameMode : nullptr;
+    if (GetNetMode() == NM_Client || GameMode == nullptr)
+    {
+        return false;
+    }
+    if (bPause)
+    {
+        if (!CanUnpauseDelegate.IsBound())
+        {
+            // Without a delegate of the caller's, the controller may unpause while its player
+            // state is the one that paused.
+            TWeakObjectPtr<APlayerController> WeakThis(this);
+            CanUnpauseDelegate = FCanUnpause::CreateLambda([WeakThis]() {
+                APlayerController* Controller = WeakThis.Get();
+                return Controller == nullptr || Controller->CanUnpauseByDefault();
+            });
+        }
+        return GameMode->SetPause(this, CanUnpauseDelegate);
+    }
+    GameMode->ClearPause();
+    return false;
+}
+
+bool APlayerController::CanUnpauseByDefault()
+{
+    UWorld* World = GetWorld();
+    AWorldSettings* Settings = World != nullptr ? World->GetWorldSettings() : nullptr;
+    return Settings != nullptr && Settings->Pauser == PlayerState;
+}
+
+// ---------------------------------------------------------------- input state (the input system grows here)
+
+void APlayerController::SetupInputSystem()
+{
+    CurrentMouseCursor = DefaultMouseCursor;
+    CurrentClickTraceChannel = DefaultClickTraceChannel;
 }
 
 void APlayerController::CreateInactiveStateInputComponent()
 {
 }
 
-void APlayerController::AddPitchInput(float Val)
+void APlayerController::ResetIgnoreInputFlags()
 {
-}
-
-void APlayerController::AddYawInput(float Val)
-{
-}
-
-void APlayerController::AddRollInput(float Val)
-{
+    MoveInputBlockCount = 0;
+    LookInputBlockCount = 0;
 }
 
 bool APlayerController::IsMoveInputIgnored() const
 {
-    return false;
+    return MoveInputBlockCount > 0;
 }
 
 bool APlayerController::IsLookInputIgnored() const
 {
-    return false;
+    return LookInputBlockCount > 0;
 }
 
-void APlayerController::ApplyNetSpeed(int32 Speed)
+void APlayerController::AddPitchInput(float Val)
+{
+    PendingRotationInput.Pitch += !IsLookInputIgnored() ? Val * InputPitchScale : 0.f;
+}
+
+void APlayerController::AddYawInput(float Val)
+{
+    PendingRotationInput.Yaw += !IsLookInputIgnored() ? Val * InputYawScale : 0.f;
+}
+
+void APlayerController::AddRollInput(float Val)
+{
+    PendingRotationInput.Roll += Val * InputRollScale;
+}
+
+void APlayerController::SetName(const FString& S)
+{
+    if (!S.IsEmpty())
+    {
+        ServerChangeName(S);
+    }
+}
+
+// ---------------------------------------------------------------- destruction
+
+void APlayerController::Destroyed()
+{
+    if (Pawn != nullptr)
+    {
+        if (Player == nullptr && Role == ROLE_Authority)
+        {
+            DestroyPawnOnLeave();
+        }
+        else
+        {
+            UnPossess();
+        }
+    }
+    if (SpectatorPawn != nullptr)
+    {
+        RemoveSpectatorPawn();
+    }
+    UWorld* World = GetWorld();
+    if (World != nullptr)
+    {
+        if (MyHUD != nullptr)
+        {
+            World->DestroyActor(MyHUD);
+            MyHUD = nullptr;
+        }
+        if (PlayerCameraManager != nullptr)
+        {
+            World->DestroyActor(PlayerCameraManager);
+            PlayerCameraManager = nullptr;
+        }
+        if (World->AuthorityGameMode != nullptr)
+        {
+            World->AuthorityGameMode->RemovePausersOwnedBy(this);
+        }
+    }
+    PlayerInput = nullptr;
+    CheatManager = nullptr;
+    Super::Destroyed();
+}
+
+void APlayerController::DestroyPawnOnLeave()
+{
+    if (Pawn != nullptr)
+    {
+        if (UWorld* World = GetWorld())
+        {
+            World->DestroyActor(Pawn);
+        }
+        AssignPawn(nullptr);
+    }
+}
+
+void APlayerController::EndPlay(EEndPlayReason EndPlayReason)
+{
+    // Force feedback and the touch interface come with the input system; nothing to release yet.
+    Super::EndPlay(EndPlayReason);
+}
+
+void APlayerController::ReleasePlayerState()
+{
+    UWorld* World = GetWorld();
+    if (World != nullptr && World->AuthorityGameMode != nullptr && PlayerState != nullptr)
+    {
+        World->AuthorityGameMode->AddInactivePlayer(PlayerState, this);
+    }
+    PlayerState = nullptr;
+}
+
+void APlayerController::DestroySilentAudioComponents()
 {
 }
-
-bool APlayerController::GetSplitscreenIndex(int32& OutIndex) const
-{
-    return false;
-}
-
-bool APlayerController::IsFirstLocalPlayer() const
-{
-    return false;
-}
-
-
-APawn* APlayerController::GetControlledOrSpectator() const
-{
-    return nullptr;
-}
-
-ULocalPlayer* APlayerController::GetLocalPlayer() const
-{
-    return nullptr;
-}
-
-void APlayerController::ClientTravel(const FString& URL, ETravelType TravelType, bool bSeamless, FGuid MapPackageGuid)
-{
-}
-
-void APlayerController::UpdateCameraManager(float DeltaSeconds)
-{
-}
-
-
-void APlayerController::SendProcedure(const TCHAR* Name)
-{
-}
-
-
-APlayerController::APlayerController(const FObjectInitializer& ObjectInitializer)
-    : Super(ObjectInitializer)
-{
-}
-
-VT_IMPLEMENT_CLASS(APlayerController, UObject,
-    VT_PROPERTY(Player, CPF_Transient))
