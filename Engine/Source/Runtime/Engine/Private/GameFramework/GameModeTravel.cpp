@@ -206,12 +206,18 @@ void AGameMode::HandleTravelledPlayer(AController*& C)
             PC->OnSeamlessTravelTo(NewPC);
             NewPC->OnSeamlessTravelFrom(PC);
             SwapPlayerControllers(PC, NewPC);
+            // The travelling count the old controller held goes with it.
+            RemoveFromPlayerCount(PC);
             PC = NewPC;
             C = NewPC;
         }
         else
         {
+            // Nobody plays through a controller without a player: it is neither started nor
+            // counted.
+            RemoveFromPlayerCount(PC);
             PC->Destroy(false, true);
+            return;
         }
     }
     else if (APlayerState* OldState = C->PlayerState)

@@ -68,6 +68,7 @@ TEST_F(SeamlessTravelTest, ServerKeepsItsDriverConnectionsAndPlayersThroughAnEmp
     Mode->GameState->AddPlayerState(State);
     // A player state the game state does not list is left behind with the old world.
     TWeakObjectPtr<APlayerState> Unlisted(World->SpawnActor<APlayerState>());
+    Mode->GameState->RemovePlayerState(Unlisted.Get());
     World->TravelSeamlessly(Map(TEXT("Next")));
     ASSERT_TRUE(Handler().IsTravelling());
     EXPECT_EQ(Handler().GetTravelDestination(), Map(TEXT("Next")));
@@ -262,4 +263,67 @@ TEST_F(SeamlessTravelTest, SwitchWaitsWhileAServerTravelIsPending)
     World->NextTravelURL.Empty();
     Handler().Tick();
     EXPECT_EQ(WorldPackageName(*Context), Map(TEXT("Next")));
+}
+
+TEST_F(SeamlessTravelTest, ArrivedPlayersAreTakenOverOnceTheirClientsHaveLoadedTheWorld)
+{
+    AGameMode* Mode = GameMode.Get();
+    Mode->PlayerControllerClass = ATravelTestPlayerController::StaticClass();
+    const FName Package = World->GetOutermost()->GetFName();
+
+    // Of the mode's class and loaded; of the mode's class and still loading; of another class;
+    // of another class without a player.
+    Connection->ClientWorldPackageName = Package;
+    Controller->SeamlessTravelCount = 3;
+    UNetTestConnection* LoadingConnection = nullptr;
+    ATravelTestPlayerController* Loading = AddRemotePlayer(World, LoadingConnection);
+    Loading->SeamlessTravelCount = 2;
+    LoadingConnection->ClientWorldPackageName = NAME_None;
+    UNetTestConnection* OtherConnection = nullptr;
+    ATravelTestPlayerController* Probe = AddRemotePlayer(World, OtherConnection);
+    Probe->Destroy();
+    APlayerController* OtherClass = World->SpawnActor<APlayerController>();
+    OtherClass->Player = OtherConnection;
+    OtherClass->NetConnection = OtherConnection;
+    OtherConnection->PlayerController = OtherClass;
+    OtherConnection->ClientWorldPackageName = Package;
+    TWeakObjectPtr<APlayerController> Orphan(World->SpawnActor<APlayerController>());
+
+    for (APlayerController* Each : {static_cast<APlayerController*>(Controller), static_cast<APlayerController*>(Loading), OtherClass})
+    {
+        ASSERT_NE(Each->PlayerState, nullptr);
+    }
+    TWeakObjectPtr<APlayerState> ControllerState(Controller->PlayerState);
+    APlayerState* LoadingState = Loading->PlayerState;
+    Mode->NumPlayers = 0;
+    Mode->NumTravellingPlayers = 0;
+
+    Mode->AGameMode::ResumeAfterSeamlessTravel();
+
+    // Taken over: a fresh player state and the travel completed.
+    EXPECT_NE(Controller->PlayerState, nullptr);
+    EXPECT_NE(Controller->PlayerState, ControllerState.Get());
+    EXPECT_TRUE(!ControllerState.IsValid() || ControllerState->IsPendingKill());
+    EXPECT_EQ(Controller->LastCompletedSeamlessTravelCount, 3);
+    // Still loading: counted as travelling, otherwise untouched.
+    EXPECT_EQ(Loading->PlayerState, LoadingState);
+    EXPECT_EQ(Loading->LastCompletedSeamlessTravelCount, 0);
+    EXPECT_EQ(Mode->NumTravellingPlayers, 1);
+    // Another class: a controller of the mode's class takes the connection over.
+    ATravelTestPlayerController* Replacement = nullptr;
+    for (const TWeakObjectPtr<APlayerController>& Weak : World->PlayerControllerRefs)
+    {
+        ATravelTestPlayerController* Candidate = Cast<ATravelTestPlayerController>(Weak.Get());
+        if (Candidate != nullptr && Candidate->NetConnection == OtherConnection && !Candidate->IsPendingKill())
+        {
+            Replacement = Candidate;
+        }
+    }
+    ASSERT_NE(Replacement, nullptr);
+    EXPECT_EQ(Replacement->Player, OtherConnection);
+    EXPECT_EQ(OtherClass->PendingSwapConnection, OtherConnection);
+    EXPECT_EQ(OtherClass->PlayerState, nullptr);
+    // Without a player it is destroyed, and neither it nor the replaced one counts.
+    EXPECT_EQ(Mode->NumPlayers, 2);
+    EXPECT_TRUE(!Orphan.IsValid() || Orphan->IsPendingKill());
 }
