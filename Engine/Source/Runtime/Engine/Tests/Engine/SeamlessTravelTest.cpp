@@ -11,6 +11,8 @@
 #include "UObject/ReflectionTraits.h"
 #include "UObject/WeakObjectPtrTemplates.h"
 
+#include <fstream>
+
 using namespace TravelTest;
 
 UClass* ATravelTestGameMode::ClassForMap = nullptr;
@@ -326,4 +328,23 @@ TEST_F(SeamlessTravelTest, ArrivedPlayersAreTakenOverOnceTheirClientsHaveLoadedT
     // Without a player it is destroyed, and neither it nor the replaced one counts.
     EXPECT_EQ(Mode->NumPlayers, 2);
     EXPECT_TRUE(!Orphan.IsValid() || Orphan->IsPendingKill());
+}
+
+TEST_F(SeamlessTravelTest, ClientTravelTextNeverTouchesTheIniFile)
+{
+    const std::filesystem::path IniPath = Folder / "Game.ini";
+    std::ofstream(IniPath, std::ios::trunc) << "[DefaultPlayer]\nName=Stored\n";
+    const FString SavedIniPath = GGameIniPath;
+    GGameIniPath = MapLoadTest::FromUtf8(IniPath.string());
+
+    // The world is a client: the URL comes from its server.
+    UNetTestConnection* Server = NewObject<UNetTestConnection>(Driver, UNetTestConnection::StaticClass());
+    Driver->ServerConnection = Server;
+    World->TravelSeamlessly(Map(TEXT("Next")) + TEXT("?Name=A?-Name"));
+    Driver->ServerConnection = nullptr;
+    EXPECT_TRUE(Handler().IsTravelling());
+    FString Stored;
+    EXPECT_TRUE(GConfig->GetString(TEXT("DefaultPlayer"), TEXT("Name"), Stored, GGameIniPath));
+    EXPECT_EQ(Stored, FString(TEXT("Stored")));
+    GGameIniPath = SavedIniPath;
 }
