@@ -51,12 +51,6 @@ namespace
         Controller->ProcessEvent(Function, &Parms);
     }
 
-    FVector LocationOf(const AActor* Actor)
-    {
-        const USceneComponent* const Root = Actor != nullptr ? Actor->GetRootComponent() : nullptr;
-        return Root != nullptr ? Root->GetComponentLocation() : FVector(0.f);
-    }
-
     FRotator RotationOf(const AActor* Actor)
     {
         const USceneComponent* const Root = Actor != nullptr ? Actor->GetRootComponent() : nullptr;

@@ -283,7 +283,10 @@ TEST_F(SeamlessTravelTest, ArrivedPlayersAreTakenOverOnceTheirClientsHaveLoadedT
     LoadingConnection->ClientWorldPackageName = NAME_None;
     UNetTestConnection* OtherConnection = nullptr;
     ATravelTestPlayerController* Probe = AddRemotePlayer(World, OtherConnection);
-    Probe->Destroy();
+    // A remote player's controller is only destroyed once it has let go of its connection.
+    Probe->Player = nullptr;
+    Probe->NetConnection = nullptr;
+    ASSERT_TRUE(Probe->Destroy());
     APlayerController* OtherClass = World->SpawnActor<APlayerController>();
     OtherClass->Player = OtherConnection;
     OtherClass->NetConnection = OtherConnection;
