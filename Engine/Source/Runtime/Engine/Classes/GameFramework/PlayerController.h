@@ -161,9 +161,9 @@ public:
 
     // ---- network hooks (PlayerControllerNetwork.cpp) ----
     // Server, when the actor channel opens: the player index as one byte.
-    void WriteNewActorHeader(FOutgoingBunch& Bunch);
+    void OnNewActorWritten(FOutgoingBunch& Bunch) override;
     // Client: reads the player index and hands the controller to its connection or child.
-    void HandleActorChannelOpen(FIncomingBunch& Bunch, UNetConnection* Connection);
+    void OnChannelOpened(FIncomingBunch& Bunch, UNetConnection* Connection) override;
     // Server: asks for one network update of Target on this player's connection.
     void FlagForSingleNetUpdate(AActor* Target);
     // The remote player's address without port; empty for a local player.

@@ -580,12 +580,12 @@ UNetConnection* APlayerController::GetNetConnection()
     return Player != nullptr ? NetConnection : nullptr;
 }
 
-void APlayerController::WriteNewActorHeader(FOutgoingBunch& Bunch)
+void APlayerController::OnNewActorWritten(FOutgoingBunch& Bunch)
 {
     Bunch << NetPlayerIndex;
 }
 
-void APlayerController::HandleActorChannelOpen(FIncomingBunch& Bunch, UNetConnection* Connection)
+void APlayerController::OnChannelOpened(FIncomingBunch& Bunch, UNetConnection* Connection)
 {
     uint8 Index = 0;
     Bunch << Index;
