@@ -96,17 +96,20 @@ public:
     bool ServerHeal_Validate(int32 Amount, const FString& Reason)
     {
         ValidatedReasons.Add(Reason);
+        ValidatedReasonAddress = &Reason;
         return Amount >= 0;
     }
     virtual void ServerHeal_Implementation(int32 Amount, const FString& Reason)
     {
-        (void)Reason;
+        ImplementedReasonAddress = &Reason;
         Health += Amount;
     }
     // A client procedure: its body is the overridable implementation.
     virtual void ClientNotice_Implementation(int32 Code) { Health = Code; }
 
     TArray<FString> ValidatedReasons;
+    const void* ValidatedReasonAddress = nullptr;
+    const void* ImplementedReasonAddress = nullptr;
 };
 
 // Overrides the implementations: the thunk must reach the override.
@@ -118,7 +121,7 @@ public:
 
     virtual void ServerHeal_Implementation(int32 Amount, const FString& Reason) override
     {
-        (void)Reason;
+        ImplementedReasonAddress = &Reason;
         Health += Amount * 10;
     }
     virtual void ClientNotice_Implementation(int32 Code) override { Health = -Code; }
@@ -595,14 +598,19 @@ TEST(NativeThunkTest, ValidatedProcedureRefusesThroughTheFailureText)
         EXPECT_EQ(Target->Health, Case.ExpectedHealth);
         ASSERT_EQ(Target->ValidatedReasons.Num(), 1);
         EXPECT_EQ(Target->ValidatedReasons[0], FString(TEXT("repair")));
+        // A const reference of a procedure is a value parameter: both members get the thunk's
+        // one temporary, not the caller's slot.
+        EXPECT_NE(Target->ValidatedReasonAddress, static_cast<const void*>(&Block.At<FString>(TEXT("Reason"))));
         if (Case.bRefused)
         {
+            EXPECT_EQ(Target->ImplementedReasonAddress, nullptr);
             ASSERT_NE(RpcValidationFailure::Get(), nullptr);
             EXPECT_EQ(FString(RpcValidationFailure::Get()), FString(TEXT("ServerHeal_Validate")));
         }
         else
         {
             EXPECT_EQ(RpcValidationFailure::Get(), nullptr);
+            EXPECT_EQ(Target->ImplementedReasonAddress, Target->ValidatedReasonAddress);
         }
     }
     RpcValidationFailure::Clear();

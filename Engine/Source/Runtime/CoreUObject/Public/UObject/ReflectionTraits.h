@@ -1,6 +1,6 @@
 // The templates behind VT_IMPLEMENT_CLASS: property kinds chosen from C++ types, parameter
-// block layouts and typed invokers deduced from member functions, and the class body and
-// builders instantiated per class. Include this header in the source file that implements
+// block layouts and native thunks deduced from member (or static) functions, and the class
+// body and builders instantiated per class. Include this header in the source file that implements
 // a reflected class; class headers only need UObject/ObjectMacros.h.
 //
 // The property and function declarations recorded here are the input of property creation:

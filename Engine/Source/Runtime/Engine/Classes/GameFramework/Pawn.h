@@ -121,7 +121,18 @@ public:
     void Reset() override;
     FString GetHumanReadableName() const override;
     // Where the pawn looks from: GetPawnViewLocation and GetViewRotation.
-    virtual void GetActorEyesViewPoint(FVector& OutLocation, FRotator& OutRotation) const;
+    void GetActorEyesViewPoint(FVector& OutLocation, FRotator& OutRotation) const override;
+    // Nothing unless ShouldTakeDamage agrees; remembers the last other controller that hurt it.
+    float TakeDamage(float DamageAmount, const FDamageEvent& DamageEvent, AController* EventInstigator,
+                     AActor* DamageCauser) override;
+    // Only for the pawn's own controller (or none): input on or off.
+    void EnableInput(APlayerController* PlayerController) override;
+    void DisableInput(APlayerController* PlayerController) override;
+    // A server asks the viewing player's connection for one update of the pawn.
+    void BecomeViewTarget(APlayerController* PC) override;
+    // The player state's lines (or "NO PlayerState"), the actor's, the eye height with
+    // "Camera", then the controller's lines (or "NO Controller" in red).
+    void DisplayDebug(UCanvas* Canvas, const FDebugDisplayInfo& DebugDisplay, float& YL, float& YPos) override;
 
     // ---- script functions ----
     FRotator GetControlRotation() const;

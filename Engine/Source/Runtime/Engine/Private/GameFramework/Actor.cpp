@@ -960,6 +960,7 @@ void AActor::SetOwner(AActor* NewOwner)
     {
         Owner->Children.Add(this);
     }
+    RecreateOwnerDependentRenderState();
 }
 
 // ---- world access ----

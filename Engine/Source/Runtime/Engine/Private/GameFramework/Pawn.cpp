@@ -8,6 +8,10 @@
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/PlayerState.h"
 #include "Engine/Level.h"
+#include "DebugDisplayInfo.h"
+#include "Engine/Canvas.h"
+#include "Engine/Engine.h"
+#include "GameFramework/DamageType.h"
 #include "Net/RepLayout.h"
 #include "UObject/ReflectionTraits.h"
 
@@ -647,12 +651,94 @@ bool APawn::ShouldTakeDamage(float Damage, AController* EventInstigator, AActor*
 
 AController* APawn::GetDamageInstigator(AController* InstigatedBy, UClass* DamageType) const
 {
-    (void)DamageType;
     if (InstigatedBy != nullptr && InstigatedBy != Controller)
     {
         return InstigatedBy;
     }
+    const UDamageType* Type =
+        DamageType != nullptr && DamageType->IsChildOf(UDamageType::StaticClass())
+            ? DamageType->GetDefaultObject<UDamageType>()
+            : nullptr;
+    if (Type != nullptr && Type->bCausedByWorld && LastHitBy != nullptr)
+    {
+        return LastHitBy;
+    }
     return InstigatedBy;
+}
+
+float APawn::TakeDamage(float DamageAmount, const FDamageEvent& DamageEvent, AController* EventInstigator,
+                        AActor* DamageCauser)
+{
+    if (!ShouldTakeDamage(DamageAmount, EventInstigator, DamageCauser))
+    {
+        return 0.f;
+    }
+    const float Taken = Super::TakeDamage(DamageAmount, DamageEvent, EventInstigator, DamageCauser);
+    if (Taken != 0.f && EventInstigator != nullptr && EventInstigator != Controller)
+    {
+        LastHitBy = EventInstigator;
+    }
+    return Taken;
+}
+
+void APawn::EnableInput(APlayerController* PlayerController)
+{
+    if (PlayerController == nullptr || PlayerController == Controller)
+    {
+        bAcceptsInput = true;
+    }
+}
+
+void APawn::DisableInput(APlayerController* PlayerController)
+{
+    if (PlayerController == nullptr || PlayerController == Controller)
+    {
+        bAcceptsInput = false;
+    }
+}
+
+void APawn::BecomeViewTarget(APlayerController* PC)
+{
+    K2_OnBecomeViewTarget(PC);
+    if (PC != nullptr && GetNetMode() != NM_Client)
+    {
+        PC->FlagForSingleNetUpdate(this);
+    }
+}
+
+void APawn::DisplayDebug(UCanvas* Canvas, const FDebugDisplayInfo& DebugDisplay, float& YL, float& YPos)
+{
+    if (Canvas == nullptr)
+    {
+        return;
+    }
+    UObject* const Font = GetSmallFont();
+    if (PlayerState != nullptr)
+    {
+        PlayerState->DisplayDebug(Canvas, DebugDisplay, YL, YPos);
+    }
+    else
+    {
+        Canvas->DrawText(Font, FString(TEXT("NO PlayerState")), 4.0f, YPos);
+        YPos += YL;
+    }
+    Super::DisplayDebug(Canvas, DebugDisplay, YL, YPos);
+    Canvas->SetDrawColor(255, 255, 255);
+    if (DebugDisplay.IsDisplayOn(FName(TEXT("Camera"))))
+    {
+        Canvas->DrawText(Font, FString::Printf(TEXT("BaseEyeHeight %f"), BaseEyeHeight), 4.0f, YPos);
+        YPos += YL;
+    }
+    if (Controller != nullptr)
+    {
+        Controller->DisplayDebug(Canvas, DebugDisplay, YL, YPos);
+    }
+    else
+    {
+        Canvas->SetDrawColor(255, 0, 0, 255);
+        Canvas->DrawText(Font, FString(TEXT("NO Controller")), 4.0f, YPos);
+        YPos += YL;
+    }
 }
 
 void APawn::Destroyed()

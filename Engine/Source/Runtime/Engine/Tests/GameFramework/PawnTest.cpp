@@ -1,12 +1,30 @@
 #include "PlayerTestSupport.h"
 
+#include "DebugDisplayInfo.h"
+#include "Engine/Canvas.h"
+#include "Engine/DamageEvents.h"
 #include "Engine/Level.h"
+#include "Engine/LocalPlayer.h"
+#include "GameFramework/DamageType.h"
 #include "GameFramework/DefaultPawn.h"
 #include "GameFramework/PlayerState.h"
 #include "GameFramework/SpectatorPawn.h"
 #include "Net/RepLayout.h"
+#include "UObject/ReflectionTraits.h"
 
 using PlayerTest::PlayerTestBase;
+
+// Damage dealt by the world, not by an instigator.
+class UPawnTestWorldDamage : public UDamageType
+{
+    VT_DECLARE_CLASS(UPawnTestWorldDamage, UDamageType, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit UPawnTestWorldDamage(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer)
+    {
+        bCausedByWorld = true;
+    }
+};
+VT_IMPLEMENT_CLASS(UPawnTestWorldDamage, UObject)
 
 namespace
 {
@@ -231,9 +249,17 @@ TEST_F(PawnTest, APlacedPawnWaitsForItsLocalPlayer)
     EXPECT_EQ(Waiting[0].PlayerIndex, 1);
     EXPECT_EQ(Pawn->Controller, nullptr);
 
-    // With a first player present, a pawn for player 0 is possessed at once.
-    APlayerTestController* Controller = SpawnController();
+    // A pawn for the first player waits too, until that player's controller is attached.
     Template->AutoPossessPlayer = EAutoReceiveInput::Player0;
+    APlayerTestPawn* First = Spawn<APlayerTestPawn>(SpawnSettings);
+    EXPECT_EQ(Waiting.Num(), 2);
+    APlayerTestController* Controller = SpawnController();
+    Controller->AttachPlayer(NewObject<ULocalPlayer>(GetTransientPackageObject(), ULocalPlayer::StaticClass()));
+    EXPECT_EQ(First->Controller, Controller);
+    ASSERT_EQ(Waiting.Num(), 1);
+    EXPECT_EQ(Waiting[0].Actor.Get(), Pawn);
+
+    // With a first player present, a pawn for player 0 is possessed at once.
     APlayerTestPawn* Possessed = Spawn<APlayerTestPawn>(SpawnSettings);
     EXPECT_EQ(Possessed->Controller, Controller);
 }
@@ -286,4 +312,63 @@ TEST_F(PawnTest, DefaultPawnMovesAlongTheControlRotation)
     Controller->InputYawScale = 2.5f;
     Pawn->Turn(2.f);
     EXPECT_FLOAT_EQ(Controller->PendingRotationInput.Yaw, 5.f);
+}
+
+TEST_F(PawnTest, DamageIsFilteredAndRemembersTheLastOtherInstigator)
+{
+    APlayerTestController* Own = SpawnController();
+    AController* Enemy = Spawn<AController>();
+    APlayerTestPawn* Pawn = SpawnPawnAt(FVector(0.f));
+    Own->Possess(Pawn);
+    const FDamageEvent Event;
+
+    struct FCase
+    {
+        const TCHAR* What;
+        float Damage;
+        bool bCanBeDamaged;
+        bool bGameMode;
+        bool bTaken;
+    };
+    const FCase Cases[] = {
+        {TEXT("no damage"), 0.f, true, true, false},
+        {TEXT("cannot be damaged"), 10.f, false, true, false},
+        {TEXT("no game mode"), 10.f, true, false, false},
+        {TEXT("taken"), 10.f, true, true, true},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Pawn->LastHitBy = nullptr;
+        Pawn->bCanBeDamaged = Case.bCanBeDamaged;
+        World->AuthorityGameMode = Case.bGameMode ? GameMode : nullptr;
+        const float Taken = Pawn->TakeDamage(Case.Damage, Event, Enemy, nullptr);
+        EXPECT_EQ(Taken != 0.f, Case.bTaken) << Utf8(Case.What);
+        EXPECT_EQ(Pawn->LastHitBy, Case.bTaken ? Enemy : nullptr) << Utf8(Case.What);
+    }
+    World->AuthorityGameMode = GameMode;
+
+    // Hurting oneself does not replace the last other instigator.
+    Pawn->TakeDamage(5.f, Event, Own, nullptr);
+    EXPECT_EQ(Pawn->LastHitBy, Enemy);
+
+    // Damage from the world is blamed on the last other instigator.
+    EXPECT_EQ(Pawn->GetDamageInstigator(Own, UPawnTestWorldDamage::StaticClass()), Enemy);
+    EXPECT_EQ(Pawn->GetDamageInstigator(Own, UDamageType::StaticClass()), Own);
+    EXPECT_EQ(Pawn->GetDamageInstigator(Enemy, UPawnTestWorldDamage::StaticClass()), Enemy);
+}
+
+TEST_F(PawnTest, DebugDisplayNamesWhatIsMissing)
+{
+    APlayerTestPawn* Pawn = SpawnPawnAt(FVector(0.f));
+    UCanvas* Canvas = NewObject<UCanvas>(GetTransientPackageObject());
+    FDebugDisplayInfo Info;
+    float YL = 10.f;
+    float YPos = 0.f;
+    Pawn->DisplayDebug(Canvas, Info, YL, YPos);
+    const TArray<FCanvasTextRecord>& Texts = Canvas->GetDrawnTexts();
+    ASSERT_GE(Texts.Num(), 2);
+    EXPECT_EQ(Texts[0].Text, FString(TEXT("NO PlayerState")));
+    EXPECT_EQ(Texts[0].X, 4.f);
+    EXPECT_EQ(Texts.Last().Text, FString(TEXT("NO Controller")));
+    EXPECT_GE(YPos, 2.f * YL);
 }

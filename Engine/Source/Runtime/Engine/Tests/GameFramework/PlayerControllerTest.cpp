@@ -1,7 +1,9 @@
 #include "PlayerTestSupport.h"
 
+#include "Engine/ChildConnection.h"
 #include "Engine/LocalPlayer.h"
 #include "GameFramework/GameState.h"
+#include "GameFramework/HUD.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerState.h"
 #include "GameFramework/SpectatorPawn.h"
@@ -410,4 +412,43 @@ TEST_F(PlayerControllerTest, ALocalSpectatorGetsAndLosesItsSpectatorPawn)
     EXPECT_TRUE(Controller->PlayerState->bOnlySpectator);
     EXPECT_FALSE(Controller->bWaitingToPlay);
     EXPECT_NE(Controller->SpectatorPawn, nullptr);
+}
+
+TEST_F(PlayerControllerTest, ClientSetHUDReplacesTheHUDOnlyWithAHUDClass)
+{
+    APlayerTestController* Controller = SpawnController();
+    Controller->ClientSetHUD(AHUD::StaticClass());
+    AHUD* First = Controller->MyHUD;
+    ASSERT_NE(First, nullptr);
+    EXPECT_EQ(First->GetOwner(), Controller);
+    Controller->ClientSetHUD(AHUD::StaticClass());
+    EXPECT_NE(Controller->MyHUD, First);
+    EXPECT_TRUE(First->bPendingKillPending || First->IsPendingKill());
+    // Not a HUD class: the old HUD goes and none comes.
+    Controller->ClientSetHUD(APawn::StaticClass());
+    EXPECT_EQ(Controller->MyHUD, nullptr);
+}
+
+TEST_F(PlayerControllerTest, ALostConnectionTakesItsControllersAndPawnAlong)
+{
+    UChildConnection* Connection = NewObject<UChildConnection>(GetTransientPackageObject(), UChildConnection::StaticClass());
+    APlayerTestController* Controller = SpawnController();
+    Controller->AttachPlayer(Connection);
+    EXPECT_EQ(Controller->NetConnection, Connection);
+    EXPECT_EQ(Connection->OwningActor, Controller);
+    EXPECT_EQ(Controller->GetNetConnection(), Connection);
+    APawn* Pawn = Spawn<APawn>();
+    Controller->Possess(Pawn);
+    APlayerTestController* Waiting = SpawnController();
+    Waiting->PendingSwapConnection = Connection;
+    APlayerTestController* Bystander = SpawnController();
+
+    Controller->OnNetCleanup(Connection);
+    EXPECT_EQ(Controller->Player, nullptr);
+    EXPECT_EQ(Controller->NetConnection, nullptr);
+    EXPECT_TRUE(Controller->bPendingKillPending || Controller->IsPendingKill());
+    EXPECT_TRUE(Waiting->bPendingKillPending || Waiting->IsPendingKill());
+    // Without a player the authority's pawn leaves with its controller.
+    EXPECT_TRUE(Pawn->bPendingKillPending || Pawn->IsPendingKill());
+    EXPECT_FALSE(Bystander->bPendingKillPending || Bystander->IsPendingKill());
 }
