@@ -1,4 +1,5 @@
 #include "GameFramework/Controller.h"
+#include "GameFramework/Character.h"
 #include "GameFramework/GameMode.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerController.h"
@@ -293,18 +294,7 @@ void AController::AssignPawn(APawn* InPawn)
 {
     ClearPawnTickAfter(Pawn);
     Pawn = InPawn;
-    // Characters are recognised by their class name: the character class is not part of the
-    // engine's base classes here.
-    static const FName CharacterName(TEXT("Character"));
-    Character = nullptr;
-    for (const UClass* Class = Pawn != nullptr ? Pawn->GetClass() : nullptr; Class != nullptr; Class = Class->GetSuperClass())
-    {
-        if (Class->GetFName() == CharacterName)
-        {
-            Character = reinterpret_cast<ACharacter*>(Pawn);
-            break;
-        }
-    }
+    Character = Cast<ACharacter>(Pawn);
     AttachRootToPawn(Pawn);
     MakePawnTickAfter(Pawn);
 }
@@ -482,7 +472,7 @@ void AController::CreatePlayerState()
     PlayerState = Cast<APlayerState>(World->SpawnActor(PlayerStateClass, nullptr, nullptr, SpawnInfo));
     if (PlayerState != nullptr && PlayerState->PlayerName.IsEmpty())
     {
-        PlayerState->SetPlayerName(GameMode->DefaultPlayerName);
+        PlayerState->PlayerName = GameMode->DefaultPlayerName;
     }
 }
 
