@@ -109,6 +109,8 @@ enum class EBrowseResult : uint8
 // Why a travel failed, as the engine's travel-failure event reports it.
 enum class ETravelFailure : uint8
 {
+    // A seamless travel arrived at a package that holds no usable world.
+    NoLevel = 0,
     LoadMapFailure = 1,
     InvalidURL = 2,
     PackageMissing = 3,

@@ -105,6 +105,12 @@ public:
     void OrderActorsByNetRole();
     void QueueAutoReceiveInput(AActor* Actor, int32 PlayerIndex);
 
+    // ---- placed pawns and their players (used by pawns and player controllers) ----
+    // Set while InitializeLevelActors brings the level's placed actors to life.
+    bool bRoutingActorInitialization = false;
+    // Placed pawns waiting for the local player of their index to possess them.
+    TArray<FPendingAutoReceiveInputActor> PendingAutoPossessPawns;
+
     // ---- the stored form (bodies in LevelSerialization.cpp) ----
 
     // The level's BSP model and the components that render and collide it.

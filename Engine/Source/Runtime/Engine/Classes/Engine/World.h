@@ -32,6 +32,7 @@
 #include "Net/NetworkNotify.h"
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
+#include "Misc/Guid.h"
 
 class AActor;
 class ACameraActor;
@@ -481,9 +482,6 @@ public:
     // Package name to world kind of the maps being loaded; a map load records its entry
     // around the package load.
     static TMap<FName, uint8> WorldTypePreLoadMap;
-    // Spawns the authority game mode of the class the URL's "Game=" option names (the
-    // world settings' default, else the base game mode). Not on a network client.
-    bool SetGameMode(const FURL& InURL);
     // Applies the streaming levels' requested states: loads, shows, hides and removes.
     void FlushLevelStreaming(bool bOnlyVisibility = false);
     // The levels a pending map change is loading.
@@ -495,6 +493,26 @@ public:
     int32 AllowLevelLoadOverride = -1;
     // The world was loaded in this frame.
     bool bWorldWasLoadedThisTick = false;
+
+    // ---- server travel, seamless travel and map changes (WorldTravel.cpp) ----
+
+    // Asks the game mode to take the server and its clients to URL. Refused without a word
+    // for a URL holding "%", a map part beginning with "/" that is no valid long package name,
+    // or a game mode whose match was aborted.
+    void BeginServerTravel(const FString& URL, bool bAbsolute = false, bool bShouldSkipGameNotify = false);
+    // Chooses the game mode class for the URL's map ("GAME=" option, aliases, map prefixes,
+    // project default) and spawns it as AuthorityGameMode. False on a client, when a game mode
+    // exists already, or when none could be spawned.
+    bool SpawnGameMode(const FURL& InURL);
+    // Starts a seamless travel of this world's context to URL; failures go to the engine's
+    // travel-failure event.
+    void TravelSeamlessly(const FString& URL, bool bAbsolute = false, FGuid MapPackageGuid = FGuid());
+    // The engine's pending map change of this world's context.
+    bool BeginMapChange(const TArray<FName>& LevelNames);
+    // Commits a prepared map change; false when none is being prepared or it failed.
+    bool FinishMapChange();
+    bool IsMapChangePending();
+    void AbortMapChange();
 
 private:
     // Makes the world settings actor of the persistent level or keeps the one in slot 0.

@@ -1,12 +1,42 @@
 // APlayerController: the controller of a human player, local or connected over the network.
+//
+// A controller lives on the server and on its own player's machine; the two copies talk through
+// the remote procedures declared below. Each procedure has a sending entry (the plain member of
+// the procedure's name) that packs its arguments and dispatches the reflected function: with a
+// net driver and the right roles the call travels, otherwise the body runs here. Bodies are the
+// `<Name>_Implementation` virtuals; server procedures check their arguments first in
+// `<Name>_Validate`, and a refused call never reaches its body.
+//
+// Bodies live in PlayerController.cpp (core, states and possession) and
+// PlayerControllerNetwork.cpp (procedures, replication and network hooks).
 #pragma once
 
 #include "GameFramework/Controller.h"
+#include "GameFramework/OnlineReplStructs.h"
+#include "Camera/CameraTypes.h"
 #include "Engine/EngineBaseTypes.h"
+#include "Math/Color.h"
+#include "Math/Vector2D.h"
 #include "Misc/Guid.h"
+#include "Net/NetSerialization.h"
+#include "Delegates/Delegate.h"
+#include "TimerManager.h"
 
+class AHUD;
+class APawn;
+class APlayerCameraManager;
+class ASpectatorPawn;
 class UActorChannel;
+class UCheatManager;
+class UInputComponent;
+class ULocalPlayer;
 class UNetConnection;
+class UPlayer;
+class FIncomingBunch;
+class FOutgoingBunch;
+
+// Asked whether a pauser may let the game go on.
+using FCanUnpause = FSingleDelegate<bool()>;
 
 class APlayerController : public AController
 {
@@ -14,34 +44,389 @@ class APlayerController : public AController
 public:
     explicit APlayerController(const FObjectInitializer& ObjectInitializer);
 
+    // ---- data (reflected, in declaration order) ----
     // The player that owns the controller: a local player or a network connection; null for a
     // controller waiting for a swap.
     UObject* Player = nullptr;
-
-    // Network connection: the connection this controller's player uses (null when local).
-    UNetConnection* NetConnection = nullptr;
-    // Position of the controller's local player among its machine's local players.
+    // The pawn the client has confirmed it controls (set on the server by the acknowledgement).
+    APawn* AcknowledgedPawn = nullptr;
+    // The cinematic director track driving this player's view, if any.
+    UObject* ControllingDirTrackInst = nullptr;
+    AHUD* MyHUD = nullptr;
+    APlayerCameraManager* PlayerCameraManager = nullptr;
+    // Null: the base camera manager class.
+    UClass* PlayerCameraManagerClass = nullptr;
+    bool bAutoManageActiveCameraTarget = true;
+    // View rotation of the pawn being spectated; replicated to the owner only.
+    FRotator TargetViewRotation = FRotator(0.f, 0.f, 0.f);
+    TArray<AActor*> HiddenActors;
+    // World time of the last spectator-state exchange.
+    float LastSpectatorStateSynchTime = 0.f;
+    // Bandwidth cap sent by the server.
+    int32 ClientCap = 0;
+    UCheatManager* CheatManager = nullptr;
+    UClass* CheatClass = nullptr;
+    UObject* PlayerInput = nullptr;
+    // Position of the controller's local player among its machine's local players (0 = the
+    // connection's main player).
     uint8 NetPlayerIndex = 0;
+    // A connection waiting to take this controller over.
+    UNetConnection* PendingSwapConnection = nullptr;
+    // Server side: the connection of a remote player.
+    UNetConnection* NetConnection = nullptr;
+    float InputYawScale = 0.f;
+    float InputPitchScale = 0.f;
+    float InputRollScale = 0.f;
+    bool bShowMouseCursor = false;
+    bool bEnableClickEvents = false;
+    bool bEnableTouchEvents = true;
+    bool bEnableMouseOverEvents = false;
+    bool bEnableTouchOverEvents = false;
+    bool bForceFeedbackEnabled = true;
+    uint8 DefaultMouseCursor = 1;
+    uint8 CurrentMouseCursor = 0;
+    uint8 DefaultClickTraceChannel = 0;
+    uint8 CurrentClickTraceChannel = 0;
+    UInputComponent* InactiveStateInputComponent = nullptr;
+    UObject* CurrentTouchInterface = nullptr;
+    // The locally spawned spectator pawn.
+    ASpectatorPawn* SpectatorPawn = nullptr;
+    // Where the player (re)starts and where a pawn-less controller sits.
+    FVector SpawnLocation = FVector(0.f, 0.f, 0.f);
+    uint16 SeamlessTravelCount = 0;
+    uint16 LastCompletedSeamlessTravelCount = 0;
+
+    // ---- data without reflection ----
+    // Level-of-detail distance factor of the local player's view.
+    float CachedLODDistanceFactor = 1.0f;
+    FRotator SmoothedTargetViewRotation = FRotator(0.f, 0.f, 0.f);
+    // Look input gathered this frame.
+    FRotator PendingRotationInput = FRotator(0.f, 0.f, 0.f);
+    TArray<FName> PendingMapChangeLevels;
+    bool bCinematicMode = false;
+    // The world's streaming-volume update takes this controller's view point.
+    bool bDrivesStreamingVolumes = true;
+    bool bWaitingToPlay = false;
+    bool bShortTimeoutSent = false;
+    uint8 MoveInputBlockCount = 0;
+    uint8 LookInputBlockCount = 0;
+    bool bCinematicBlocksMove = false;
+    bool bCinematicBlocksLook = false;
+    bool bAcceptsInput = true;
+    bool bVoiceTransmitting = false;
+    bool bFullTickWhenPaused = false;
+    FTimerId FreezeTimer;
+    FTimerId PrepareMapChangeTimer;
+    FTimerId CommitMapChangeTimer;
+    // Throttles possession retries (world time in seconds).
+    float LastPossessionRetryTime = 0.f;
     // Once set, an established connection times out after the driver's ConnectionTimeout.
     bool bShortConnectTimeOut = false;
-    // A controller left behind by a connection swap, waiting for that connection to take it.
-    UNetConnection* PendingSwapConnection = nullptr;
-    // Whether the client of this controller has loaded the controller's world: its connection
-    // was told that world's package; true for a controller without a connection.
-    bool HasClientLoadedCurrentWorld();
-    // Asks the owning client to travel to URL. Remote calls to the client are not wired to
-    // this class yet, so the base sends nothing.
-    virtual void ClientTravel(const FString& URL, ETravelType TravelType, bool bSeamless, FGuid MapPackageGuid) {}
 
+    // The fixed state names (Inactive is the controller's).
+    static const FName& NAME_Playing();
+    static const FName& NAME_Spectating();
+
+    // ---- overrides of actor and controller operations ----
+    void PostLoad() override;
+    void CollectLifetimeReplicatedProperties(TArray<FLifetimeProperty>& OutLifetimeProps) const override;
+    float ComputeNetPriority(const FVector& ViewPos, const FVector& ViewDir, APlayerController* Viewer,
+                             UActorChannel* InChannel, float Time, bool bLowBandwidth) override;
+    bool IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, const FVector& SrcLocation) override;
+    void PostInitializeComponents() override;
+    void EndPlay(EEndPlayReason EndPlayReason) override;
+    void Destroyed() override;
+    void Reset() override;
+    UNetConnection* GetNetConnection() override;
     // Destroys the controller when its connection is cleaned up.
     void OnNetCleanup(UNetConnection* Connection) override;
 
-    // The client could not make the actor of ActorChannel; nothing happens in this class.
+    // Controller operations.
+    // The state change: leaving Spectating or Playing runs their leave hooks, the controller
+    // stores the name (with its Inactive hooks), entering Playing or Spectating runs their enter
+    // hooks; the inactive-state input component follows every change.
+    void SwitchState(FName NewState) override;
+    void AssignPawn(APawn* InPawn) override;
+    void Possess(APawn* aPawn) override;
+    void UnPossess() override;
+    AActor* GetViewTarget() const override;
+    bool IsLocalPlayerController() const override;
+    bool IsLocalController() const override;
+    void ReleasePlayerState() override;
+    void OnGameEnded(AActor* EndGameFocus, bool bIsWinner) override;
+    void OnPawnSpawnFailed() override;
+    // Entering Inactive: lets go of the pawn and starts the respawn freeze.
+    void OnEnterInactiveState() override;
+    void SetInitialLocationAndRotation(const FVector& NewLocation, const FRotator& NewRotation) override;
+
+    // ---- network hooks (PlayerControllerNetwork.cpp) ----
+    // Server, when the actor channel opens: the player index as one byte.
+    void WriteNewActorHeader(FOutgoingBunch& Bunch);
+    // Client: reads the player index and hands the controller to its connection or child.
+    void HandleActorChannelOpen(FIncomingBunch& Bunch, UNetConnection* Connection);
+    // Server: asks for one network update of Target on this player's connection.
+    void FlagForSingleNetUpdate(AActor* Target);
+    // The remote player's address without port; empty for a local player.
+    FString GetRemoteAddress() const;
+    void SendMovementCorrection();
+
+    // ---- remote procedures: client procedures (sending entries) ----
+    void ClientAddTextureStreamingLoc(FVector InLoc, float Duration, bool bOverrideLocation);
+    void ClientCancelPendingMapChange();
+    void ClientCapBandwidth(int32 Cap);
+    void ClientClearCameraLensEffects();
+    void ClientCommitMapChange();
+    void ClientEnableNetworkVoice(bool bEnable);
+    void ClientFlushLevelStreaming();
+    void ClientForceGarbageCollection();
+    void ClientGameEnded(AActor* EndGameFocus, bool bIsWinner);
+    void ClientGotoState(FName NewState);
+    void ClientIgnoreLookInput(bool bIgnore);
+    void ClientIgnoreMoveInput(bool bIgnore);
+    void ClientMessage(const FString& S, FName Type, float MsgLifeTime);
+    void ClientMutePlayer(FUniqueNetIdRepl PlayerId);
+    void ClientPlayCameraAnim(UObject* AnimToPlay, float Scale, float Rate, float BlendInTime, float BlendOutTime,
+                              bool bLoop, bool bRandomStartTime, uint8 Space, FRotator CustomPlaySpace);
+    void ClientPlayCameraShake(UClass* Shake, float Scale, uint8 PlaySpace, FRotator UserPlaySpaceRot);
+    void ClientPlayForceFeedback(UObject* ForceFeedbackEffect, bool bLooping, FName Tag);
+    void ClientPlaySound(UObject* Sound, float VolumeMultiplier, float PitchMultiplier);
+    void ClientPlaySoundAtLocation(UObject* Sound, FVector Location, float VolumeMultiplier, float PitchMultiplier);
+    void ClientPrepareMapChange(FName LevelName, bool bFirst, bool bLast);
+    void ClientPrestreamTextures(AActor* ForcedActor, float ForceDuration, bool bEnableStreaming,
+                                 int32 CinematicTextureGroups);
+    void ClientReceiveLocalizedMessage(UClass* Message, int32 Switch, APlayerState* RelatedPlayerState_1,
+                                       APlayerState* RelatedPlayerState_2, UObject* OptionalObject);
+    void ClientRepObjRef(UObject* Object);
+    void ClientReset();
+    void ClientRestart(APawn* NewPawn);
+    void ClientRetryClientRestart(APawn* NewPawn);
+    void ClientReturnToMainMenu(const FString& ReturnReason);
+    void ClientSetBlockOnAsyncLoading();
+    void ClientSetCameraFade(bool bEnableFading, FColor FadeColor, FVector2D FadeAlpha, float FadeTime,
+                             bool bFadeAudio);
+    void ClientSetCameraMode(FName NewCamMode);
+    void ClientSetCinematicMode(bool bInCinematicMode, bool bAffectsMovement, bool bAffectsTurning,
+                                bool bAffectsHUD);
+    void ClientSetForceMipLevelsToBeResident(UObject* Material, float ForceDuration, int32 CinematicTextureGroups);
+    void ClientSetHUD(UClass* NewHUDClass);
+    void ClientSetViewTarget(AActor* A, FViewTargetTransitionParams TransitionParams);
+    void ClientSpawnCameraLensEffect(UClass* LensEffectEmitterClass);
+    void ClientStopCameraAnim(UObject* AnimToStop);
+    void ClientStopCameraShake(UClass* Shake);
+    void ClientStopForceFeedback(UObject* ForceFeedbackEffect, FName Tag);
+    void ClientTeamMessage(APlayerState* SenderPlayerState, const FString& S, FName Type, float MsgLifeTime);
+    void ClientTravelInternal(const FString& URL, uint8 TravelType, bool bSeamless, FGuid MapPackageGuid);
+    void ClientUnmutePlayer(FUniqueNetIdRepl PlayerId);
+    void ClientUpdateLevelStreamingStatus(FName PackageName, bool bNewShouldBeLoaded, bool bNewShouldBeVisible,
+                                          bool bNewShouldBlockOnLoad, int32 LODIndex);
+    void ClientVoiceHandshakeComplete();
+    void ClientWasKicked(const FText& KickReason);
+
+    // ---- remote procedures: server procedures (sending entries) ----
+    void ServerAcknowledgePossession(APawn* P);
+    void ServerCamera(FName NewMode);
+    void ServerChangeName(const FString& S);
+    void ServerCheckClientPossession();
+    void ServerMutePlayer(FUniqueNetIdRepl PlayerId);
+    void ServerNotifyLoadedWorld(FName WorldPackageName);
+    void ServerPause();
+    void ServerRestartPlayer();
+    void ServerSetSpectatorLocation(FVector NewLoc);
+    void ServerShortTimeout();
+    void ServerToggleAILogging();
+    void ServerUnmutePlayer(FUniqueNetIdRepl PlayerId);
+    void ServerUpdateCamera(FVector_NetQuantize CamLoc, int32 CamPitchAndYaw);
+    void ServerUpdateLevelVisibility(FName PackageName, bool bIsVisible);
+    void ServerVerifyViewTarget();
+    void ServerViewNextPlayer();
+    void ServerViewPrevPlayer();
+    void ServerViewSelf(FViewTargetTransitionParams TransitionParams);
+
+    // ---- remote procedures: validation hooks and bodies ----
+    virtual bool ServerToggleAILogging_Validate();
+    virtual void ServerToggleAILogging_Implementation();
+    virtual void ClientTeamMessage_Implementation(APlayerState* SenderPlayerState, const FString& S, FName Type,
+                                                  float MsgLifeTime);
+    virtual bool ServerViewSelf_Validate(FViewTargetTransitionParams TransitionParams);
+    virtual void ServerViewSelf_Implementation(FViewTargetTransitionParams TransitionParams);
+    virtual bool ServerViewPrevPlayer_Validate();
+    virtual void ServerViewPrevPlayer_Implementation();
+    virtual bool ServerViewNextPlayer_Validate();
+    virtual void ServerViewNextPlayer_Implementation();
+    virtual bool ServerVerifyViewTarget_Validate();
+    virtual void ServerVerifyViewTarget_Implementation();
+    virtual bool ServerUpdateCamera_Validate(FVector_NetQuantize CamLoc, int32 CamPitchAndYaw);
+    virtual void ServerUpdateCamera_Implementation(FVector_NetQuantize CamLoc, int32 CamPitchAndYaw);
+    virtual bool ServerShortTimeout_Validate();
+    virtual void ServerShortTimeout_Implementation();
+    virtual bool ServerCheckClientPossession_Validate();
+    virtual void ServerCheckClientPossession_Implementation();
+    virtual bool ServerSetSpectatorLocation_Validate(FVector NewLoc);
+    virtual void ServerSetSpectatorLocation_Implementation(FVector NewLoc);
+    virtual bool ServerRestartPlayer_Validate();
+    virtual void ServerRestartPlayer_Implementation();
+    virtual bool ServerPause_Validate();
+    virtual void ServerPause_Implementation();
+    virtual bool ServerChangeName_Validate(const FString& S);
+    virtual void ServerChangeName_Implementation(const FString& S);
+    virtual bool ServerCamera_Validate(FName NewMode);
+    virtual void ServerCamera_Implementation(FName NewMode);
+    virtual bool ServerAcknowledgePossession_Validate(APawn* P);
+    virtual void ServerAcknowledgePossession_Implementation(APawn* P);
+    virtual void ClientReceiveLocalizedMessage_Implementation(UClass* Message, int32 Switch,
+                                                              APlayerState* RelatedPlayerState_1,
+                                                              APlayerState* RelatedPlayerState_2,
+                                                              UObject* OptionalObject);
+    virtual void ClientRetryClientRestart_Implementation(APawn* NewPawn);
+    virtual void ClientWasKicked_Implementation(const FText& KickReason);
+    virtual void ClientUpdateLevelStreamingStatus_Implementation(FName PackageName, bool bNewShouldBeLoaded,
+                                                                 bool bNewShouldBeVisible, bool bNewShouldBlockOnLoad,
+                                                                 int32 LODIndex);
+    virtual void ClientTravelInternal_Implementation(const FString& URL, uint8 TravelType, bool bSeamless,
+                                                     FGuid MapPackageGuid);
+    virtual void ClientStopForceFeedback_Implementation(UObject* ForceFeedbackEffect, FName Tag);
+    virtual void ClientPlayForceFeedback_Implementation(UObject* ForceFeedbackEffect, bool bLooping, FName Tag);
+    virtual void ClientStopCameraShake_Implementation(UClass* Shake);
+    virtual void ClientStopCameraAnim_Implementation(UObject* AnimToStop);
+    virtual void ClientClearCameraLensEffects_Implementation();
+    virtual void ClientSpawnCameraLensEffect_Implementation(UClass* LensEffectEmitterClass);
+    virtual void ClientSetViewTarget_Implementation(AActor* A, FViewTargetTransitionParams TransitionParams);
+    virtual void ClientSetHUD_Implementation(UClass* NewHUDClass);
+    virtual void ClientSetForceMipLevelsToBeResident_Implementation(UObject* Material, float ForceDuration,
+                                                                    int32 CinematicTextureGroups);
+    virtual void ClientSetCinematicMode_Implementation(bool bInCinematicMode, bool bAffectsMovement,
+                                                       bool bAffectsTurning, bool bAffectsHUD);
+    virtual void ClientSetCameraMode_Implementation(FName NewCamMode);
+    virtual void ClientSetCameraFade_Implementation(bool bEnableFading, FColor FadeColor, FVector2D FadeAlpha,
+                                                    float FadeTime, bool bFadeAudio);
+    virtual void ClientSetBlockOnAsyncLoading_Implementation();
+    virtual void ClientRestart_Implementation(APawn* NewPawn);
+    virtual void ClientReset_Implementation();
+    virtual void ClientPrestreamTextures_Implementation(AActor* ForcedActor, float ForceDuration,
+                                                        bool bEnableStreaming, int32 CinematicTextureGroups);
+    virtual void ClientPrepareMapChange_Implementation(FName LevelName, bool bFirst, bool bLast);
+    virtual void ClientPlaySoundAtLocation_Implementation(UObject* Sound, FVector Location, float VolumeMultiplier,
+                                                          float PitchMultiplier);
+    virtual void ClientPlaySound_Implementation(UObject* Sound, float VolumeMultiplier, float PitchMultiplier);
+    virtual void ClientPlayCameraShake_Implementation(UClass* Shake, float Scale, uint8 PlaySpace,
+                                                      FRotator UserPlaySpaceRot);
+    virtual void ClientPlayCameraAnim_Implementation(UObject* AnimToPlay, float Scale, float Rate, float BlendInTime,
+                                                     float BlendOutTime, bool bLoop, bool bRandomStartTime,
+                                                     uint8 Space, FRotator CustomPlaySpace);
+    virtual void ClientMessage_Implementation(const FString& S, FName Type, float MsgLifeTime);
+    virtual void ClientIgnoreMoveInput_Implementation(bool bIgnore);
+    virtual void ClientIgnoreLookInput_Implementation(bool bIgnore);
+    virtual void ClientGotoState_Implementation(FName NewState);
+    virtual void ClientGameEnded_Implementation(AActor* EndGameFocus, bool bIsWinner);
+    virtual void ClientForceGarbageCollection_Implementation();
+    virtual void ClientCommitMapChange_Implementation();
+    virtual void ClientCapBandwidth_Implementation(int32 Cap);
+    virtual void ClientCancelPendingMapChange_Implementation();
+    virtual void ClientUnmutePlayer_Implementation(FUniqueNetIdRepl PlayerId);
+    virtual void ClientMutePlayer_Implementation(FUniqueNetIdRepl PlayerId);
+    virtual bool ServerUnmutePlayer_Validate(FUniqueNetIdRepl PlayerId);
+    virtual void ServerUnmutePlayer_Implementation(FUniqueNetIdRepl PlayerId);
+    virtual bool ServerMutePlayer_Validate(FUniqueNetIdRepl PlayerId);
+    virtual void ServerMutePlayer_Implementation(FUniqueNetIdRepl PlayerId);
+    virtual void ClientVoiceHandshakeComplete_Implementation();
+    virtual void ClientEnableNetworkVoice_Implementation(bool bEnable);
+    virtual void ClientRepObjRef_Implementation(UObject* Object);
+    virtual void ClientReturnToMainMenu_Implementation(const FString& ReturnReason);
+    // Final procedures: bodies and validations are not overridable.
+    void ClientAddTextureStreamingLoc_Implementation(FVector InLoc, float Duration, bool bOverrideLocation);
+    void ClientFlushLevelStreaming_Implementation();
+    bool ServerNotifyLoadedWorld_Validate(FName WorldPackageName);
+    void ServerNotifyLoadedWorld_Implementation(FName WorldPackageName);
+    bool ServerUpdateLevelVisibility_Validate(FName PackageName, bool bIsVisible);
+    void ServerUpdateLevelVisibility_Implementation(FName PackageName, bool bIsVisible);
+
+    // ---- operations added by the controller (PlayerController.cpp) ----
+    virtual void EnableCheats();
+    // Hook for derived controllers: the inactive freeze ended.
+    virtual void EndFreezePeriod() {}
+    virtual bool RequestPause(bool bPause, FCanUnpause CanUnpauseDelegate = FCanUnpause());
+    virtual void Pause();
+    virtual void SetName(const FString& S);
+    // Hooks for derived controllers.
+    virtual void OnEnterPlayingState() {}
+    virtual void OnLeavePlayingState();
+    virtual void StartFire(uint8 FireModeNum = 0);
+    virtual void RetryClientRestartThrottled();
+    virtual void CheckClientPossessionThrottled();
+    // Hook: the client could not make the actor of ActorChannel.
     virtual void OnActorChannelFailure(UActorChannel* ActorChannel);
+    // Attaches Player (a local player or a connection) to this controller.
+    virtual void AttachPlayer(UObject* InPlayer);
+    virtual void CreateCameraManager();
+    virtual void DestroySilentAudioComponents();
+    virtual void CreateCheatManager(bool bForce);
+    virtual void CreateDefaultHUD();
+    virtual void ReleaseViewportWidgets() {}
+    virtual void ConfirmPossession(APawn* InPawn);
+    virtual void DestroyPawnOnLeave();
+    virtual void ReportPing(float Ping);
+    virtual bool IsReadyToRestart();
+    // Hook: the game state's game mode class replicated.
+    virtual void OnGameModeClassReceived(UClass* GameModeClass) {}
+    virtual bool CheckClientDataAcknowledged(APawn* InPawn, float TimeStamp);
+    virtual void BecomeSpectatorOnly();
+    virtual bool CanUnpauseByDefault();
+    virtual void ChangeViewTarget(AActor* NewViewTarget,
+                                  FViewTargetTransitionParams TransitionParams = FViewTargetTransitionParams());
+    virtual void AutoSelectViewTarget(AActor* NewViewTarget);
+    virtual void OnSpectatorClassReceived(UClass* SpectatorClass);
+    virtual FVector GetFocalLocation() const;
+    virtual void OnEnterSpectatingState();
+    virtual void OnLeaveSpectatingState();
+    virtual void AssignSpectatorPawn(ASpectatorPawn* NewSpectatorPawn);
+    virtual ASpectatorPawn* CreateSpectatorPawn();
+    virtual void RemoveSpectatorPawn();
+    virtual void StoreSpawnLocation(const FVector& Location);
+    virtual void OnPlayerAttached();
+    virtual void SetupInputSystem();
+    virtual bool IsRespawnFrozen() const;
+    virtual void RestoreCameraMode();
+    virtual void ResetIgnoreInputFlags();
+    virtual void CreateInactiveStateInputComponent();
+    virtual void AddPitchInput(float Val);
+    virtual void AddYawInput(float Val);
+    virtual void AddRollInput(float Val);
+    virtual bool IsMoveInputIgnored() const;
+    virtual bool IsLookInputIgnored() const;
+
+    // Net speed for this player: at least 1800, at most the driver's MaxClientRate.
+    void ApplyNetSpeed(int32 Speed);
+    // Index of this player among the players sharing a machine or connection.
+    bool GetSplitscreenIndex(int32& OutIndex) const;
+    bool IsFirstLocalPlayer() const;
+    // Whether the client of this controller has loaded the controller's world: its connection
+    // was told that world's package; true for a controller without a connection.
+    bool HasClientLoadedCurrentWorld();
+    bool HasClientLoadedWorld() { return HasClientLoadedCurrentWorld(); }
+    APawn* GetControlledOrSpectator() const;
+    ULocalPlayer* GetLocalPlayer() const;
+
+    // Asks the owning client to travel to URL.
+    virtual void ClientTravel(const FString& URL, ETravelType TravelType, bool bSeamless, FGuid MapPackageGuid);
+
+    // ---- seamless travel hooks (ControllerSeamlessTravel.cpp) ----
+    // The controller is about to travel to PendingURL; nothing in the base.
+    virtual void BeforeClientTravel(const FString& PendingURL, ETravelType TravelType, bool bIsSeamlessTravel) {}
+    // A seamless travel loaded the world of WorldPackageName: the view returns to the
+    // controller, which starts at the world's first player start.
+    virtual void HandleWorldLoaded(FName WorldPackageName, bool bFinalDest);
+    // Appends the actors that travel with this controller: its HUD.
+    virtual void CollectSeamlessTravelActors(bool bToTransition, TArray<AActor*>& ActorList);
 
     // ---- the world tick's camera step ----
-    // Updates the controller's camera manager for the frame; no camera manager exists yet.
-    virtual void UpdateCameraManager(float DeltaSeconds) {}
+    // Updates the controller's camera manager for the frame.
+    virtual void UpdateCameraManager(float DeltaSeconds);
     // Whether the controller ticks fully while the world is paused.
-    virtual bool ShouldPerformFullTickWhenPaused() const { return false; }
+    virtual bool ShouldPerformFullTickWhenPaused() const { return bFullTickWhenPaused; }
+
+private:
+    // Packs the arguments of a procedure into its parameter block and dispatches its reflected
+    // function: sent over the network or run here, as the actor's call routing decides.
+    template <class... A>
+    void SendProcedure(const TCHAR* Name, const A&... Args);
 };

@@ -256,7 +256,7 @@ bool UEngine::LoadMap(FWorldContext& WorldContext, FURL URL, UPendingNetGame* Pe
 
     WaitForAsyncLoading();
     CancelPendingMapChange(WorldContext);
-    WorldContext.SeamlessTravel.bTransitionInProgress = false;
+    WorldContext.SeamlessTravel.AbortTravel();
 
     if (UWorld* OldWorld = WorldContext.World())
     {
@@ -401,7 +401,7 @@ bool UEngine::LoadMap(FWorldContext& WorldContext, FURL URL, UPendingNetGame* Pe
         MovePendingLevel(WorldContext);
     }
 
-    NewWorld->SetGameMode(URL);
+    NewWorld->SpawnGameMode(URL);
     // No audio device takes the world settings' sound mix.
 
     if (Pending == nullptr && (!GRunsAsClient || URL.ContainsOption(TEXT("Listen"))))
@@ -494,7 +494,10 @@ void UEngine::MovePendingLevel(FWorldContext& Context)
 
 bool UEngine::TickWorldTravel(FWorldContext& Context, float DeltaSeconds)
 {
-    // Seamless travel ticks here once the world's seamless travel exists.
+    if (Context.SeamlessTravel.IsTravelling())
+    {
+        Context.SeamlessTravel.Tick();
+    }
 
     if (UWorld* World = Context.World(); World != nullptr && !World->NextTravelURL.IsEmpty())
     {

@@ -265,6 +265,8 @@ bool UWorld::DestroyActor(AActor* Actor, bool bNetForce, bool bShouldModifyLevel
 
 void ULevel::InitializeLevelActors()
 {
+    const bool bWasRouting = bRoutingActorInitialization;
+    bRoutingActorInitialization = true;
     // The lists may grow while they are walked (an actor may spawn others): index by index.
     for (int32 Index = 0; Index < Actors.Num(); ++Index)
     {
@@ -307,6 +309,7 @@ void ULevel::InitializeLevelActors()
     {
         Actor->BeginPlay();
     }
+    bRoutingActorInitialization = bWasRouting;
 }
 
 void ULevel::PrepareActorsForNetwork()

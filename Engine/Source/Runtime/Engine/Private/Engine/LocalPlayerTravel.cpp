@@ -24,14 +24,24 @@ bool ULocalPlayer::SpawnPlayActor(const FString& URL, FString& OutError, UWorld*
         OutError = TEXT("The world has no game mode to log the player in");
         return false;
     }
-    APlayerController* Controller = InWorld->SpawnActor<APlayerController>();
-    if (Controller == nullptr)
+    // The game mode admits the local player as it admits a remote one.
+    const FURL PlayerURL(nullptr, *URL, TRAVEL_Absolute);
+    if (!PlayerURL.Valid)
     {
-        OutError = TEXT("The player controller could not be spawned");
+        OutError = FString::Printf(TEXT("Invalid player URL %s"), *URL);
         return false;
     }
-    Controller->Player = this;
-    PlayerController = Controller;
+    const FUniqueNetIdRepl UniqueId;
+    APlayerController* Controller =
+        InWorld->SpawnPlayerControllerFor(this, ROLE_SimulatedProxy, PlayerURL, UniqueId, OutError, 0);
+    if (Controller == nullptr)
+    {
+        if (OutError.IsEmpty())
+        {
+            OutError = TEXT("The player controller could not be spawned");
+        }
+        return false;
+    }
     return true;
 }
 

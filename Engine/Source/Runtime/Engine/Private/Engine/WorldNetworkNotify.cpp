@@ -374,9 +374,9 @@ void UWorld::NotifyControlMessage(UNetConnection* Connection, uint8 MessageType,
         }
         FString LevelName;
         FSeamlessTravelHandler* Handler = GEngine != nullptr ? &GEngine->SeamlessTravelHandlerForWorld(this) : nullptr;
-        if (Handler != nullptr && Handler->IsInTransition())
+        if (Handler != nullptr && Handler->IsTravelling())
         {
-            LevelName = Handler->GetDestinationMapName();
+            LevelName = Handler->GetTravelDestination();
         }
         else if (!Controller->HasClientLoadedCurrentWorld())
         {

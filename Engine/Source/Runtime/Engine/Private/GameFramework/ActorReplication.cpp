@@ -303,13 +303,7 @@ void AActor::SetActorHiddenInGame(bool bNewHidden)
         return;
     }
     bHidden = bNewHidden;
-    for (UActorComponent* Component : OwnedComponents)
-    {
-        if (Component != nullptr)
-        {
-            Component->RequestRenderStateRecreate();
-        }
-    }
+    MarkComponentsRenderStateDirty();
 }
 
 bool AActor::SetActorLocationAndRotation(const FVector& NewLocation, FRotator NewRotation, bool bSweep,

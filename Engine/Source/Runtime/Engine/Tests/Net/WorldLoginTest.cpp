@@ -12,6 +12,7 @@
 #include "Engine/PackageMapClient.h"
 #include "EngineGlobals.h"
 #include "GameFramework/GameMode.h"
+#include "GameFramework/GameSession.h"
 #include "GameFramework/PlayerController.h"
 #include "GeneralProjectSettings.h"
 #include "Misc/ConfigCacheIni.h"
@@ -183,6 +184,11 @@ protected:
         ASSERT_NE(GameMode, nullptr);
         GameMode->PlayerControllerClass = ALoginTestPlayerController::StaticClass();
         World->AuthorityGameMode = GameMode;
+        // The game session that admits the players.
+        FString InitError;
+        GameMode->InitGame(TEXT("Login"), FString(), InitError);
+        ASSERT_TRUE(InitError.IsEmpty());
+        GameMode->GameSession->MaxSplitscreensPerConnection = 4;
 
         Server = NewObject<UNetTestConnection>(GetTransientPackageObject());
         Server->InitWithoutSocket(ServerDriver, USOCK_Ready, FURL(), 10000);
@@ -519,8 +525,8 @@ TEST_F(WorldLoginTest, JoinSendsTheClientWhereItMustGo)
         Admit();
         Server->ClientWorldPackageName = C.bLoaded ? World->GetOutermost()->GetFName() : FName(NAME_None);
         FSeamlessTravelHandler& Handler = Engine->SeamlessTravelHandlerForWorld(World);
-        Handler.bTransitionInProgress = C.bTransition;
-        Handler.SeamlessTravelMapName = TEXT("/Game/Next");
+        Handler.bInTransition = C.bTransition;
+        Handler.TravelURL.Map = TEXT("/Game/Next");
         EXPECT_FALSE(Receive(EControlMessage::Join)) << Utf8(C.Name);
         ALoginTestPlayerController* Controller = Cast<ALoginTestPlayerController>(Server->PlayerController);
         ASSERT_NE(Controller, nullptr) << Utf8(C.Name);
@@ -530,7 +536,7 @@ TEST_F(WorldLoginTest, JoinSendsTheClientWhereItMustGo)
             EXPECT_EQ(Controller->Travels[0], FString(C.Expected));
             EXPECT_EQ(Controller->TravelTypes[0], TRAVEL_Relative);
         }
-        Handler.bTransitionInProgress = false;
+        Handler.bInTransition = false;
     }
 }
 
