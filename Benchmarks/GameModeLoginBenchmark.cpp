@@ -15,6 +15,7 @@
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/PlayerStart.h"
 #include "UObject/GarbageCollection.h"
+#include "UObject/ObjectInitializer.h"
 
 #include "EngineBenchmarkSupport.h"
 

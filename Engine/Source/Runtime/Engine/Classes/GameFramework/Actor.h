@@ -556,6 +556,8 @@ public:
     // must be a template only when the actor is one and have the archetype its class, outer
     // and name give.
     bool VerifyDefaultSubobjectsInternal() override;
+    // Primitive components seen only by (or hidden from) the owner rebuild their render state.
+    void RecreateOwnerDependentRenderState();
 
     // -- attachment (bodies in GameFramework/ActorOwnership.cpp) --
 

@@ -95,8 +95,7 @@ public:
     // The pawn's movement tick (or its own tick) gets this controller's tick as prerequisite.
     virtual void MakePawnTickAfter(APawn* InPawn);
     virtual void ClearPawnTickAfter(APawn* InPawn);
-    // Sets StateName; OnLeaveInactiveState when leaving "Inactive", OnEnterInactiveState when
-    // entering it.
+    // Sets StateName; OnLeaveInactiveState when leaving "Inactive", OnEnterInactiveState when entering it.
     virtual void SwitchState(FName NewState);
     // A trace from ViewPoint ((0,0,0): the view target's eyes) to Other is clear; with a
     // blocked first trace, a second one to the top of Other's collision cylinder within

@@ -361,6 +361,8 @@ public:
     virtual void OnActorChannelFailure(UActorChannel* ActorChannel);
     // Attaches Player (a local player or a connection) to this controller.
     virtual void AttachPlayer(UObject* InPlayer);
+    // A placed pawn waiting for LocalPlayer's index is possessed (the first one).
+    void PossessWaitingPawn(ULocalPlayer* LocalPlayer);
     virtual void CreateCameraManager();
     virtual void DestroySilentAudioComponents();
     virtual void CreateCheatManager(bool bForce);
@@ -421,6 +423,13 @@ public:
     virtual void HandleWorldLoaded(FName WorldPackageName, bool bFinalDest);
     // Appends the actors that travel with this controller: its HUD.
     virtual void CollectSeamlessTravelActors(bool bToTransition, TArray<AActor*>& ActorList);
+
+    // ---- input stack (Components/InputComponent.cpp) ----
+    // The input components that see this player's input, lowest priority first.
+    TArray<UInputComponent*> CurrentInputStack;
+    void PushInputComponent(UInputComponent* InInputComponent);
+    // False when the component was not on the stack.
+    bool PopInputComponent(UInputComponent* InInputComponent);
 
     // ---- the world tick's camera step ----
     // Updates the controller's camera manager for the frame.

@@ -1174,14 +1174,6 @@ void UNetConnection::AddReferencedObjects(UObject* InThis, FReferenceCollector& 
     }
 }
 
-void APlayerController::OnNetCleanup(UNetConnection*)
-{
-    if (UWorld* World = GetWorld())
-    {
-        World->DestroyActor(this);
-    }
-}
-
 void UNetConnection::FinishDestroy()
 {
     if (!HasAnyFlags(RF_ClassDefaultObject))

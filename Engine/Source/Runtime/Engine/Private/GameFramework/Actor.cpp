@@ -962,6 +962,7 @@ void AActor::SetOwner(AActor* NewOwner)
     {
         Owner->Children.Add(this);
     }
+    RecreateOwnerDependentRenderState();
 }
 
 // ---- world access ----

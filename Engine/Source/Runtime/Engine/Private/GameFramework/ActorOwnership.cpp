@@ -5,7 +5,10 @@
 #include "GameFramework/Actor.h"
 
 #include "Camera/CameraComponent.h"
+#include "ComponentInstanceDataCache.h"
 #include "Components/ActorComponent.h"
+#include "Components/InputComponent.h"
+#include "Components/PrimitiveComponent.h"
 #include "Components/SceneComponent.h"
 #include "Engine/Level.h"
 #include "Engine/LevelStreaming.h"
@@ -14,6 +17,7 @@
 #include "UObject/Class.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/ObjectInitializer.h"
+#include "UObject/PropertyBase.h"
 
 // ---------------------------------------------------------------- references
 
@@ -25,7 +29,41 @@ void AActor::AddReferencedObjects(UObject* InThis, FReferenceCollector& Collecto
 
 bool AActor::VerifyDefaultSubobjectsInternal()
 {
-    return Super::VerifyDefaultSubobjectsInternal();
+    bool bResult = Super::VerifyDefaultSubobjectsInternal();
+    const bool bIsTemplate = IsTemplate();
+    auto CheckComponent = [this, bIsTemplate, &bResult](UActorComponent* Component) {
+        if (Component == nullptr || Component->GetOuter() != this)
+        {
+            return;
+        }
+        // The archetype is found from the component's class, outer and name, so only the
+        // template mismatch can fail here.
+        if (Component->IsTemplate() && !bIsTemplate)
+        {
+            bResult = false;
+        }
+    };
+    for (UActorComponent* Component : OwnedComponents)
+    {
+        CheckComponent(Component);
+    }
+    for (UActorComponent* Component : BlueprintCreatedComponents)
+    {
+        CheckComponent(Component);
+    }
+    return bResult;
+}
+
+void AActor::RecreateOwnerDependentRenderState()
+{
+    for (UActorComponent* Component : OwnedComponents)
+    {
+        UPrimitiveComponent* const Primitive = Cast<UPrimitiveComponent>(Component);
+        if (Primitive != nullptr && (Primitive->bOnlyOwnerSee || Primitive->bOwnerNoSee))
+        {
+            Primitive->RequestRenderStateRecreate();
+        }
+    }
 }
 
 // ---------------------------------------------------------------- attachment
@@ -260,28 +298,311 @@ void AActor::AddInstanceComponent(UActorComponent* Component)
     InstanceComponents.AddUnique(Component);
 }
 
+namespace
+{
+    bool IsMadeByConstructionScript(const UActorComponent* Component)
+    {
+        return Component->CreationMethod == EComponentCreationMethod::SimpleConstructionScript ||
+               Component->CreationMethod == EComponentCreationMethod::UserConstructionScript;
+    }
+
+    // The component, or any actor component among its outers, was made by a construction script.
+    bool IsInsideConstructedComponent(const UActorComponent* Component)
+    {
+        for (const UObject* Object = Component; Object != nullptr; Object = Object->GetOuter())
+        {
+            const UActorComponent* const Outer = Cast<UActorComponent>(Object);
+            if (Outer != nullptr && IsMadeByConstructionScript(Outer))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Orders the components so that every scene component comes before the component it is
+    // attached to (children first), keeping the given order otherwise.
+    TArray<UActorComponent*> ChildrenBeforeParents(const TArray<UActorComponent*>& Components)
+    {
+        TArray<UActorComponent*> Ordered;
+        TArray<UActorComponent*> Pending = Components;
+        while (Pending.Num() > 0)
+        {
+            bool bPlacedAny = false;
+            for (int32 Index = 0; Index < Pending.Num();)
+            {
+                // A component waits while one of its pending children is not placed yet.
+                bool bHasPendingChild = false;
+                if (const USceneComponent* const Scene = Cast<USceneComponent>(Pending[Index]))
+                {
+                    for (UActorComponent* Other : Pending)
+                    {
+                        const USceneComponent* const OtherScene = Cast<USceneComponent>(Other);
+                        if (Other != Pending[Index] && OtherScene != nullptr && OtherScene->GetAttachParent() == Scene)
+                        {
+                            bHasPendingChild = true;
+                            break;
+                        }
+                    }
+                }
+                if (bHasPendingChild)
+                {
+                    ++Index;
+                    continue;
+                }
+                Ordered.Add(Pending[Index]);
+                Pending.RemoveAt(Index);
+                bPlacedAny = true;
+            }
+            if (!bPlacedAny)
+            {
+                // An attachment cycle among them: the rest in the given order.
+                Ordered.Append(Pending);
+                break;
+            }
+        }
+        return Ordered;
+    }
+
+    // Actors whose root hangs on one of the actor's components.
+    TArray<AActor*> AttachedActorsOf(const AActor* Actor)
+    {
+        TArray<AActor*> Attached;
+        for (UActorComponent* Component : Actor->OwnedComponents)
+        {
+            const USceneComponent* const Scene = Cast<USceneComponent>(Component);
+            if (Scene == nullptr)
+            {
+                continue;
+            }
+            for (USceneComponent* Child : Scene->AttachChildren)
+            {
+                AActor* const ChildOwner = Child != nullptr ? Child->GetOwner() : nullptr;
+                if (ChildOwner != nullptr && ChildOwner != Actor && ChildOwner->GetRootComponent() == Child)
+                {
+                    Attached.AddUnique(ChildOwner);
+                }
+            }
+        }
+        return Attached;
+    }
+
+    // Set while an actor re-runs its construction scripts.
+    bool GIsRerunningConstructionScripts = false;
+}
+
 void AActor::DestroyConstructedComponents()
 {
+    TArray<UActorComponent*> Components;
+    for (UActorComponent* Component : OwnedComponents)
+    {
+        if (Component != nullptr)
+        {
+            Components.Add(Component);
+        }
+    }
+    const TArray<UActorComponent*> Ordered = ChildrenBeforeParents(Components);
+    for (UActorComponent* Component : Ordered)
+    {
+        if (!IsInsideConstructedComponent(Component))
+        {
+            continue;
+        }
+        if (Component == RootComponent)
+        {
+            RootComponent = nullptr;
+        }
+        Component->DestroyComponent();
+        // Frees the old name for the component that construction makes again.
+        const FString BaseName = FString::Printf(TEXT("TRASH_%s"), *Component->GetClass()->GetName());
+        const FName TrashName = MakeUniqueObjectName(this, GetClass(), FName(*BaseName));
+        Component->Rename(*TrashName.ToString(), this, 49);
+    }
 }
 
 void AActor::ResetPropertiesForConstruction()
 {
+    // Only classes made from assets declare properties reset here; nothing is reset for a
+    // level script actor or the class default object.
+    static const FName LevelScriptActorName(TEXT("LevelScriptActor"));
+    bool bIsLevelScriptActor = false;
+    for (const UClass* Class = GetClass(); Class != nullptr; Class = Class->GetSuperClass())
+    {
+        bIsLevelScriptActor = bIsLevelScriptActor || Class->GetFName() == LevelScriptActorName;
+    }
+    if (bIsLevelScriptActor || HasAnyFlags(RF_ClassDefaultObject))
+    {
+        return;
+    }
+    const UObject* const Default = GetClass()->GetDefaultObject();
+    for (UClass* Class = GetClass(); Class != nullptr; Class = Class->GetSuperClass())
+    {
+        if (!Class->HasAnyClassFlags(CLASS_GeneratedFromAsset))
+        {
+            continue;
+        }
+        for (UField* Field = Class->Children; Field != nullptr; Field = Field->Next)
+        {
+            UProperty* const Property = Cast<UProperty>(Field);
+            if (Property == nullptr || !Property->HasAnyPropertyFlags(CPF_DisableEditOnInstance) ||
+                Property->GetClass()->HasAnyCastFlag(CASTCLASS_UDelegateProperty | CASTCLASS_UMulticastDelegateProperty))
+            {
+                continue;
+            }
+            Property->CopyCompleteValue(Property->ContainerPtrToValuePtr<void>(this),
+                                        Property->ContainerPtrToValuePtr<void>(Default));
+        }
+    }
 }
 
 void AActor::RerunConstructionScripts()
 {
+    if (IsPendingKill() || bPendingKillPending)
+    {
+        return;
+    }
+    FEditorScriptGuard ScriptGuard;
+    const bool bWasRerunning = GIsRerunningConstructionScripts;
+    GIsRerunningConstructionScripts = true;
+
+    FComponentInstanceCache* const InstanceDataCache = new FComponentInstanceCache(this);
+
+    // Actors hanging on components that construction remakes come off first.
+    struct FAttachedActorRecord
+    {
+        AActor* Actor;
+        USceneComponent* ParentComponent;
+        FName SocketName;
+    };
+    TArray<FAttachedActorRecord> AttachedActors;
+    for (AActor* Attached : AttachedActorsOf(this))
+    {
+        USceneComponent* const AttachedRoot = Attached->GetRootComponent();
+        USceneComponent* const Parent = AttachedRoot->GetAttachParent();
+        if (Parent != nullptr && IsMadeByConstructionScript(Parent))
+        {
+            AttachedActors.Add(FAttachedActorRecord{Attached, Parent, AttachedRoot->AttachSocketName});
+            Attached->Modify();
+            AttachedRoot->DetachFromParent(true);
+        }
+    }
+
+    // So does this actor's root when it hangs on a component construction remakes.
+    AActor* ParentActor = nullptr;
+    USceneComponent* ParentComponent = nullptr;
+    FName SocketName;
+    if (RootComponent != nullptr && RootComponent->GetAttachParent() != nullptr &&
+        IsMadeByConstructionScript(RootComponent->GetAttachParent()))
+    {
+        ParentComponent = RootComponent->GetAttachParent();
+        ParentActor = ParentComponent->GetOwner();
+        if (ParentActor == this)
+        {
+            ParentActor = nullptr;
+        }
+        SocketName = RootComponent->AttachSocketName;
+        RootComponent->DetachFromParent(true);
+    }
+
+    FTransform OldTransform = FTransform::Identity;
+    if (RootComponent != nullptr)
+    {
+        OldTransform = RootComponent->GetComponentTransform();
+    }
+
+    DestroyConstructedComponents();
+    ResetPropertiesForConstruction();
+
+    UWorld* const World = GetWorld();
+    if (World != nullptr && !World->IsServer() && !bExchangedRoles)
+    {
+        const ENetRole Swap = Role;
+        Role = RemoteRole;
+        RemoteRole = Swap;
+        bExchangedRoles = true;
+    }
+
+    ExecuteConstruction(OldTransform, InstanceDataCache);
+
+    if (RootComponent != nullptr && (ParentActor != nullptr || ParentComponent != nullptr))
+    {
+        USceneComponent* const NewParent = ParentActor != nullptr ? ParentActor->GetRootComponent() : ParentComponent;
+        if (NewParent != nullptr)
+        {
+            RootComponent->AttachTo(NewParent, SocketName, EAttachLocation::KeepWorldPosition);
+        }
+    }
+
+    for (const FAttachedActorRecord& Record : AttachedActors)
+    {
+        AActor* const Attached = Record.Actor;
+        USceneComponent* const AttachedRoot = Attached->GetRootComponent();
+        if (Attached->IsPendingKill() || Attached->GetAttachParentActor() != nullptr || AttachedRoot == nullptr ||
+            RootComponent == nullptr || AttachedRoot->IsAttachedTo(RootComponent))
+        {
+            continue;
+        }
+        AttachedRoot->AttachTo(RootComponent, Record.SocketName, EAttachLocation::KeepWorldPosition);
+        AttachedRoot->UpdateComponentToWorld();
+    }
+
+    delete InstanceDataCache;
+    GIsRerunningConstructionScripts = bWasRerunning;
 }
 
 // ---------------------------------------------------------------- input
 
 void AActor::EnableInput(APlayerController* PlayerController)
 {
-    (void)PlayerController;
+    if (PlayerController == nullptr)
+    {
+        return;
+    }
+    if (InputComponent != nullptr)
+    {
+        // Never on the stack twice.
+        PlayerController->PopInputComponent(InputComponent);
+    }
+    else
+    {
+        InputComponent = NewObject<UInputComponent>(this);
+        if (InputComponent == nullptr)
+        {
+            return;
+        }
+        if (UWorld* const World = GetWorld())
+        {
+            InputComponent->RegisterComponentWithWorld(World);
+        }
+        InputComponent->bBlockInput = bBlockInput;
+        InputComponent->Priority = InputPriority;
+        // Input events declared by script classes are bound by the script classes; no class of
+        // this program declares any.
+    }
+    PlayerController->PushInputComponent(InputComponent);
 }
 
 void AActor::DisableInput(APlayerController* PlayerController)
 {
-    (void)PlayerController;
+    if (InputComponent == nullptr)
+    {
+        return;
+    }
+    if (PlayerController != nullptr)
+    {
+        PlayerController->PopInputComponent(InputComponent);
+        return;
+    }
+    if (UWorld* const World = GetWorld())
+    {
+        for (const TWeakObjectPtr<APlayerController>& Ref : World->PlayerControllerRefs)
+        {
+            if (APlayerController* const Controller = Ref.Get())
+            {
+                Controller->PopInputComponent(InputComponent);
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- view
@@ -322,9 +643,5 @@ void AActor::ComputeCameraView(float DeltaTime, FMinimalViewInfo& OutResult)
             }
         }
     }
-    if (RootComponent != nullptr)
-    {
-        OutResult.Location = RootComponent->GetComponentLocation();
-        OutResult.Rotation = RootComponent->GetComponentRotation();
-    }
+    GetActorEyesViewPoint(OutResult.Location, OutResult.Rotation);
 }

@@ -121,6 +121,36 @@ void APlayerController::AttachPlayer(UObject* InPlayer)
     }
     CreateInactiveStateInputComponent();
     OnPlayerAttached();
+    if (ULocalPlayer* LocalPlayer = Cast<ULocalPlayer>(InPlayer))
+    {
+        PossessWaitingPawn(LocalPlayer);
+    }
+}
+
+void APlayerController::PossessWaitingPawn(ULocalPlayer* LocalPlayer)
+{
+    UWorld* World = GetWorld();
+    if (World == nullptr || World->PersistentLevel == nullptr || GetNetMode() == NM_Client)
+    {
+        return;
+    }
+    UGameInstance* GameInstance = World->OwningGameInstance;
+    const int32 PlayerIndex = GameInstance != nullptr ? GameInstance->GetLocalPlayers().Find(LocalPlayer) : 0;
+    TArray<FPendingAutoReceiveInputActor>& Waiting = World->PersistentLevel->PendingAutoPossessPawns;
+    for (int32 Index = 0; Index < Waiting.Num(); ++Index)
+    {
+        if (Waiting[Index].PlayerIndex != PlayerIndex)
+        {
+            continue;
+        }
+        APawn* WaitingPawn = Cast<APawn>(Waiting[Index].Actor.Get());
+        Waiting.RemoveAt(Index);
+        if (WaitingPawn != nullptr && !WaitingPawn->IsPendingKill())
+        {
+            Possess(WaitingPawn);
+        }
+        return;
+    }
 }
 
 void APlayerController::OnPlayerAttached()

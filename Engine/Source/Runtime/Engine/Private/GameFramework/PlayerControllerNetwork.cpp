@@ -623,6 +623,21 @@ void APlayerController::HandleActorChannelOpen(FIncomingBunch& Bunch, UNetConnec
     }
 }
 
+void APlayerController::OnNetCleanup(UNetConnection* Connection)
+{
+    UWorld* World = GetWorld();
+    if (World != nullptr)
+    {
+        World->DestroySwapPendingController(Connection);
+    }
+    Player = nullptr;
+    NetConnection = nullptr;
+    if (World != nullptr)
+    {
+        World->DestroyActor(this, true);
+    }
+}
+
 void APlayerController::FlagForSingleNetUpdate(AActor* Target)
 {
     UNetConnection* Connection = Cast<UNetConnection>(Player);

@@ -309,3 +309,24 @@ TEST_F(ChildActorComponentTest, ConstructionAppliesTheCacheAfterTheUserScript)
     // Phase 0 found no component yet: the script makes it.
     EXPECT_EQ(Made[1]->AppliedPhases, std::vector<int32>({1}));
 }
+
+TEST_F(ChildActorComponentTest, ARecordedNameHeldByAnotherActorIsNotTaken)
+{
+    StartPlay();
+    AChildTestOwner* Owner = SpawnAt<AChildTestOwner>(FVector(0.f));
+    AActorTestActor* Holder = Spawn<AActorTestActor>();
+    const FName HeldName = Holder->GetFName();
+
+    UChildActorComponent* Component = NewObject<UChildActorComponent>(Owner, UChildActorComponent::StaticClass(), FName(TEXT("Turret")));
+    Component->ChildActorClass = AActorTestActor::StaticClass();
+    Component->ChildActorObjectName = HeldName;
+    Component->AttachTo(Owner->GetRootComponent());
+    Component->OnComponentCreated();
+
+    ASSERT_NE(Component->ChildActor, nullptr);
+    EXPECT_NE(Component->ChildActor, Holder);
+    EXPECT_NE(Component->ChildActor->GetFName(), HeldName);
+    EXPECT_EQ(Holder->GetFName(), HeldName);
+    EXPECT_FALSE(Holder->IsPendingKill());
+    EXPECT_EQ(Holder->Events.back(), "BeginPlay");
+}

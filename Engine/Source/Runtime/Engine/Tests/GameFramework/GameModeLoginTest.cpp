@@ -179,9 +179,7 @@ TEST_F(GameModeLoginTest, SpectatorOptionNamesAndCounting)
         EXPECT_EQ(PC->SpectatorOnlyCalls, C.bSpectator ? 1 : 0) << Utf8(C.Options);
         const FString Expected =
             C.Name != nullptr ? FString(C.Name) : FString::Printf(TEXT("Pilot%i"), PC->PlayerState->PlayerId);
-        const AGameModeTestPlayerState* State = Cast<AGameModeTestPlayerState>(PC->PlayerState);
-        ASSERT_NE(State, nullptr);
-        EXPECT_EQ(State->NamesSet, (std::vector<FString>{Expected})) << Utf8(C.Options);
+        EXPECT_EQ(PC->PlayerState->PlayerName, Expected) << Utf8(C.Options);
         (C.bSpectator ? Spectators : Players) += 1;
         EXPECT_EQ(Mode->NumSpectators, Spectators) << Utf8(C.Options);
         EXPECT_EQ(Mode->NumPlayers, Players) << Utf8(C.Options);
@@ -216,7 +214,9 @@ TEST_F(GameModeLoginTest, LogoutLowersTheCounterThatCountedTheController)
     Mode->Logout(Spectator);
     EXPECT_EQ(Mode->NumSpectators, 0);
 
-    Mode->Logout(Player);
+    // A destroyed controller logs itself out, once.
+    Player->Destroy();
+    EXPECT_EQ(Mode->NumPlayers, 0);
     Mode->Logout(Player);
     EXPECT_EQ(Mode->NumPlayers, 0);
     EXPECT_EQ(Mode->GetNumPlayers(), 0);
@@ -251,4 +251,39 @@ TEST_F(GameModeLoginTest, ARemotePlayerStillLoadingIsTravellingAndKeepsItsAddres
     Mode->StartGamePlay();
     EXPECT_EQ(Mode->MatchState, EngineNames::MatchState::WaitingToStart);
     EXPECT_EQ(Mode->GetNumPlayers(), 3);
+}
+
+TEST_F(GameModeLoginTest, AReturningPlayerTakesBackItsKeptStateOnlyWhenAddressAndNameMatch)
+{
+    BecomeServer(true);
+    APlayerState* Kept = Spawn<APlayerState>();
+    ASSERT_NE(Kept, nullptr);
+    Kept->SavedNetworkAddress = TEXT("10.0.0.7");
+    Kept->PlayerName = TEXT("Ace");
+    Mode->InactivePlayerArray.Add(nullptr);
+    Mode->InactivePlayerArray.Add(Kept);
+
+    struct FCase { const TCHAR* Name; const TCHAR* Address; const TCHAR* Options; bool bReturns; };
+    const FCase Cases[] = {
+        {TEXT("other name"), TEXT("10.0.0.7:5000"), TEXT("?Name=Bee"), false},
+        {TEXT("other address"), TEXT("10.0.0.8:5000"), TEXT("?Name=Ace"), false},
+        {TEXT("same player, any port, any letter case"), TEXT("10.0.0.7:6000"), TEXT("?Name=ACE"), true},
+    };
+    for (const FCase& C : Cases)
+    {
+        UNetTestConnection* Connection = NewObject<UNetTestConnection>(GetTransientPackageObject());
+        Connection->RemoteAddress = C.Address;
+        FString Error;
+        APlayerController* PC = Mode->Login(Connection, FString(), C.Options, FUniqueNetIdRepl(), Error);
+        ASSERT_NE(PC, nullptr) << Utf8(Error);
+        PC->Player = Connection;
+        PC->NetConnection = Connection;
+        APlayerState* Fresh = PC->PlayerState;
+        Mode->PostLogin(PC);
+        EXPECT_EQ(PC->PlayerState == Kept, C.bReturns) << Utf8(C.Name);
+        EXPECT_EQ(Fresh->IsPendingKill() || Fresh->bPendingKillPending, C.bReturns) << Utf8(C.Name);
+    }
+    // The null entry was dropped on the way and the kept state left the array.
+    EXPECT_EQ(Mode->InactivePlayerArray.Num(), 0);
+    EXPECT_NE(Cast<APlayerController>(Kept->GetOwner()), nullptr);
 }

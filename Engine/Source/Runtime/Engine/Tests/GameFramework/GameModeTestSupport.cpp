@@ -77,12 +77,6 @@ void AGameModeTestController::OnPawnSpawnFailed()
     Super::OnPawnSpawnFailed();
 }
 
-void AGameModeTestPlayerState::SetPlayerName(const FString& S)
-{
-    NamesSet.push_back(S);
-    Super::SetPlayerName(S);
-}
-
 AGameModeTestPawn::AGameModeTestPawn(const FObjectInitializer& ObjectInitializer)
     : Super(ObjectInitializer)
 {
@@ -95,5 +89,4 @@ AGameModeTestPawn::AGameModeTestPawn(const FObjectInitializer& ObjectInitializer
 VT_IMPLEMENT_CLASS(AGameModeTestMode, UObject)
 VT_IMPLEMENT_CLASS(AGameModeNoStartMode, UObject)
 VT_IMPLEMENT_CLASS(AGameModeTestController, UObject)
-VT_IMPLEMENT_CLASS(AGameModeTestPlayerState, UObject)
 VT_IMPLEMENT_CLASS(AGameModeTestPawn, UObject)

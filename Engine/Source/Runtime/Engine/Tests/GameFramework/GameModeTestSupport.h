@@ -67,16 +67,6 @@ public:
     std::vector<APawn*> Possessed;
 };
 
-// Records the names the game mode gives it.
-class AGameModeTestPlayerState : public APlayerState
-{
-    VT_DECLARE_CLASS(AGameModeTestPlayerState, APlayerState, 0, 0, "/Script/EngineTests", "Game")
-public:
-    explicit AGameModeTestPlayerState(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
-    void SetPlayerName(const FString& S) override;
-    std::vector<FString> NamesSet;
-};
-
 class AGameModeTestPawn : public APawn
 {
     VT_DECLARE_CLASS(AGameModeTestPawn, APawn, 0, 0, "/Script/EngineTests", "Game")
@@ -113,7 +103,6 @@ namespace GameModeTest
             World->AuthorityGameMode = Mode;
             Mode->PlayerControllerClass = AGameModeTestController::StaticClass();
             Mode->DefaultPawnClass = AGameModeTestPawn::StaticClass();
-            Mode->PlayerStateClass = AGameModeTestPlayerState::StaticClass();
             FString Error;
             Mode->InitGame(TEXT("Arena"), Options, Error);
             ASSERT_TRUE(Error.IsEmpty());

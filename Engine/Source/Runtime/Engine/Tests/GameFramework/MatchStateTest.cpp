@@ -2,6 +2,7 @@
 // without a delayed start, the transitions and their handlers, restarting waiting players.
 #include "GameFramework/GameModeTestSupport.h"
 
+#include "GameFramework/HUD.h"
 #include "GameFramework/WorldSettings.h"
 
 using GameModeTest::GameModeTestBase;
@@ -212,4 +213,25 @@ TEST_F(MatchStateTest, TheModeHandsItsClassesToTheGameStateItSpawned)
     EXPECT_EQ(State->SpectatorClass, Mode->SpectatorClass);
     EXPECT_TRUE(State->bReplicates);
     EXPECT_TRUE(State->bAlwaysRelevant);
+}
+
+TEST_F(MatchStateTest, EveryNewPlayerGetsTheModesHUDWhichKnowsItsPlayerAndPawn)
+{
+    AddStart(FVector(0.f, 0.f, 0.f));
+    Mode->StartGamePlay();
+    AGameModeTestController* PC = Join();
+    ASSERT_NE(PC, nullptr);
+    ASSERT_NE(PC->Pawn, nullptr);
+    AHUD* HUD = PC->MyHUD;
+    ASSERT_NE(HUD, nullptr);
+    EXPECT_EQ(HUD->GetClass(), Mode->HUDClass);
+    EXPECT_EQ(HUD->GetOwningPlayerController(), PC);
+    EXPECT_EQ(HUD->GetOwningPawn(), PC->Pawn);
+    EXPECT_TRUE(HUD->bHidden);
+    EXPECT_FALSE(HUD->bCanBeDamaged);
+    EXPECT_EQ(HUD->PrimaryActorTick.TickGroup, TG_DuringPhysics);
+    EXPECT_EQ(HUD->GreenColor, FColor(0, 255, 0, 255));
+    const bool bShown = HUD->bShowHUD;
+    HUD->ShowHUD();
+    EXPECT_EQ(HUD->bShowHUD, !bShown);
 }

@@ -4,6 +4,7 @@
 #include "Engine/Canvas.h"
 #include "Engine/DamageEvents.h"
 #include "Engine/Level.h"
+#include "Engine/LocalPlayer.h"
 #include "GameFramework/DamageType.h"
 #include "GameFramework/DefaultPawn.h"
 #include "GameFramework/PlayerState.h"
@@ -248,9 +249,17 @@ TEST_F(PawnTest, APlacedPawnWaitsForItsLocalPlayer)
     EXPECT_EQ(Waiting[0].PlayerIndex, 1);
     EXPECT_EQ(Pawn->Controller, nullptr);
 
-    // With a first player present, a pawn for player 0 is possessed at once.
-    APlayerTestController* Controller = SpawnController();
+    // A pawn for the first player waits too, until that player's controller is attached.
     Template->AutoPossessPlayer = EAutoReceiveInput::Player0;
+    APlayerTestPawn* First = Spawn<APlayerTestPawn>(SpawnSettings);
+    EXPECT_EQ(Waiting.Num(), 2);
+    APlayerTestController* Controller = SpawnController();
+    Controller->AttachPlayer(NewObject<ULocalPlayer>(GetTransientPackageObject(), ULocalPlayer::StaticClass()));
+    EXPECT_EQ(First->Controller, Controller);
+    ASSERT_EQ(Waiting.Num(), 1);
+    EXPECT_EQ(Waiting[0].Actor.Get(), Pawn);
+
+    // With a first player present, a pawn for player 0 is possessed at once.
     APlayerTestPawn* Possessed = Spawn<APlayerTestPawn>(SpawnSettings);
     EXPECT_EQ(Possessed->Controller, Controller);
 }

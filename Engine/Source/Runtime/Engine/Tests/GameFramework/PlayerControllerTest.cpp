@@ -1,5 +1,6 @@
 #include "PlayerTestSupport.h"
 
+#include "Engine/ChildConnection.h"
 #include "Engine/LocalPlayer.h"
 #include "GameFramework/GameState.h"
 #include "GameFramework/HUD.h"
@@ -426,4 +427,28 @@ TEST_F(PlayerControllerTest, ClientSetHUDReplacesTheHUDOnlyWithAHUDClass)
     // Not a HUD class: the old HUD goes and none comes.
     Controller->ClientSetHUD(APawn::StaticClass());
     EXPECT_EQ(Controller->MyHUD, nullptr);
+}
+
+TEST_F(PlayerControllerTest, ALostConnectionTakesItsControllersAndPawnAlong)
+{
+    UChildConnection* Connection = NewObject<UChildConnection>(GetTransientPackageObject(), UChildConnection::StaticClass());
+    APlayerTestController* Controller = SpawnController();
+    Controller->AttachPlayer(Connection);
+    EXPECT_EQ(Controller->NetConnection, Connection);
+    EXPECT_EQ(Connection->OwningActor, Controller);
+    EXPECT_EQ(Controller->GetNetConnection(), Connection);
+    APawn* Pawn = Spawn<APawn>();
+    Controller->Possess(Pawn);
+    APlayerTestController* Waiting = SpawnController();
+    Waiting->PendingSwapConnection = Connection;
+    APlayerTestController* Bystander = SpawnController();
+
+    Controller->OnNetCleanup(Connection);
+    EXPECT_EQ(Controller->Player, nullptr);
+    EXPECT_EQ(Controller->NetConnection, nullptr);
+    EXPECT_TRUE(Controller->bPendingKillPending || Controller->IsPendingKill());
+    EXPECT_TRUE(Waiting->bPendingKillPending || Waiting->IsPendingKill());
+    // Without a player the authority's pawn leaves with its controller.
+    EXPECT_TRUE(Pawn->bPendingKillPending || Pawn->IsPendingKill());
+    EXPECT_FALSE(Bystander->bPendingKillPending || Bystander->IsPendingKill());
 }

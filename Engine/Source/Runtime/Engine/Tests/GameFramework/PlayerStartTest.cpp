@@ -244,15 +244,14 @@ TEST_F(PlayerStartTest, AStandaloneWorldLogsItsLocalPlayerInAndStartsItAtTheTagg
     AGameModeTestController* PC = Cast<AGameModeTestController>(Player->PlayerController);
     ASSERT_NE(PC, nullptr);
     EXPECT_EQ(PC->Player, Player);
-    const AGameModeTestPlayerState* State = Cast<AGameModeTestPlayerState>(PC->PlayerState);
-    ASSERT_NE(State, nullptr);
-    EXPECT_EQ(State->NamesSet, (std::vector<FString>{TEXT("Local")}));
+    EXPECT_EQ(PC->PlayerState->PlayerName, FString(TEXT("Local")));
     EXPECT_EQ(Mode->NumPlayers, 1);
 
     World->StartGamePlay();
     EXPECT_EQ(Mode->MatchState, Match::InProgress);
     ASSERT_NE(PC->Pawn, nullptr);
     EXPECT_EQ(PC->Possessed, (std::vector<APawn*>{PC->Pawn}));
+    EXPECT_EQ(PC->Pawn->Controller, PC);
     const FVector Location = PC->Pawn->K2_GetActorLocation();
     const FVector Expected = Blue->K2_GetActorLocation();
     EXPECT_NEAR(Location.X, Expected.X, 1e-3f);
