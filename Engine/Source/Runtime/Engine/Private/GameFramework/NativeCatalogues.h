@@ -17,6 +17,7 @@ void DeclareActorNatives(FClassDeclarationBuilder& Builder);
 void DeclarePawnNatives(FClassDeclarationBuilder& Builder);
 void DeclareControllerNatives(FClassDeclarationBuilder& Builder);
 void DeclareDefaultPawnNatives(FClassDeclarationBuilder& Builder);
+void DeclareCharacterNatives(FClassDeclarationBuilder& Builder);
 
 // Logs, once per call site, that Native reached a body whose subsystem is not built yet; the
 // body then does nothing and answers neutral values.
@@ -42,6 +43,8 @@ namespace NativeFlags
 // The entry point calls a non-virtual member (or a static function).
 constexpr uint32 Final = 0x00000001u;
 constexpr uint32 Exec = 0x00000200u;
+constexpr uint32 Event = 0x00000800u;
+constexpr uint32 ScriptEvent = 0x08000000u;
 constexpr uint32 Public = 0x00020000u;
 constexpr uint32 HasOutParms = 0x00400000u;
 constexpr uint32 Callable = 0x04000000u;

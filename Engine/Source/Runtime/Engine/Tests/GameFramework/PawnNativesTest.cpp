@@ -129,3 +129,56 @@ TEST_F(PawnNativesTest, DispatchMarksFollowTheCatalogue)
     }
 }
 } // namespace
+
+#include "GameFramework/Character.h"
+
+// Overrides one virtual character member.
+class ANativesTestCharacter : public ACharacter
+{
+    VT_DECLARE_CLASS(ANativesTestCharacter, ACharacter, 0, 0, "/Script/EngineTests", "Game")
+public:
+    explicit ANativesTestCharacter(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    void Jump() override { ++Jumps; }
+    int32 Jumps = 0;
+};
+VT_IMPLEMENT_CLASS(ANativesTestCharacter, UObject)
+
+namespace
+{
+// Every character native is registered with its dispatch mark; the overridable ones reach a
+// subclass's override, and the montage and movement members answer neutral values.
+TEST_F(PawnNativesTest, CharacterNativesAreRegisteredAndDispatched)
+{
+    struct FCase
+    {
+        const TCHAR* Name;
+        bool bDirect;
+    };
+    const FCase Cases[] = {
+        {TEXT("CanJump"), true}, {TEXT("CanJumpInternal"), false}, {TEXT("ClientCheatFly"), false},
+        {TEXT("ClientCheatGhost"), false}, {TEXT("ClientCheatWalk"), false}, {TEXT("Crouch"), false},
+        {TEXT("GetCurrentMontage"), true}, {TEXT("IsJumpProvidingForce"), false},
+        {TEXT("IsPlayingNetworkedRootMotionMontage"), true}, {TEXT("IsPlayingRootMotion"), true},
+        {TEXT("Jump"), false}, {TEXT("LaunchCharacter"), false}, {TEXT("OnJumped"), false},
+        {TEXT("OnRep_IsCrouched"), false}, {TEXT("OnRep_ReplicatedBasedMovement"), false},
+        {TEXT("OnRep_RootMotion"), true}, {TEXT("OnWalkingOffLedge"), false}, {TEXT("PlayAnimMontage"), false},
+        {TEXT("StopAnimMontage"), false}, {TEXT("StopJumping"), false}, {TEXT("UnCrouch"), false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        UFunction* Function = ACharacter::StaticClass()->FindFunctionByName(FName(Case.Name));
+        ASSERT_NE(Function, nullptr) << Utf8(Case.Name);
+        EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_Native)) << Utf8(Case.Name);
+        EXPECT_EQ((Function->FunctionFlags & 0x1u) != 0, Case.bDirect) << Utf8(Case.Name);
+    }
+
+    ANativesTestCharacter* Character = Spawn<ANativesTestCharacter>();
+    ASSERT_NE(Character, nullptr);
+    UFunction* Jump = ACharacter::StaticClass()->FindFunctionByName(FName(TEXT("Jump")));
+    FParamBlock Block(Jump);
+    Character->ProcessEvent(Jump, Block.Bytes);
+    EXPECT_EQ(Character->Jumps, 1);
+    EXPECT_EQ(Call<float>(Character, ACharacter::StaticClass(), TEXT("PlayAnimMontage")), 0.f);
+    EXPECT_FALSE(Call<bool>(Character, ACharacter::StaticClass(), TEXT("CanJump")));
+}
+} // namespace
