@@ -460,6 +460,9 @@ public:
     FLatentActionManager& GetLatentActionManager() { return LatentActions; }
 
     float PauseStartDelay = 0.0f;
+    // Only players' actors tick; the pending flag turns it on at the next tick.
+    bool bPlayersOnly = false;
+    bool bPlayersOnlyPending = false;
     FIntVector WorldOriginLocation;
     FIntVector RequestedWorldOrigin;
     bool bWorldOriginShiftedThisFrame = false;

@@ -10,10 +10,10 @@
 #include "Delegates/Delegate.h"
 #include "GameFramework/Info.h"
 #include "GameFramework/OnlineReplStructs.h"
+#include "Misc/Guid.h"
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
 #include "TimerManager.h"
-#include "Misc/Guid.h"
 
 class AController;
 class AGameSession;
@@ -277,8 +277,18 @@ public:
     // Appends the actors that move with a seamless travel: the player states, and on the way
     // to the transition map also the game state and the game session.
     virtual void CollectTravellingActors(bool bToTransition, TArray<AActor*>& ActorList);
-    // The destination world of a seamless travel is ready; runs before StartGamePlay.
+    // The destination world of a seamless travel is ready; runs before StartGamePlay. Counts
+    // the travelling players and takes over those whose clients have loaded the world.
     virtual void ResumeAfterSeamlessTravel();
+    // Takes over a controller that arrived by seamless travel: a player controller of another
+    // class than PlayerControllerClass is replaced (C then names the new one), others get a
+    // fresh player state; then it starts at a player start and joins the game.
+    void HandleTravelledPlayer(AController*& C);
+    // Moves the player of OldPC to NewPC; a local player's old controller goes at once, a
+    // connection's waits for the connection to take the swap.
+    void SwapPlayerControllers(APlayerController* OldPC, APlayerController* NewPC);
+    // The controller views itself again.
+    void ResetViewTarget(APlayerController* PC);
     // The game mode class a map runs with; the base answers its own class.
     virtual UClass* GetGameModeClass(const FString& MapName, const FString& Options, const FString& Portal) const;
     // The class name an alias of GameModeClassAliases stands for, else ShortName itself.

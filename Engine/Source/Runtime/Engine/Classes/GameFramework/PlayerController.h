@@ -423,6 +423,11 @@ public:
     virtual void HandleWorldLoaded(FName WorldPackageName, bool bFinalDest);
     // Appends the actors that travel with this controller: its HUD.
     virtual void CollectSeamlessTravelActors(bool bToTransition, TArray<AActor*>& ActorList);
+    // This controller is replaced after a seamless travel by NewPC; nothing in the base.
+    virtual void OnSeamlessTravelTo(APlayerController* NewPC) {}
+    // This controller replaces OldPC after a seamless travel: it takes over OldPC's player
+    // state values, and OldPC's player state goes.
+    virtual void OnSeamlessTravelFrom(APlayerController* OldPC);
 
     // ---- input stack (Components/InputComponent.cpp) ----
     // The input components that see this player's input, lowest priority first.

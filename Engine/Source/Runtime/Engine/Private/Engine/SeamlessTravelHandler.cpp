@@ -19,8 +19,10 @@
 #include "EngineGlobals.h"
 #include "GameFramework/Controller.h"
 #include "GameFramework/GameMode.h"
+#include "GameFramework/GameState.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerController.h"
+#include "GameFramework/PlayerState.h"
 #include "GameMapsSettings.h"
 
 #include "Logging/LogMacros.h"
@@ -104,6 +106,16 @@ void DestroyForTravel(UWorld* World, AActor* Actor)
 // The player states of the world's game state are marked as carried over from this level.
 void MarkPlayerStatesFromPreviousLevel(UWorld* World)
 {
+    if (AGameState* GameState = Cast<AGameState>(World->GameState))
+    {
+        for (APlayerState* State : GameState->PlayerArray)
+        {
+            if (State != nullptr)
+            {
+                State->bFromPreviousLevel = true;
+            }
+        }
+    }
 }
 
 // The actors a local player's controller takes along.

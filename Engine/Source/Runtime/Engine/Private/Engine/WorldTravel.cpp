@@ -6,6 +6,7 @@
 #include "Engine/Engine.h"
 #include "Engine/GameEngine.h"
 #include "EngineGlobals.h"
+#include "EngineStaticNames.h"
 #include "GameFramework/GameMode.h"
 #include "GameFramework/WorldSettings.h"
 #include "GameMapsSettings.h"
@@ -14,6 +15,7 @@
 #include "Logging/LogMacros.h"
 #include "Misc/AutomationTest.h"
 #include "Misc/Paths.h"
+#include "UObject/AsyncLoading.h"
 #include "UObject/Class.h"
 #include "UObject/LoadFlags.h"
 #include "UObject/PackageName.h"
@@ -67,7 +69,7 @@ void UWorld::BeginServerTravel(const FString& URL, bool bAbsolute, bool bShouldS
     {
         return;
     }
-    if (AuthorityGameMode != nullptr && AuthorityGameMode->MatchState == FName(TEXT("Aborted")))
+    if (AuthorityGameMode != nullptr && AuthorityGameMode->MatchState == EngineNames::MatchState::Aborted)
     {
         return;
     }
@@ -240,8 +242,16 @@ bool UWorld::IsMapChangePending()
 
 void UWorld::AbortMapChange()
 {
-    if (GEngine != nullptr)
+    if (GEngine == nullptr)
     {
-        GEngine->CancelPendingMapChange(GEngine->GetWorldContextFromWorldChecked(this));
+        return;
     }
+    FWorldContext& Context = GEngine->GetWorldContextFromWorldChecked(this);
+    // The loads of the cancelled change land first: arriving later, they would count as levels
+    // of the next change, which could then never commit.
+    if (GEngine->IsPreparingMapChange(Context))
+    {
+        WaitForAsyncLoading();
+    }
+    GEngine->CancelPendingMapChange(Context);
 }

@@ -1,6 +1,8 @@
 #include "GameFramework/Controller.h"
 
 #include "NativeCatalogues.h"
+
+#include "GameFramework/Character.h"
 #include "GameFramework/GameMode.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerController.h"
@@ -295,18 +297,7 @@ void AController::AssignPawn(APawn* InPawn)
 {
     ClearPawnTickAfter(Pawn);
     Pawn = InPawn;
-    // Characters are recognised by their class name: the character class is not part of the
-    // engine's base classes here.
-    static const FName CharacterName(TEXT("Character"));
-    Character = nullptr;
-    for (const UClass* Class = Pawn != nullptr ? Pawn->GetClass() : nullptr; Class != nullptr; Class = Class->GetSuperClass())
-    {
-        if (Class->GetFName() == CharacterName)
-        {
-            Character = reinterpret_cast<ACharacter*>(Pawn);
-            break;
-        }
-    }
+    Character = Cast<ACharacter>(Pawn);
     AttachRootToPawn(Pawn);
     MakePawnTickAfter(Pawn);
 }
@@ -484,7 +475,7 @@ void AController::CreatePlayerState()
     PlayerState = Cast<APlayerState>(World->SpawnActor(PlayerStateClass, nullptr, nullptr, SpawnInfo));
     if (PlayerState != nullptr && PlayerState->PlayerName.IsEmpty())
     {
-        PlayerState->SetPlayerName(GameMode->DefaultPlayerName);
+        PlayerState->PlayerName = GameMode->DefaultPlayerName;
     }
 }
 

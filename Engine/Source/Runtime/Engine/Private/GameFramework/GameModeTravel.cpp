@@ -1,19 +1,23 @@
 // The game mode's steps around travel and map changes: server travel (seamless or on the next
-// travel tick), telling the clients where to go, the actors that move with a seamless travel,
-// and the choice of the game mode class a map runs with.
+// travel tick), telling the clients where to go and the actors that move with a seamless
+// travel.
 #include "GameFramework/GameMode.h"
 
+#include "Camera/CameraTypes.h"
 #include "Engine/Engine.h"
 #include "Engine/NetConnection.h"
 #include "Engine/World.h"
 #include "EngineGlobals.h"
+#include "GameFramework/GameSession.h"
+#include "GameFramework/GameState.h"
 #include "GameFramework/PlayerController.h"
+#include "GameFramework/PlayerState.h"
 
 #include "Logging/LogMacros.h"
-#include "UObject/Package.h"
 #include "UObject/Class.h"
 #include "UObject/ReflectionTraits.h"
 #include "UObject/ScriptStruct.h"
+#include "UObject/Package.h"
 
 VT_DEFINE_LOG_CATEGORY_STATIC(LogGameModeTravel, Log, VeryVerbose);
 
@@ -119,6 +123,186 @@ void AGameMode::SendPlayerToURL(APlayerController* Controller, const FString& UR
     }
 }
 
+void AGameMode::CollectTravellingActors(bool bToTransition, TArray<AActor*>& ActorList)
+{
+    if (GameState != nullptr)
+    {
+        for (APlayerState* State : GameState->PlayerArray)
+        {
+            ActorList.Add(State);
+        }
+    }
+    if (bToTransition)
+    {
+        if (GameState != nullptr)
+        {
+            ActorList.Add(GameState);
+        }
+        if (GameSession != nullptr)
+        {
+            ActorList.Add(GameSession);
+        }
+    }
+}
+
+void AGameMode::ResumeAfterSeamlessTravel()
+{
+    if (GameSession != nullptr)
+    {
+        GameSession->PostSeamlessTravel();
+    }
+    UWorld* World = GetWorld();
+    if (World == nullptr)
+    {
+        return;
+    }
+    // Taking a controller over may change the list.
+    const TArray<TWeakObjectPtr<AController>> Controllers = World->ControllerRefs;
+    for (const TWeakObjectPtr<AController>& Weak : Controllers)
+    {
+        AController* C = Weak.Get();
+        if (C == nullptr || C->PlayerState == nullptr)
+        {
+            continue;
+        }
+        if (APlayerController* PC = Cast<APlayerController>(C))
+        {
+            AddToPlayerCount(PC, PC->PlayerState->bOnlySpectator ? EPlayerCount::Spectator : EPlayerCount::Travelling);
+            // A client still loading is taken over when it reports the loaded world.
+            if (PC->HasClientLoadedWorld())
+            {
+                HandleTravelledPlayer(C);
+            }
+        }
+        else
+        {
+            HandleTravelledPlayer(C);
+        }
+    }
+}
+
+void AGameMode::HandleTravelledPlayer(AController*& C)
+{
+    UWorld* World = GetWorld();
+    if (C == nullptr || World == nullptr)
+    {
+        return;
+    }
+    APlayerController* PC = Cast<APlayerController>(C);
+    UClass* ModeControllerClass =
+        PlayerControllerClass != nullptr && PlayerControllerClass->IsChildOf(APlayerController::StaticClass()) ? PlayerControllerClass : nullptr;
+    if (PC != nullptr && PC->GetClass() != ModeControllerClass)
+    {
+        if (PC->Player != nullptr)
+        {
+            APlayerController* NewPC = SpawnPlayerController(PC->GetFocalLocation(), PC->GetControlRotation());
+            if (NewPC == nullptr)
+            {
+                VT_LOG(LogGameModeTravel, Warning, TEXT("Could not replace the travelled controller %s"), *PC->GetName());
+                PC->Destroy();
+                return;
+            }
+            PC->DestroySilentAudioComponents();
+            PC->OnSeamlessTravelTo(NewPC);
+            NewPC->OnSeamlessTravelFrom(PC);
+            SwapPlayerControllers(PC, NewPC);
+            // The travelling count the old controller held goes with it.
+            RemoveFromPlayerCount(PC);
+            PC = NewPC;
+            C = NewPC;
+        }
+        else
+        {
+            // Nobody plays through a controller without a player: it is neither started nor
+            // counted.
+            RemoveFromPlayerCount(PC);
+            PC->Destroy(false, true);
+            return;
+        }
+    }
+    else if (APlayerState* OldState = C->PlayerState)
+    {
+        OldState->Reset();
+        C->CreatePlayerState();
+        // Without a fresh state (a client world makes none) the old one stays.
+        if (C->PlayerState != nullptr && C->PlayerState != OldState)
+        {
+            OldState->SeamlessTravelTo(C->PlayerState);
+            OldState->Destroy(false, true);
+        }
+        else
+        {
+            C->PlayerState = OldState;
+        }
+    }
+
+    if (AActor* Start = FindPlayerStart(C, FString()))
+    {
+        const FRotator StartRotation = Start->K2_GetActorRotation();
+        C->SetInitialLocationAndRotation(Start->K2_GetActorLocation(), FRotator(0.0f, StartRotation.Yaw, 0.0f));
+    }
+
+    if (PC != nullptr)
+    {
+        PC->LastCompletedSeamlessTravelCount = PC->SeamlessTravelCount;
+        PC->DestroySilentAudioComponents();
+        if (PC->PlayerCameraManager == nullptr)
+        {
+            PC->CreateCameraManager();
+        }
+        ResetViewTarget(PC);
+        if (PC->PlayerState != nullptr && PC->PlayerState->bOnlySpectator)
+        {
+            PC->BecomeSpectatorOnly();
+            StartNewPlayer(PC);
+        }
+        else
+        {
+            AddToPlayerCount(PC, EPlayerCount::Player);
+            PC->bWaitingToPlay = true;
+            PC->SwitchState(APlayerController::NAME_Spectating());
+            PC->ClientGotoState(APlayerController::NAME_Spectating());
+            StartNewPlayer(PC);
+        }
+    }
+    else
+    {
+        ++NumBots;
+    }
+    InitializePlayerClient(C);
+}
+
+void AGameMode::SwapPlayerControllers(APlayerController* OldPC, APlayerController* NewPC)
+{
+    if (OldPC == nullptr || NewPC == nullptr || OldPC->IsPendingKill() || NewPC->IsPendingKill() || OldPC->Player == nullptr)
+    {
+        return;
+    }
+    UObject* Player = OldPC->Player;
+    NewPC->NetPlayerIndex = OldPC->NetPlayerIndex;
+    NewPC->AttachPlayer(Player);
+    NewPC->NetConnection = OldPC->NetConnection;
+    NewPC->CopyRemoteRoleFrom(OldPC);
+    if (UNetConnection* Connection = Cast<UNetConnection>(Player))
+    {
+        OldPC->PendingSwapConnection = Connection;
+    }
+    else
+    {
+        OldPC->Destroy(false, true);
+    }
+}
+
+void AGameMode::ResetViewTarget(APlayerController* PC)
+{
+    FViewTargetTransitionParams Blend;
+    Blend.BlendTime = 0.0f;
+    Blend.BlendFunction = VTBlend_Cubic;
+    Blend.BlendExp = 2.0f;
+    Blend.bLockOutgoing = false;
+    PC->ChangeViewTarget(PC, Blend);
+}
+
 UClass* AGameMode::GetGameModeClass(const FString& MapName, const FString& Options, const FString& Portal) const
 {
     return GetClass();
@@ -140,11 +324,3 @@ FString AGameMode::GetFullGameClassName(const FString& ShortName)
 VT_IMPLEMENT_STRUCT(FGameClassShortName, "/Script/Engine", 0,
     VT_PROPERTY(ShortName, 0)
     VT_PROPERTY(GameClassName, 0))
-
-void AGameMode::CollectTravellingActors(bool bToTransition, TArray<AActor*>& ActorList)
-{
-}
-
-void AGameMode::ResumeAfterSeamlessTravel()
-{
-}

@@ -4,9 +4,14 @@
 // travel during one; and the travels that fail.
 #include "TravelTestSupport.h"
 
+#include "GameFramework/GameSession.h"
+#include "GameFramework/GameState.h"
+#include "GameFramework/PlayerState.h"
 #include "GameFramework/WorldSettings.h"
 #include "UObject/ReflectionTraits.h"
 #include "UObject/WeakObjectPtrTemplates.h"
+
+#include <fstream>
 
 using namespace TravelTest;
 
@@ -56,6 +61,16 @@ protected:
 TEST_F(SeamlessTravelTest, ServerKeepsItsDriverConnectionsAndPlayersThroughAnEmptyStandInWorld)
 {
     TWeakObjectPtr<UWorld> OldWorld(World);
+    AGameMode* Mode = GameMode.Get();
+    ASSERT_NE(Mode->GameState, nullptr);
+    ASSERT_NE(Mode->GameSession, nullptr);
+    TWeakObjectPtr<AGameState> OldGameState(Mode->GameState);
+    TWeakObjectPtr<AGameSession> OldSession(Mode->GameSession);
+    APlayerState* State = World->SpawnActor<APlayerState>();
+    Mode->GameState->AddPlayerState(State);
+    // A player state the game state does not list is left behind with the old world.
+    TWeakObjectPtr<APlayerState> Unlisted(World->SpawnActor<APlayerState>());
+    Mode->GameState->RemovePlayerState(Unlisted.Get());
     World->TravelSeamlessly(Map(TEXT("Next")));
     ASSERT_TRUE(Handler().IsTravelling());
     EXPECT_EQ(Handler().GetTravelDestination(), Map(TEXT("Next")));
@@ -77,6 +92,15 @@ TEST_F(SeamlessTravelTest, ServerKeepsItsDriverConnectionsAndPlayersThroughAnEmp
     EXPECT_TRUE(GameMode.IsValid());
     EXPECT_EQ(StandIn->AuthorityGameMode, GameMode.Get());
     EXPECT_FALSE(Plain.IsValid());
+    EXPECT_FALSE(Unlisted.IsValid());
+    // So do the game state, the session and the listed player states, marked as carried over.
+    ASSERT_TRUE(OldGameState.IsValid());
+    EXPECT_EQ(OldGameState->GetWorld(), StandIn);
+    EXPECT_EQ(StandIn->GameState, OldGameState.Get());
+    ASSERT_TRUE(OldSession.IsValid());
+    EXPECT_EQ(OldSession->GetWorld(), StandIn);
+    EXPECT_EQ(State->GetWorld(), StandIn);
+    EXPECT_TRUE(State->bFromPreviousLevel);
     EXPECT_EQ(Controller->GetWorld(), StandIn);
     EXPECT_TRUE(StandIn->PlayerControllerRefs.Contains(TWeakObjectPtr<APlayerController>(Controller)));
     EXPECT_EQ(StandIn->GameTime, 12.5f);
@@ -96,6 +120,10 @@ TEST_F(SeamlessTravelTest, ServerKeepsItsDriverConnectionsAndPlayersThroughAnEmp
     EXPECT_EQ(Connection->PlayerController, Controller);
     EXPECT_EQ(Controller->GetWorld(), Destination);
     EXPECT_TRUE(Destination->PersistentLevel->Actors.Contains(Controller));
+    // Past the transition map only the player states travel on.
+    EXPECT_EQ(State->GetWorld(), Destination);
+    EXPECT_FALSE(OldGameState.IsValid());
+    EXPECT_FALSE(OldSession.IsValid());
     EXPECT_EQ(Destination->GameTime, 12.5f);
     // The destination makes its own game mode, of the class of the travel URL, and resumes it.
     EXPECT_FALSE(GameMode.IsValid());
@@ -237,4 +265,86 @@ TEST_F(SeamlessTravelTest, SwitchWaitsWhileAServerTravelIsPending)
     World->NextTravelURL.Empty();
     Handler().Tick();
     EXPECT_EQ(WorldPackageName(*Context), Map(TEXT("Next")));
+}
+
+TEST_F(SeamlessTravelTest, ArrivedPlayersAreTakenOverOnceTheirClientsHaveLoadedTheWorld)
+{
+    AGameMode* Mode = GameMode.Get();
+    Mode->PlayerControllerClass = ATravelTestPlayerController::StaticClass();
+    const FName Package = World->GetOutermost()->GetFName();
+
+    // Of the mode's class and loaded; of the mode's class and still loading; of another class;
+    // of another class without a player.
+    Connection->ClientWorldPackageName = Package;
+    Controller->SeamlessTravelCount = 3;
+    UNetTestConnection* LoadingConnection = nullptr;
+    ATravelTestPlayerController* Loading = AddRemotePlayer(World, LoadingConnection);
+    Loading->SeamlessTravelCount = 2;
+    LoadingConnection->ClientWorldPackageName = NAME_None;
+    UNetTestConnection* OtherConnection = nullptr;
+    ATravelTestPlayerController* Probe = AddRemotePlayer(World, OtherConnection);
+    Probe->Destroy();
+    APlayerController* OtherClass = World->SpawnActor<APlayerController>();
+    OtherClass->Player = OtherConnection;
+    OtherClass->NetConnection = OtherConnection;
+    OtherConnection->PlayerController = OtherClass;
+    OtherConnection->ClientWorldPackageName = Package;
+    TWeakObjectPtr<APlayerController> Orphan(World->SpawnActor<APlayerController>());
+
+    for (APlayerController* Each : {static_cast<APlayerController*>(Controller), static_cast<APlayerController*>(Loading), OtherClass})
+    {
+        ASSERT_NE(Each->PlayerState, nullptr);
+    }
+    TWeakObjectPtr<APlayerState> ControllerState(Controller->PlayerState);
+    APlayerState* LoadingState = Loading->PlayerState;
+    Mode->NumPlayers = 0;
+    Mode->NumTravellingPlayers = 0;
+
+    Mode->AGameMode::ResumeAfterSeamlessTravel();
+
+    // Taken over: a fresh player state and the travel completed.
+    EXPECT_NE(Controller->PlayerState, nullptr);
+    EXPECT_NE(Controller->PlayerState, ControllerState.Get());
+    EXPECT_TRUE(!ControllerState.IsValid() || ControllerState->IsPendingKill());
+    EXPECT_EQ(Controller->LastCompletedSeamlessTravelCount, 3);
+    // Still loading: counted as travelling, otherwise untouched.
+    EXPECT_EQ(Loading->PlayerState, LoadingState);
+    EXPECT_EQ(Loading->LastCompletedSeamlessTravelCount, 0);
+    EXPECT_EQ(Mode->NumTravellingPlayers, 1);
+    // Another class: a controller of the mode's class takes the connection over.
+    ATravelTestPlayerController* Replacement = nullptr;
+    for (const TWeakObjectPtr<APlayerController>& Weak : World->PlayerControllerRefs)
+    {
+        ATravelTestPlayerController* Candidate = Cast<ATravelTestPlayerController>(Weak.Get());
+        if (Candidate != nullptr && Candidate->NetConnection == OtherConnection && !Candidate->IsPendingKill())
+        {
+            Replacement = Candidate;
+        }
+    }
+    ASSERT_NE(Replacement, nullptr);
+    EXPECT_EQ(Replacement->Player, OtherConnection);
+    EXPECT_EQ(OtherClass->PendingSwapConnection, OtherConnection);
+    EXPECT_EQ(OtherClass->PlayerState, nullptr);
+    // Without a player it is destroyed, and neither it nor the replaced one counts.
+    EXPECT_EQ(Mode->NumPlayers, 2);
+    EXPECT_TRUE(!Orphan.IsValid() || Orphan->IsPendingKill());
+}
+
+TEST_F(SeamlessTravelTest, ClientTravelTextNeverTouchesTheIniFile)
+{
+    const std::filesystem::path IniPath = Folder / "Game.ini";
+    std::ofstream(IniPath, std::ios::trunc) << "[DefaultPlayer]\nName=Stored\n";
+    const FString SavedIniPath = GGameIniPath;
+    GGameIniPath = MapLoadTest::FromUtf8(IniPath.string());
+
+    // The world is a client: the URL comes from its server.
+    UNetTestConnection* Server = NewObject<UNetTestConnection>(Driver, UNetTestConnection::StaticClass());
+    Driver->ServerConnection = Server;
+    World->TravelSeamlessly(Map(TEXT("Next")) + TEXT("?Name=A?-Name"));
+    Driver->ServerConnection = nullptr;
+    EXPECT_TRUE(Handler().IsTravelling());
+    FString Stored;
+    EXPECT_TRUE(GConfig->GetString(TEXT("DefaultPlayer"), TEXT("Name"), Stored, GGameIniPath));
+    EXPECT_EQ(Stored, FString(TEXT("Stored")));
+    GGameIniPath = SavedIniPath;
 }

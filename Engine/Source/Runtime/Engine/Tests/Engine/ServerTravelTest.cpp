@@ -271,3 +271,30 @@ TEST_F(ServerTravelTest, ClientWorldSpawnsNoGameMode)
     World->NetDriver->ServerConnection = nullptr;
     EXPECT_TRUE(World->SpawnGameMode(FURL(nullptr, *Map(TEXT("Arena")), TRAVEL_Absolute)));
 }
+
+TEST_F(ServerTravelTest, WorldForwardsMapChangesToItsContext)
+{
+    UWorld* World = Load(TEXT("Arena"));
+    ASSERT_NE(World, nullptr);
+    const TArray<FName> Levels = {FName(*Map(TEXT("Next")))};
+
+    // Nothing prepared: nothing to commit.
+    EXPECT_FALSE(World->IsMapChangePending());
+    EXPECT_FALSE(World->FinishMapChange());
+
+    ASSERT_TRUE(World->BeginMapChange(Levels));
+    EXPECT_TRUE(World->IsMapChangePending());
+    EXPECT_TRUE(Engine->IsPreparingMapChange(*Context));
+    EXPECT_FALSE(World->BeginMapChange(Levels));
+    World->AbortMapChange();
+    EXPECT_FALSE(World->IsMapChangePending());
+    EXPECT_TRUE(World->PreparingLevelNames.IsEmpty());
+
+    ASSERT_TRUE(World->BeginMapChange(Levels));
+    WaitForAsyncLoading();
+    // The aborted change's load does not count for this one.
+    EXPECT_TRUE(World->FinishMapChange()) << Utf8(Context->PendingMapChangeFailureDescription);
+    EXPECT_FALSE(World->IsMapChangePending());
+    EXPECT_EQ(World->CommittedPersistentLevelName, Levels[0]);
+    EXPECT_FALSE(World->FinishMapChange());
+}

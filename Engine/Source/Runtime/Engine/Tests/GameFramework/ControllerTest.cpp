@@ -6,6 +6,8 @@
 #include "DebugDisplayInfo.h"
 #include "Engine/Canvas.h"
 #include "GameFramework/Controller.h"
+#include "GameFramework/Character.h"
+#include "GameFramework/GameMode.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerState.h"
 #include "UObject/ReflectionTraits.h"
@@ -316,4 +318,37 @@ TEST_F(ControllerTest, HumanReadableNameIsThePlayersName)
     Controller->ReleasePlayerState();
     EXPECT_EQ(Controller->PlayerState, nullptr);
     EXPECT_TRUE(PlayerState->IsPendingKill());
+}
+
+TEST_F(ControllerTest, PlayerStateComesFromTheGameModeAndGoesWithTheController)
+{
+    AController* Controller = Spawn<AController>();
+    // Without an authority game mode there is none.
+    Controller->CreatePlayerState();
+    EXPECT_EQ(Controller->PlayerState, nullptr);
+
+    AGameMode* Mode = Spawn<AGameMode>();
+    ASSERT_NE(Mode, nullptr);
+    World->AuthorityGameMode = Mode;
+    Mode->DefaultPlayerName = TEXT("Pilot");
+    Controller->CreatePlayerState();
+    ASSERT_NE(Controller->PlayerState, nullptr);
+    EXPECT_EQ(Controller->PlayerState->PlayerName, FString(TEXT("Pilot")));
+    EXPECT_EQ(Controller->PlayerState->GetOwner(), Controller);
+
+    APlayerState* PlayerState = Controller->PlayerState;
+    Controller->Destroy();
+    EXPECT_TRUE(PlayerState->IsPendingKill());
+    EXPECT_EQ(Controller->PlayerState, nullptr);
+    World->AuthorityGameMode = nullptr;
+}
+
+TEST_F(ControllerTest, CharacterFollowsThePossessedPawn)
+{
+    AController* Controller = Spawn<AController>();
+    ACharacter* Walker = Spawn<ACharacter>();
+    Controller->Possess(Walker);
+    EXPECT_EQ(Controller->GetCharacter(), Walker);
+    Controller->Possess(SpawnPawn(FVector(0.f), FRotator(0.f, 0.f, 0.f)));
+    EXPECT_EQ(Controller->GetCharacter(), nullptr);
 }
