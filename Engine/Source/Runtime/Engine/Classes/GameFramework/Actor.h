@@ -60,6 +60,7 @@ struct FDebugDisplayInfo;
 struct FPointDamageEvent;
 struct FRadialDamageEvent;
 struct FRigidBodyCollisionInfo;
+struct FKey;
 enum ECollisionChannel : uint8;
 enum ECollisionResponse : uint8;
 // Replication.
@@ -442,6 +443,15 @@ public:
     // Those of GetComponentsByClass carrying the tag; None gives nothing.
     TArray<UActorComponent*> GetComponentsByTag(UClass* ComponentClass, FName Tag) const;
     bool ActorHasTag(FName Tag) const;
+    // ---- script-callable members without another home (ActorNatives.cpp) ----
+    // The object's class.
+    UClass* GetActorClass() const;
+    // Axis values of the actor's input component; 0 (the zero vector) without one.
+    float GetInputAxisValue(FName InputAxisName) const;
+    float GetInputAxisKeyValue(FKey InputAxisKey) const;
+    FVector GetInputVectorAxisValue(FKey InputAxisKey) const;
+    // Makes nothing: answers null whatever Parent is.
+    UObject* MakeMIDForMaterial(UObject* Parent);
     bool HasStaticRootComponent() const;
     // Origin and half size of GetComponentsBoundingBox (non-colliding too unless bOnlyCollidingComponents).
     void GetActorBounds(bool bOnlyCollidingComponents, FVector& Origin, FVector& BoxExtent) const;
@@ -648,7 +658,8 @@ public:
     // Switching replication on needs authority; it lists the actor with its world.
     void SetReplicates(bool bInReplicates);
     void ForceNetRelevant();
-    void ForceNetUpdate();
+    // Virtual: script reaches a subclass's override.
+    virtual void ForceNetUpdate();
     void FlushNetDormancy();
     void CopyRemoteRoleFrom(const AActor* CopyFromActor);
     // Once only: a remote-owned actor swaps Role and RemoteRole.

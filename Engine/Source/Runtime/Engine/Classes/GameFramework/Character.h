@@ -45,4 +45,29 @@ public:
     virtual void ClientCheatGhost_Implementation();
     // Collision on, no longer flying: falling until it lands.
     virtual void ClientCheatWalk_Implementation();
+
+    // ---- script-callable members (CharacterNatives.cpp) ----
+    // The movement and montage members wait for the character movement component and animation
+    // montages: until then they log once and do nothing (false, 0 or null).
+    bool CanJump() const;
+    // Script event with a native default.
+    virtual bool CanJumpInternal_Implementation() const;
+    virtual void Crouch(bool bClientSimulation = false);
+    virtual void UnCrouch(bool bClientSimulation = false);
+    UObject* GetCurrentMontage();
+    virtual bool IsJumpProvidingForce() const;
+    bool IsPlayingNetworkedRootMotionMontage() const;
+    bool IsPlayingRootMotion() const;
+    virtual void Jump();
+    virtual void StopJumping();
+    virtual void LaunchCharacter(FVector LaunchVelocity, bool bXYOverride, bool bZOverride);
+    // Script event with a native default that does nothing.
+    void OnJumped_Implementation() {}
+    virtual void OnRep_IsCrouched();
+    virtual void OnRep_ReplicatedBasedMovement();
+    void OnRep_RootMotion();
+    // Script event with a native default, empty here.
+    virtual void OnWalkingOffLedge_Implementation() {}
+    virtual float PlayAnimMontage(UObject* AnimMontage, float InPlayRate = 1.f, FName StartSectionName = NAME_None);
+    virtual void StopAnimMontage(UObject* AnimMontage = nullptr);
 };

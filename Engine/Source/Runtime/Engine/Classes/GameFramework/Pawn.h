@@ -141,6 +141,8 @@ public:
     FVector GetPendingMovementInputVector() const { return ControlInputVector; }
     FVector K2_GetMovementInputVector() const { return ControlInputVector; }
     static AActor* GetMovementBaseActor(const APawn* Pawn);
+    // The location of the pawn's navigation-agent part; the zero vector for a pawn without one.
+    FVector NavAgentLocationFromInterface() const;
     // Whether a player controller controls the pawn.
     bool IsControlled() const;
     void LaunchPawn(FVector LaunchVelocity, bool bXYOverride, bool bZOverride);

@@ -21,6 +21,9 @@
 #include "Net/NetSerialization.h"
 #include "Delegates/Delegate.h"
 #include "TimerManager.h"
+#include "Engine/EngineTypes.h"
+#include "Engine/LatentActionManager.h"
+#include "InputCoreTypes.h"
 
 class AHUD;
 class APawn;
@@ -32,6 +35,7 @@ class UInputComponent;
 class ULocalPlayer;
 class UNetConnection;
 class UPlayer;
+class USceneComponent;
 class FIncomingBunch;
 class FOutgoingBunch;
 
@@ -437,6 +441,68 @@ public:
     virtual void UpdateCameraManager(float DeltaSeconds);
     // Whether the controller ticks fully while the world is paused.
     virtual bool ShouldPerformFullTickWhenPaused() const { return bFullTickWhenPaused; }
+
+    // ---- script-callable functions and console commands ----
+    // Console commands.
+    virtual void Camera(FName NewMode);
+    virtual void ConsoleKey(FKey Key);
+    virtual void FOV(float NewFOV);
+    virtual void LocalTravel(const FString& URL);
+    virtual void RestartLevel();
+    virtual void SendToConsole(const FString& Command);
+    virtual void SwitchLevel(const FString& URL);
+    virtual void ToggleSpeaking(bool bInSpeaking);
+    // Overridable script functions.
+    virtual void ActivateTouchInterface(UObject* NewTouchInterface);
+    virtual void SetCinematicMode(bool bInCinematicMode, bool bHidePlayer, bool bAffectsHUD, bool bAffectsMovement,
+                                  bool bAffectsTurning);
+    virtual void SetIgnoreLookInput(bool bNewLookInput);
+    virtual void SetIgnoreMoveInput(bool bNewMoveInput);
+    virtual void SetViewTargetWithBlend(AActor* NewViewTarget, float BlendTime, uint8 BlendFunc, float BlendExp,
+                                        bool bLockOutgoing);
+    virtual void SetVirtualJoystickVisibility(bool bVisible);
+    // Cinematic mode adds at most one to each input-block counter and removes what it added.
+    void ApplyCinematicInputBlock(bool bOn, bool bAffectsMovement, bool bAffectsTurning);
+    // Fixed script functions.
+    void ClearAudioListenerOverride();
+    // The script form of ClientTravel: TravelType is an ETravelType value.
+    void ClientTravelFromScript(const FString& URL, uint8 TravelType, bool bSeamless, FGuid MapPackageGuid);
+    bool DeprojectMousePositionToWorld(FVector& WorldLocation, FVector& WorldDirection) const;
+    bool DeprojectScreenPositionToWorld(float ScreenX, float ScreenY, FVector& WorldLocation,
+                                        FVector& WorldDirection) const;
+    AHUD* GetHUD() const { return MyHUD; }
+    bool GetHitResultUnderCursor(uint8 TraceChannel, bool bTraceComplex, FHitResult& HitResult) const;
+    bool GetHitResultUnderCursorByChannel(uint8 TraceChannel, bool bTraceComplex, FHitResult& HitResult) const;
+    bool GetHitResultUnderCursorForObjects(const TArray<uint8>& ObjectTypes, bool bTraceComplex,
+                                           FHitResult& HitResult) const;
+    bool GetHitResultUnderFinger(uint8 FingerIndex, uint8 TraceChannel, bool bTraceComplex,
+                                 FHitResult& HitResult) const;
+    bool GetHitResultUnderFingerByChannel(uint8 FingerIndex, uint8 TraceChannel, bool bTraceComplex,
+                                          FHitResult& HitResult) const;
+    bool GetHitResultUnderFingerForObjects(uint8 FingerIndex, const TArray<uint8>& ObjectTypes, bool bTraceComplex,
+                                           FHitResult& HitResult) const;
+    float GetInputAnalogKeyState(FKey Key) const;
+    void GetInputAnalogStickState(uint8 WhichStick, float& StickX, float& StickY) const;
+    float GetInputKeyTimeDown(FKey Key) const;
+    void GetInputMotionState(FVector& Tilt, FVector& RotationRate, FVector& Gravity, FVector& Acceleration) const;
+    void GetInputMouseDelta(float& DeltaX, float& DeltaY) const;
+    void GetInputTouchState(uint8 FingerIndex, float& LocationX, float& LocationY, bool& bIsCurrentlyPressed) const;
+    FVector GetInputVectorKeyState(FKey Key) const;
+    bool GetMousePosition(float& LocationX, float& LocationY) const;
+    void GetViewportSize(int32& SizeX, int32& SizeY) const;
+    bool IsInputKeyDown(FKey Key) const;
+    void PlayDynamicForceFeedback(float Intensity, float Duration, bool bAffectsLeftLarge, bool bAffectsLeftSmall,
+                                  bool bAffectsRightLarge, bool bAffectsRightSmall, uint8 Action,
+                                  FLatentActionInfo LatentInfo);
+    bool ProjectWorldLocationToScreen(FVector WorldLocation, FVector2D& ScreenLocation) const;
+    void SetAudioListenerOverride(USceneComponent* AttachToComponent, FVector Location, FRotator Rotation);
+    bool WasInputKeyJustPressed(FKey Key) const;
+    bool WasInputKeyJustReleased(FKey Key) const;
+    // The audio listener follows this override while bOverrideAudioListener is set.
+    bool bOverrideAudioListener = false;
+    TWeakObjectPtr<USceneComponent> AudioListenerComponent;
+    FVector AudioListenerLocationOverride = FVector(0.f, 0.f, 0.f);
+    FRotator AudioListenerRotationOverride = FRotator(0.f, 0.f, 0.f);
 
 private:
     // Packs the arguments of a procedure into its parameter block and dispatches its reflected

@@ -3,6 +3,8 @@
 // scripts are in ActorConstruction.cpp.
 #include "GameFramework/Actor.h"
 
+#include "NativeCatalogues.h"
+
 #include "Components/ActorComponent.h"
 #include "Components/SceneComponent.h"
 #include "Delegates/DynamicDelegate.h"
@@ -1052,4 +1054,6 @@ VT_IMPLEMENT_CLASS(AActor, UObject,
     VT_PROPERTY(ReplicatedMovement, CPF_Net | CPF_RepNotify)
     VT_PROPERTY(AttachmentReplication, CPF_Net | CPF_RepNotify)
     VT_FUNCTION(OnRep_ReplicatedMovement, 0)
-    VT_FUNCTION(OnRep_AttachmentReplication, 0))
+    VT_FUNCTION(OnRep_AttachmentReplication, 0)
+    // Script-callable natives.
+    DeclareActorNatives(Builder);)

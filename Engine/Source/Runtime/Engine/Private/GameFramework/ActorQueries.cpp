@@ -637,7 +637,7 @@ void AActor::PrestreamComponentTextures(float Seconds, bool bEnableStreaming, in
 
 bool AActor::K2_SetActorLocation(FVector NewLocation, bool bSweep, FHitResult& SweepHitResult)
 {
-    return SetActorLocation(NewLocation, bSweep, &SweepHitResult);
+    return SetActorLocation(NewLocation, bSweep, bSweep ? &SweepHitResult : nullptr);
 }
 
 bool AActor::K2_SetActorLocationAndRotation(FVector NewLocation, FRotator NewRotation, bool bSweep,
@@ -645,16 +645,19 @@ bool AActor::K2_SetActorLocationAndRotation(FVector NewLocation, FRotator NewRot
 {
     if (RootComponent == nullptr)
     {
-        SweepHitResult = FHitResult();
+        if (bSweep)
+        {
+            SweepHitResult = FHitResult();
+        }
         return false;
     }
     const FVector Delta = NewLocation - RootComponent->GetComponentLocation();
-    return RootComponent->MoveComponent(Delta, NewRotation, bSweep, &SweepHitResult);
+    return RootComponent->MoveComponent(Delta, NewRotation, bSweep, bSweep ? &SweepHitResult : nullptr);
 }
 
 bool AActor::K2_SetActorTransform(const FTransform& NewTransform, bool bSweep, FHitResult& SweepHitResult)
 {
-    return SetActorTransform(NewTransform, bSweep, &SweepHitResult);
+    return SetActorTransform(NewTransform, bSweep, bSweep ? &SweepHitResult : nullptr);
 }
 
 bool AActor::K2_TeleportTo(FVector DestLocation, FRotator DestRotation)
@@ -677,55 +680,55 @@ FRotator AActor::K2_GetActorRotation() const
     {                                                                                                                \
         RootComponent->Call;                                                                                         \
     }                                                                                                                \
-    else                                                                                                             \
+    else if (bSweep)                                                                                                 \
     {                                                                                                                \
         SweepHitResult = FHitResult();                                                                               \
     }
 
 void AActor::K2_AddActorLocalOffset(FVector DeltaLocation, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(AddLocalOffset(DeltaLocation, bSweep, &SweepHitResult))
+    VT_FORWARD_TO_ROOT(AddLocalOffset(DeltaLocation, bSweep, bSweep ? &SweepHitResult : nullptr))
 }
 
 void AActor::K2_AddActorLocalRotation(FRotator DeltaRotation, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(AddLocalRotation(DeltaRotation, bSweep, &SweepHitResult))
+    VT_FORWARD_TO_ROOT(AddLocalRotation(DeltaRotation, bSweep, bSweep ? &SweepHitResult : nullptr))
 }
 
 void AActor::K2_AddActorLocalTransform(const FTransform& NewTransform, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(AddLocalTransform(NewTransform, bSweep, &SweepHitResult))
+    VT_FORWARD_TO_ROOT(AddLocalTransform(NewTransform, bSweep, bSweep ? &SweepHitResult : nullptr))
 }
 
 void AActor::K2_AddActorWorldOffset(FVector DeltaLocation, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(AddWorldOffset(DeltaLocation, bSweep, &SweepHitResult))
+    VT_FORWARD_TO_ROOT(AddWorldOffset(DeltaLocation, bSweep, bSweep ? &SweepHitResult : nullptr))
 }
 
 void AActor::K2_AddActorWorldRotation(FRotator DeltaRotation, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(AddWorldRotation(DeltaRotation, bSweep, &SweepHitResult))
+    VT_FORWARD_TO_ROOT(AddWorldRotation(DeltaRotation, bSweep, bSweep ? &SweepHitResult : nullptr))
 }
 
 void AActor::K2_AddActorWorldTransform(const FTransform& DeltaTransform, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(AddWorldTransform(DeltaTransform, bSweep, &SweepHitResult))
+    VT_FORWARD_TO_ROOT(AddWorldTransform(DeltaTransform, bSweep, bSweep ? &SweepHitResult : nullptr))
 }
 
 void AActor::K2_SetActorRelativeLocation(FVector NewRelativeLocation, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(SetRelativeLocation(NewRelativeLocation, bSweep, &SweepHitResult))
+    VT_FORWARD_TO_ROOT(SetRelativeLocation(NewRelativeLocation, bSweep, bSweep ? &SweepHitResult : nullptr))
 }
 
 void AActor::K2_SetActorRelativeRotation(FRotator NewRelativeRotation, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(SetRelativeRotation(NewRelativeRotation, bSweep, &SweepHitResult))
+    VT_FORWARD_TO_ROOT(SetRelativeRotation(NewRelativeRotation, bSweep, bSweep ? &SweepHitResult : nullptr))
 }
 
 void AActor::K2_SetActorRelativeTransform(const FTransform& NewRelativeTransform, bool bSweep,
                                           FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(SetRelativeTransform(NewRelativeTransform, bSweep, &SweepHitResult))
+    VT_FORWARD_TO_ROOT(SetRelativeTransform(NewRelativeTransform, bSweep, bSweep ? &SweepHitResult : nullptr))
 }
 
 #undef VT_FORWARD_TO_ROOT

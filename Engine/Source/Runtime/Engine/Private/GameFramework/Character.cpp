@@ -1,5 +1,7 @@
 #include "GameFramework/Character.h"
 
+#include "NativeCatalogues.h"
+
 #include "Components/CapsuleComponent.h"
 #include "Components/PrimitiveComponent.h"
 #include "UObject/Class.h"
@@ -87,4 +89,6 @@ VT_IMPLEMENT_CLASS(ACharacter, UObject,
     VT_PROPERTY(CapsuleComponent, CPF_ExportObject)
     DeclareCheatCall<&ACharacter::ClientCheatFly_Implementation>(Builder, "ClientCheatFly");
     DeclareCheatCall<&ACharacter::ClientCheatGhost_Implementation>(Builder, "ClientCheatGhost");
-    DeclareCheatCall<&ACharacter::ClientCheatWalk_Implementation>(Builder, "ClientCheatWalk");)
+    DeclareCheatCall<&ACharacter::ClientCheatWalk_Implementation>(Builder, "ClientCheatWalk");
+    // Script-callable natives.
+    DeclareCharacterNatives(Builder);)

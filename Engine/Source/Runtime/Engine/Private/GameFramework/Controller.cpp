@@ -1,4 +1,7 @@
 #include "GameFramework/Controller.h"
+
+#include "NativeCatalogues.h"
+
 #include "GameFramework/Character.h"
 #include "GameFramework/GameMode.h"
 #include "GameFramework/Pawn.h"
@@ -640,4 +643,6 @@ VT_IMPLEMENT_CLASS(AController, UObject,
     VT_FUNCTION(SetInitialLocationAndRotation, 0, "NewLocation", "NewRotation")
     VT_FUNCTION(StopMovement, 0)
     VT_FUNCTION(UnPossess, 0)
-    DeclareClientCalls(Builder);)
+    DeclareClientCalls(Builder);
+    // Script-callable natives.
+    DeclareControllerNatives(Builder);)

@@ -1,5 +1,7 @@
 #include "GameFramework/DefaultPawn.h"
 
+#include "NativeCatalogues.h"
+
 #include "Engine/World.h"
 #include "GameFramework/Controller.h"
 #include "GameFramework/PlayerController.h"
@@ -107,4 +109,6 @@ VT_IMPLEMENT_CLASS(ADefaultPawn, UObject,
     VT_FUNCTION(Turn, 0, "Val")
     VT_FUNCTION(TurnAtRate, 0, "Rate")
     VT_FUNCTION(LookUp, 0, "Val")
-    VT_FUNCTION(LookUpAtRate, 0, "Rate"))
+    VT_FUNCTION(LookUpAtRate, 0, "Rate")
+    // Script-callable natives.
+    DeclareDefaultPawnNatives(Builder);)

@@ -1,5 +1,7 @@
 #include "GameFramework/Pawn.h"
 
+#include "NativeCatalogues.h"
+
 #include "Camera/PlayerCameraManager.h"
 #include "Components/SceneComponent.h"
 #include "Engine/World.h"
@@ -857,4 +859,6 @@ VT_IMPLEMENT_CLASS(APawn, UObject,
     VT_FUNCTION(OnRep_PlayerState, 0)
     VT_FUNCTION(PawnMakeNoise, 0, "Loudness", "NoiseLocation", "bUseNoiseMakerLocation", "NoiseMaker")
     VT_FUNCTION(SetCanAffectNavigationGeneration, 0, "bNewValue")
-    VT_FUNCTION(SpawnDefaultController, 0))
+    VT_FUNCTION(SpawnDefaultController, 0)
+    // Script-callable natives.
+    DeclarePawnNatives(Builder);)

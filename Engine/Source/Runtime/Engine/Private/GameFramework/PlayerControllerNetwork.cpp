@@ -8,6 +8,8 @@
 // connection is closed and the body never runs.
 #include "GameFramework/PlayerController.h"
 
+#include "NativeCatalogues.h"
+
 #include "Camera/PlayerCameraManager.h"
 #include "Engine/ActorChannel.h"
 #include "Engine/ChildConnection.h"
@@ -270,10 +272,17 @@ bool APlayerController::ServerViewSelf_Validate(FViewTargetTransitionParams) { r
 bool APlayerController::ServerViewPrevPlayer_Validate() { return true; }
 bool APlayerController::ServerViewNextPlayer_Validate() { return true; }
 bool APlayerController::ServerVerifyViewTarget_Validate() { return true; }
-bool APlayerController::ServerUpdateCamera_Validate(FVector_NetQuantize, int32) { return true; }
+// A location from a client enters every relevancy and priority test: it must be finite.
+bool APlayerController::ServerUpdateCamera_Validate(FVector_NetQuantize CamLoc, int32)
+{
+    return FMath::IsFinite(CamLoc.X) && FMath::IsFinite(CamLoc.Y) && FMath::IsFinite(CamLoc.Z);
+}
 bool APlayerController::ServerShortTimeout_Validate() { return true; }
 bool APlayerController::ServerCheckClientPossession_Validate() { return true; }
-bool APlayerController::ServerSetSpectatorLocation_Validate(FVector) { return true; }
+bool APlayerController::ServerSetSpectatorLocation_Validate(FVector NewLoc)
+{
+    return FMath::IsFinite(NewLoc.X) && FMath::IsFinite(NewLoc.Y) && FMath::IsFinite(NewLoc.Z);
+}
 bool APlayerController::ServerRestartPlayer_Validate() { return true; }
 
 bool APlayerController::ServerChangeName_Validate(const FString& S)
@@ -769,4 +778,6 @@ VT_IMPLEMENT_CLASS(APlayerController, UObject,
                  "bOverrideLocation")
     VT_NET_FUNCTION(ClientFlushLevelStreaming, ClientProc | FUNC_NetReliable | ProcFinal)
     VT_VALIDATED_FUNCTION(ServerNotifyLoadedWorld, ServerProc | FUNC_NetReliable | ProcFinal, "WorldPackageName")
-    VT_VALIDATED_FUNCTION(ServerUpdateLevelVisibility, ServerProc | FUNC_NetReliable | ProcFinal, "PackageName", "bIsVisible"))
+    VT_VALIDATED_FUNCTION(ServerUpdateLevelVisibility, ServerProc | FUNC_NetReliable | ProcFinal, "PackageName", "bIsVisible")
+    // Console commands and script functions.
+    DeclarePlayerControllerNatives(Builder);)

@@ -391,8 +391,11 @@ TEST_F(ActorQueriesTest, ScriptMoversForwardToTheRoot)
     EXPECT_TRUE(Actor->K2_SetActorLocationAndRotation(FVector(5.f), FRotator(0.f), false, Hit));
     ExpectVector(Actor->K2_GetActorLocation(), FVector(5.f), "location and rotation");
 
+    // Without a root the hit result is reset only when sweeping.
     Hit.Time = 0.5f;
     Rootless->K2_AddActorLocalOffset(FVector(1.f), false, Hit);
+    EXPECT_EQ(Hit.Time, 0.5f);
+    Rootless->K2_AddActorLocalOffset(FVector(1.f), true, Hit);
     EXPECT_EQ(Hit.Time, 1.f);
     EXPECT_EQ(Rootless->K2_GetRootComponent(), nullptr);
     ExpectVector(Rootless->K2_GetActorLocation(), FVector(0.f), "rootless");

@@ -1,0 +1,408 @@
+// The player controller's console commands and script functions, and the structures their
+// parameters use. The remote procedures are declared with the class itself.
+//
+// Input state, the viewport, cursor traces, the touch joystick, force feedback and the voice
+// interface are not built yet: the members that need them log once and answer neutral values.
+#include "GameFramework/PlayerController.h"
+
+#include "Components/SceneComponent.h"
+#include "Engine/World.h"
+#include "GameFramework/HUD.h"
+#include "GameFramework/Pawn.h"
+#include "Logging/LogMacros.h"
+#include "UObject/ReflectionTraits.h"
+#include "UObject/ScriptStruct.h"
+
+#include "NativeCatalogues.h"
+
+VT_DEFINE_LOG_CATEGORY_STATIC(LogScriptNatives, Log, VeryVerbose);
+
+// The key's name is private and its details are a shared reference: copies use the native
+// assignment, which also keeps the details' count right.
+template <>
+struct TStructOpsTypeTraits<FKey> : TStructOpsTypeTraitsBase<FKey>
+{
+    static constexpr bool bCopy = true;
+};
+
+VT_IMPLEMENT_STRUCT(FKey, "/Script/InputCore", 0, )
+
+VT_IMPLEMENT_STRUCT(FLatentActionInfo, "/Script/Engine", 0,
+    VT_PROPERTY(Linkage, 0)
+    VT_PROPERTY(UUID, 0)
+    VT_PROPERTY(ExecutionFunction, 0)
+    VT_PROPERTY(CallbackTarget, 0))
+
+void ReportNativeNotBuilt(bool& bReported, const TCHAR* Native, const TCHAR* Subsystem)
+{
+    if (!bReported)
+    {
+        bReported = true;
+        VT_LOG(LogScriptNatives, Warning, TEXT("%s: %s is not built; the call does nothing"), Native, Subsystem);
+    }
+}
+
+// ---------------------------------------------------------------- console commands
+
+void APlayerController::Camera(FName NewMode)
+{
+    ServerCamera(NewMode);
+}
+
+void APlayerController::ConsoleKey(FKey)
+{
+}
+
+void APlayerController::FOV(float)
+{
+    VT_NATIVE_NOT_BUILT("FOV", "the camera manager's field-of-view lock");
+}
+
+void APlayerController::LocalTravel(const FString& URL)
+{
+    if (GetNetMode() == NM_Standalone)
+    {
+        ClientTravelInternal_Implementation(URL, uint8(TRAVEL_Relative), false, FGuid());
+    }
+}
+
+void APlayerController::RestartLevel()
+{
+    if (GetNetMode() == NM_Standalone)
+    {
+        ClientTravelInternal_Implementation(FString(TEXT("?restart")), uint8(TRAVEL_Relative), false, FGuid());
+    }
+}
+
+void APlayerController::SendToConsole(const FString&)
+{
+}
+
+void APlayerController::SwitchLevel(const FString& URL)
+{
+    const ENetMode NetMode = GetNetMode();
+    UWorld* World = GetWorld();
+    if (World != nullptr && (NetMode == NM_Standalone || NetMode == NM_ListenServer))
+    {
+        World->BeginServerTravel(URL, false, false);
+    }
+}
+
+void APlayerController::ToggleSpeaking(bool bInSpeaking)
+{
+    bVoiceTransmitting = bInSpeaking;
+    VT_NATIVE_NOT_BUILT("ToggleSpeaking", "the online voice interface");
+}
+
+// ---------------------------------------------------------------- overridable script functions
+
+void APlayerController::ActivateTouchInterface(UObject* NewTouchInterface)
+{
+    CurrentTouchInterface = NewTouchInterface;
+    VT_NATIVE_NOT_BUILT("ActivateTouchInterface", "the touch joystick");
+}
+
+void APlayerController::SetCinematicMode(bool bInCinematicMode, bool bHidePlayer, bool bAffectsHUD,
+                                         bool bAffectsMovement, bool bAffectsTurning)
+{
+    bCinematicMode = bInCinematicMode;
+    if (APawn* ControlledPawn = GetPawn())
+    {
+        if (bCinematicMode && bHidePlayer)
+        {
+            ControlledPawn->SetActorHiddenInGame(true);
+        }
+        else if (!bCinematicMode)
+        {
+            ControlledPawn->SetActorHiddenInGame(false);
+        }
+    }
+    ApplyCinematicInputBlock(bCinematicMode, bAffectsMovement, bAffectsTurning);
+    ClientSetCinematicMode(bCinematicMode, bAffectsMovement, bAffectsTurning, bAffectsHUD);
+}
+
+void APlayerController::ApplyCinematicInputBlock(bool bOn, bool bAffectsMovement, bool bAffectsTurning)
+{
+    if (bAffectsMovement && bOn != bCinematicBlocksMove)
+    {
+        SetIgnoreMoveInput(bOn);
+        bCinematicBlocksMove = bOn;
+    }
+    if (bAffectsTurning && bOn != bCinematicBlocksLook)
+    {
+        SetIgnoreLookInput(bOn);
+        bCinematicBlocksLook = bOn;
+    }
+}
+
+// The block counters are bytes that never go below 0.
+static uint8 StepBlockCount(uint8 Count, bool bUp)
+{
+    if (bUp)
+    {
+        return Count == 0xFF ? Count : uint8(Count + 1);
+    }
+    return Count == 0 ? Count : uint8(Count - 1);
+}
+
+void APlayerController::SetIgnoreLookInput(bool bNewLookInput)
+{
+    LookInputBlockCount = StepBlockCount(LookInputBlockCount, bNewLookInput);
+}
+
+void APlayerController::SetIgnoreMoveInput(bool bNewMoveInput)
+{
+    MoveInputBlockCount = StepBlockCount(MoveInputBlockCount, bNewMoveInput);
+}
+
+void APlayerController::SetViewTargetWithBlend(AActor* NewViewTarget, float BlendTime, uint8 BlendFunc,
+                                               float BlendExp, bool bLockOutgoing)
+{
+    FViewTargetTransitionParams TransitionParams;
+    TransitionParams.BlendTime = BlendTime;
+    TransitionParams.BlendFunction = BlendFunc;
+    TransitionParams.BlendExp = BlendExp;
+    TransitionParams.bLockOutgoing = bLockOutgoing;
+    ChangeViewTarget(NewViewTarget, TransitionParams);
+}
+
+void APlayerController::SetVirtualJoystickVisibility(bool)
+{
+    VT_NATIVE_NOT_BUILT("SetVirtualJoystickVisibility", "the touch joystick");
+}
+
+// ---------------------------------------------------------------- fixed script functions
+
+void APlayerController::ClearAudioListenerOverride()
+{
+    bOverrideAudioListener = false;
+    AudioListenerComponent = nullptr;
+}
+
+void APlayerController::SetAudioListenerOverride(USceneComponent* AttachToComponent, FVector Location,
+                                                 FRotator Rotation)
+{
+    bOverrideAudioListener = true;
+    AudioListenerComponent = AttachToComponent;
+    AudioListenerLocationOverride = Location;
+    AudioListenerRotationOverride = Rotation;
+}
+
+void APlayerController::ClientTravelFromScript(const FString& URL, uint8 TravelType, bool bSeamless,
+                                               FGuid MapPackageGuid)
+{
+    ClientTravel(URL, ETravelType(TravelType), bSeamless, MapPackageGuid);
+}
+
+bool APlayerController::DeprojectMousePositionToWorld(FVector&, FVector&) const
+{
+    VT_NATIVE_NOT_BUILT("DeprojectMousePositionToWorld", "the viewport's scene view");
+    return false;
+}
+
+bool APlayerController::DeprojectScreenPositionToWorld(float, float, FVector&, FVector&) const
+{
+    VT_NATIVE_NOT_BUILT("DeprojectScreenPositionToWorld", "the viewport's scene view");
+    return false;
+}
+
+bool APlayerController::ProjectWorldLocationToScreen(FVector, FVector2D&) const
+{
+    VT_NATIVE_NOT_BUILT("ProjectWorldLocationToScreen", "the viewport's scene view");
+    return false;
+}
+
+bool APlayerController::GetHitResultUnderCursor(uint8, bool, FHitResult&) const
+{
+    VT_NATIVE_NOT_BUILT("GetHitResultUnderCursor", "the viewport's cursor traces");
+    return false;
+}
+
+bool APlayerController::GetHitResultUnderCursorByChannel(uint8, bool, FHitResult&) const
+{
+    VT_NATIVE_NOT_BUILT("GetHitResultUnderCursorByChannel", "the viewport's cursor traces");
+    return false;
+}
+
+bool APlayerController::GetHitResultUnderCursorForObjects(const TArray<uint8>&, bool, FHitResult&) const
+{
+    VT_NATIVE_NOT_BUILT("GetHitResultUnderCursorForObjects", "the viewport's cursor traces");
+    return false;
+}
+
+bool APlayerController::GetHitResultUnderFinger(uint8, uint8, bool, FHitResult&) const
+{
+    VT_NATIVE_NOT_BUILT("GetHitResultUnderFinger", "the viewport's touch traces");
+    return false;
+}
+
+bool APlayerController::GetHitResultUnderFingerByChannel(uint8, uint8, bool, FHitResult&) const
+{
+    VT_NATIVE_NOT_BUILT("GetHitResultUnderFingerByChannel", "the viewport's touch traces");
+    return false;
+}
+
+bool APlayerController::GetHitResultUnderFingerForObjects(uint8, const TArray<uint8>&, bool, FHitResult&) const
+{
+    VT_NATIVE_NOT_BUILT("GetHitResultUnderFingerForObjects", "the viewport's touch traces");
+    return false;
+}
+
+float APlayerController::GetInputAnalogKeyState(FKey) const
+{
+    VT_NATIVE_NOT_BUILT("GetInputAnalogKeyState", "the player input");
+    return 0.f;
+}
+
+void APlayerController::GetInputAnalogStickState(uint8, float& StickX, float& StickY) const
+{
+    VT_NATIVE_NOT_BUILT("GetInputAnalogStickState", "the player input");
+    StickX = 0.f;
+    StickY = 0.f;
+}
+
+float APlayerController::GetInputKeyTimeDown(FKey) const
+{
+    VT_NATIVE_NOT_BUILT("GetInputKeyTimeDown", "the player input");
+    return 0.f;
+}
+
+void APlayerController::GetInputMotionState(FVector& Tilt, FVector& RotationRate, FVector& Gravity,
+                                            FVector& Acceleration) const
+{
+    VT_NATIVE_NOT_BUILT("GetInputMotionState", "the player input");
+    Tilt = RotationRate = Gravity = Acceleration = FVector(0.f, 0.f, 0.f);
+}
+
+void APlayerController::GetInputMouseDelta(float& DeltaX, float& DeltaY) const
+{
+    VT_NATIVE_NOT_BUILT("GetInputMouseDelta", "the player input");
+    DeltaX = 0.f;
+    DeltaY = 0.f;
+}
+
+void APlayerController::GetInputTouchState(uint8, float& LocationX, float& LocationY,
+                                           bool& bIsCurrentlyPressed) const
+{
+    VT_NATIVE_NOT_BUILT("GetInputTouchState", "the player input");
+    LocationX = 0.f;
+    LocationY = 0.f;
+    bIsCurrentlyPressed = false;
+}
+
+FVector APlayerController::GetInputVectorKeyState(FKey) const
+{
+    VT_NATIVE_NOT_BUILT("GetInputVectorKeyState", "the player input");
+    return FVector(0.f, 0.f, 0.f);
+}
+
+bool APlayerController::GetMousePosition(float&, float&) const
+{
+    VT_NATIVE_NOT_BUILT("GetMousePosition", "the viewport");
+    return false;
+}
+
+void APlayerController::GetViewportSize(int32& SizeX, int32& SizeY) const
+{
+    VT_NATIVE_NOT_BUILT("GetViewportSize", "the viewport");
+    SizeX = 0;
+    SizeY = 0;
+}
+
+bool APlayerController::IsInputKeyDown(FKey) const
+{
+    VT_NATIVE_NOT_BUILT("IsInputKeyDown", "the player input");
+    return false;
+}
+
+bool APlayerController::WasInputKeyJustPressed(FKey) const
+{
+    VT_NATIVE_NOT_BUILT("WasInputKeyJustPressed", "the player input");
+    return false;
+}
+
+bool APlayerController::WasInputKeyJustReleased(FKey) const
+{
+    VT_NATIVE_NOT_BUILT("WasInputKeyJustReleased", "the player input");
+    return false;
+}
+
+void APlayerController::PlayDynamicForceFeedback(float, float, bool, bool, bool, bool, uint8, FLatentActionInfo)
+{
+    VT_NATIVE_NOT_BUILT("PlayDynamicForceFeedback", "force feedback");
+}
+
+// ---------------------------------------------------------------- registration
+
+void DeclarePlayerControllerNatives(FClassDeclarationBuilder& Builder)
+{
+    using ReflectedType [[maybe_unused]] = APlayerController;
+    using namespace NativeFlags;
+    constexpr uint32 Console = Exec | Public;
+    constexpr uint32 Script = Callable | Public;
+    constexpr uint32 FixedScript = Final | Callable | Public;
+    constexpr uint32 FixedOut = FixedScript | HasOutParms;
+
+    // Console commands: every one forwards to an overridable member.
+    VT_FUNCTION(Camera, Console, "NewMode")
+    VT_FUNCTION(ConsoleKey, Console, "Key")
+    VT_FUNCTION(EnableCheats, Console)
+    VT_FUNCTION(FOV, Console, "NewFOV")
+    VT_FUNCTION(LocalTravel, Console, "URL")
+    VT_FUNCTION(Pause, Console)
+    VT_FUNCTION(RestartLevel, Console)
+    VT_FUNCTION(SendToConsole, Console, "Command")
+    VT_FUNCTION(SetName, Console, "S")
+    VT_FUNCTION(StartFire, Console, "FireModeNum")
+    VT_FUNCTION(SwitchLevel, Console, "URL")
+    VT_FUNCTION(ToggleSpeaking, Console, "bInSpeaking")
+
+    // Script functions forwarding to overridable members.
+    VT_FUNCTION(ActivateTouchInterface, Script, "NewTouchInterface")
+    VT_FUNCTION(AddPitchInput, Script, "Val")
+    VT_FUNCTION(AddRollInput, Script, "Val")
+    VT_FUNCTION(AddYawInput, Script, "Val")
+    VT_FUNCTION(GetFocalLocation, Script)
+    VT_FUNCTION(IsLookInputIgnored, Script)
+    VT_FUNCTION(IsMoveInputIgnored, Script)
+    VT_FUNCTION(ResetIgnoreInputFlags, Script)
+    VT_FUNCTION(SetCinematicMode, Script, "bInCinematicMode", "bHidePlayer", "bAffectsHUD", "bAffectsMovement",
+                "bAffectsTurning")
+    VT_FUNCTION(SetIgnoreLookInput, Script, "bNewLookInput")
+    VT_FUNCTION(SetIgnoreMoveInput, Script, "bNewMoveInput")
+    VT_FUNCTION(SetViewTargetWithBlend, Script, "NewViewTarget", "BlendTime", "BlendFunc", "BlendExp",
+                "bLockOutgoing")
+    VT_FUNCTION(SetVirtualJoystickVisibility, Script, "bVisible")
+
+    // Script functions forwarding to fixed members.
+    VT_FUNCTION(ClearAudioListenerOverride, FixedScript)
+    VT_FUNCTION_AS("ClientTravel", ClientTravelFromScript, FixedScript, "URL", "TravelType", "bSeamless",
+                   "MapPackageGuid")
+    VT_FUNCTION(DeprojectMousePositionToWorld, FixedOut, "WorldLocation", "WorldDirection")
+    VT_FUNCTION(DeprojectScreenPositionToWorld, FixedOut, "ScreenX", "ScreenY", "WorldLocation", "WorldDirection")
+    VT_FUNCTION(GetHUD, FixedScript)
+    VT_FUNCTION(GetHitResultUnderCursor, FixedOut, "TraceChannel", "bTraceComplex", "HitResult")
+    VT_FUNCTION(GetHitResultUnderCursorByChannel, FixedOut, "TraceChannel", "bTraceComplex", "HitResult")
+    VT_FUNCTION(GetHitResultUnderCursorForObjects, FixedOut, "ObjectTypes", "bTraceComplex", "HitResult")
+    VT_FUNCTION(GetHitResultUnderFinger, FixedOut, "FingerIndex", "TraceChannel", "bTraceComplex", "HitResult")
+    VT_FUNCTION(GetHitResultUnderFingerByChannel, FixedOut, "FingerIndex", "TraceChannel", "bTraceComplex",
+                "HitResult")
+    VT_FUNCTION(GetHitResultUnderFingerForObjects, FixedOut, "FingerIndex", "ObjectTypes", "bTraceComplex",
+                "HitResult")
+    VT_FUNCTION(GetInputAnalogKeyState, FixedScript, "Key")
+    VT_FUNCTION(GetInputAnalogStickState, FixedOut, "WhichStick", "StickX", "StickY")
+    VT_FUNCTION(GetInputKeyTimeDown, FixedScript, "Key")
+    VT_FUNCTION(GetInputMotionState, FixedOut, "Tilt", "RotationRate", "Gravity", "Acceleration")
+    VT_FUNCTION(GetInputMouseDelta, FixedOut, "DeltaX", "DeltaY")
+    VT_FUNCTION(GetInputTouchState, FixedOut, "FingerIndex", "LocationX", "LocationY", "bIsCurrentlyPressed")
+    VT_FUNCTION(GetInputVectorKeyState, FixedScript, "Key")
+    VT_FUNCTION(GetMousePosition, FixedOut, "LocationX", "LocationY")
+    VT_FUNCTION(GetViewportSize, FixedOut, "SizeX", "SizeY")
+    VT_FUNCTION(IsInputKeyDown, FixedScript, "Key")
+    VT_FUNCTION(PlayDynamicForceFeedback, FixedScript, "Intensity", "Duration", "bAffectsLeftLarge",
+                "bAffectsLeftSmall", "bAffectsRightLarge", "bAffectsRightSmall", "Action", "LatentInfo")
+    VT_FUNCTION(ProjectWorldLocationToScreen, FixedOut, "WorldLocation", "ScreenLocation")
+    VT_FUNCTION(SetAudioListenerOverride, FixedScript, "AttachToComponent", "Location", "Rotation")
+    VT_FUNCTION(WasInputKeyJustPressed, FixedScript, "Key")
+    VT_FUNCTION(WasInputKeyJustReleased, FixedScript, "Key")
+}
