@@ -19,8 +19,6 @@
 
 #include <limits>
 
-namespace
-{
 // A server-side driver that keeps every remote call here.
 class UNativesTestDriver : public UNetDriver
 {
@@ -32,6 +30,8 @@ public:
     void ProcessRemoteFunction(AActor*, UFunction*, void*, FOutParamRecord*, FFrame*, UObject*) override {}
 };
 
+namespace
+{
 class FNativesTestNetId : public FUniqueNetId
 {
 public:
