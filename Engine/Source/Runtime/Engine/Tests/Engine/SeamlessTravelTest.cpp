@@ -158,6 +158,9 @@ TEST_F(SeamlessTravelTest, TransitionMapsOnTheWay)
             World = Load(TEXT("Arena"), TEXT("?Listen"));
             ASSERT_NE(World, nullptr);
         }
+        // A reloaded map listens with a driver of its own.
+        Driver = World->NetDriver;
+        ASSERT_NE(Driver, nullptr);
         GameMode = World->AuthorityGameMode;
         Maps->TransitionMap = Map(C.Transition);
 
