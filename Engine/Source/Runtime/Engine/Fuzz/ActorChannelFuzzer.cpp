@@ -98,9 +98,7 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
     UChannel::ChannelClasses[EChannelType::Actor] = UActorChannel::StaticClass();
     GTargets = new FFuzzTargets();
     GTargets->MakeWorld();
-    GTargets->Driver = NewObject<UFuzzNetDriver>(GetTransientPackageObject());
-    GTargets->Driver->AddToRoot();
-    GTargets->Driver->KeepAliveTime = 0.2f;
+    GTargets->Driver = NewFuzzNetDriver();
     GTargets->Driver->InitialConnectTimeout = 1.0e6f;
     GTargets->Driver->ConnectionTimeout = 1.0e6f;
     GTargets->Driver->World = GTargets->World;

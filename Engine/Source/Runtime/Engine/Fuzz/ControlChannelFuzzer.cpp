@@ -138,9 +138,7 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
     UChannel::ChannelClasses[EChannelType::Control] = UControlChannel::StaticClass();
     UChannel::ChannelClasses[EChannelType::Actor] = UControlFuzzActorChannel::StaticClass();
     GTargets = new FFuzzTargets();
-    GTargets->Driver = NewObject<UFuzzNetDriver>(GetTransientPackageObject());
-    GTargets->Driver->AddToRoot();
-    GTargets->Driver->KeepAliveTime = 0.2f;
+    GTargets->Driver = NewFuzzNetDriver();
     GTargets->Driver->NotifyTarget = &GNotify;
     GTargets->Controller = NewObject<APlayerController>(GetTransientPackageObject());
     GTargets->Controller->AddToRoot();

@@ -25,3 +25,6 @@ public:
     FString LowLevelDescribe() override { return TEXT("127.0.0.1:7777"); }
     void LowLevelSend(void*, int32) override {}
 };
+
+// A rooted fuzz driver in the transient package that sends keep-alives every 0.2 s.
+UFuzzNetDriver* NewFuzzNetDriver();

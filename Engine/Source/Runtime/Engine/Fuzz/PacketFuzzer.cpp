@@ -115,9 +115,7 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
     UChannel::ChannelClasses[EChannelType::Control] = UPacketFuzzControlChannel::StaticClass();
     UChannel::ChannelClasses[EChannelType::Actor] = UPacketFuzzChannel::StaticClass();
     GTargets = new FFuzzTargets();
-    GTargets->Driver = NewObject<UFuzzNetDriver>(GetTransientPackageObject());
-    GTargets->Driver->AddToRoot();
-    GTargets->Driver->KeepAliveTime = 0.2f;
+    GTargets->Driver = NewFuzzNetDriver();
     GTargets->Driver->NotifyTarget = &GNotify;
     GTargets->ResetConnection();
     return 0;
