@@ -13,6 +13,7 @@
 #include "UObject/UObjectRegistration.h"
 
 #include "ParamBlockTestSupport.h"
+#include "ScriptCallTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -108,16 +109,6 @@ VT_IMPLEMENT_CLASS(UEventTestRecorder, UObject)
 
 namespace
 {
-void EnsureObjectSystem()
-{
-    if (!UObjectInitialized())
-    {
-        RegisterQueuedClasses();
-        StaticUObjectInit();
-    }
-    ProcessCompiledInRegistrations();
-}
-
 UEventTestTarget* NewTarget()
 {
     EnsureObjectSystem();
@@ -156,34 +147,6 @@ UFunction* MakeFunction(uint32 FunctionFlags, std::initializer_list<FMemberSpec>
     return Function;
 }
 
-
-// Bytecode in its in-memory form.
-struct FCode
-{
-    TArray<uint8> Bytes;
-
-    FCode& Op(uint8 Byte)
-    {
-        Bytes.Add(Byte);
-        return *this;
-    }
-    FCode& Ptr(const void* Pointer)
-    {
-        const uint64 Value = uint64(reinterpret_cast<uintptr_t>(Pointer));
-        return Raw(&Value, sizeof(Value));
-    }
-    FCode& Int(int32 Value) { return Raw(&Value, sizeof(Value)); }
-    FCode& Str(const char* Text) { return Raw(Text, std::strlen(Text) + 1); }
-    FCode& Raw(const void* Data, size_t Size)
-    {
-        for (size_t Index = 0; Index < Size; ++Index)
-        {
-            Bytes.Add(static_cast<const uint8*>(Data)[Index]);
-        }
-        return *this;
-    }
-};
-
 namespace Op
 {
 constexpr uint8 LocalVariable = 0x00;
@@ -206,7 +169,6 @@ void EndBody(FCode& Code)
 {
     Code.Op(Op::Return).Op(Op::Nothing).Op(Op::EndOfScript);
 }
-
 
 TArray<FString> GReports;
 int32 GPendingSerial = 0;

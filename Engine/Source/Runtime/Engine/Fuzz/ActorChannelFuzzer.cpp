@@ -9,6 +9,7 @@
 // bunch opens the channel, bit 2 it carries must-be-mapped GUIDs, bit 3 it closes the channel
 // (bit 4 dormant). A fatal error aborts so that libFuzzer keeps the input.
 #include "EngineFuzzSupport.h"
+#include "FuzzNetClasses.h"
 
 #include "Engine/ActorChannel.h"
 #include "Engine/ControlChannel.h"
@@ -30,35 +31,13 @@
 #include <cstddef>
 #include <cstdint>
 
-class UActorFuzzDriver : public UNetDriver
-{
-    VT_DECLARE_CLASS(UActorFuzzDriver, UNetDriver, CLASS_Transient, 0, "/Script/ActorChannelFuzz", "Engine")
-public:
-    explicit UActorFuzzDriver(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
-    bool IsAvailable() const override { return true; }
-    bool IsNetResourceValid() override { return true; }
-};
-
-class UActorFuzzConnection : public UNetConnection
-{
-    VT_DECLARE_CLASS(UActorFuzzConnection, UNetConnection, CLASS_Transient, 0, "/Script/ActorChannelFuzz", "Engine")
-public:
-    explicit UActorFuzzConnection(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
-    FString LowLevelGetRemoteAddress(bool) override { return TEXT("127.0.0.1:7777"); }
-    FString LowLevelDescribe() override { return TEXT("127.0.0.1:7777"); }
-    void LowLevelSend(void*, int32) override {}
-};
-
-VT_IMPLEMENT_CLASS(UActorFuzzDriver, UObject)
-VT_IMPLEMENT_CLASS(UActorFuzzConnection, UObject)
-
 namespace
 {
 struct FFuzzTargets
 {
     UWorld* World = nullptr;
-    UActorFuzzDriver* Driver = nullptr;
-    UActorFuzzConnection* Connection = nullptr;
+    UFuzzNetDriver* Driver = nullptr;
+    UFuzzNetConnection* Connection = nullptr;
     // Weak: the input may destroy it, and collection then frees it.
     TWeakObjectPtr<AActor> Known;
     int32 Resets = 0;
@@ -90,7 +69,7 @@ struct FFuzzTargets
             // Connections and spawned actors are large: the old ones go before they add up.
             CollectGarbage(RF_NoFlags);
         }
-        Connection = NewObject<UActorFuzzConnection>(GetTransientPackageObject());
+        Connection = NewObject<UFuzzNetConnection>(GetTransientPackageObject());
         Connection->AddToRoot();
         Connection->InitWithoutSocket(Driver, USOCK_Ready, FURL(), 10000);
         Driver->ServerConnection = Connection;
@@ -119,9 +98,7 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
     UChannel::ChannelClasses[EChannelType::Actor] = UActorChannel::StaticClass();
     GTargets = new FFuzzTargets();
     GTargets->MakeWorld();
-    GTargets->Driver = NewObject<UActorFuzzDriver>(GetTransientPackageObject());
-    GTargets->Driver->AddToRoot();
-    GTargets->Driver->KeepAliveTime = 0.2f;
+    GTargets->Driver = NewFuzzNetDriver();
     GTargets->Driver->InitialConnectTimeout = 1.0e6f;
     GTargets->Driver->ConnectionTimeout = 1.0e6f;
     GTargets->Driver->World = GTargets->World;
@@ -141,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     {
         Targets.ResetConnection();
     }
-    UActorFuzzConnection* Connection = Targets.Connection;
+    UFuzzNetConnection* Connection = Targets.Connection;
     UChannel* Channel = Connection->ChannelTable[1];
     if (Channel == nullptr)
     {

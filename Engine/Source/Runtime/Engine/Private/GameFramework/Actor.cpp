@@ -245,29 +245,28 @@ void AActor::CallScriptEvent(FName EventName, void* Parms)
     }
 }
 
-namespace
+void AActor::BroadcastScriptDelegate(const FDynamicMulticastDelegate& Event, void* Parms)
 {
-    // Runs every bound entry of a script-bindable event with the parameter block. A copy of
-    // the list is walked, so handlers may join or leave while it runs.
-    void BroadcastDynamic(const FDynamicMulticastDelegate& Event, void* Parms)
+    // A copy of the list is walked, so handlers may join or leave while it runs.
+    const TArray<FDynamicDelegate> Entries = Event.InvocationList;
+    IDelegateObjectResolver* const Resolver = FDynamicDelegate::GetObjectResolver();
+    if (Resolver == nullptr)
     {
-        const TArray<FDynamicDelegate> Entries = Event.InvocationList;
-        IDelegateObjectResolver* const Resolver = FDynamicDelegate::GetObjectResolver();
-        if (Resolver == nullptr)
+        return;
+    }
+    for (const FDynamicDelegate& Entry : Entries)
+    {
+        UObject* const Object = Resolver->ResolveWeakObject(Entry.GetObjectIndex(), Entry.GetObjectSerialNumber(), false);
+        UFunction* const Function = Object != nullptr ? Resolver->FindFunction(Object, Entry.GetFunctionName()) : nullptr;
+        if (Function != nullptr)
         {
-            return;
-        }
-        for (const FDynamicDelegate& Entry : Entries)
-        {
-            UObject* const Object = Resolver->ResolveWeakObject(Entry.GetObjectIndex(), Entry.GetObjectSerialNumber(), false);
-            UFunction* const Function = Object != nullptr ? Resolver->FindFunction(Object, Entry.GetFunctionName()) : nullptr;
-            if (Function != nullptr)
-            {
-                Object->ProcessEvent(Function, Parms);
-            }
+            Object->ProcessEvent(Function, Parms);
         }
     }
+}
 
+namespace
+{
     const FName& NameReceiveBeginPlay() { static const FName Name(TEXT("ReceiveBeginPlay")); return Name; }
     const FName& NameReceiveTick() { static const FName Name(TEXT("ReceiveTick")); return Name; }
     const FName& NameUserConstructionScript() { static const FName Name(TEXT("UserConstructionScript")); return Name; }
@@ -734,7 +733,7 @@ void AActor::EndPlay(EEndPlayReason EndPlayReason)
     {
         EEndPlayReason EndPlayReason;
     } Parms{EndPlayReason};
-    BroadcastDynamic(OnEndPlay, &Parms);
+    BroadcastScriptDelegate(OnEndPlay, &Parms);
 
     if (EndPlayReason == EEndPlayReason::RemovedFromWorld)
     {
@@ -770,7 +769,7 @@ void AActor::Destroyed()
 {
     EndPlayIfInitialized(EEndPlayReason::ActorDestroyed);
     ReceiveDestroyed();
-    BroadcastDynamic(OnDestroyed, nullptr);
+    BroadcastScriptDelegate(OnDestroyed, nullptr);
     if (UWorld* const World = GetWorld())
     {
         World->UnlistReplicatedActor(this);

@@ -232,26 +232,6 @@ void AActor::ReceiveHit(UPrimitiveComponent* MyComp, AActor* Other, UPrimitiveCo
     CallScriptEvent(NameReceiveHit(), &Parms);
 }
 
-void AActor::BroadcastScriptDelegate(const FDynamicMulticastDelegate& Event, void* Parms)
-{
-    // A copy of the list is walked, so handlers may join or leave while it runs.
-    const TArray<FDynamicDelegate> Entries = Event.InvocationList;
-    IDelegateObjectResolver* const Resolver = FDynamicDelegate::GetObjectResolver();
-    if (Resolver == nullptr)
-    {
-        return;
-    }
-    for (const FDynamicDelegate& Entry : Entries)
-    {
-        UObject* const Object = Resolver->ResolveWeakObject(Entry.GetObjectIndex(), Entry.GetObjectSerialNumber(), false);
-        UFunction* const Function = Object != nullptr ? Resolver->FindFunction(Object, Entry.GetFunctionName()) : nullptr;
-        if (Function != nullptr)
-        {
-            Object->ProcessEvent(Function, Parms);
-        }
-    }
-}
-
 // ---- hits ----
 
 namespace

@@ -675,10 +675,10 @@ FRotator AActor::K2_GetActorRotation() const
     return RootComponent != nullptr ? FRotator(RootComponent->GetComponentQuat()) : FRotator(0.f, 0.f, 0.f);
 }
 
-#define VT_FORWARD_TO_ROOT(Call)                                                                                     \
+#define VT_FORWARD_TO_ROOT(Function, Value)                                                                          \
     if (RootComponent != nullptr)                                                                                    \
     {                                                                                                                \
-        RootComponent->Call;                                                                                         \
+        RootComponent->Function(Value, bSweep, bSweep ? &SweepHitResult : nullptr);                                  \
     }                                                                                                                \
     else if (bSweep)                                                                                                 \
     {                                                                                                                \
@@ -687,48 +687,48 @@ FRotator AActor::K2_GetActorRotation() const
 
 void AActor::K2_AddActorLocalOffset(FVector DeltaLocation, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(AddLocalOffset(DeltaLocation, bSweep, bSweep ? &SweepHitResult : nullptr))
+    VT_FORWARD_TO_ROOT(AddLocalOffset, DeltaLocation)
 }
 
 void AActor::K2_AddActorLocalRotation(FRotator DeltaRotation, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(AddLocalRotation(DeltaRotation, bSweep, bSweep ? &SweepHitResult : nullptr))
+    VT_FORWARD_TO_ROOT(AddLocalRotation, DeltaRotation)
 }
 
 void AActor::K2_AddActorLocalTransform(const FTransform& NewTransform, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(AddLocalTransform(NewTransform, bSweep, bSweep ? &SweepHitResult : nullptr))
+    VT_FORWARD_TO_ROOT(AddLocalTransform, NewTransform)
 }
 
 void AActor::K2_AddActorWorldOffset(FVector DeltaLocation, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(AddWorldOffset(DeltaLocation, bSweep, bSweep ? &SweepHitResult : nullptr))
+    VT_FORWARD_TO_ROOT(AddWorldOffset, DeltaLocation)
 }
 
 void AActor::K2_AddActorWorldRotation(FRotator DeltaRotation, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(AddWorldRotation(DeltaRotation, bSweep, bSweep ? &SweepHitResult : nullptr))
+    VT_FORWARD_TO_ROOT(AddWorldRotation, DeltaRotation)
 }
 
 void AActor::K2_AddActorWorldTransform(const FTransform& DeltaTransform, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(AddWorldTransform(DeltaTransform, bSweep, bSweep ? &SweepHitResult : nullptr))
+    VT_FORWARD_TO_ROOT(AddWorldTransform, DeltaTransform)
 }
 
 void AActor::K2_SetActorRelativeLocation(FVector NewRelativeLocation, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(SetRelativeLocation(NewRelativeLocation, bSweep, bSweep ? &SweepHitResult : nullptr))
+    VT_FORWARD_TO_ROOT(SetRelativeLocation, NewRelativeLocation)
 }
 
 void AActor::K2_SetActorRelativeRotation(FRotator NewRelativeRotation, bool bSweep, FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(SetRelativeRotation(NewRelativeRotation, bSweep, bSweep ? &SweepHitResult : nullptr))
+    VT_FORWARD_TO_ROOT(SetRelativeRotation, NewRelativeRotation)
 }
 
 void AActor::K2_SetActorRelativeTransform(const FTransform& NewRelativeTransform, bool bSweep,
                                           FHitResult& SweepHitResult)
 {
-    VT_FORWARD_TO_ROOT(SetRelativeTransform(NewRelativeTransform, bSweep, bSweep ? &SweepHitResult : nullptr))
+    VT_FORWARD_TO_ROOT(SetRelativeTransform, NewRelativeTransform)
 }
 
 #undef VT_FORWARD_TO_ROOT

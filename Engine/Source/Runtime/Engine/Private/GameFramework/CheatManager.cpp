@@ -186,57 +186,49 @@ void UCheatManager::God()
     }
 }
 
-void UCheatManager::Fly()
+namespace
 {
-    APlayerController* const Controller = GetOuterAPlayerController();
+// Tells the player Message (when there is one), then the owning client of the controller's
+// character (through Call) to change how it moves. A character controlled elsewhere also runs
+// the change here (through Implementation).
+void ApplyMovementCheat(APlayerController* Controller, const TCHAR* Message, void (ACharacter::*Call)(),
+                        void (ACharacter::*Implementation)())
+{
     if (Controller == nullptr || Controller->Pawn == nullptr)
     {
         return;
     }
-    Controller->ClientMessage(TEXT("You feel much lighter"), NAME_None, 0.f);
+    if (Message != nullptr)
+    {
+        Controller->ClientMessage(Message, NAME_None, 0.f);
+    }
     if (ACharacter* const Character = Cast<ACharacter>(Controller->Pawn))
     {
-        Character->ClientCheatFly();
+        (Character->*Call)();
         if (!Character->IsLocallyControlled())
         {
-            Character->ClientCheatFly_Implementation();
+            (Character->*Implementation)();
         }
     }
+}
+} // namespace
+
+void UCheatManager::Fly()
+{
+    ApplyMovementCheat(GetOuterAPlayerController(), TEXT("You feel much lighter"), &ACharacter::ClientCheatFly,
+                       &ACharacter::ClientCheatFly_Implementation);
 }
 
 void UCheatManager::Walk()
 {
-    APlayerController* const Controller = GetOuterAPlayerController();
-    if (Controller == nullptr || Controller->Pawn == nullptr)
-    {
-        return;
-    }
-    if (ACharacter* const Character = Cast<ACharacter>(Controller->Pawn))
-    {
-        Character->ClientCheatWalk();
-        if (!Character->IsLocallyControlled())
-        {
-            Character->ClientCheatWalk_Implementation();
-        }
-    }
+    ApplyMovementCheat(GetOuterAPlayerController(), nullptr, &ACharacter::ClientCheatWalk,
+                       &ACharacter::ClientCheatWalk_Implementation);
 }
 
 void UCheatManager::Ghost()
 {
-    APlayerController* const Controller = GetOuterAPlayerController();
-    if (Controller == nullptr || Controller->Pawn == nullptr)
-    {
-        return;
-    }
-    Controller->ClientMessage(TEXT("You feel ethereal"), NAME_None, 0.f);
-    if (ACharacter* const Character = Cast<ACharacter>(Controller->Pawn))
-    {
-        Character->ClientCheatGhost();
-        if (!Character->IsLocallyControlled())
-        {
-            Character->ClientCheatGhost_Implementation();
-        }
-    }
+    ApplyMovementCheat(GetOuterAPlayerController(), TEXT("You feel ethereal"), &ACharacter::ClientCheatGhost,
+                       &ACharacter::ClientCheatGhost_Implementation);
 }
 
 void UCheatManager::ChangeSize(float F)
@@ -518,8 +510,8 @@ void UCheatManager::SetWorldOrigin()
         ViewLocation = Controller->Pawn->K2_GetActorLocation();
     }
     const FIntVector Origin = World->WorldOriginLocation;
-    World->RequestedWorldOrigin = FIntVector(Origin.X + int32(ViewLocation.X), Origin.Y + int32(ViewLocation.Y),
-                                             Origin.Z + int32(ViewLocation.Z));
+    World->RequestedWorldOrigin = FIntVector{Origin.X + int32(ViewLocation.X), Origin.Y + int32(ViewLocation.Y),
+                                             Origin.Z + int32(ViewLocation.Z)};
 }
 
 void UCheatManager::SetNavDrawDistance(float DrawDistance)

@@ -487,28 +487,28 @@ void AController::ReservedHook()
 {
 }
 
+namespace
+{
+// The parameter block of the instigated-damage event and delegate.
+struct FInstigatedDamageParms
+{
+    float Damage;
+    UDamageType* DamageType;
+    AActor* DamagedActor;
+    AActor* DamageCauser;
+};
+} // namespace
+
 void AController::NotifyInstigatedDamage(float Damage, UDamageType* DamageType, AActor* DamagedActor, AActor* DamageCauser)
 {
     ReceiveInstigatedAnyDamage(Damage, DamageType, DamagedActor, DamageCauser);
-    struct FParms
-    {
-        float Damage;
-        UDamageType* DamageType;
-        AActor* DamagedActor;
-        AActor* DamageCauser;
-    } Parms{Damage, DamageType, DamagedActor, DamageCauser};
+    FInstigatedDamageParms Parms{Damage, DamageType, DamagedActor, DamageCauser};
     BroadcastScriptDelegate(OnInstigatedAnyDamage, &Parms);
 }
 
 void AController::ReceiveInstigatedAnyDamage(float Damage, UDamageType* DamageType, AActor* DamagedActor, AActor* DamageCauser)
 {
-    struct FParms
-    {
-        float Damage;
-        UDamageType* DamageType;
-        AActor* DamagedActor;
-        AActor* DamageCauser;
-    } Parms{Damage, DamageType, DamagedActor, DamageCauser};
+    FInstigatedDamageParms Parms{Damage, DamageType, DamagedActor, DamageCauser};
     CallScriptEvent(FName(TEXT("ReceiveInstigatedAnyDamage")), &Parms);
 }
 

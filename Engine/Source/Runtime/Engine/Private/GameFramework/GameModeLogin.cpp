@@ -7,6 +7,7 @@
 // choice itself can be driven without collision geometry.
 
 #include "GameFramework/GameMode.h"
+#include "PlayerControllerIteration.h"
 
 #include "Components/SceneComponent.h"
 #include "Engine/ChildConnection.h"
@@ -386,15 +387,12 @@ void AGameMode::TeleportPlayersToBugLocation(const FString& BugLoc, const FStrin
     {
         return;
     }
-    const TArray<TWeakObjectPtr<APlayerController>> Controllers = World->PlayerControllerRefs;
-    for (const TWeakObjectPtr<APlayerController>& Ref : Controllers)
-    {
-        APlayerController* PC = Ref.Get();
-        if (PC != nullptr && PC->CheatManager != nullptr)
+    ForEachPlayerController(World, [&](APlayerController* PC) {
+        if (PC->CheatManager != nullptr)
         {
             PC->CheatManager->BugItGoFromText(BugLoc, BugRot);
         }
-    }
+    });
 }
 
 // ---------------------------------------------------------------- player starts and spawning

@@ -1,6 +1,7 @@
 // The game mode's match-state machine: the state queries, the transitions and their handlers.
 // The mode holds the authoritative state and hands every change to its game state.
 #include "GameFramework/GameMode.h"
+#include "PlayerControllerIteration.h"
 
 #include "Engine/World.h"
 #include "EngineStaticNames.h"
@@ -143,16 +144,13 @@ void AGameMode::HandleMatchHasStarted()
     {
         return;
     }
-    // A copy: restarting spawns pawns, and a game mode may spawn controllers on the way.
-    const TArray<TWeakObjectPtr<APlayerController>> Controllers = World->PlayerControllerRefs;
-    for (const TWeakObjectPtr<APlayerController>& Ref : Controllers)
-    {
-        APlayerController* PC = Ref.Get();
-        if (PC != nullptr && PC->Pawn == nullptr && PlayerCanRestart(PC))
+    // Restarting spawns pawns, and a game mode may spawn controllers on the way.
+    ForEachPlayerController(World, [&](APlayerController* PC) {
+        if (PC->Pawn == nullptr && PlayerCanRestart(PC))
         {
             RestartPlayer(PC);
         }
-    }
+    });
 
     // Level streaming of a headless world completes within the streaming flush of the tick;
     // nothing is pending here to wait for.

@@ -1,4 +1,5 @@
 #include "GameFramework/GameState.h"
+#include "PlayerControllerIteration.h"
 
 #include "Engine/Level.h"
 #include "Engine/World.h"
@@ -202,14 +203,7 @@ void AGameState::ApplyGameModeClass()
     {
         return;
     }
-    const TArray<TWeakObjectPtr<APlayerController>> Controllers = World->PlayerControllerRefs;
-    for (const TWeakObjectPtr<APlayerController>& Ref : Controllers)
-    {
-        if (APlayerController* PC = Ref.Get())
-        {
-            PC->OnGameModeClassReceived(GameModeClass);
-        }
-    }
+    ForEachPlayerController(World, [&](APlayerController* PC) { PC->OnGameModeClassReceived(GameModeClass); });
 }
 
 void AGameState::ApplySpectatorClass()
@@ -219,15 +213,12 @@ void AGameState::ApplySpectatorClass()
     {
         return;
     }
-    const TArray<TWeakObjectPtr<APlayerController>> Controllers = World->PlayerControllerRefs;
-    for (const TWeakObjectPtr<APlayerController>& Ref : Controllers)
-    {
-        APlayerController* PC = Ref.Get();
-        if (PC != nullptr && PC->IsLocalPlayerController())
+    ForEachPlayerController(World, [&](APlayerController* PC) {
+        if (PC->IsLocalPlayerController())
         {
             PC->OnSpectatorClassReceived(SpectatorClass);
         }
-    }
+    });
 }
 
 void AGameState::MarkPlayersFromPreviousLevel()

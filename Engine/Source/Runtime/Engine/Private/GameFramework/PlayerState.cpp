@@ -1,6 +1,7 @@
 // Ping averaging keeps four one-second buckets of at most 7 samples each, every sample clamped
 // to 1100 ms: 7 x 1100 = 7700 fits the 13 bits the sum has on the wire of older peers.
 #include "GameFramework/PlayerState.h"
+#include "PlayerControllerIteration.h"
 
 #include "Engine/World.h"
 #include "GameFramework/Controller.h"
@@ -171,16 +172,13 @@ void APlayerState::BroadcastEngineMessage(int32 Number)
     {
         return;
     }
-    // A message can run script that changes the list: walk a copy.
-    const TArray<TWeakObjectPtr<APlayerController>> Controllers = World->PlayerControllerRefs;
-    for (const TWeakObjectPtr<APlayerController>& Ref : Controllers)
-    {
-        APlayerController* Controller = Ref.Get();
-        if (Controller != nullptr && !Controller->IsPendingKill())
+    // A message can run script that changes the list.
+    ForEachPlayerController(World, [&](APlayerController* Controller) {
+        if (!Controller->IsPendingKill())
         {
             Controller->ClientReceiveLocalizedMessage(EngineMessageClass, Number, this, nullptr, nullptr);
         }
-    }
+    });
 }
 
 // ---------------------------------------------------------------- life cycle

@@ -112,34 +112,15 @@ namespace
         void SetUp() override
         {
             ActorTest::ActorTestBase::SetUp();
-            for (int32 Type = 0; Type < EChannelType::MAX; ++Type)
-            {
-                SavedChannelClasses[Type] = UChannel::ChannelClasses[Type];
-            }
+            SavedChannelClasses.Save();
             UChannel::ChannelClasses[EChannelType::Control] = UChannelTestControl::StaticClass();
             UChannel::ChannelClasses[EChannelType::Actor] = UActorChannel::StaticClass();
 
-            ServerDriver = NewObject<UNetTestDriver>(GetTransientPackageObject());
-            ClientDriver = NewObject<UNetTestDriver>(GetTransientPackageObject());
-            for (UNetTestDriver* Driver : {ServerDriver, ClientDriver})
-            {
-                Driver->KeepAliveTime = 0.2f;
-                Driver->InitialConnectTimeout = 120.f;
-                Driver->ConnectionTimeout = 60.f;
-                Driver->Time = 1.f;
-                Driver->World = World;
-            }
-            ServerDriver->NotifyTarget = &ServerNotify;
-            ClientDriver->NotifyTarget = &ClientNotify;
-
-            Server = NewObject<UNetTestConnection>(GetTransientPackageObject());
-            Client = NewObject<UNetTestConnection>(GetTransientPackageObject());
-            Server->InitWithoutSocket(ServerDriver, USOCK_Ready, FURL(), 10000);
-            Client->InitWithoutSocket(ClientDriver, USOCK_Ready, FURL(), 10000);
-            Server->Peer = Client;
-            Client->Peer = Server;
-            ServerDriver->ClientConnections.Add(Server);
-            ClientDriver->ServerConnection = Client;
+            ServerDriver = NewTestDriver(&ServerNotify, 1.f);
+            ClientDriver = NewTestDriver(&ClientNotify, 1.f);
+            ServerDriver->World = World;
+            ClientDriver->World = World;
+            JoinTestConnections(ServerDriver, ClientDriver, Server, Client);
             ServerControl = Cast<UChannelTestControl>(Server->NewChannel(EChannelType::Control, true, 0));
             ClientControl = Cast<UChannelTestControl>(Client->NewChannel(EChannelType::Control, true, 0));
         }
@@ -150,10 +131,7 @@ namespace
             Client->Cleanup();
             ServerDriver->World = nullptr;
             ClientDriver->World = nullptr;
-            for (int32 Type = 0; Type < EChannelType::MAX; ++Type)
-            {
-                UChannel::ChannelClasses[Type] = SavedChannelClasses[Type];
-            }
+            SavedChannelClasses.Restore();
             ActorTest::ActorTestBase::TearDown();
         }
 
@@ -237,7 +215,7 @@ namespace
         UChannelTestControl* ClientControl = nullptr;
         FNetTestNotify ServerNotify;
         FNetTestNotify ClientNotify;
-        UClass* SavedChannelClasses[EChannelType::MAX] = {};
+        FSavedChannelClasses SavedChannelClasses;
     };
 } // namespace
 

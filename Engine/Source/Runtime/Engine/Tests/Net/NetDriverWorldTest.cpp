@@ -82,24 +82,12 @@ protected:
     void SetUp() override
     {
         ActorTest::ActorTestBase::SetUp();
-        for (int32 Type = 0; Type < EChannelType::MAX; ++Type)
-        {
-            SavedChannelClasses[Type] = UChannel::ChannelClasses[Type];
-        }
+        SavedChannelClasses.Save();
         UChannel::ChannelClasses[EChannelType::Control] = UNetTestControlChannel::StaticClass();
         UChannel::ChannelClasses[EChannelType::Actor] = UActorChannel::StaticClass();
 
-        ServerDriver = NewObject<UNetTestDriver>(GetTransientPackageObject());
-        ClientDriver = NewObject<UNetTestDriver>(GetTransientPackageObject());
-        for (UNetTestDriver* Driver : {ServerDriver, ClientDriver})
-        {
-            Driver->KeepAliveTime = 0.2f;
-            Driver->InitialConnectTimeout = 120.f;
-            Driver->ConnectionTimeout = 60.f;
-            Driver->Time = 1.f;
-        }
-        ServerDriver->NotifyTarget = &ServerNotify;
-        ClientDriver->NotifyTarget = &ClientNotify;
+        ServerDriver = NewTestDriver(&ServerNotify, 1.f);
+        ClientDriver = NewTestDriver(&ClientNotify, 1.f);
         ServerDriver->World = World;
     }
 
@@ -109,18 +97,14 @@ protected:
         {
             Connection->Cleanup();
         }
-        for (int32 Type = 0; Type < EChannelType::MAX; ++Type)
-        {
-            UChannel::ChannelClasses[Type] = SavedChannelClasses[Type];
-        }
+        SavedChannelClasses.Restore();
         ActorTest::ActorTestBase::TearDown();
     }
 
     // A ready client connection of the server whose client has loaded the world's level.
     UNetTestConnection* AddClient()
     {
-        UNetTestConnection* Connection = NewObject<UNetTestConnection>(GetTransientPackageObject());
-        Connection->InitWithoutSocket(ServerDriver, USOCK_Ready, FURL(), 10000);
+        UNetTestConnection* Connection = NewTestConnection(ServerDriver);
         Connection->PackageMap = NewObject<UNetTestPackageMap>(GetTransientPackageObject());
         Connection->WorldPackageName = World->GetOutermost()->GetFName();
         Connection->VisibleLevelNames.Add(Connection->WorldPackageName);
@@ -133,8 +117,7 @@ protected:
     UNetTestConnection* AddClientWithPeer()
     {
         UNetTestConnection* Server = AddClient();
-        UNetTestConnection* Client = NewObject<UNetTestConnection>(GetTransientPackageObject());
-        Client->InitWithoutSocket(ClientDriver, USOCK_Ready, FURL(), 10000);
+        UNetTestConnection* Client = NewTestConnection(ClientDriver);
         Client->PackageMap = NewObject<UNetTestPackageMap>(GetTransientPackageObject());
         ClientDriver->ServerConnection = Client;
         Connections.Add(Client);
@@ -170,7 +153,7 @@ protected:
     FNetTestNotify ServerNotify;
     FNetTestNotify ClientNotify;
     TArray<UNetTestConnection*> Connections;
-    UClass* SavedChannelClasses[EChannelType::MAX] = {};
+    FSavedChannelClasses SavedChannelClasses;
 };
 
 // ---- remote calls ----

@@ -149,10 +149,7 @@ protected:
     void SetUp() override
     {
         ActorTest::ActorTestBase::SetUp();
-        for (int32 Type = 0; Type < EChannelType::MAX; ++Type)
-        {
-            SavedChannelClasses[Type] = UChannel::ChannelClasses[Type];
-        }
+        SavedChannelClasses.Save();
         UChannel::ChannelClasses[EChannelType::Control] = UControlChannel::StaticClass();
         SavedEngine = GEngine;
         Engine = NewObject<UGameEngine>(GetTransientPackageObject(), UGameEngine::StaticClass());
@@ -165,20 +162,13 @@ protected:
 
         Engine->CreateNewWorldContext(EWorldContextType::Game).SetCurrentWorld(World);
 
-        ServerDriver = NewObject<UNetTestDriver>(GetTransientPackageObject());
-        ClientDriver = NewObject<UNetTestDriver>(GetTransientPackageObject());
-        for (UNetTestDriver* Driver : {ServerDriver, ClientDriver})
-        {
-            Driver->KeepAliveTime = 1000.f;
-            Driver->InitialConnectTimeout = 120.f;
-            Driver->ConnectionTimeout = 60.f;
-            Driver->Time = 1.f;
-        }
+        ServerDriver = NewTestDriver(World, 1.f);
+        ClientDriver = NewTestDriver(&ClientNotify, 1.f);
+        ServerDriver->KeepAliveTime = 1000.f;
+        ClientDriver->KeepAliveTime = 1000.f;
         ServerDriver->MaxClientRate = 15000;
-        ServerDriver->NotifyTarget = World;
         ServerDriver->World = World;
         World->NetDriver = ServerDriver;
-        ClientDriver->NotifyTarget = &ClientNotify;
 
         GameMode = World->SpawnActor<ALoginTestGameMode>();
         ASSERT_NE(GameMode, nullptr);
@@ -190,13 +180,11 @@ protected:
         ASSERT_TRUE(InitError.IsEmpty());
         GameMode->GameSession->MaxSplitscreensPerConnection = 4;
 
-        Server = NewObject<UNetTestConnection>(GetTransientPackageObject());
-        Server->InitWithoutSocket(ServerDriver, USOCK_Ready, FURL(), 10000);
+        Server = NewTestConnection(ServerDriver);
         Server->PackageMap = NewObject<UNetTestPackageMap>(GetTransientPackageObject());
         Server->RemoteAddress = TEXT("127.0.0.5:50001");
         ServerDriver->ClientConnections.Add(Server);
-        Client = NewObject<UNetTestConnection>(GetTransientPackageObject());
-        Client->InitWithoutSocket(ClientDriver, USOCK_Ready, FURL(), 10000);
+        Client = NewTestConnection(ClientDriver);
         Client->PackageMap = NewObject<UNetTestPackageMap>(GetTransientPackageObject());
         ClientDriver->ServerConnection = Client;
         Server->Peer = Client;
@@ -214,10 +202,7 @@ protected:
         World->NetDriver = nullptr;
         Server->Cleanup();
         Client->Cleanup();
-        for (int32 Type = 0; Type < EChannelType::MAX; ++Type)
-        {
-            UChannel::ChannelClasses[Type] = SavedChannelClasses[Type];
-        }
+        SavedChannelClasses.Restore();
         GEngine = SavedEngine;
         ActorTest::ActorTestBase::TearDown();
     }
@@ -255,7 +240,7 @@ protected:
     TArray<UWorld*> FailureWorlds;
     TArray<ENetworkFailure> Failures;
     TArray<FString> FailureTexts;
-    UClass* SavedChannelClasses[EChannelType::MAX] = {};
+    FSavedChannelClasses SavedChannelClasses;
 };
 
 TEST_F(WorldLoginTest, TheLoginStateDecidesWhichMessagesAreRead)
