@@ -12,6 +12,7 @@
 #pragma once
 
 #include "GameFramework/Controller.h"
+#include "GameFramework/GameMode.h"
 #include "GameFramework/OnlineReplStructs.h"
 #include "Camera/CameraTypes.h"
 #include "Engine/EngineBaseTypes.h"
@@ -38,9 +39,6 @@ class UPlayer;
 class USceneComponent;
 class FIncomingBunch;
 class FOutgoingBunch;
-
-// Asked whether a pauser may let the game go on.
-using FCanUnpause = FSingleDelegate<bool()>;
 
 class APlayerController : public AController
 {
