@@ -91,14 +91,10 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
 {
     (void)Argc;
     (void)Argv;
-    InitFuzzCommandLine();
-    InstallAbortingErrorDevice();
-    StartFuzzObjectSystem();
-    UChannel::ChannelClasses[EChannelType::Control] = UControlChannel::StaticClass();
-    UChannel::ChannelClasses[EChannelType::Actor] = UActorChannel::StaticClass();
+    UFuzzNetDriver* const Driver = StartNetFuzzer(UControlChannel::StaticClass(), UActorChannel::StaticClass());
     GTargets = new FFuzzTargets();
     GTargets->MakeWorld();
-    GTargets->Driver = NewFuzzNetDriver();
+    GTargets->Driver = Driver;
     GTargets->Driver->InitialConnectTimeout = 1.0e6f;
     GTargets->Driver->ConnectionTimeout = 1.0e6f;
     GTargets->Driver->World = GTargets->World;

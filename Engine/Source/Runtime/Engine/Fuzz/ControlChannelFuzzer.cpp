@@ -132,13 +132,8 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
 {
     (void)Argc;
     (void)Argv;
-    InitFuzzCommandLine();
-    InstallAbortingErrorDevice();
-    StartFuzzObjectSystem();
-    UChannel::ChannelClasses[EChannelType::Control] = UControlChannel::StaticClass();
-    UChannel::ChannelClasses[EChannelType::Actor] = UControlFuzzActorChannel::StaticClass();
     GTargets = new FFuzzTargets();
-    GTargets->Driver = NewFuzzNetDriver();
+    GTargets->Driver = StartNetFuzzer(UControlChannel::StaticClass(), UControlFuzzActorChannel::StaticClass());
     GTargets->Driver->NotifyTarget = &GNotify;
     GTargets->Controller = NewObject<APlayerController>(GetTransientPackageObject());
     GTargets->Controller->AddToRoot();

@@ -1,5 +1,8 @@
 #include "FuzzNetClasses.h"
 
+#include "EngineFuzzSupport.h"
+#include "Engine/Channel.h"
+
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -12,4 +15,14 @@ UFuzzNetDriver* NewFuzzNetDriver()
     Driver->AddToRoot();
     Driver->KeepAliveTime = 0.2f;
     return Driver;
+}
+
+UFuzzNetDriver* StartNetFuzzer(UClass* ControlChannelClass, UClass* ActorChannelClass)
+{
+    InitFuzzCommandLine();
+    InstallAbortingErrorDevice();
+    StartFuzzObjectSystem();
+    UChannel::ChannelClasses[EChannelType::Control] = ControlChannelClass;
+    UChannel::ChannelClasses[EChannelType::Actor] = ActorChannelClass;
+    return NewFuzzNetDriver();
 }

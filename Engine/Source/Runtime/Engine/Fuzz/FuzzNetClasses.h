@@ -28,3 +28,7 @@ public:
 
 // A rooted fuzz driver in the transient package that sends keep-alives every 0.2 s.
 UFuzzNetDriver* NewFuzzNetDriver();
+
+// Start-up of a network fuzzer: command line, aborting error device, object system, and the
+// classes of the control and actor channels its connections make; answers a new fuzz driver.
+UFuzzNetDriver* StartNetFuzzer(UClass* ControlChannelClass, UClass* ActorChannelClass);

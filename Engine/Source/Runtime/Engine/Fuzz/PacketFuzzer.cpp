@@ -109,13 +109,8 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
 {
     (void)Argc;
     (void)Argv;
-    InitFuzzCommandLine();
-    InstallAbortingErrorDevice();
-    StartFuzzObjectSystem();
-    UChannel::ChannelClasses[EChannelType::Control] = UPacketFuzzControlChannel::StaticClass();
-    UChannel::ChannelClasses[EChannelType::Actor] = UPacketFuzzChannel::StaticClass();
     GTargets = new FFuzzTargets();
-    GTargets->Driver = NewFuzzNetDriver();
+    GTargets->Driver = StartNetFuzzer(UPacketFuzzControlChannel::StaticClass(), UPacketFuzzChannel::StaticClass());
     GTargets->Driver->NotifyTarget = &GNotify;
     GTargets->ResetConnection();
     return 0;
