@@ -21,6 +21,7 @@
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/PlayerState.h"
 #include "GameFramework/WorldSettings.h"
+#include "PlayerControllerIteration.h"
 #include "Containers/StringConv.h"
 #include "Internationalization/Text.h"
 #include "Logging/LogMacros.h"
@@ -543,18 +544,11 @@ void UCheatManager::UpdateLevelStreaming(FName PackageName, bool bShouldBeLoaded
         return;
     }
     static const FName AllName(TEXT("All"));
-    const TArray<TWeakObjectPtr<APlayerController>> Controllers = World->PlayerControllerRefs;
-    for (const TWeakObjectPtr<APlayerController>& Ref : Controllers)
-    {
-        APlayerController* const Controller = Ref.Get();
-        if (Controller == nullptr)
-        {
-            continue;
-        }
+    ForEachPlayerController(World, [&](APlayerController* Controller) {
         if (PackageName != AllName)
         {
             Controller->ClientUpdateLevelStreamingStatus(PackageName, bShouldBeLoaded, bShouldBeVisible, false, -1);
-            continue;
+            return;
         }
         for (UObject* Object : World->StreamingLevels)
         {
@@ -567,7 +561,7 @@ void UCheatManager::UpdateLevelStreaming(FName PackageName, bool bShouldBeLoaded
             const FString Package = Dot == INDEX_NONE ? Streaming->WorldAsset : Streaming->WorldAsset.Left(Dot);
             Controller->ClientUpdateLevelStreamingStatus(FName(*Package), bShouldBeLoaded, bShouldBeVisible, false, -1);
         }
-    }
+    });
 }
 
 void UCheatManager::TestCollisionDistance()

@@ -11,6 +11,7 @@
 #include "GameFramework/GameSession.h"
 #include "GameFramework/GameState.h"
 #include "GameFramework/PlayerController.h"
+#include "PlayerControllerIteration.h"
 #include "GameFramework/PlayerState.h"
 
 #include "Logging/LogMacros.h"
@@ -93,15 +94,8 @@ APlayerController* AGameMode::ProcessClientTravel(FString& URL, FGuid NextMapGui
     {
         return nullptr;
     }
-    // ClientTravel may change the list; walk a copy.
-    const TArray<TWeakObjectPtr<APlayerController>> Controllers = World->PlayerControllerRefs;
-    for (const TWeakObjectPtr<APlayerController>& Weak : Controllers)
-    {
-        APlayerController* Controller = Weak.Get();
-        if (Controller == nullptr)
-        {
-            continue;
-        }
+    // ClientTravel may change the list.
+    ForEachPlayerController(World, [&](APlayerController* Controller) {
         if (Cast<UNetConnection>(Controller->Player) != nullptr)
         {
             Controller->ClientTravel(URL, TRAVEL_Relative, bSeamless, NextMapGuid);
@@ -111,7 +105,7 @@ APlayerController* AGameMode::ProcessClientTravel(FString& URL, FGuid NextMapGui
             LocalController = Controller;
             Controller->BeforeClientTravel(URL, bAbsolute ? TRAVEL_Absolute : TRAVEL_Relative, bSeamless);
         }
-    }
+    });
     return LocalController;
 }
 
