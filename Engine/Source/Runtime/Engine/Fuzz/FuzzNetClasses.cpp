@@ -4,6 +4,7 @@
 #include "Engine/Channel.h"
 
 #include "UObject/Package.h"
+#include "UObject/ReflectionTraits.h"
 #include "UObject/UObjectGlobals.h"
 
 VT_IMPLEMENT_CLASS(UFuzzNetDriver, UObject)

@@ -5,7 +5,6 @@
 #include "Engine/NetConnection.h"
 #include "Engine/NetDriver.h"
 #include "UObject/ObjectInitializer.h"
-#include "UObject/ReflectionTraits.h"
 
 class UFuzzNetDriver : public UNetDriver
 {
