@@ -186,6 +186,9 @@ public:
     FLinearColor SelectedMaterialColor;
     FLinearColor SelectionOutlineColor;
     int32 ScreenSaverInhibitorSemaphore = 0;
+    // Connections a listen server (or a server run with "limitclientticks") serves per second
+    // in its replication pass.
+    float NetClientTicksPerSecond = 0.0f;
 
     // ---- fields that are not reflected ----
 

@@ -80,6 +80,9 @@ public:
 
     // Only visible levels are scanned for tick functions.
     bool bIsVisible = false;
+    // Set by the world for the duration of each call that adds the level to it (makes it
+    // visible); the replication pass leaves the level's actors alone meanwhile.
+    bool bVisibilityRequestPending = false;
     bool bLocked = false;
 
     // The data replaces every entry that is the existing data of its class; nothing for null.

@@ -25,10 +25,13 @@ class FNetworkNotify;
 class FRepLayout;
 class FSocket;
 class ISocketSubsystem;
+class UActorChannel;
 class UChildConnection;
 class UNetConnection;
 class UProperty;
 class UWorld;
+struct FNetViewer;
+struct FReplicationPassFrame;
 struct FOutParamRecord;
 struct FRepChangeTracker;
 
@@ -55,6 +58,25 @@ struct FActorDestructionInfo
     FString PathName;
     // The package of a streaming level; none for the persistent level.
     FName StreamingLevelName;
+};
+
+// One entry of a connection's priority list in the replication pass: an actor to replicate,
+// or (Actor null) the destruction of a startup actor to announce.
+struct FPrioritizedActor
+{
+    // Larger is sent first; fixed point, 65536 is priority 1.0.
+    int32 Priority = 0;
+    AActor* Actor = nullptr;
+    UActorChannel* Channel = nullptr;
+    FActorDestructionInfo* DestructionRecord = nullptr;
+
+    FPrioritizedActor() = default;
+    // The largest priority of the actor over the viewers.
+    FPrioritizedActor(UNetConnection* InConnection, UActorChannel* InChannel, AActor* InActor, const FNetViewer* Viewers,
+                      int32 NumViewers, bool bLowBandwidth);
+    // The largest priority of the destruction over the viewers, weighted by where it happened.
+    FPrioritizedActor(UNetConnection* InConnection, FActorDestructionInfo* InDestructionRecord, const FNetViewer* Viewers,
+                      int32 NumViewers);
 };
 
 class UNetDriver : public UObject
@@ -138,6 +160,14 @@ public:
     TMap<TWeakObjectPtr<UObject>, TSharedPtr<FRepLayout>> RepLayouts;
     // Incremented once for every connection the replication pass serves.
     int32 ConnectionTag = 0;
+    // Set by "net.DumpRelevantActors": the next replication pass collects the actors it
+    // prioritized, found relevant, sent and found not relevant, then logs a summary of each
+    // list and clears the flag.
+    bool RelevancyDumpPending = false;
+    TArray<TWeakObjectPtr<AActor>> DumpPrioritized;
+    TArray<TWeakObjectPtr<AActor>> DumpRelevant;
+    TArray<TWeakObjectPtr<AActor>> DumpSent;
+    TArray<TWeakObjectPtr<AActor>> DumpNonRelevant;
 
     // ---- virtual operations, in their fixed order ----
 
@@ -158,7 +188,10 @@ public:
     virtual FString LowLevelGetNetworkNumber();
     // Releases what the driver holds below its connections; nothing here.
     virtual void ReleaseLowLevel();
-    // The server replication pass; returns the number of actors replicated.
+    // The server replication pass: chooses the connections served this frame, lists the
+    // candidate actors once, then per served connection prioritizes them and replicates until
+    // the connection is saturated. Returns the number of actor replications started. Body in
+    // NetDriverReplication.cpp.
     virtual int32 ReplicateActorsToClients(float DeltaSeconds);
     // Wakes a dormant actor on every connection, so that the next replication pass sends it
     // again. Body with actor replication (GameFramework/ActorReplication.cpp).
@@ -216,6 +249,12 @@ public:
                             void* Parameters, FOutParamRecord* OutParms, FFrame* Stack, bool bIsServer);
 
 private:
+    // The replication pass's service of one connection: its priority list, replication up to
+    // saturation, and the leftovers marked for the next pass. Body in NetDriverReplication.cpp.
+    int32 ServeConnection(UNetConnection* Connection, const FReplicationPassFrame& Frame);
+    // Logs the four relevancy dump lists and empties them. Body in NetDriverReplication.cpp.
+    void SummarizeRelevancyDump();
+
     // Server: reports to the world's network manager, once, when too many clients stopped
     // receiving, sending or answering in time. Body in NetDriverStandby.cpp.
     void DetectStandby();

@@ -147,6 +147,9 @@ public:
     float NetPriority = 1.0f;
     float LastNetUpdateTime = 0.0f;
     FName NetDriverName;
+    // The net driver's ConnectionTag of the last connection whose priority list took the actor
+    // in a replication pass; written only by that pass.
+    int32 NetConsiderTag = 0;
 
     // Flag word 2.
     bool bAutoDestroyWhenFinished = false;
@@ -639,6 +642,14 @@ public:
                                      UActorChannel* InChannel, float Time, bool bLowBandwidth);
     virtual bool IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, const FVector& SrcLocation);
     virtual bool IsRelevancyOwnerFor(AActor* ReplicatedActor, AActor* ActorOwner, AActor* ConnectionActor);
+    // Whether a partially dormant actor may go dormant for a viewer (Time: seconds since its
+    // channel last replicated); never in the base actor.
+    virtual bool AllowsDormancyFor(const FVector& ViewLocation, const FVector& ViewDir, APlayerController* Viewer,
+                                   UActorChannel* InChannel, float Time, bool bLowBandwidth)
+    {
+        (void)ViewLocation, (void)ViewDir, (void)Viewer, (void)InChannel, (void)Time, (void)bLowBandwidth;
+        return false;
+    }
     // The owner's connection; null without an owner.
     virtual UNetConnection* GetNetConnection();
     // On the authority, the owner's player; null otherwise.

@@ -187,12 +187,6 @@ void UNetDriver::ReleaseLowLevel()
 {
 }
 
-int32 UNetDriver::ReplicateActorsToClients(float)
-{
-    // The server replication pass is the actor replication's; nothing is replicated yet.
-    return 0;
-}
-
 void UNetDriver::ProcessRemoteFunction(AActor*, UFunction*, void*, FOutParamRecord*, FFrame*, UObject*)
 {
     PureVirtual(TEXT("UNetDriver::ProcessRemoteFunction"));
