@@ -29,6 +29,7 @@ class UActorChannel;
 class UChildConnection;
 class UNetConnection;
 class UProperty;
+class UScriptStruct;
 class UWorld;
 struct FNetViewer;
 struct FReplicationPassFrame;
@@ -240,6 +241,13 @@ public:
     TSharedPtr<FRepLayout> FindOrCreateFunctionLayout(UFunction* Function);
     // The destruction record of Actor under its GUID, filled from the actor now.
     FActorDestructionInfo* CreateDestructionRecord(AActor* Actor);
+
+    // Adds an accepted client connection and queues, for that client, the destruction of every
+    // startup actor (static GUID) destroyed before it joined. Bodies of this block in
+    // NetDriverSupplements.cpp.
+    void RegisterClientConnection(UNetConnection* Connection);
+    // The replication layout of Struct shared by the connections, made on first request.
+    TSharedPtr<FRepLayout> FindOrCreateStructLayout(UScriptStruct* Struct);
 
     // Writes one remote call of Function on Actor (on SubObject of Actor when given) into the
     // actor's channel of Connection; ProcessRemoteFunction calls it once per target connection.

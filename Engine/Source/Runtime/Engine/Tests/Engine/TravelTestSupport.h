@@ -122,7 +122,7 @@ protected:
         UNetDriver* Driver = World->NetDriver;
         OutConnection = NewObject<UNetTestConnection>(Driver, UNetTestConnection::StaticClass());
         OutConnection->InitWithoutSocket(Driver, USOCK_Ready, FURL(nullptr, TEXT("127.0.0.1:7777"), TRAVEL_Absolute), 10000);
-        Driver->ClientConnections.Add(OutConnection);
+        Driver->RegisterClientConnection(OutConnection);
         ATravelTestPlayerController* Controller = World->SpawnActor<ATravelTestPlayerController>();
         Controller->Player = OutConnection;
         Controller->NetConnection = OutConnection;

@@ -108,7 +108,7 @@ protected:
         Connection->PackageMap = NewObject<UNetTestPackageMap>(GetTransientPackageObject());
         Connection->WorldPackageName = World->GetOutermost()->GetFName();
         Connection->VisibleLevelNames.Add(Connection->WorldPackageName);
-        ServerDriver->ClientConnections.Add(Connection);
+        ServerDriver->RegisterClientConnection(Connection);
         Connections.Add(Connection);
         return Connection;
     }

@@ -52,7 +52,7 @@ void JoinTestConnections(UNetTestDriver* ServerDriver, UNetTestDriver* ClientDri
     OutClient = NewTestConnection(ClientDriver);
     OutServer->Peer = OutClient;
     OutClient->Peer = OutServer;
-    ServerDriver->ClientConnections.Add(OutServer);
+    ServerDriver->RegisterClientConnection(OutServer);
     ClientDriver->ServerConnection = OutClient;
 }
 

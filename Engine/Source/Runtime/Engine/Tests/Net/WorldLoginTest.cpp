@@ -183,7 +183,7 @@ protected:
         Server = NewTestConnection(ServerDriver);
         Server->PackageMap = NewObject<UNetTestPackageMap>(GetTransientPackageObject());
         Server->RemoteAddress = TEXT("127.0.0.5:50001");
-        ServerDriver->ClientConnections.Add(Server);
+        ServerDriver->RegisterClientConnection(Server);
         Client = NewTestConnection(ClientDriver);
         Client->PackageMap = NewObject<UNetTestPackageMap>(GetTransientPackageObject());
         ClientDriver->ServerConnection = Client;
