@@ -92,6 +92,8 @@ namespace
             Driver->SpawnPrioritySeconds = 1.f;
             World->NetDriver = Driver;
             World->GameTime = 10.f;
+            // As a map load leaves it: its startup actors have stable names.
+            World->PersistentLevel->SetFlags(RF_LoadedFromPackage);
         }
 
         void TearDown() override
@@ -123,7 +125,7 @@ namespace
             Controller->NetConnection = Connection;
             Connection->PlayerController = Controller;
             Connection->OwningActor = Controller;
-            Driver->ClientConnections.Add(Connection);
+            Driver->RegisterClientConnection(Connection);
             Connections.Add(Connection);
             return Connection;
         }
@@ -512,6 +514,41 @@ TEST_F(ReplicationPassTest, ADestroyedStartupActorOfAStreamingLevelWaitsUntilThe
     Advance(0.1f);
     Pass();
     EXPECT_FALSE(Connection->PendingDestroyGuids.Contains(InStreamed));
+}
+
+TEST_F(ReplicationPassTest, ALateJoinerIsToldOfTheStartupActorsDestroyedBeforeIt)
+{
+    AddClient();
+    ARepPassActor* Rocks[2] = {SpawnActorAt(FVector(0.f, 0.f, 0.f), true), SpawnActorAt(FVector(10.f, 0.f, 0.f), true)};
+    ARepPassActor* Spawned = SpawnActorAt();
+    TArray<FNetworkGUID> Static;
+    for (ARepPassActor* Rock : Rocks)
+    {
+        FActorDestructionInfo* Record = Driver->CreateDestructionRecord(Rock);
+        ASSERT_NE(Record, nullptr);
+        Static.Add(Record->NetGUID);
+        World->DestroyActor(Rock);
+    }
+    FActorDestructionInfo* DynamicRecord = Driver->CreateDestructionRecord(Spawned);
+    ASSERT_NE(DynamicRecord, nullptr);
+    const FNetworkGUID Dynamic = DynamicRecord->NetGUID;
+    World->DestroyActor(Spawned);
+    ASSERT_EQ(Driver->DestroyedStartupActors.Num(), 3);
+
+    UNetTestConnection* Late = AddClient();
+    EXPECT_TRUE(Late->PendingDestroyGuids.Contains(Static[0]));
+    EXPECT_TRUE(Late->PendingDestroyGuids.Contains(Static[1]));
+    EXPECT_FALSE(Late->PendingDestroyGuids.Contains(Dynamic));
+    Pass();
+    EXPECT_EQ(Late->PendingDestroyGuids.Num(), 0);
+    // One channel per announced destruction: opened for it alone, without an actor.
+    int32 DestructionChannels = 0;
+    for (UChannel* Channel : Late->OpenChannels)
+    {
+        const UActorChannel* ActorChannel = Cast<UActorChannel>(Channel);
+        DestructionChannels += (ActorChannel != nullptr && ActorChannel->Actor == nullptr) ? 1 : 0;
+    }
+    EXPECT_EQ(DestructionChannels, 2);
 }
 
 TEST_F(ReplicationPassTest, LowBandwidthNeedsCountedPlayers)
