@@ -22,6 +22,9 @@
 #include "Serialization/BitWriter.h"
 #include "UObject/Class.h"
 #include "UObject/ObjectInitializer.h"
+#include "UObject/PropertyBase.h"
+#include "UObject/PropertyContainer.h"
+#include "UObject/ScriptStruct.h"
 #include "UObject/ReflectionTraits.h"
 
 #include "EngineBenchmarkSupport.h"
@@ -93,6 +96,32 @@ namespace
     constexpr int32 FramesPerSecond = 30;
     // Generous enough that bandwidth never stops the pass.
     constexpr int32 BenchNetSpeed = 100000000;
+
+    // Writes one value in full: a struct without a network form of its own field by field.
+    void WriteFullValue(FBitWriter& Writer, UPackageMap* Map, UProperty* Property, void* Value)
+    {
+        UStructProperty* StructProperty = Cast<UStructProperty>(Property);
+        if (StructProperty == nullptr || StructProperty->Struct == nullptr ||
+            (StructProperty->Struct->HasAnyStructFlags(STRUCT_NetSerializeNative) &&
+             StructProperty->Struct->GetNativeOps() != nullptr))
+        {
+            Property->NetSerializeValue(Writer, Map, Value);
+            return;
+        }
+        for (UStruct* Struct = StructProperty->Struct; Struct != nullptr; Struct = Struct->GetSuperStruct())
+        {
+            for (UField* Field = Struct->Children; Field != nullptr; Field = Field->Next)
+            {
+                if (UProperty* Member = Cast<UProperty>(Field))
+                {
+                    for (int32 Element = 0; Element < Member->ArrayDim; ++Element)
+                    {
+                        WriteFullValue(Writer, Map, Member, Member->ContainerPtrToValuePtr<void>(Value, Element));
+                    }
+                }
+            }
+        }
+    }
 
     // One world with its actors and a server driver with its connections.
     struct FReplicationScene
@@ -192,7 +221,7 @@ namespace
                     for (const FRepRecord& Record : Records)
                     {
                         void* Value = Record.Property->ContainerPtrToValuePtr<void>(Actors[size_t(Index)], Record.Index);
-                        Record.Property->NetSerializeValue(Writer, Connection->PackageMap, Value);
+                        WriteFullValue(Writer, Connection->PackageMap, Record.Property, Value);
                     }
                     if (Writer.GetNumBytes() >= Connection->MaxPacket)
                     {
