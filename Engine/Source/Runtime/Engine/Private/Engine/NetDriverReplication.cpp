@@ -260,7 +260,8 @@ FPrioritizedActor::FPrioritizedActor(UNetConnection* InConnection, UActorChannel
         const FNetViewer& View = Viewers[Index];
         const float ViewerPriority =
             Actor->ComputeNetPriority(View.ViewLocation, View.ViewDir, View.InViewer, Channel, Time, bLowBandwidth);
-        Priority = FMath::Max<int32>(Priority, FMath::RoundToInt(65536.f * ViewerPriority));
+        const int32 Scaled = FMath::RoundToInt(65536.f * ViewerPriority);
+        Priority = Index == 0 ? Scaled : FMath::Max<int32>(Priority, Scaled);
     }
 }
 
@@ -292,7 +293,8 @@ FPrioritizedActor::FPrioritizedActor(UNetConnection* InConnection, FActorDestruc
         {
             Time *= 0.4f;
         }
-        Priority = FMath::Max<int32>(Priority, int32(65536.f * Time));
+        const int32 Scaled = int32(65536.f * Time);
+        Priority = Index == 0 ? Scaled : FMath::Max<int32>(Priority, Scaled);
     }
 }
 

@@ -35,12 +35,13 @@ public:
         ++RelevancyTests;
         return bRelevant;
     }
-    float ComputeNetPriority(const FVector&, const FVector&, APlayerController*, UActorChannel*, float Time,
+    // PriorityValue, plus the viewer's X in thousandths so that viewers can differ.
+    float ComputeNetPriority(const FVector& ViewPos, const FVector&, APlayerController*, UActorChannel*, float Time,
                              bool bLowBandwidth) override
     {
         PriorityTimes.push_back(Time);
         LowBandwidthSeen.push_back(bLowBandwidth);
-        return PriorityValue;
+        return PriorityValue + ViewPos.X / 1000.f;
     }
     bool AllowsDormancyFor(const FVector&, const FVector&, APlayerController*, UActorChannel*, float, bool) override
     {
@@ -419,6 +420,7 @@ TEST_F(ReplicationPassTest, PriorityIsTheLargestOverTheViewersIn65536thsRoundedH
     FNetViewer Viewers[2];
     Viewers[0] = FNetViewer(Connection);
     Viewers[1] = FNetViewer(Connection);
+    Viewers[0].ViewLocation = Viewers[1].ViewLocation = FVector(0.f, 0.f, 0.f);
 
     // 2.5 / 65536 is exact in a float: 2.5 rounds up to 3.
     Actor->PriorityValue = 2.5f / 65536.f;
@@ -436,6 +438,12 @@ TEST_F(ReplicationPassTest, PriorityIsTheLargestOverTheViewersIn65536thsRoundedH
     const FPrioritizedActor WithChannel(Connection, Channel, Actor, Viewers, 2, false);
     EXPECT_EQ(WithChannel.Priority, 98304);
     EXPECT_FLOAT_EQ(Actor->PriorityTimes.back(), 2.f);
+
+    // The largest even when every viewer's is below zero: -3 and -2.5.
+    Viewers[0].ViewLocation = FVector(0.f, 0.f, 0.f);
+    Viewers[1].ViewLocation = FVector(500.f, 0.f, 0.f);
+    Actor->PriorityValue = -3.f;
+    EXPECT_EQ(FPrioritizedActor(Connection, Channel, Actor, Viewers, 2, false).Priority, -163840);
 }
 
 TEST_F(ReplicationPassTest, ADestructionIsWeightedByWhereItHappened)
