@@ -285,6 +285,69 @@ TEST_F(ReplicationPassTest, AnInitiallyDormantStartupActorLeavesTheNetworkList)
     }
 }
 
+TEST_F(ReplicationPassTest, ActorsOfAnotherDriverOrOfALevelBeingMadeVisibleWait)
+{
+    UNetTestConnection* Connection = AddClient();
+    struct FCase
+    {
+        const char* Name;
+        bool bOtherDriver;
+        bool bPendingVisibility;
+        bool bBeingAdded;
+    };
+    const FCase Cases[] = {
+        {"another driver's actor", true, false, false},
+        {"level the world is making visible", false, true, false},
+        {"level being added", false, false, true},
+    };
+    for (const FCase& Case : Cases)
+    {
+        ARepPassActor* Actor = SpawnActorAt();
+        if (Case.bOtherDriver)
+        {
+            Actor->NetDriverName = FName(TEXT("DemoNetDriver"));
+        }
+        World->CurrentLevelPendingVisibility = Case.bPendingVisibility ? World->PersistentLevel : nullptr;
+        World->PersistentLevel->bVisibilityRequestPending = Case.bBeingAdded;
+        Actor->bPendingNetUpdate = true;
+        Pass();
+        EXPECT_EQ(Actor->PreReplications, 0) << Case.Name;
+        EXPECT_EQ(ChannelOf(Connection, Actor), nullptr) << Case.Name;
+        EXPECT_TRUE(World->ReplicatedActors.Contains(Actor)) << Case.Name;
+        EXPECT_TRUE(Actor->bPendingNetUpdate) << "left for a later pass: " << Case.Name;
+
+        // Once the level is in and the names agree, the actor goes out.
+        World->CurrentLevelPendingVisibility = nullptr;
+        World->PersistentLevel->bVisibilityRequestPending = false;
+        Actor->NetDriverName = Driver->NetDriverName;
+        Advance(0.1f);
+        Pass();
+        EXPECT_EQ(Actor->PreReplications, 1) << Case.Name;
+        EXPECT_NE(ChannelOf(Connection, Actor), nullptr) << Case.Name;
+    }
+}
+
+TEST_F(ReplicationPassTest, AChildsOwnerOnlyActorTravelsOnItsParentsConnection)
+{
+    UNetTestConnection* Parent = AddClient();
+    UChildConnection* Child = Driver->CreateChildConnection(Parent);
+    APlayerController* SecondPlayer = Spawn<APlayerController>();
+    ASSERT_NE(SecondPlayer, nullptr);
+    Child->PlayerController = SecondPlayer;
+    Child->OwningActor = SecondPlayer;
+    ARepPassActor* Secret = SpawnActorAt();
+    Secret->bOnlyRelevantToOwner = true;
+    Secret->SetOwner(SecondPlayer);
+
+    Pass();
+    EXPECT_EQ(Child->Viewer, SecondPlayer->GetViewTarget());
+    EXPECT_EQ(Secret->PreReplications, 1);
+    EXPECT_NE(ChannelOf(Parent, Secret), nullptr);
+    EXPECT_EQ(Child->OwnerOnlyCandidates.Num(), 0) << "emptied once listed";
+    // Both viewers were asked for the priority.
+    EXPECT_EQ(Secret->PriorityTimes.size(), 2u);
+}
+
 TEST_F(ReplicationPassTest, AnOwnerOnlyActorGoesOnlyToItsOwnersConnection)
 {
     UNetTestConnection* OwnerConnection = AddClient();
