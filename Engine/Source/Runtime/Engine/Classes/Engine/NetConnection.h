@@ -35,6 +35,7 @@ class FSocket;
 class UActorChannel;
 class UChannel;
 class UChildConnection;
+class FUniqueNetId;
 class ULocalPlayer;
 class UWorld;
 class UNetDriver;
@@ -318,6 +319,11 @@ public:
     void ResetWorldState();
     // Counts one suspicious event; false (and the connection closed) when they come too fast.
     bool TrackLogsPerSecond();
+
+    // Whether voice from Sender may go to this connection's player: the voice handshake is
+    // complete, Sender is valid and not muted, and every child connection agrees. Body in
+    // NetDriverSupplements.cpp.
+    bool ShouldSendVoiceFrom(const FUniqueNetId& Sender);
 
 protected:
     // The local player at Index of World's game instance; null when there is none.
