@@ -525,7 +525,10 @@ void APlayerController::ClientMutePlayer_Implementation(FUniqueNetIdRepl) {}
 void APlayerController::ClientUnmutePlayer_Implementation(FUniqueNetIdRepl) {}
 void APlayerController::ServerMutePlayer_Implementation(FUniqueNetIdRepl) {}
 void APlayerController::ServerUnmutePlayer_Implementation(FUniqueNetIdRepl) {}
-void APlayerController::ClientVoiceHandshakeComplete_Implementation() {}
+void APlayerController::ClientVoiceHandshakeComplete_Implementation()
+{
+    VoiceMutes.bHasVoiceHandshakeCompleted = true;
+}
 void APlayerController::ClientEnableNetworkVoice_Implementation(bool) {}
 // Message bodies.
 void APlayerController::ClientMessage_Implementation(const FString&, FName, float) {}
