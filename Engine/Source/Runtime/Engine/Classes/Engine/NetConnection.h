@@ -278,6 +278,8 @@ public:
     void FinishDestroy() override;
     // The package map and every channel table entry; memory counting adds the containers.
     void Serialize(FArchive& Ar) override;
+    // Reports the owner-only candidates, every channel table entry, the channels still working
+    // through held bunches, the package map and the children. Body in NetDriverSupplements.cpp.
     static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
 
     // ---- packet layer ----
