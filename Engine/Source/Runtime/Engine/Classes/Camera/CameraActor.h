@@ -4,9 +4,14 @@
 
 #include "GameFramework/Actor.h"
 
+class UCameraComponent;
+
 class ACameraActor : public AActor
 {
     VT_DECLARE_CLASS(ACameraActor, AActor, 0, 0, "/Script/Engine", "Engine")
 public:
     explicit ACameraActor(const FObjectInitializer& ObjectInitializer);
+
+    // Gives the actor's view; also the root.
+    UCameraComponent* CameraComponent = nullptr;
 };

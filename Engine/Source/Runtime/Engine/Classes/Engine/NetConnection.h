@@ -35,6 +35,7 @@ class FSocket;
 class UActorChannel;
 class UChannel;
 class UChildConnection;
+class FUniqueNetId;
 class ULocalPlayer;
 class UWorld;
 class UNetDriver;
@@ -277,6 +278,8 @@ public:
     void FinishDestroy() override;
     // The package map and every channel table entry; memory counting adds the containers.
     void Serialize(FArchive& Ar) override;
+    // Reports the owner-only candidates, every channel table entry, the channels still working
+    // through held bunches, the package map and the children. Body in NetDriverSupplements.cpp.
     static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
 
     // ---- packet layer ----
@@ -318,6 +321,11 @@ public:
     void ResetWorldState();
     // Counts one suspicious event; false (and the connection closed) when they come too fast.
     bool TrackLogsPerSecond();
+
+    // Whether voice from Sender may go to this connection's player: the voice handshake is
+    // complete, Sender is valid and not muted, and every child connection agrees. Body in
+    // NetDriverSupplements.cpp.
+    bool ShouldSendVoiceFrom(const FUniqueNetId& Sender);
 
 protected:
     // The local player at Index of World's game instance; null when there is none.

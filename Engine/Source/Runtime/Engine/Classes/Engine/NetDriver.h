@@ -9,6 +9,7 @@
 #include "Containers/Map.h"
 #include "Containers/String.h"
 #include "Engine/EngineBaseTypes.h"
+#include "HAL/MemoryBase.h"
 #include "Math/Vector.h"
 #include "Templates/SharedPointer.h"
 #include "UObject/ClassFlags.h"
@@ -22,6 +23,7 @@ class FFrame;
 class FNetFieldTableRegistry;
 class FNetGUIDCache;
 class FNetworkNotify;
+class FOutputDevice;
 class FRepLayout;
 class FSocket;
 class ISocketSubsystem;
@@ -80,7 +82,7 @@ struct FPrioritizedActor
                       int32 NumViewers);
 };
 
-class UNetDriver : public UObject
+class UNetDriver : public UObject, public FExec
 {
     VT_DECLARE_CLASS(UNetDriver, UObject, CLASS_Abstract | CLASS_Config | CLASS_Transient, 0, "/Script/Engine", "Engine")
 public:
@@ -223,6 +225,8 @@ public:
     void PostInitProperties() override;
     void FinishDestroy() override;
     UWorld* GetWorld() const override { return World; }
+    // The driver's own console commands: none (false). The "NET" command routes text here.
+    bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) override;
 
     // Detaches from the current world, then binds DispatchIncoming, FlushOutgoing and
     // AfterFlush to InWorld's tick events (nothing more for null).

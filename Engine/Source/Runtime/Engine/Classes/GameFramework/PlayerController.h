@@ -14,6 +14,7 @@
 #include "GameFramework/Controller.h"
 #include "GameFramework/GameMode.h"
 #include "GameFramework/OnlineReplStructs.h"
+#include "GameFramework/PlayerMuteList.h"
 #include "Camera/CameraTypes.h"
 #include "Engine/EngineBaseTypes.h"
 #include "Math/Color.h"
@@ -501,6 +502,12 @@ public:
     TWeakObjectPtr<USceneComponent> AudioListenerComponent;
     FVector AudioListenerLocationOverride = FVector(0.f, 0.f, 0.f);
     FRotator AudioListenerRotationOverride = FRotator(0.f, 0.f, 0.f);
+
+    // ---- voice mutes (PlayerMuteList.cpp) ----
+    // Whom this player does not hear, and whether the server finished the voice handshake.
+    FPlayerMuteList VoiceMutes;
+    // Whether PlayerId is in VoiceMutes' PacketFilter.
+    virtual bool IsTalkerMuted(const FUniqueNetId& PlayerId) const;
 
 private:
     // Packs the arguments of a procedure into its parameter block and dispatches its reflected

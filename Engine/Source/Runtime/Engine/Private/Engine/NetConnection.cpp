@@ -1163,23 +1163,6 @@ void UNetConnection::Serialize(FArchive& Ar)
     }
 }
 
-void UNetConnection::AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector)
-{
-    UNetConnection* This = static_cast<UNetConnection*>(InThis);
-    Collector.AddReferencedObject(This->PackageMap, This);
-    for (int32 Index = 0; Index < MaxChannels; ++Index)
-    {
-        if (This->ChannelTable[Index] != nullptr)
-        {
-            Collector.AddReferencedObject(This->ChannelTable[Index], This);
-        }
-    }
-    for (UChildConnection*& Child : This->Children)
-    {
-        Collector.AddReferencedObject(Child, This);
-    }
-}
-
 void UNetConnection::FinishDestroy()
 {
     if (!HasAnyFlags(RF_ClassDefaultObject))

@@ -163,7 +163,7 @@ void AActor::PreReplication(FRepChangeTracker& ChangedPropertyTracker)
     {
         if (Records[Index].Property->GetFName() == ReplicatedMovementName)
         {
-            ChangedPropertyTracker.SetParentActive(Index, bReplicateMovement);
+            ChangedPropertyTracker.SetPropertyActive(uint16(Index), bReplicateMovement);
         }
     }
 }

@@ -255,6 +255,7 @@ void AGameMode::CompleteVoiceHandshake(APlayerController* PC)
 {
     if (PC != nullptr)
     {
+        PC->VoiceMutes.bHasVoiceHandshakeCompleted = true;
         PC->ClientVoiceHandshakeComplete();
     }
 }

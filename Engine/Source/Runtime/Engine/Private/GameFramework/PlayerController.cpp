@@ -464,7 +464,7 @@ void APlayerController::AssignPawn(APawn* InPawn)
 {
     if (InPawn == nullptr)
     {
-        StoreSpawnLocation(PlayerCameraManager != nullptr ? PlayerCameraManager->GetCameraCacheLocation()
+        StoreSpawnLocation(PlayerCameraManager != nullptr ? PlayerCameraManager->GetCameraLocation()
                                                           : SpawnLocation);
         if (bAutoManageActiveCameraTarget)
         {

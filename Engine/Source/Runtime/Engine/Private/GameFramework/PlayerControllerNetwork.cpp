@@ -370,7 +370,7 @@ void APlayerController::ClientReturnToMainMenu_Implementation(const FString& Ret
     UNetDriver* Driver = World != nullptr ? World->NetDriver : nullptr;
     if (ULocalPlayer* LocalPlayer = Cast<ULocalPlayer>(Player))
     {
-        LocalPlayer->HandleDisconnect(World, Driver);
+        LocalPlayer->HandleNetworkDisconnect(World, Driver);
     }
     else if (Player == nullptr && GEngine != nullptr)
     {
@@ -525,7 +525,10 @@ void APlayerController::ClientMutePlayer_Implementation(FUniqueNetIdRepl) {}
 void APlayerController::ClientUnmutePlayer_Implementation(FUniqueNetIdRepl) {}
 void APlayerController::ServerMutePlayer_Implementation(FUniqueNetIdRepl) {}
 void APlayerController::ServerUnmutePlayer_Implementation(FUniqueNetIdRepl) {}
-void APlayerController::ClientVoiceHandshakeComplete_Implementation() {}
+void APlayerController::ClientVoiceHandshakeComplete_Implementation()
+{
+    VoiceMutes.bHasVoiceHandshakeCompleted = true;
+}
 void APlayerController::ClientEnableNetworkVoice_Implementation(bool) {}
 // Message bodies.
 void APlayerController::ClientMessage_Implementation(const FString&, FName, float) {}

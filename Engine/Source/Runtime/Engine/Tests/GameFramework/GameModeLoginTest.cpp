@@ -243,6 +243,8 @@ TEST_F(GameModeLoginTest, ARemotePlayerStillLoadingIsTravellingAndKeepsItsAddres
         PC->NetConnection = Connection;
         Mode->PostLogin(PC);
         ++Travelling;
+        // The server's copy may pass voice to the player once it is admitted.
+        EXPECT_TRUE(PC->VoiceMutes.bHasVoiceHandshakeCompleted) << Utf8(C.Address);
         EXPECT_EQ(PC->PlayerState->SavedNetworkAddress, FString(C.Saved)) << Utf8(C.Address);
         EXPECT_EQ(Mode->NumTravellingPlayers, Travelling);
         EXPECT_EQ(Mode->NumPlayers, 0);
