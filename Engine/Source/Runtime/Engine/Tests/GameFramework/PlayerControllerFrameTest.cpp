@@ -463,6 +463,20 @@ TEST_F(PlayerControllerFrameTest, ClientSetViewTargetObeysTheDirectorTrackTheSta
     EXPECT_EQ(Controller->GetViewTarget(), First);
 }
 
+TEST_F(PlayerControllerFrameTest, VerifyingTheViewTargetResendsAnyTargetButTheControllerItself)
+{
+    AFrameTestController* Controller = SpawnFrameController();
+    ASSERT_EQ(Controller->GetViewTarget(), Controller);
+    Controller->APlayerController::ServerVerifyViewTarget_Implementation();
+    EXPECT_EQ(Controller->Count("ClientSetViewTarget"), 0);
+
+    APawn* Watched = Spawn<APlayerTestPawn>();
+    Controller->ChangeViewTarget(Watched);
+    Controller->APlayerController::ServerVerifyViewTarget_Implementation();
+    EXPECT_EQ(Controller->Count("ClientSetViewTarget"), 1);
+    EXPECT_EQ(Controller->GetViewTarget(), Watched);
+}
+
 TEST_F(PlayerControllerFrameTest, AClientWhoseTrackLetsGoAsksForTheRealViewTarget)
 {
     AFrameTestController* Controller = SpawnFrameController();
