@@ -1,10 +1,7 @@
 // The player base: its controller link and the fixed chain a typed command is offered to.
 #include "Engine/Player.h"
-#include "Engine/Engine.h"
 #include "Engine/GameInstance.h"
-#include "Engine/LocalPlayer.h"
 #include "Engine/World.h"
-#include "EngineGlobals.h"
 #include "Camera/PlayerCameraManager.h"
 #include "GameFramework/CheatManager.h"
 #include "GameFramework/GameMode.h"

@@ -109,9 +109,9 @@ void APlayerController::AttachPlayer(UObject* InPlayer)
         NewPlayer->CurrentNetSpeed = Speed;
     }
 
-    if (Cast<ULocalPlayer>(InPlayer) != nullptr)
+    if (ULocalPlayer* AttachedLocalPlayer = Cast<ULocalPlayer>(InPlayer))
     {
-        // No online subsystem: the local player's online session is skipped.
+        AttachedLocalPlayer->CreateOnlineSession();
         SetupInputSystem();
     }
     else if (UNetConnection* Connection = Cast<UNetConnection>(InPlayer))
