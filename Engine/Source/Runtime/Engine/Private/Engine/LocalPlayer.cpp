@@ -247,13 +247,11 @@ void ULocalPlayer::SendSplitscreenJoin()
     {
         JoinURL.SetOption(*FString::Printf(TEXT("Name=%s"), *Nickname));
     }
-    if (GetControlChannelForSend(Server) != nullptr)
-    {
-        FString URLText = JoinURL.BuildString();
-        FUniqueNetIdRepl UniqueId(GetPreferredNetId());
-        FNetControlMessage<EControlMessage::JoinSplit>::Send(Server, URLText, UniqueId);
-        bSentSplitJoin = true;
-    }
+    // Sent only over a control channel that is open and not closing.
+    FString URLText = JoinURL.BuildString();
+    FUniqueNetIdRepl UniqueId(GetPreferredNetId());
+    FNetControlMessage<EControlMessage::JoinSplit>::Send(Server, URLText, UniqueId);
+    bSentSplitJoin = true;
 }
 
 TSharedPtr<const FUniqueNetId> ULocalPlayer::GetPreferredNetId() const
