@@ -222,7 +222,11 @@ FSceneView* ULocalPlayer::BuildSceneView(FSceneViewGroup* ViewFamily, FVector& O
     {
         Options.WorldToMetersScale = Settings->WorldToMeters;
     }
-    Options.CursorPos = InViewport->HasMouseCapture() ? FIntPoint(-1, -1) : InViewport->GetMousePos();
+    Options.CursorPos = FIntPoint(-1, -1);
+    if (!InViewport->HasMouseCapture())
+    {
+        InViewport->GetMousePos(Options.CursorPos);
+    }
     // The world's origin does not move in this build: no origin shift this frame.
     Options.bOriginOffsetThisFrame = false;
     PlayerController->CollectHiddenComponents(OutViewLocation, Options.HiddenPrimitives);
