@@ -40,6 +40,19 @@ public:
     // The per-frame draw. Without a swap chain nothing is rendered or presented.
     virtual void Draw(bool bShouldPresent) {}
     UGameViewportClient* GetClient() const { return Client; }
+    // The cursor's position in viewport pixels; false while the cursor is not over the
+    // viewport (a headless viewport has none until the window layer reports one).
+    bool GetMousePos(FIntPoint& OutMousePos) const
+    {
+        OutMousePos = MousePos;
+        return bHasMousePos;
+    }
+    void SetMousePos(int32 X, int32 Y)
+    {
+        MousePos = FIntPoint(X, Y);
+        bHasMousePos = true;
+    }
+    void ClearMousePos() { bHasMousePos = false; }
     void SetClient(UGameViewportClient* InClient) { Client = InClient; }
 
 private:
@@ -48,4 +61,6 @@ private:
     uint32 SizeY = 0;
     int32 WindowMode = 0;
     bool bFreezeToggleRequested = false;
+    FIntPoint MousePos = FIntPoint(0, 0);
+    bool bHasMousePos = false;
 };
