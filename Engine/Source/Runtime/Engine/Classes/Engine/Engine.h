@@ -373,6 +373,10 @@ public:
     void CallHandleDisconnectForFailure(UWorld* InWorld, UNetDriver* NetDriver);
     // Drops the connection of World (or of NetDriver) and travels back to the default map.
     virtual void HandleDisconnect(UWorld* InWorld, UNetDriver* NetDriver);
+    // ---- local players ----
+    // The other local player of NewPlayer's viewport that holds NewControllerId takes
+    // CurrentControllerId.
+    void SwapControllerId(ULocalPlayer* NewPlayer, int32 CurrentControllerId, int32 NewControllerId);
     // Sets the URL the next travel tick of the world's context browses to.
     void SetClientTravel(UWorld* InWorld, const TCHAR* NextURL, ETravelType InTravelType);
     // Whether a package of that map exists; a short name found on disk becomes its long name.

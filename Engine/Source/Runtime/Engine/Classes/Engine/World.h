@@ -345,6 +345,8 @@ public:
     float AudioTime = 0.0f;
     float LastDeltaTime = 0.0f;
     int32 StreamingFlushKind = 0;
+    // Streaming volumes: above 0 counts frames to skip, -1 switches them off, 0 on.
+    int32 StreamingVolumeUpdateDelay = 0;
     bool bStreamingFrozen = false;
     bool bUnloadAllStreamingLevels = false;
     bool bShowAllStreamingLevels = false;

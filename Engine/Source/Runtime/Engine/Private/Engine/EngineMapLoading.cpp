@@ -811,7 +811,7 @@ void UEngine::CallHandleDisconnectForFailure(UWorld* InWorld, UNetDriver* NetDri
         {
             if (ULocalPlayer* Player = InWorld->OwningGameInstance->GetFirstGamePlayer())
             {
-                Player->HandleDisconnect(InWorld, NetDriver);
+                Player->HandleNetworkDisconnect(InWorld, NetDriver);
             }
         }
         return;
@@ -828,7 +828,7 @@ void UEngine::CallHandleDisconnectForFailure(UWorld* InWorld, UNetDriver* NetDri
             {
                 if (ULocalPlayer* Player = Context->OwningGameInstance->GetFirstGamePlayer())
                 {
-                    Player->HandleDisconnect(Context->World(), NetDriver);
+                    Player->HandleNetworkDisconnect(Context->World(), NetDriver);
                 }
             }
             return;

@@ -5,11 +5,11 @@
 
 bool UGameViewportClient::GetMousePosition(FVector2D& MousePosition) const
 {
-    FIntPoint MousePos;
-    if (Viewport == nullptr || !Viewport->GetMousePos(MousePos))
+    if (Viewport == nullptr || !Viewport->HasMousePos())
     {
         return false;
     }
+    const FIntPoint MousePos = Viewport->GetMousePos();
     MousePosition = FVector2D(float(MousePos.X), float(MousePos.Y));
     return true;
 }

@@ -118,15 +118,6 @@ void AController::K2_DestroyActor()
     // Controllers are destroyed by the game, never from script.
 }
 
-void AController::TickActor(float DeltaTime, ELevelTickType TickType, FActorTickFunction& ThisTickFunction)
-{
-    if (TickType == LEVELTICK_ViewportsOnly || IsPendingKill())
-    {
-        return;
-    }
-    Super::TickActor(DeltaTime, TickType, ThisTickFunction);
-}
-
 void AController::PostInitializeComponents()
 {
     Super::PostInitializeComponents();

@@ -371,7 +371,7 @@ void APlayerController::ClientReturnToMainMenu_Implementation(const FString& Ret
     UNetDriver* Driver = World != nullptr ? World->NetDriver : nullptr;
     if (ULocalPlayer* LocalPlayer = Cast<ULocalPlayer>(Player))
     {
-        LocalPlayer->HandleDisconnect(World, Driver);
+        LocalPlayer->HandleNetworkDisconnect(World, Driver);
     }
     else if (Player == nullptr && GEngine != nullptr)
     {
