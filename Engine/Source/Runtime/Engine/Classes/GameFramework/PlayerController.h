@@ -27,6 +27,8 @@
 #include "Engine/EngineTypes.h"
 #include "Engine/LatentActionManager.h"
 #include "InputCoreTypes.h"
+#include "Misc/DateTime.h"
+#include "CollisionQueryParams.h"
 
 class ACameraActor;
 class AHUD;
@@ -39,9 +41,19 @@ class UInputComponent;
 class ULocalPlayer;
 class UNetConnection;
 class UPlayer;
+class UPlayerInput;
+class UPrimitiveComponent;
 class USceneComponent;
 class FIncomingBunch;
 class FOutgoingBunch;
+
+// The analog sticks of a gamepad, as the input queries name them.
+enum EControllerAnalogStick : uint8
+{
+    CAS_LeftStick = 0,
+    CAS_RightStick = 1,
+    CAS_MAX = 2,
+};
 
 class APlayerController : public AController
 {
@@ -71,7 +83,7 @@ public:
     int32 ClientCap = 0;
     UCheatManager* CheatManager = nullptr;
     UClass* CheatClass = nullptr;
-    UObject* PlayerInput = nullptr;
+    UPlayerInput* PlayerInput = nullptr;
     // Position of the controller's local player among its machine's local players (0 = the
     // connection's main player).
     uint8 NetPlayerIndex = 0;
@@ -430,12 +442,64 @@ public:
     // state values, and OldPC's player state goes.
     virtual void OnSeamlessTravelFrom(APlayerController* OldPC);
 
-    // ---- input stack (Components/InputComponent.cpp) ----
-    // The input components that see this player's input, lowest priority first.
-    TArray<UInputComponent*> CurrentInputStack;
-    void PushInputComponent(UInputComponent* InInputComponent);
-    // False when the component was not on the stack.
-    bool PopInputComponent(UInputComponent* InInputComponent);
+    // ---- input (PlayerControllerInput.cpp) ----
+    // Touch indices the controller tracks a component for (0-10).
+    static constexpr int32 MaxTouchIndices = 11;
+    // Pushed input components, lowest priority first; stale entries are dropped where met.
+    TArray<TWeakObjectPtr<UInputComponent>> InputComponentStack;
+    // The component under the mouse cursor while mouse-over events are on.
+    TWeakObjectPtr<UPrimitiveComponent> HoveredPrimitive;
+    // The component under each finger while touch events are on.
+    TWeakObjectPtr<UPrimitiveComponent> TouchedPrimitives[MaxTouchIndices];
+
+    // Input on or off for this controller (PlayerController: this one or null).
+    void EnableInput(APlayerController* PlayerController) override;
+    void DisableInput(APlayerController* PlayerController) override;
+    // Makes InputComponent ("PC_InputComponent0") when the controller has none.
+    virtual void CreateInputComponent();
+    // Binds "Spectator_Turn" to AddYawInput and "Spectator_LookUp" to AddPitchInput.
+    virtual void BindInactiveStateAxes(UInputComponent* InInputComponent);
+    // Inserts the component above the live entries of lower or equal priority (an earlier
+    // entry of it is removed first); null is ignored.
+    void AddInputComponentToStack(UInputComponent* InInputComponent);
+    // Removes the component's entry and clears its binding values; false when it had none.
+    bool RemoveInputComponentFromStack(UInputComponent* InInputComponent);
+    // The frame's input stack, lowest priority first: the pawn's components, the level
+    // scripts', the controller's own, then the pushed ones.
+    virtual void GatherInputStack(TArray<UInputComponent*>& OutInputStack);
+    // Gathers the stack and has the player input evaluate it.
+    virtual void RunInputStack(float DeltaTime, bool bGamePaused);
+    // Around the player input's evaluation: nothing before; after, the look input gathered
+    // is dropped while look input is ignored.
+    virtual void BeforeInputProcessing(float DeltaTime, bool bGamePaused) {}
+    virtual void AfterInputProcessing(float DeltaTime, bool bGamePaused);
+    // The frame's input: the player input's tick, mouse-over and touch-over traces of a local
+    // player, then the input stack.
+    virtual void TickInput(float DeltaTime, bool bGamePaused);
+    // Entry points of the game viewport. Each answers whether the input was handled.
+    virtual bool HandleKey(FKey Key, EInputEvent EventType, float AmountDepressed, bool bGamepad = false);
+    virtual bool HandleAxis(FKey Key, float Delta, float DeltaTime, int32 NumSamples = 1, bool bGamepad = false);
+    // Touch indices from MaxTouchIndices on are refused with a log line.
+    virtual bool RouteTouch(uint32 Handle, ETouchType::Type Type, const FVector2D& TouchLocation,
+                            FDateTime DeviceTimestamp = FDateTime(), uint32 TouchpadIndex = 0);
+    virtual bool HandleMotion(const FVector& Tilt, const FVector& RotationRate, const FVector& Gravity,
+                              const FVector& Acceleration);
+    // The player input releases every pressed key.
+    virtual void FlushHeldKeys();
+    // Shows the touch joystick of a touch platform.
+    virtual void CreateTouchInterface();
+    // Line traces from a screen position into the world (false over a HUD hit box that takes
+    // input, or without a local player's view): by channel, by a trace type converted to its
+    // channel, or by object types.
+    bool TraceAtScreenPosition(const FVector2D& ScreenPosition, ECollisionChannel TraceChannel, bool bTraceComplex,
+                               FHitResult& HitResult) const;
+    bool TraceAtScreenPosition(const FVector2D& ScreenPosition, uint8 TraceType, bool bTraceComplex,
+                               FHitResult& HitResult) const;
+    bool TraceAtScreenPosition(const FVector2D& ScreenPosition, const TArray<uint8>& ObjectTypes, bool bTraceComplex,
+                               FHitResult& HitResult) const;
+    bool IsMouseCursorShown() const { return bShowMouseCursor; }
+    // CurrentMouseCursor while the cursor is shown, else EMouseCursor::None.
+    uint8 GetCurrentCursorShape() const;
 
     // ---- the world tick's camera step ----
     // Updates the controller's camera manager for the frame.
@@ -456,8 +520,6 @@ public:
     void GetActorEyesViewPoint(FVector& OutLocation, FRotator& OutRotation) const override;
     // As a view target: the focal location and the control rotation; other fields unchanged.
     void ComputeCameraView(float DeltaTime, FMinimalViewInfo& OutResult) override;
-    // The player input's tick and the evaluation of the input stack.
-    virtual void TickInput(float DeltaTime, bool bGamePaused);
     // The local player's share of the tick: input, state checks and rotation.
     virtual void TickPlayer(float DeltaSeconds);
     // Turns the control rotation by the frame's look input through the camera manager.

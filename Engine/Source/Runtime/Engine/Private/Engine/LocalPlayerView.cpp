@@ -222,11 +222,7 @@ FSceneView* ULocalPlayer::BuildSceneView(FSceneViewGroup* ViewFamily, FVector& O
     {
         Options.WorldToMetersScale = Settings->WorldToMeters;
     }
-    Options.CursorPos = FIntPoint(-1, -1);
-    if (!InViewport->HasMouseCapture())
-    {
-        InViewport->GetMousePos(Options.CursorPos);
-    }
+    Options.CursorPos = InViewport->HasMouseCapture() ? FIntPoint(-1, -1) : InViewport->GetMousePos();
     // The world's origin does not move in this build: no origin shift this frame.
     Options.bOriginOffsetThisFrame = false;
     PlayerController->CollectHiddenComponents(OutViewLocation, Options.HiddenPrimitives);

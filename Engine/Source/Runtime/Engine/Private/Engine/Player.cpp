@@ -8,6 +8,7 @@
 #include "GameFramework/HUD.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerController.h"
+#include "GameFramework/PlayerInput.h"
 
 #include "UObject/DefaultPropertiesImport.h"
 #include "UObject/ReflectionTraits.h"
@@ -18,12 +19,6 @@ namespace
     bool RunConsoleFunction(UObject* Object, const TCHAR* Cmd, FOutputDevice& Ar, UObject* Executor)
     {
         return Object != nullptr && CallFunctionByNameWithArguments(Object, Cmd, Ar, Executor);
-    }
-
-    // The player input's own commands.
-    bool PlayerInputExec(UObject* PlayerInput, UWorld* World, const TCHAR* Cmd, FOutputDevice& Ar)
-    {
-        return false;
     }
 }
 
@@ -52,7 +47,7 @@ bool UPlayer::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar)
 
     // The world has no console commands of its own yet: a game viewport would hand them to it,
     // and a connection's player or a local player without a viewport client would ask it here.
-    if (PlayerInputExec(Controller->PlayerInput, World, Cmd, Ar))
+    if (Controller->PlayerInput != nullptr && Controller->PlayerInput->Exec(World, Cmd, Ar))
     {
         return true;
     }

@@ -832,49 +832,6 @@ bool APlayerController::CanUnpauseByDefault()
     return Settings != nullptr && Settings->Pauser == PlayerState;
 }
 
-// ---------------------------------------------------------------- input state (the input system grows here)
-
-void APlayerController::SetupInputSystem()
-{
-    CurrentMouseCursor = DefaultMouseCursor;
-    CurrentClickTraceChannel = DefaultClickTraceChannel;
-}
-
-void APlayerController::CreateInactiveStateInputComponent()
-{
-}
-
-void APlayerController::ResetIgnoreInputFlags()
-{
-    MoveInputBlockCount = 0;
-    LookInputBlockCount = 0;
-}
-
-bool APlayerController::IsMoveInputIgnored() const
-{
-    return MoveInputBlockCount > 0;
-}
-
-bool APlayerController::IsLookInputIgnored() const
-{
-    return LookInputBlockCount > 0;
-}
-
-void APlayerController::AddPitchInput(float Val)
-{
-    PendingRotationInput.Pitch += !IsLookInputIgnored() ? Val * InputPitchScale : 0.f;
-}
-
-void APlayerController::AddYawInput(float Val)
-{
-    PendingRotationInput.Yaw += !IsLookInputIgnored() ? Val * InputYawScale : 0.f;
-}
-
-void APlayerController::AddRollInput(float Val)
-{
-    PendingRotationInput.Roll += Val * InputRollScale;
-}
-
 void APlayerController::SetName(const FString& S)
 {
     if (!S.IsEmpty())

@@ -7,6 +7,7 @@
 // and records "<name>_Validate" as the refusal when the check fails, so the receiving
 // connection is closed and the body never runs.
 #include "GameFramework/PlayerController.h"
+#include "GameFramework/PlayerInput.h"
 
 #include "NativeCatalogues.h"
 
@@ -495,9 +496,6 @@ void APlayerController::ServerChangeName_Implementation(const FString& S)
 // ---------------------------------------------------------------- bodies that later work fills
 
 // Input bodies.
-void APlayerController::ClientIgnoreMoveInput_Implementation(bool) {}
-void APlayerController::ClientIgnoreLookInput_Implementation(bool) {}
-void APlayerController::ClientSetCinematicMode_Implementation(bool, bool, bool, bool) {}
 // Force feedback and voice bodies.
 void APlayerController::ClientPlayForceFeedback_Implementation(UObject*, bool, FName) {}
 void APlayerController::ClientStopForceFeedback_Implementation(UObject*, FName) {}

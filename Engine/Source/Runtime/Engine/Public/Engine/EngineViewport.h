@@ -41,25 +41,23 @@ public:
     // The per-frame draw. Without a swap chain nothing is rendered or presented.
     virtual void Draw(bool bShouldPresent) {}
     UGameViewportClient* GetClient() const { return Client; }
-    // The cursor's position in viewport pixels; false while the cursor is not over the
-    // viewport (a headless viewport has none until the window layer reports one).
-    bool GetMousePos(FIntPoint& OutMousePos) const
-    {
-        OutMousePos = MousePos;
-        return bHasMousePos;
-    }
-    void SetMousePos(int32 X, int32 Y)
-    {
-        MousePos = FIntPoint(X, Y);
-        bHasMousePos = true;
-    }
-    void ClearMousePos() { bHasMousePos = false; }
     void SetClient(UGameViewportClient* InClient) { Client = InClient; }
 
-    // ---- mouse capture and letterboxing ----
+    // ---- mouse and letterboxing ----
     // The viewport holds the mouse captured; the window layer sets it.
     bool HasMouseCapture() const { return bHasMouseCapture; }
     void SetMouseCapture(bool bCaptured) { bHasMouseCapture = bCaptured; }
+    // The mouse position inside the viewport, in pixels.
+    FIntPoint GetMousePos() const { return MousePos; }
+    void SetMousePos(const FIntPoint& InMousePos)
+    {
+        MousePos = InMousePos;
+        bHasMousePos = true;
+    }
+    // Whether the cursor is over the viewport (a headless viewport has no cursor until the
+    // window layer reports one); ClearMousePos: it left.
+    bool HasMousePos() const { return bHasMousePos; }
+    void ClearMousePos() { bHasMousePos = false; }
     // The largest rectangle of AspectRatio (width over height) inside ViewRect, centred; the
     // bars go above and below or left and right.
     FIntRect CalculateViewExtents(float AspectRatio, const FIntRect& ViewRect) const
@@ -87,14 +85,13 @@ public:
         return FIntRect(MinX, MinY, MinX + NewWidth, MinY + NewHeight);
     }
 
-
 private:
     UGameViewportClient* Client = nullptr;
     uint32 SizeX = 0;
     uint32 SizeY = 0;
     int32 WindowMode = 0;
     bool bFreezeToggleRequested = false;
+    bool bHasMouseCapture = false;
     FIntPoint MousePos = FIntPoint(0, 0);
     bool bHasMousePos = false;
-    bool bHasMouseCapture = false;
 };

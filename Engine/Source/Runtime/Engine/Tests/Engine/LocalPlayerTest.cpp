@@ -10,6 +10,8 @@
 #include "EngineGlobals.h"
 #include "GameFramework/GameSession.h"
 #include "GameFramework/OnlineSession.h"
+#include "GameFramework/PlayerInput.h"
+#include "Misc/CoreDelegates.h"
 #include "UObject/ReflectionTraits.h"
 #include "UObject/TextBuffer.h"
 
@@ -27,7 +29,22 @@ public:
     int32 Lines = 0;
 };
 
+// Counts the flushes of its pressed keys.
+class ULocalPlayerTestInput : public UPlayerInput
+{
+    VT_DECLARE_CLASS(ULocalPlayerTestInput, UPlayerInput, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit ULocalPlayerTestInput(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    void FlushPressedKeys() override
+    {
+        ++Flushes;
+        Super::FlushPressedKeys();
+    }
+    int32 Flushes = 0;
+};
+
 VT_IMPLEMENT_CLASS(ALocalPlayerTestController, UObject, VT_FUNCTION(CountLine, FUNC_Exec))
+VT_IMPLEMENT_CLASS(ULocalPlayerTestInput, UObject)
 
 namespace
 {
@@ -301,4 +318,32 @@ TEST_F(LocalPlayerTest, ALocalPlayerRefIsValidWithAWorldAndAController)
     Player->ViewportClient = nullptr;
     EXPECT_FALSE(Ref.IsValid());
     EXPECT_EQ(Ref.GetWorld(), nullptr);
+}
+
+TEST_F(LocalPlayerTest, ADisconnectedControllerFlushesThePlayersPressedKeys)
+{
+    ULocalPlayer* Player = AddPlayer(2);
+    APlayerTestController* Controller = SpawnController();
+    ULocalPlayerTestInput* Input = NewObject<ULocalPlayerTestInput>(Controller, ULocalPlayerTestInput::StaticClass());
+    Controller->PlayerInput = Input;
+    Player->SwitchController(Controller);
+
+    struct FCase
+    {
+        bool bConnected;
+        int32 ControllerId;
+        int32 ExpectedFlushes;
+    };
+    const FCase Cases[] = {
+        { true, 2, 0 },
+        { false, 3, 0 },
+        { false, 2, 1 },
+    };
+    for (const FCase& C : Cases)
+    {
+        Input->Flushes = 0;
+        GOnControllerConnectionChange.Broadcast(C.bConnected, 0, C.ControllerId);
+        EXPECT_EQ(Input->Flushes, C.ExpectedFlushes) << C.bConnected << " " << C.ControllerId;
+    }
+    Player->SwitchController(nullptr);
 }

@@ -311,7 +311,7 @@ TEST_F(LocalPlayerViewTest, TheSceneViewCarriesTheCamerasFadeColourScaleAndPostP
     Camera->CameraCache.TimeStamp = 1.f;
     Camera->CameraCache.POV.Location = FVector(5.f, 6.f, 7.f);
     Camera->CameraCache.POV.Rotation = FRotator(0.f, 45.f, 0.f);
-    Viewport.SetMousePos(12, 34);
+    Viewport.SetMousePos(FIntPoint(12, 34));
 
     FSceneViewGroup Family;
     FVector Location;

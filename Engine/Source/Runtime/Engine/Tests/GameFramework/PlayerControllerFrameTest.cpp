@@ -10,6 +10,7 @@
 #include "Engine/LocalPlayer.h"
 #include "Engine/NetDriver.h"
 #include "GameFramework/GameState.h"
+#include "GameFramework/PlayerInput.h"
 #include "GameFramework/PlayerState.h"
 #include "UObject/Function.h"
 #include "UObject/ReflectionTraits.h"
@@ -129,7 +130,7 @@ namespace
             ULocalPlayer* Local = NewObject<ULocalPlayer>(GetTransientPackageObject());
             Local->PlayerController = Controller;
             Controller->Player = Local;
-            Controller->PlayerInput = NewObject<UObject>(Controller);
+            Controller->PlayerInput = NewObject<UPlayerInput>(Controller);
             return Local;
         }
 

@@ -5,6 +5,8 @@
 #include "GameFramework/CheatManager.h"
 #include "GameFramework/GameState.h"
 #include "GameFramework/HUD.h"
+#include "GameFramework/PlayerInput.h"
+#include "Misc/Parser.h"
 #include "GameFramework/SpectatorPawn.h"
 #include "UObject/ReflectionTraits.h"
 #include "UObject/TextBuffer.h"
@@ -83,6 +85,23 @@ public:
     void Probe() { GProbeReceivers.push_back("Camera"); }
 };
 
+class UPlayerExecProbeInput : public UPlayerInput
+{
+    VT_DECLARE_CLASS(UPlayerExecProbeInput, UPlayerInput, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit UPlayerExecProbeInput(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) override
+    {
+        const TCHAR* Str = Cmd;
+        if (FParser::Command(&Str, TEXT("Probe")))
+        {
+            GProbeReceivers.push_back("PlayerInput");
+            return true;
+        }
+        return Super::Exec(InWorld, Cmd, Ar);
+    }
+};
+
 // Counts the ticks that reach it.
 class APlayerExecTickController : public AController
 {
@@ -106,6 +125,7 @@ VT_IMPLEMENT_CLASS(UPlayerExecProbeCheatManager, UObject, VT_FUNCTION(Probe, FUN
 VT_IMPLEMENT_CLASS(APlayerExecProbeGameState, UObject, VT_FUNCTION(Probe, FUNC_Exec))
 VT_IMPLEMENT_CLASS(APlayerExecProbeCamera, UObject, VT_FUNCTION(Probe, FUNC_Exec))
 VT_IMPLEMENT_CLASS(APlayerExecTickController, UObject)
+VT_IMPLEMENT_CLASS(UPlayerExecProbeInput, UObject)
 
 namespace
 {
@@ -143,6 +163,7 @@ namespace
         ProbeCheatManager = 1 << 5,
         ProbeGameState = 1 << 6,
         ProbeCamera = 1 << 7,
+        ProbeInput = 1 << 8,
     };
 }
 
@@ -154,6 +175,9 @@ TEST_F(PlayerExecTest, TheFirstHandlerInTheChainTakesTheCommand)
         const char* Expected;   // nullptr: nobody handles it
     };
     const FCase Cases[] = {
+        // A command both the player input and the HUD accept goes to the player input only.
+        { ProbeInput | ProbeController | ProbeHUD, "PlayerInput" },
+        { ProbeInput | ProbeCamera, "PlayerInput" },
         { ProbeController | ProbePawn | ProbeHUD | ProbeCamera, "Controller" },
         { ProbePawn | ProbeHUD | ProbeGameMode, "Pawn" },
         // Without a pawn the spectator pawn is asked in its place.
@@ -175,6 +199,8 @@ TEST_F(PlayerExecTest, TheFirstHandlerInTheChainTakesTheCommand)
     UCheatManager* const CheatManager = NewObject<UPlayerExecProbeCheatManager>(World, UPlayerExecProbeCheatManager::StaticClass());
     AGameState* const GameState = Spawn<APlayerExecProbeGameState>();
     APlayerCameraManager* const Camera = Spawn<APlayerExecProbeCamera>();
+    UPlayerInput* const ProbingInput = NewObject<UPlayerExecProbeInput>(World, UPlayerExecProbeInput::StaticClass());
+    UPlayerInput* const PlainInput = NewObject<UPlayerInput>(World, UPlayerInput::StaticClass());
     ASSERT_TRUE(ProbingController && PlainController && Pawn && Spectator && HUD && ProbingGameMode && GameState && Camera);
 
     for (const FCase& C : Cases)
@@ -182,6 +208,7 @@ TEST_F(PlayerExecTest, TheFirstHandlerInTheChainTakesTheCommand)
         GProbeReceivers.clear();
         APlayerController* Controller = (C.Handlers & ProbeController) != 0 ? ProbingController : PlainController;
         Player->SwitchController(Controller);
+        Controller->PlayerInput = (C.Handlers & ProbeInput) != 0 ? ProbingInput : PlainInput;
         Controller->Pawn = (C.Handlers & ProbePawn) != 0 ? Pawn : nullptr;
         Controller->SpectatorPawn = (C.Handlers & ProbeSpectator) != 0 ? Spectator : nullptr;
         Controller->MyHUD = (C.Handlers & ProbeHUD) != 0 ? HUD : nullptr;
