@@ -347,3 +347,57 @@ TEST_F(LocalPlayerTest, ADisconnectedControllerFlushesThePlayersPressedKeys)
     }
     Player->SwitchController(nullptr);
 }
+
+namespace
+{
+    // A client world whose driver's server connection is joined to a server end.
+    class LocalPlayerJoinTest : public NetPairTest
+    {
+    protected:
+        void SetUp() override
+        {
+            NetPairTest::SetUp();
+            ClientWorld = NewObject<UWorld>(GetTransientPackageObject());
+            ClientWorld->NetDriver = ClientDriver;
+            ViewportClient = NewObject<UGameViewportClient>(GetTransientPackageObject(), UGameViewportClient::StaticClass());
+            ViewportClient->World = ClientWorld;
+            Player = NewObject<ULocalPlayer>(GetTransientPackageObject(), ULocalPlayer::StaticClass());
+            Player->OnAddedToViewport(ViewportClient, 1);
+        }
+        void TearDown() override
+        {
+            ClientWorld->NetDriver = nullptr;
+            NetPairTest::TearDown();
+        }
+
+        // Bunches that reached the server's control channel.
+        int32 ServerControlBunches() const
+        {
+            const UNetTestChannel* Control = Cast<UNetTestChannel>(Server->ChannelTable[0]);
+            return Control != nullptr ? Control->Received.Num() : 0;
+        }
+
+        UWorld* ClientWorld = nullptr;
+        UGameViewportClient* ViewportClient = nullptr;
+        ULocalPlayer* Player = nullptr;
+    };
+}
+
+TEST_F(LocalPlayerJoinTest, TheJoinGoesOutOnceOverTheControlChannel)
+{
+    OpenControlChannels();
+    Client->State = USOCK_Ready;
+    ASSERT_EQ(Player->GetWorld(), ClientWorld);
+
+    Player->SendSplitscreenJoin();
+    EXPECT_TRUE(Player->bSentSplitJoin);
+    Client->FlushPacket();
+    Client->Deliver();
+    EXPECT_EQ(ServerControlBunches(), 1);
+
+    // A second request after success sends nothing.
+    Player->SendSplitscreenJoin();
+    Client->FlushPacket();
+    Client->Deliver();
+    EXPECT_EQ(ServerControlBunches(), 1);
+}
