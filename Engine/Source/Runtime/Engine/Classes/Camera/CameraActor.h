@@ -14,4 +14,7 @@ public:
 
     // Gives the actor's view; also the root.
     UCameraComponent* CameraComponent = nullptr;
+    // The index of the local player whose view this camera takes when play begins; -1: none.
+    int32 AutoActivatePlayerIndex = -1;
+    int32 GetAutoActivatePlayerIndex() const { return AutoActivatePlayerIndex; }
 };

@@ -12,6 +12,7 @@
 #include "Delegates/DynamicDelegate.h"
 #include "Engine/EngineTypes.h"
 #include "CollisionQueryParams.h"
+#include "InputCoreTypes.h"
 
 class AActor;
 class AController;
@@ -93,6 +94,31 @@ public:
     void GetOverlappingActors(TArray<AActor*>& OutOverlappingActors, UClass* ClassFilter = nullptr) const;
     // The overlapped components, each once.
     void GetOverlappingComponents(TArray<UPrimitiveComponent*>& OutOverlappingComponents) const;
+
+    // ---- cursor and touch events (PrimitiveComponentInput.cpp) ----
+    // Script-bindable events: the cursor ones and OnClicked/OnReleased take the component, the
+    // touch ones the finger and the component.
+    FDynamicMulticastDelegate OnBeginCursorOver;
+    FDynamicMulticastDelegate OnEndCursorOver;
+    FDynamicMulticastDelegate OnClicked;
+    FDynamicMulticastDelegate OnReleased;
+    FDynamicMulticastDelegate OnInputTouchBegin;
+    FDynamicMulticastDelegate OnInputTouchEnd;
+    FDynamicMulticastDelegate OnInputTouchEnter;
+    FDynamicMulticastDelegate OnInputTouchLeave;
+
+    // A click or release on this component: the owner's script event and delegate (while the
+    // owner may be notified), then the component's delegate (unless pending kill).
+    void DispatchOnClicked();
+    void DispatchOnReleased();
+    void DispatchOnInputTouchBegin(ETouchIndex::Type FingerIndex);
+    void DispatchOnInputTouchEnd(ETouchIndex::Type FingerIndex);
+    // The cursor moved from OldComponent to NewComponent (either may be null): end-cursor-over
+    // for the old side, begin-cursor-over for the new; owners hear it only when they differ.
+    static void DispatchMouseOverEvents(UPrimitiveComponent* OldComponent, UPrimitiveComponent* NewComponent);
+    // The same for a finger, with touch leave and touch enter.
+    static void DispatchTouchOverEvents(ETouchIndex::Type FingerIndex, UPrimitiveComponent* OldComponent,
+                                        UPrimitiveComponent* NewComponent);
 
 protected:
     // Hands a blocking hit found by a deferred move to the owner's DeliverBlockingHit.

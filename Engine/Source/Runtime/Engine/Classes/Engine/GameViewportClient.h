@@ -109,5 +109,15 @@ public:
     FVector2D GetViewportSize() const;
     UWorld* GetWorld() const override { return World; }
 
+    // ---- input state set by the players' input modes ----
+    // Input reaching the viewport is dropped.
+    bool bIgnoreInput = false;
+    // The cursor hides while the mouse is captured.
+    bool bHideCursorDuringCapture = false;
+    // EMouseCaptureMode: 0 no capture, 1 capture permanently, 2 capture while a button is down.
+    uint8 MouseCaptureMode = 1;
+    // The cursor's position over the viewport; false without a viewport or a cursor over it.
+    bool GetMousePosition(FVector2D& MousePosition) const;
+
     static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
 };

@@ -107,6 +107,9 @@ public:
     // with the world's network actors.
     void OrderActorsByNetRole();
     void QueueAutoReceiveInput(AActor* Actor, int32 PlayerIndex);
+    // Hands PC the queued actors of its player index (its place among the world's player
+    // controllers): pawns are possessed, other actors enable input for it.
+    void DeliverQueuedInputActors(APlayerController* PC);
 
     // ---- placed pawns and their players (used by pawns and player controllers) ----
     // Set while InitializeLevelActors brings the level's placed actors to life.

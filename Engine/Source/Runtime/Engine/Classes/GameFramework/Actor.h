@@ -18,6 +18,7 @@
 #include "Engine/EngineTypes.h"
 // Replication.
 #include "Engine/RepMovement.h"
+#include "InputCoreTypes.h"
 #include "Math/Box.h"
 #include "Math/Rotator.h"
 #include "Math/Transform.h"
@@ -713,7 +714,21 @@ public:
     bool SetActorLocationAndRotation(const FVector& NewLocation, FRotator NewRotation, bool bSweep = false,
                                      FHitResult* OutSweepHitResult = nullptr);
 
+    // ---- cursor and touch events raised by the actor's primitive components ----
+    // Script events of the same names; the touch events are given the finger.
+    virtual void ReceiveActorBeginCursorOver();
+    virtual void ReceiveActorEndCursorOver();
+    virtual void ReceiveActorOnClicked();
+    virtual void ReceiveActorOnReleased();
+    virtual void ReceiveActorOnInputTouchBegin(ETouchIndex::Type FingerIndex);
+    virtual void ReceiveActorOnInputTouchEnd(ETouchIndex::Type FingerIndex);
+    virtual void ReceiveActorOnInputTouchEnter(ETouchIndex::Type FingerIndex);
+    virtual void ReceiveActorOnInputTouchLeave(ETouchIndex::Type FingerIndex);
+
 protected:
+    // The component dispatch broadcasts the owner's cursor and touch delegates.
+    friend class UPrimitiveComponent;
+
     // Runs every bound entry of a script-bindable event with the parameter block.
     static void BroadcastScriptDelegate(const FDynamicMulticastDelegate& Event, void* Parms);
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "GameFramework/Actor.h"
+#include "Engine/EngineBaseTypes.h"
+#include "Math/Vector2D.h"
 #include "Math/Color.h"
 #include "UObject/ClassFlags.h"
 #include "UObject/CoreStructs.h"
@@ -52,4 +54,10 @@ public:
     APlayerController* GetOwningPlayerController() const { return PlayerOwner; }
     // The pawn of PlayerOwner, or null.
     APawn* GetOwningPawn() const;
+
+    // ---- hit boxes (registered while the HUD draws; the base HUD keeps none) ----
+    // Offers a press or release at ClickLocation to the hit boxes; true when one took it.
+    virtual bool UpdateAndDispatchHitBoxClickEvents(FVector2D ClickLocation, EInputEvent InEventType);
+    // Whether a hit box (only those consuming input when bConsumingInput) covers HitLocation.
+    virtual bool IsHitBoxAtCoordinates(FVector2D HitLocation, bool bConsumingInput) const;
 };

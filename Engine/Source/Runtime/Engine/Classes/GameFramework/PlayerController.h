@@ -7,8 +7,9 @@
 // `<Name>_Implementation` virtuals; server procedures check their arguments first in
 // `<Name>_Validate`, and a refused call never reaches its body.
 //
-// Bodies live in PlayerController.cpp (core, states and possession) and
-// PlayerControllerNetwork.cpp (procedures, replication and network hooks).
+// Bodies live in PlayerController.cpp (core, states and possession),
+// PlayerControllerNetwork.cpp (procedures, replication and network hooks) and
+// PlayerControllerFrame.cpp (the frame update, rotation, view target and view point).
 #pragma once
 
 #include "GameFramework/Controller.h"
@@ -21,12 +22,16 @@
 #include "Math/Vector2D.h"
 #include "Misc/Guid.h"
 #include "Net/NetSerialization.h"
+#include "Containers/Set.h"
 #include "Delegates/Delegate.h"
 #include "TimerManager.h"
 #include "Engine/EngineTypes.h"
 #include "Engine/LatentActionManager.h"
 #include "InputCoreTypes.h"
+#include "Misc/DateTime.h"
+#include "CollisionQueryParams.h"
 
+class ACameraActor;
 class AHUD;
 class APawn;
 class APlayerCameraManager;
@@ -37,9 +42,19 @@ class UInputComponent;
 class ULocalPlayer;
 class UNetConnection;
 class UPlayer;
+class UPlayerInput;
+class UPrimitiveComponent;
 class USceneComponent;
 class FIncomingBunch;
 class FOutgoingBunch;
+
+// The analog sticks of a gamepad, as the input queries name them.
+enum EControllerAnalogStick : uint8
+{
+    CAS_LeftStick = 0,
+    CAS_RightStick = 1,
+    CAS_MAX = 2,
+};
 
 class APlayerController : public AController
 {
@@ -69,7 +84,7 @@ public:
     int32 ClientCap = 0;
     UCheatManager* CheatManager = nullptr;
     UClass* CheatClass = nullptr;
-    UObject* PlayerInput = nullptr;
+    UPlayerInput* PlayerInput = nullptr;
     // Position of the controller's local player among its machine's local players (0 = the
     // connection's main player).
     uint8 NetPlayerIndex = 0;
@@ -428,18 +443,116 @@ public:
     // state values, and OldPC's player state goes.
     virtual void OnSeamlessTravelFrom(APlayerController* OldPC);
 
-    // ---- input stack (Components/InputComponent.cpp) ----
-    // The input components that see this player's input, lowest priority first.
-    TArray<UInputComponent*> CurrentInputStack;
-    void PushInputComponent(UInputComponent* InInputComponent);
-    // False when the component was not on the stack.
-    bool PopInputComponent(UInputComponent* InInputComponent);
+    // ---- input (PlayerControllerInput.cpp) ----
+    // Touch indices the controller tracks a component for (0-10).
+    static constexpr int32 MaxTouchIndices = 11;
+    // Pushed input components, lowest priority first; stale entries are dropped where met.
+    TArray<TWeakObjectPtr<UInputComponent>> InputComponentStack;
+    // The component under the mouse cursor while mouse-over events are on.
+    TWeakObjectPtr<UPrimitiveComponent> HoveredPrimitive;
+    // The component under each finger while touch events are on.
+    TWeakObjectPtr<UPrimitiveComponent> TouchedPrimitives[MaxTouchIndices];
+
+    // Input on or off for this controller (PlayerController: this one or null).
+    void EnableInput(APlayerController* PlayerController) override;
+    void DisableInput(APlayerController* PlayerController) override;
+    // Makes InputComponent ("PC_InputComponent0") when the controller has none.
+    virtual void CreateInputComponent();
+    // Binds "Spectator_Turn" to AddYawInput and "Spectator_LookUp" to AddPitchInput.
+    virtual void BindInactiveStateAxes(UInputComponent* InInputComponent);
+    // Inserts the component above the live entries of lower or equal priority (an earlier
+    // entry of it is removed first); null is ignored.
+    void AddInputComponentToStack(UInputComponent* InInputComponent);
+    // Removes the component's entry and clears its binding values; false when it had none.
+    bool RemoveInputComponentFromStack(UInputComponent* InInputComponent);
+    // The frame's input stack, lowest priority first: the pawn's components, the level
+    // scripts', the controller's own, then the pushed ones.
+    virtual void GatherInputStack(TArray<UInputComponent*>& OutInputStack);
+    // Gathers the stack and has the player input evaluate it.
+    virtual void RunInputStack(float DeltaTime, bool bGamePaused);
+    // Around the player input's evaluation: nothing before; after, the look input gathered
+    // is dropped while look input is ignored.
+    virtual void BeforeInputProcessing(float DeltaTime, bool bGamePaused) {}
+    virtual void AfterInputProcessing(float DeltaTime, bool bGamePaused);
+    // The frame's input: the player input's tick, mouse-over and touch-over traces of a local
+    // player, then the input stack.
+    virtual void TickInput(float DeltaTime, bool bGamePaused);
+    // Entry points of the game viewport. Each answers whether the input was handled.
+    virtual bool HandleKey(FKey Key, EInputEvent EventType, float AmountDepressed, bool bGamepad = false);
+    virtual bool HandleAxis(FKey Key, float Delta, float DeltaTime, int32 NumSamples = 1, bool bGamepad = false);
+    // Touch indices from MaxTouchIndices on are refused with a log line.
+    virtual bool RouteTouch(uint32 Handle, ETouchType::Type Type, const FVector2D& TouchLocation,
+                            FDateTime DeviceTimestamp = FDateTime(), uint32 TouchpadIndex = 0);
+    virtual bool HandleMotion(const FVector& Tilt, const FVector& RotationRate, const FVector& Gravity,
+                              const FVector& Acceleration);
+    // The player input releases every pressed key.
+    virtual void FlushHeldKeys();
+    // Shows the touch joystick of a touch platform.
+    virtual void CreateTouchInterface();
+    // Line traces from a screen position into the world (false over a HUD hit box that takes
+    // input, or without a local player's view): by channel, by a trace type converted to its
+    // channel, or by object types.
+    bool TraceAtScreenPosition(const FVector2D& ScreenPosition, ECollisionChannel TraceChannel, bool bTraceComplex,
+                               FHitResult& HitResult) const;
+    bool TraceAtScreenPosition(const FVector2D& ScreenPosition, uint8 TraceType, bool bTraceComplex,
+                               FHitResult& HitResult) const;
+    bool TraceAtScreenPosition(const FVector2D& ScreenPosition, const TArray<uint8>& ObjectTypes, bool bTraceComplex,
+                               FHitResult& HitResult) const;
+    bool IsMouseCursorShown() const { return bShowMouseCursor; }
+    // CurrentMouseCursor while the cursor is shown, else EMouseCursor::None.
+    uint8 GetCurrentCursorShape() const;
 
     // ---- the world tick's camera step ----
     // Updates the controller's camera manager for the frame.
     virtual void UpdateCameraManager(float DeltaSeconds);
     // Whether the controller ticks fully while the world is paused.
     virtual bool ShouldPerformFullTickWhenPaused() const { return bFullTickWhenPaused; }
+
+    // ---- frame update, rotation and view (PlayerControllerFrame.cpp) ----
+    // The actor tick: a paused frame only ticks input; otherwise the machine that drives the
+    // player runs TickPlayer and follows a spectated pawn's view rotation, and a server keeps a
+    // remote client's stale movement and spectated view rotation in check.
+    void TickActor(float DeltaTime, ELevelTickType TickType, FActorTickFunction& ThisTickFunction) override;
+    // The player's view point: the camera cache once filled, else the view target's root (the
+    // eyes view point when the view target is missing).
+    void GetPlayerViewPoint(FVector& OutLocation, FRotator& OutRotation) const override;
+    // The pawn's (else the spectator's) eyes; without either the camera or spawn location with
+    // the control rotation.
+    void GetActorEyesViewPoint(FVector& OutLocation, FRotator& OutRotation) const override;
+    // As a view target: the focal location and the control rotation; other fields unchanged.
+    void ComputeCameraView(float DeltaTime, FMinimalViewInfo& OutResult) override;
+    // The local player's share of the tick: input, state checks and rotation.
+    virtual void TickPlayer(float DeltaSeconds);
+    // Turns the control rotation by the frame's look input through the camera manager.
+    virtual void ApplyRotationInput(float DeltaSeconds);
+    // Eases SmoothedTargetViewRotation towards TargetViewRotation, axis by axis.
+    virtual void BlendTargetViewRotation(APawn* ViewTargetPawn, float DeltaSeconds);
+    // Client: at most one spectator location report per 0.25 s of world time while spectating.
+    void SyncSpectatorStateThrottled();
+    // The first auto-activating camera for this controller's index in the world's list.
+    virtual ACameraActor* FindAutoActivateCamera() const;
+    // The next player state (Direction +1 or -1) whose controller has a pawn and may be
+    // spectated, wrapping once around the game state's list.
+    virtual APlayerState* FindNextViewablePlayer(int32 Direction);
+    virtual void CycleViewedPlayer(int32 Direction);
+    virtual void ChangeCameraMode(FName NewCamMode);
+    // Where the audio listener is: the override, else the player's view point.
+    virtual void GetListenerPlacement(FVector& OutLocation, FVector& OutFrontDir, FVector& OutRightDir);
+    // Adds the primitive ids of the registered primitives of HiddenActors (and of primitives attached
+    // directly to them); null entries are dropped from the list.
+    void CollectHiddenComponents(const FVector& ViewLocation, TSet<uint64>& HiddenComponents);
+    // Hooks around CollectHiddenComponents; nothing in the base.
+    virtual void BeforeHiddenComponentsBuilt(const FVector& ViewLocation) {}
+    virtual void AfterHiddenComponentsBuilt(const FVector& ViewLocation, TSet<uint64>& HiddenComponents) {}
+    UObject* GetDirectorTrack() const { return ControllingDirTrackInst; }
+    // A simulating track keeps the client's own view target against the server's.
+    void SetDirectorTrack(UObject* Track, bool bSimulateViewTarget);
+    virtual void OnDirectorControlChanged(bool bNowControlling, AActor* CinematicActor);
+    // The audio listener override.
+    bool bListenerOverridden = false;
+    TWeakObjectPtr<USceneComponent> ListenerAttachComponent;
+    FVector ListenerLocationOffset = FVector(0.f, 0.f, 0.f);
+    FRotator ListenerRotationOffset = FRotator(0.f, 0.f, 0.f);
 
     // ---- script-callable functions and console commands ----
     // Console commands.
@@ -497,11 +610,6 @@ public:
     void SetAudioListenerOverride(USceneComponent* AttachToComponent, FVector Location, FRotator Rotation);
     bool WasInputKeyJustPressed(FKey Key) const;
     bool WasInputKeyJustReleased(FKey Key) const;
-    // The audio listener follows this override while bOverrideAudioListener is set.
-    bool bOverrideAudioListener = false;
-    TWeakObjectPtr<USceneComponent> AudioListenerComponent;
-    FVector AudioListenerLocationOverride = FVector(0.f, 0.f, 0.f);
-    FRotator AudioListenerRotationOverride = FRotator(0.f, 0.f, 0.f);
 
     // ---- voice mutes (PlayerMuteList.cpp) ----
     // Whom this player does not hear, and whether the server finished the voice handshake.

@@ -1,6 +1,5 @@
-// The input component and the player controller's stack of them.
+// The input component: its axis bindings and the values the last evaluation gave them.
 #include "Components/InputComponent.h"
-#include "GameFramework/PlayerController.h"
 
 #include "UObject/ReflectionTraits.h"
 
@@ -10,20 +9,24 @@ UInputComponent::UInputComponent(const FObjectInitializer& ObjectInitializer)
     bRegisterAutomatically = false;
 }
 
-void APlayerController::PushInputComponent(UInputComponent* InInputComponent)
+float UInputComponent::GetAxisValue(FName AxisName) const
 {
-    if (InInputComponent == nullptr)
+    for (const FInputAxisBinding& Binding : AxisBindings)
     {
-        return;
+        if (Binding.AxisName == AxisName)
+        {
+            return Binding.AxisValue;
+        }
     }
-    // Never twice: a pushed component moves to the top.
-    CurrentInputStack.RemoveSingle(InInputComponent);
-    CurrentInputStack.Add(InInputComponent);
+    return 0.0f;
 }
 
-bool APlayerController::PopInputComponent(UInputComponent* InInputComponent)
+void UInputComponent::ClearBindingValues()
 {
-    return InInputComponent != nullptr && CurrentInputStack.RemoveSingle(InInputComponent) > 0;
+    for (FInputAxisBinding& Binding : AxisBindings)
+    {
+        Binding.AxisValue = 0.0f;
+    }
 }
 
 VT_IMPLEMENT_CLASS(UInputComponent, UObject,

@@ -2,6 +2,7 @@
 // online identity. There is no online subsystem in this build: without an identity service a
 // player's preferred id is the one the game cached, and its nickname is empty.
 #include "Engine/LocalPlayer.h"
+#include "GameFramework/PlayerInput.h"
 #include "Engine/ChildConnection.h"
 #include "Engine/Engine.h"
 #include "Engine/GameInstance.h"
@@ -88,7 +89,10 @@ void ULocalPlayer::OnControllerConnectionChanged(bool bConnected, int32 UserId, 
     {
         return;
     }
-    // The player input's pressed keys are flushed once player input can be flushed.
+    if (PlayerController->PlayerInput != nullptr)
+    {
+        PlayerController->PlayerInput->FlushPressedKeys();
+    }
 }
 
 UWorld* ULocalPlayer::GetWorld() const
@@ -247,13 +251,11 @@ void ULocalPlayer::SendSplitscreenJoin()
     {
         JoinURL.SetOption(*FString::Printf(TEXT("Name=%s"), *Nickname));
     }
-    if (GetControlChannelForSend(Server) != nullptr)
-    {
-        FString URLText = JoinURL.BuildString();
-        FUniqueNetIdRepl UniqueId(GetPreferredNetId());
-        FNetControlMessage<EControlMessage::JoinSplit>::Send(Server, URLText, UniqueId);
-        bSentSplitJoin = true;
-    }
+    // Sent only over a control channel that is open and not closing.
+    FString URLText = JoinURL.BuildString();
+    FUniqueNetIdRepl UniqueId(GetPreferredNetId());
+    FNetControlMessage<EControlMessage::JoinSplit>::Send(Server, URLText, UniqueId);
+    bSentSplitJoin = true;
 }
 
 TSharedPtr<const FUniqueNetId> ULocalPlayer::GetPreferredNetId() const

@@ -225,6 +225,7 @@ FSceneView* ULocalPlayer::BuildSceneView(FSceneViewGroup* ViewFamily, FVector& O
     Options.CursorPos = InViewport->HasMouseCapture() ? FIntPoint(-1, -1) : InViewport->GetMousePos();
     // The world's origin does not move in this build: no origin shift this frame.
     Options.bOriginOffsetThisFrame = false;
+    PlayerController->CollectHiddenComponents(OutViewLocation, Options.HiddenPrimitives);
 
     FSceneView* View = new FSceneView(Options);
     View->ViewLocation = OutViewLocation;

@@ -1,16 +1,14 @@
 // The player base: its controller link and the fixed chain a typed command is offered to.
 #include "Engine/Player.h"
-#include "Engine/Engine.h"
 #include "Engine/GameInstance.h"
-#include "Engine/LocalPlayer.h"
 #include "Engine/World.h"
-#include "EngineGlobals.h"
 #include "Camera/PlayerCameraManager.h"
 #include "GameFramework/CheatManager.h"
 #include "GameFramework/GameMode.h"
 #include "GameFramework/HUD.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerController.h"
+#include "GameFramework/PlayerInput.h"
 
 #include "UObject/DefaultPropertiesImport.h"
 #include "UObject/ReflectionTraits.h"
@@ -21,12 +19,6 @@ namespace
     bool RunConsoleFunction(UObject* Object, const TCHAR* Cmd, FOutputDevice& Ar, UObject* Executor)
     {
         return Object != nullptr && CallFunctionByNameWithArguments(Object, Cmd, Ar, Executor);
-    }
-
-    // The player input's own commands.
-    bool PlayerInputExec(UObject* PlayerInput, UWorld* World, const TCHAR* Cmd, FOutputDevice& Ar)
-    {
-        return false;
     }
 }
 
@@ -55,7 +47,7 @@ bool UPlayer::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar)
 
     // The world has no console commands of its own yet: a game viewport would hand them to it,
     // and a connection's player or a local player without a viewport client would ask it here.
-    if (PlayerInputExec(Controller->PlayerInput, World, Cmd, Ar))
+    if (Controller->PlayerInput != nullptr && Controller->PlayerInput->Exec(World, Cmd, Ar))
     {
         return true;
     }

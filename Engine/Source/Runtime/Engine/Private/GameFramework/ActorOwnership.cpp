@@ -561,7 +561,7 @@ void AActor::EnableInput(APlayerController* PlayerController)
     if (InputComponent != nullptr)
     {
         // Never on the stack twice.
-        PlayerController->PopInputComponent(InputComponent);
+        PlayerController->RemoveInputComponentFromStack(InputComponent);
     }
     else
     {
@@ -579,7 +579,7 @@ void AActor::EnableInput(APlayerController* PlayerController)
         // Input events declared by script classes are bound by the script classes; no class of
         // this program declares any.
     }
-    PlayerController->PushInputComponent(InputComponent);
+    PlayerController->AddInputComponentToStack(InputComponent);
 }
 
 void AActor::DisableInput(APlayerController* PlayerController)
@@ -590,7 +590,7 @@ void AActor::DisableInput(APlayerController* PlayerController)
     }
     if (PlayerController != nullptr)
     {
-        PlayerController->PopInputComponent(InputComponent);
+        PlayerController->RemoveInputComponentFromStack(InputComponent);
         return;
     }
     if (UWorld* const World = GetWorld())
@@ -599,7 +599,7 @@ void AActor::DisableInput(APlayerController* PlayerController)
         {
             if (APlayerController* const Controller = Ref.Get())
             {
-                Controller->PopInputComponent(InputComponent);
+                Controller->RemoveInputComponentFromStack(InputComponent);
             }
         }
     }

@@ -109,9 +109,9 @@ void APlayerController::AttachPlayer(UObject* InPlayer)
         NewPlayer->CurrentNetSpeed = Speed;
     }
 
-    if (Cast<ULocalPlayer>(InPlayer) != nullptr)
+    if (ULocalPlayer* AttachedLocalPlayer = Cast<ULocalPlayer>(InPlayer))
     {
-        // No online subsystem: the local player's online session is skipped.
+        AttachedLocalPlayer->CreateOnlineSession();
         SetupInputSystem();
     }
     else if (UNetConnection* Connection = Cast<UNetConnection>(InPlayer))
@@ -779,48 +779,6 @@ void APlayerController::ClientReset_Implementation()
     SwitchState(NAME_Spectating());
 }
 
-// ---------------------------------------------------------------- view target
-
-AActor* APlayerController::GetViewTarget() const
-{
-    if (PlayerCameraManager != nullptr && PlayerCameraManager->GetViewTarget() != nullptr)
-    {
-        return PlayerCameraManager->GetViewTarget();
-    }
-    return const_cast<APlayerController*>(this);
-}
-
-void APlayerController::ChangeViewTarget(AActor* NewViewTarget, FViewTargetTransitionParams TransitionParams)
-{
-    if (PlayerCameraManager != nullptr)
-    {
-        PlayerCameraManager->SetViewTarget(NewViewTarget, TransitionParams);
-    }
-}
-
-void APlayerController::AutoSelectViewTarget(AActor* NewViewTarget)
-{
-    ChangeViewTarget(NewViewTarget);
-}
-
-FVector APlayerController::GetFocalLocation() const
-{
-    const APawn* Controlled = GetControlledOrSpectator();
-    return Controlled != nullptr ? Controlled->K2_GetActorLocation() : K2_GetActorLocation();
-}
-
-void APlayerController::RestoreCameraMode()
-{
-}
-
-void APlayerController::UpdateCameraManager(float DeltaSeconds)
-{
-    if (PlayerCameraManager != nullptr)
-    {
-        PlayerCameraManager->UpdateCamera(DeltaSeconds);
-    }
-}
-
 // ---------------------------------------------------------------- pausing
 
 void APlayerController::Pause()
@@ -872,49 +830,6 @@ bool APlayerController::CanUnpauseByDefault()
     UWorld* World = GetWorld();
     AWorldSettings* Settings = World != nullptr ? World->GetWorldSettings() : nullptr;
     return Settings != nullptr && Settings->Pauser == PlayerState;
-}
-
-// ---------------------------------------------------------------- input state (the input system grows here)
-
-void APlayerController::SetupInputSystem()
-{
-    CurrentMouseCursor = DefaultMouseCursor;
-    CurrentClickTraceChannel = DefaultClickTraceChannel;
-}
-
-void APlayerController::CreateInactiveStateInputComponent()
-{
-}
-
-void APlayerController::ResetIgnoreInputFlags()
-{
-    MoveInputBlockCount = 0;
-    LookInputBlockCount = 0;
-}
-
-bool APlayerController::IsMoveInputIgnored() const
-{
-    return MoveInputBlockCount > 0;
-}
-
-bool APlayerController::IsLookInputIgnored() const
-{
-    return LookInputBlockCount > 0;
-}
-
-void APlayerController::AddPitchInput(float Val)
-{
-    PendingRotationInput.Pitch += !IsLookInputIgnored() ? Val * InputPitchScale : 0.f;
-}
-
-void APlayerController::AddYawInput(float Val)
-{
-    PendingRotationInput.Yaw += !IsLookInputIgnored() ? Val * InputYawScale : 0.f;
-}
-
-void APlayerController::AddRollInput(float Val)
-{
-    PendingRotationInput.Roll += Val * InputRollScale;
 }
 
 void APlayerController::SetName(const FString& S)

@@ -1,8 +1,9 @@
 // The player controller's console commands and script functions, and the structures their
 // parameters use. The remote procedures are declared with the class itself.
 //
-// Input state, the viewport, cursor traces, the touch joystick, force feedback and the voice
-// interface are not built yet: the members that need them log once and answer neutral values.
+// Input functions live with the controller's input (PlayerControllerInput.cpp). Force feedback
+// and the voice interface are not built yet: the members that need them log once and answer
+// neutral values.
 #include "GameFramework/PlayerController.h"
 
 #include "Components/SceneComponent.h"
@@ -53,11 +54,6 @@ void APlayerController::ConsoleKey(FKey)
 {
 }
 
-void APlayerController::FOV(float)
-{
-    VT_NATIVE_NOT_BUILT("FOV", "the camera manager's field-of-view lock");
-}
-
 void APlayerController::LocalTravel(const FString& URL)
 {
     if (GetNetMode() == NM_Standalone)
@@ -96,65 +92,6 @@ void APlayerController::ToggleSpeaking(bool bInSpeaking)
 
 // ---------------------------------------------------------------- overridable script functions
 
-void APlayerController::ActivateTouchInterface(UObject* NewTouchInterface)
-{
-    CurrentTouchInterface = NewTouchInterface;
-    VT_NATIVE_NOT_BUILT("ActivateTouchInterface", "the touch joystick");
-}
-
-void APlayerController::SetCinematicMode(bool bInCinematicMode, bool bHidePlayer, bool bAffectsHUD,
-                                         bool bAffectsMovement, bool bAffectsTurning)
-{
-    bCinematicMode = bInCinematicMode;
-    if (APawn* ControlledPawn = GetPawn())
-    {
-        if (bCinematicMode && bHidePlayer)
-        {
-            ControlledPawn->SetActorHiddenInGame(true);
-        }
-        else if (!bCinematicMode)
-        {
-            ControlledPawn->SetActorHiddenInGame(false);
-        }
-    }
-    ApplyCinematicInputBlock(bCinematicMode, bAffectsMovement, bAffectsTurning);
-    ClientSetCinematicMode(bCinematicMode, bAffectsMovement, bAffectsTurning, bAffectsHUD);
-}
-
-void APlayerController::ApplyCinematicInputBlock(bool bOn, bool bAffectsMovement, bool bAffectsTurning)
-{
-    if (bAffectsMovement && bOn != bCinematicBlocksMove)
-    {
-        SetIgnoreMoveInput(bOn);
-        bCinematicBlocksMove = bOn;
-    }
-    if (bAffectsTurning && bOn != bCinematicBlocksLook)
-    {
-        SetIgnoreLookInput(bOn);
-        bCinematicBlocksLook = bOn;
-    }
-}
-
-// The block counters are bytes that never go below 0.
-static uint8 StepBlockCount(uint8 Count, bool bUp)
-{
-    if (bUp)
-    {
-        return Count == 0xFF ? Count : uint8(Count + 1);
-    }
-    return Count == 0 ? Count : uint8(Count - 1);
-}
-
-void APlayerController::SetIgnoreLookInput(bool bNewLookInput)
-{
-    LookInputBlockCount = StepBlockCount(LookInputBlockCount, bNewLookInput);
-}
-
-void APlayerController::SetIgnoreMoveInput(bool bNewMoveInput)
-{
-    MoveInputBlockCount = StepBlockCount(MoveInputBlockCount, bNewMoveInput);
-}
-
 void APlayerController::SetViewTargetWithBlend(AActor* NewViewTarget, float BlendTime, uint8 BlendFunc,
                                                float BlendExp, bool bLockOutgoing)
 {
@@ -166,165 +103,27 @@ void APlayerController::SetViewTargetWithBlend(AActor* NewViewTarget, float Blen
     ChangeViewTarget(NewViewTarget, TransitionParams);
 }
 
-void APlayerController::SetVirtualJoystickVisibility(bool)
-{
-    VT_NATIVE_NOT_BUILT("SetVirtualJoystickVisibility", "the touch joystick");
-}
-
 // ---------------------------------------------------------------- fixed script functions
 
 void APlayerController::ClearAudioListenerOverride()
 {
-    bOverrideAudioListener = false;
-    AudioListenerComponent = nullptr;
+    bListenerOverridden = false;
+    ListenerAttachComponent = nullptr;
 }
 
 void APlayerController::SetAudioListenerOverride(USceneComponent* AttachToComponent, FVector Location,
                                                  FRotator Rotation)
 {
-    bOverrideAudioListener = true;
-    AudioListenerComponent = AttachToComponent;
-    AudioListenerLocationOverride = Location;
-    AudioListenerRotationOverride = Rotation;
+    bListenerOverridden = true;
+    ListenerAttachComponent = AttachToComponent;
+    ListenerLocationOffset = Location;
+    ListenerRotationOffset = Rotation;
 }
 
 void APlayerController::ClientTravelFromScript(const FString& URL, uint8 TravelType, bool bSeamless,
                                                FGuid MapPackageGuid)
 {
     ClientTravel(URL, ETravelType(TravelType), bSeamless, MapPackageGuid);
-}
-
-bool APlayerController::DeprojectMousePositionToWorld(FVector&, FVector&) const
-{
-    VT_NATIVE_NOT_BUILT("DeprojectMousePositionToWorld", "the viewport's scene view");
-    return false;
-}
-
-bool APlayerController::DeprojectScreenPositionToWorld(float, float, FVector&, FVector&) const
-{
-    VT_NATIVE_NOT_BUILT("DeprojectScreenPositionToWorld", "the viewport's scene view");
-    return false;
-}
-
-bool APlayerController::ProjectWorldLocationToScreen(FVector, FVector2D&) const
-{
-    VT_NATIVE_NOT_BUILT("ProjectWorldLocationToScreen", "the viewport's scene view");
-    return false;
-}
-
-bool APlayerController::GetHitResultUnderCursor(uint8, bool, FHitResult&) const
-{
-    VT_NATIVE_NOT_BUILT("GetHitResultUnderCursor", "the viewport's cursor traces");
-    return false;
-}
-
-bool APlayerController::GetHitResultUnderCursorByChannel(uint8, bool, FHitResult&) const
-{
-    VT_NATIVE_NOT_BUILT("GetHitResultUnderCursorByChannel", "the viewport's cursor traces");
-    return false;
-}
-
-bool APlayerController::GetHitResultUnderCursorForObjects(const TArray<uint8>&, bool, FHitResult&) const
-{
-    VT_NATIVE_NOT_BUILT("GetHitResultUnderCursorForObjects", "the viewport's cursor traces");
-    return false;
-}
-
-bool APlayerController::GetHitResultUnderFinger(uint8, uint8, bool, FHitResult&) const
-{
-    VT_NATIVE_NOT_BUILT("GetHitResultUnderFinger", "the viewport's touch traces");
-    return false;
-}
-
-bool APlayerController::GetHitResultUnderFingerByChannel(uint8, uint8, bool, FHitResult&) const
-{
-    VT_NATIVE_NOT_BUILT("GetHitResultUnderFingerByChannel", "the viewport's touch traces");
-    return false;
-}
-
-bool APlayerController::GetHitResultUnderFingerForObjects(uint8, const TArray<uint8>&, bool, FHitResult&) const
-{
-    VT_NATIVE_NOT_BUILT("GetHitResultUnderFingerForObjects", "the viewport's touch traces");
-    return false;
-}
-
-float APlayerController::GetInputAnalogKeyState(FKey) const
-{
-    VT_NATIVE_NOT_BUILT("GetInputAnalogKeyState", "the player input");
-    return 0.f;
-}
-
-void APlayerController::GetInputAnalogStickState(uint8, float& StickX, float& StickY) const
-{
-    VT_NATIVE_NOT_BUILT("GetInputAnalogStickState", "the player input");
-    StickX = 0.f;
-    StickY = 0.f;
-}
-
-float APlayerController::GetInputKeyTimeDown(FKey) const
-{
-    VT_NATIVE_NOT_BUILT("GetInputKeyTimeDown", "the player input");
-    return 0.f;
-}
-
-void APlayerController::GetInputMotionState(FVector& Tilt, FVector& RotationRate, FVector& Gravity,
-                                            FVector& Acceleration) const
-{
-    VT_NATIVE_NOT_BUILT("GetInputMotionState", "the player input");
-    Tilt = RotationRate = Gravity = Acceleration = FVector(0.f, 0.f, 0.f);
-}
-
-void APlayerController::GetInputMouseDelta(float& DeltaX, float& DeltaY) const
-{
-    VT_NATIVE_NOT_BUILT("GetInputMouseDelta", "the player input");
-    DeltaX = 0.f;
-    DeltaY = 0.f;
-}
-
-void APlayerController::GetInputTouchState(uint8, float& LocationX, float& LocationY,
-                                           bool& bIsCurrentlyPressed) const
-{
-    VT_NATIVE_NOT_BUILT("GetInputTouchState", "the player input");
-    LocationX = 0.f;
-    LocationY = 0.f;
-    bIsCurrentlyPressed = false;
-}
-
-FVector APlayerController::GetInputVectorKeyState(FKey) const
-{
-    VT_NATIVE_NOT_BUILT("GetInputVectorKeyState", "the player input");
-    return FVector(0.f, 0.f, 0.f);
-}
-
-bool APlayerController::GetMousePosition(float&, float&) const
-{
-    VT_NATIVE_NOT_BUILT("GetMousePosition", "the viewport");
-    return false;
-}
-
-void APlayerController::GetViewportSize(int32& SizeX, int32& SizeY) const
-{
-    VT_NATIVE_NOT_BUILT("GetViewportSize", "the viewport");
-    SizeX = 0;
-    SizeY = 0;
-}
-
-bool APlayerController::IsInputKeyDown(FKey) const
-{
-    VT_NATIVE_NOT_BUILT("IsInputKeyDown", "the player input");
-    return false;
-}
-
-bool APlayerController::WasInputKeyJustPressed(FKey) const
-{
-    VT_NATIVE_NOT_BUILT("WasInputKeyJustPressed", "the player input");
-    return false;
-}
-
-bool APlayerController::WasInputKeyJustReleased(FKey) const
-{
-    VT_NATIVE_NOT_BUILT("WasInputKeyJustReleased", "the player input");
-    return false;
 }
 
 void APlayerController::PlayDynamicForceFeedback(float, float, bool, bool, bool, bool, uint8, FLatentActionInfo)

@@ -7,6 +7,7 @@
 // and records "<name>_Validate" as the refusal when the check fails, so the receiving
 // connection is closed and the body never runs.
 #include "GameFramework/PlayerController.h"
+#include "GameFramework/PlayerInput.h"
 
 #include "NativeCatalogues.h"
 
@@ -494,30 +495,7 @@ void APlayerController::ServerChangeName_Implementation(const FString& S)
 
 // ---------------------------------------------------------------- bodies that later work fills
 
-// View, camera and spectating bodies.
-void APlayerController::ServerViewSelf_Implementation(FViewTargetTransitionParams) {}
-void APlayerController::ServerViewPrevPlayer_Implementation() {}
-void APlayerController::ServerViewNextPlayer_Implementation() {}
-void APlayerController::ServerVerifyViewTarget_Implementation() {}
-void APlayerController::ServerUpdateCamera_Implementation(FVector_NetQuantize, int32) {}
-void APlayerController::ServerCamera_Implementation(FName) {}
-void APlayerController::ClientSetViewTarget_Implementation(AActor* A, FViewTargetTransitionParams TransitionParams)
-{
-    ChangeViewTarget(A, TransitionParams);
-}
-void APlayerController::ClientSetCameraMode_Implementation(FName) {}
-void APlayerController::ClientSetCameraFade_Implementation(bool, FColor, FVector2D, float, bool) {}
-void APlayerController::ClientPlayCameraShake_Implementation(UClass*, float, uint8, FRotator) {}
-void APlayerController::ClientStopCameraShake_Implementation(UClass*) {}
-void APlayerController::ClientPlayCameraAnim_Implementation(UObject*, float, float, float, float, bool, bool, uint8,
-                                                            FRotator) {}
-void APlayerController::ClientStopCameraAnim_Implementation(UObject*) {}
-void APlayerController::ClientClearCameraLensEffects_Implementation() {}
-void APlayerController::ClientSpawnCameraLensEffect_Implementation(UClass*) {}
 // Input bodies.
-void APlayerController::ClientIgnoreMoveInput_Implementation(bool) {}
-void APlayerController::ClientIgnoreLookInput_Implementation(bool) {}
-void APlayerController::ClientSetCinematicMode_Implementation(bool, bool, bool, bool) {}
 // Force feedback and voice bodies.
 void APlayerController::ClientPlayForceFeedback_Implementation(UObject*, bool, FName) {}
 void APlayerController::ClientStopForceFeedback_Implementation(UObject*, FName) {}

@@ -49,7 +49,15 @@ public:
     void SetMouseCapture(bool bCaptured) { bHasMouseCapture = bCaptured; }
     // The mouse position inside the viewport, in pixels.
     FIntPoint GetMousePos() const { return MousePos; }
-    void SetMousePos(const FIntPoint& InMousePos) { MousePos = InMousePos; }
+    void SetMousePos(const FIntPoint& InMousePos)
+    {
+        MousePos = InMousePos;
+        bHasMousePos = true;
+    }
+    // Whether the cursor is over the viewport (a headless viewport has no cursor until the
+    // window layer reports one); ClearMousePos: it left.
+    bool HasMousePos() const { return bHasMousePos; }
+    void ClearMousePos() { bHasMousePos = false; }
     // The largest rectangle of AspectRatio (width over height) inside ViewRect, centred; the
     // bars go above and below or left and right.
     FIntRect CalculateViewExtents(float AspectRatio, const FIntRect& ViewRect) const
@@ -85,4 +93,5 @@ private:
     bool bFreezeToggleRequested = false;
     bool bHasMouseCapture = false;
     FIntPoint MousePos = FIntPoint(0, 0);
+    bool bHasMousePos = false;
 };

@@ -96,7 +96,7 @@ struct FSceneViewInitOptions : public FViewProjectionData
     int32 StereoPass = 0;
     float WorldToMetersScale = 100.f;
     // Ids of the primitive components not drawn in this view.
-    TSet<uint32> HiddenPrimitives;
+    TSet<uint64> HiddenPrimitives;
     // (-1, -1) when unknown.
     FIntPoint CursorPos = FIntPoint(-1, -1);
     float LODDistanceFactor = 1.f;
@@ -148,7 +148,7 @@ public:
     FLinearColor OverlayColor;
     FLinearColor ColorScale;
     int32 StereoPass = 0;
-    TSet<uint32> HiddenPrimitives;
+    TSet<uint64> HiddenPrimitives;
     float LODDistanceFactor = 1.f;
     bool bCameraCut = false;
     bool bUseFieldOfViewForLOD = true;

@@ -254,18 +254,18 @@ TEST_F(ActorOwnershipTest, InputComponentIsStackedOncePerController)
     ASSERT_NE(Actor->InputComponent, nullptr);
     EXPECT_EQ(Actor->InputComponent->Priority, 7);
     EXPECT_TRUE(Actor->InputComponent->bBlockInput);
-    EXPECT_EQ(First->CurrentInputStack.Num(), 1);
+    EXPECT_EQ(First->InputComponentStack.Num(), 1);
     Actor->EnableInput(Second);
-    EXPECT_EQ(Second->CurrentInputStack.Num(), 1);
+    EXPECT_EQ(Second->InputComponentStack.Num(), 1);
 
     Actor->DisableInput(First);
-    EXPECT_EQ(First->CurrentInputStack.Num(), 0);
-    EXPECT_EQ(Second->CurrentInputStack.Num(), 1);
+    EXPECT_EQ(First->InputComponentStack.Num(), 0);
+    EXPECT_EQ(Second->InputComponentStack.Num(), 1);
 
     Actor->EnableInput(First);
     Actor->DisableInput(nullptr);
-    EXPECT_EQ(First->CurrentInputStack.Num(), 0);
-    EXPECT_EQ(Second->CurrentInputStack.Num(), 0);
+    EXPECT_EQ(First->InputComponentStack.Num(), 0);
+    EXPECT_EQ(Second->InputComponentStack.Num(), 0);
 }
 
 TEST_F(ActorOwnershipTest, CameraViewComesFromAnActiveCameraElseTheEyes)
