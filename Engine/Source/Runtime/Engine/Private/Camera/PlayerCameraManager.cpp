@@ -458,8 +458,7 @@ void APlayerCameraManager::ComputeCameraFrame(float DeltaTime)
 
     if (bEnableColorScaleInterp)
     {
-        // A zero duration gives an infinite (or undefined) quotient; the clamp and the max
-        // below make it land on the desired scale at once.
+        // A duration of zero or less lands on the desired scale at once.
         const float Elapsed = Now - ColorScaleInterpStartTime;
         float T = ColorScaleInterpDuration > 0.f ? Elapsed / ColorScaleInterpDuration : 1.f;
         T = FMath::Clamp(T, 0.f, 1.f);
