@@ -69,6 +69,31 @@ public:
 };
 VT_IMPLEMENT_CLASS(ACameraTestController, UObject)
 
+// A camera whose "script" places the view itself while bScripted is set.
+class ACameraTestScriptedCamera : public APlayerCameraManager
+{
+    VT_DECLARE_CLASS(ACameraTestScriptedCamera, APlayerCameraManager, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit ACameraTestScriptedCamera(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+
+    bool BlueprintUpdateCamera(AActor* CameraTarget, FVector& NewCameraLocation, FRotator& NewCameraRotation,
+                               float& NewCameraFOV) override
+    {
+        ScriptedTargets.push_back(CameraTarget);
+        if (!bScripted)
+        {
+            return false;
+        }
+        NewCameraLocation = FVector(-1.f, -2.f, -3.f);
+        NewCameraRotation = FRotator(0.f, 45.f, 0.f);
+        NewCameraFOV = 110.f;
+        return true;
+    }
+    bool bScripted = false;
+    std::vector<AActor*> ScriptedTargets;
+};
+VT_IMPLEMENT_CLASS(ACameraTestScriptedCamera, UObject)
+
 // A driver that makes its world a client or a server. Controllers here have no connection,
 // so their procedures run their bodies in place, where the test controller records them.
 class UCameraTestDriver : public UNetDriver
@@ -479,6 +504,40 @@ TEST_F(PlayerCameraManagerTest, StylesPlaceTheCamera)
     Camera->SetViewTarget(Controller);
     Frame(Camera, 5.f, 0.f, World);
     ExpectVectorNear(Camera->GetCameraLocation(), FVector(450.f, 0.f, 20.f), "ThirdPerson of the controller");
+}
+
+TEST_F(PlayerCameraManagerTest, AScriptedViewReplacesTheTargetsOwnView)
+{
+    ACameraTestController* Controller = SpawnLocalController();
+    ASSERT_NE(Controller, nullptr);
+    FActorSpawnSettings CameraSettings;
+    CameraSettings.Owner = Controller;
+    ACameraTestScriptedCamera* Camera = Spawn<ACameraTestScriptedCamera>(CameraSettings);
+    ASSERT_NE(Camera, nullptr);
+    Controller->PlayerCameraManager = Camera;
+    Camera->InitializeForController(Controller);
+    AActorTestActor* Target = SpawnTarget(FVector(10.f, 20.f, 30.f), FRotator(0.f, 90.f, 0.f));
+    Camera->SetViewTarget(Target);
+
+    // Without a scripted answer the target gives its own view.
+    Frame(Camera, 1.f, 0.f, World);
+    ASSERT_FALSE(Camera->ScriptedTargets.empty());
+    EXPECT_EQ(Camera->ScriptedTargets.back(), Target);
+    ExpectVectorNear(Camera->GetCameraLocation(), FVector(10.f, 20.f, 30.f), "own view");
+    EXPECT_FLOAT_EQ(Camera->GetFOVAngle(), 90.f);
+
+    Camera->bScripted = true;
+    Frame(Camera, 2.f, 0.f, World);
+    ExpectVectorNear(Camera->GetCameraLocation(), FVector(-1.f, -2.f, -3.f), "scripted view");
+    EXPECT_NEAR(Camera->GetCameraRotation().Yaw, 45.f, Tolerance);
+    EXPECT_FLOAT_EQ(Camera->GetFOVAngle(), 110.f);
+
+    // The built-in styles never ask the script.
+    Camera->CameraStyle = FName(TEXT("FirstPerson"));
+    const size_t Asked = Camera->ScriptedTargets.size();
+    Frame(Camera, 3.f, 0.f, World);
+    EXPECT_EQ(Camera->ScriptedTargets.size(), Asked);
+    ExpectVectorNear(Camera->GetCameraLocation(), FVector(10.f, 20.f, 30.f), "first person");
 }
 
 TEST_F(PlayerCameraManagerTest, CameraActorsGiveTheirComponentsViewWithModifiersAlways)
