@@ -2,6 +2,7 @@
 // modifiers apply, view limits, the camera cache, colour scaling and fading, view-target
 // repair, and the packed rotation a client reports to its server.
 #include "GameFramework/PlayerTestSupport.h"
+#include "Components/ScriptedCollisionQuery.h"
 
 #include "Camera/CameraActor.h"
 #include "Camera/CameraComponent.h"
@@ -504,6 +505,39 @@ TEST_F(PlayerCameraManagerTest, StylesPlaceTheCamera)
     Camera->SetViewTarget(Controller);
     Frame(Camera, 5.f, 0.f, World);
     ExpectVectorNear(Camera->GetCameraLocation(), FVector(450.f, 0.f, 20.f), "ThirdPerson of the controller");
+}
+
+TEST_F(PlayerCameraManagerTest, AFreeCameraStopsWhereItsBoxIsBlocked)
+{
+    ACameraTestController* Controller = SpawnLocalController();
+    ASSERT_NE(Controller, nullptr);
+    APlayerCameraManager* Camera = Controller->PlayerCameraManager;
+    AActorTestActor* Target = SpawnTarget(FVector(0.f, 0.f, 0.f));
+    Camera->SetViewTarget(Target);
+    Camera->CameraStyle = FName(TEXT("ThirdPerson"));
+    Camera->FreeCamDistance = 100.f;
+
+    FScriptedCollisionQuery Query;
+    FScopedCollisionQuery Scope(World, &Query);
+    Frame(Camera, 1.f, 0.f, World);
+    ASSERT_EQ(Query.SweepCalls, 1);
+    ExpectVectorNear(Camera->GetCameraLocation(), FVector(-100.f, 0.f, 0.f), "free");
+    // From the target back to the camera, on the camera channel, not through the camera or
+    // its target.
+    ExpectVectorNear(Query.LastStart, FVector(0.f, 0.f, 0.f), "sweep start");
+    ExpectVectorNear(Query.LastEnd, FVector(-100.f, 0.f, 0.f), "sweep end");
+    EXPECT_EQ(Query.LastChannel, ECC_Camera);
+    EXPECT_EQ(Query.LastParams.TraceTag, FName(TEXT("FreeCam")));
+    EXPECT_FALSE(Query.LastParams.bTraceComplex);
+    EXPECT_TRUE(Query.LastParams.IsIgnoredActor(Camera));
+    EXPECT_TRUE(Query.LastParams.IsIgnoredActor(Target));
+
+    FHitResult Wall;
+    Wall.bBlockingHit = true;
+    Wall.Location = FVector(-40.f, 0.f, 0.f);
+    Query.SweepHits.Add(Wall);
+    Frame(Camera, 2.f, 0.f, World);
+    ExpectVectorNear(Camera->GetCameraLocation(), FVector(-40.f, 0.f, 0.f), "blocked");
 }
 
 TEST_F(PlayerCameraManagerTest, AScriptedViewReplacesTheTargetsOwnView)
