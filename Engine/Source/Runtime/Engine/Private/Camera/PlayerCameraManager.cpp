@@ -22,6 +22,7 @@
 #include "GameFramework/PlayerState.h"
 #include "GameFramework/WorldSettings.h"
 #include "Math/MathUtility.h"
+#include "Math/Quat.h"
 #include "UObject/ReflectionTraits.h"
 #include "UObject/ScriptStruct.h"
 
@@ -87,21 +88,6 @@ FString CompactVector(const FVector& V)
     Append(TEXT("Z=%.2f"), V.Z);
     Text += TEXT(")");
     return Text;
-}
-
-// The free camera's box sweep from Start to End on the camera channel. The world answers no
-// shape queries yet, so nothing blocks and the camera stands at its desired place.
-bool SweepFreeCamBox(UWorld* World, FHitResult& OutHit, const FVector& Start, const FVector& End,
-                     const FVector& HalfExtent, const FCollisionQueryParams& Params)
-{
-    (void)World;
-    (void)HalfExtent;
-    (void)Params;
-    OutHit = FHitResult();
-    OutHit.TraceStart = Start;
-    OutHit.TraceEnd = End;
-    OutHit.Location = End;
-    return false;
 }
 
 FString CompactRotator(const FRotator& R)
@@ -458,8 +444,7 @@ void APlayerCameraManager::ComputeCameraFrame(float DeltaTime)
 
     if (bEnableColorScaleInterp)
     {
-        // A zero duration gives an infinite (or undefined) quotient; the clamp and the max
-        // below make it land on the desired scale at once.
+        // A duration of zero or less lands on the desired scale at once.
         const float Elapsed = Now - ColorScaleInterpStartTime;
         float T = ColorScaleInterpDuration > 0.f ? Elapsed / ColorScaleInterpDuration : 1.f;
         T = FMath::Clamp(T, 0.f, 1.f);
@@ -573,8 +558,10 @@ void APlayerCameraManager::UpdateViewTarget(FTViewTarget& OutVT, float DeltaTime
         FCollisionQueryParams BoxParams(FName(TEXT("FreeCam")), false, this);
         BoxParams.AddIgnoredActor(Target);
         FHitResult Result;
-        bool bBlocked = false;
-        bBlocked = SweepFreeCamBox(GetWorld(), Result, Loc, Pos, FVector(12.f, 12.f, 12.f), BoxParams);
+        UWorld* const World = GetWorld();
+        const bool bBlocked = World != nullptr
+                              && World->SweepSingle(Result, Loc, Pos, FQuat(0.f, 0.f, 0.f, 1.f), ECC_Camera,
+                                                    FCollisionShape::MakeBox(FVector(12.f, 12.f, 12.f)), BoxParams);
         OutVT.POV.Location = bBlocked ? Result.Location : Pos;
         OutVT.POV.Rotation = Rot;
         bDoApplyModifiers = bAlwaysApplyModifiers;
