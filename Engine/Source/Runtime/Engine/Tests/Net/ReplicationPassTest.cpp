@@ -122,6 +122,12 @@ namespace
             Connection->QueuedSendBytes = -100000000;
             APlayerController* Controller = Spawn<APlayerController>();
             EXPECT_NE(Controller, nullptr);
+            // The connection views through the controller's camera, as a controller made by a
+            // login does; this world does not initialise its actors' components.
+            if (Controller->PlayerCameraManager == nullptr)
+            {
+                Controller->CreateCameraManager();
+            }
             Controller->Player = Connection;
             Controller->NetConnection = Connection;
             Connection->PlayerController = Controller;
@@ -333,6 +339,7 @@ TEST_F(ReplicationPassTest, AChildsOwnerOnlyActorTravelsOnItsParentsConnection)
     UChildConnection* Child = Driver->CreateChildConnection(Parent);
     APlayerController* SecondPlayer = Spawn<APlayerController>();
     ASSERT_NE(SecondPlayer, nullptr);
+    SecondPlayer->CreateCameraManager();
     Child->PlayerController = SecondPlayer;
     Child->OwningActor = SecondPlayer;
     ARepPassActor* Secret = SpawnActorAt();
