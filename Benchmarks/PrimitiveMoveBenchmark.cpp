@@ -6,6 +6,7 @@
 //                       swept, so the root's overlaps at the end are taken from its records.
 //   SweptMove/0         The same with "p.AllowCachedOverlaps" 0: the root asks the world.
 //   UnsweptSetLocation  SetWorldLocation without a sweep.
+#include "UObject/ObjectInitializer.h"
 #include "EngineBenchmarkSupport.h"
 
 #include "Components/PrimitiveComponent.h"

@@ -328,6 +328,7 @@ TEST_F(PrimitiveMoveTest, WorldQueriesWithoutAnInstalledInterfaceFindNothing)
     FCollisionQueryParams Params(FName(TEXT("Test")), false);
     EXPECT_FALSE(World->LineTraceSingle(Hit, FVector(0.f, 0.f, 0.f), FVector(100.f, 0.f, 0.f), ECC_Visibility, Params));
     EXPECT_TRUE(VectorsNear(Hit.TraceEnd, FVector(100.f, 0.f, 0.f)));
+    EXPECT_TRUE(VectorsNear(Hit.Location, FVector(100.f, 0.f, 0.f)));
     EXPECT_FALSE(Hit.bBlockingHit);
     EXPECT_TRUE(Mover->Body->MoveComponent(FVector(10.f, 0.f, 0.f), FRotator(0.f, 0.f, 0.f), true, &Hit));
     EXPECT_TRUE(VectorsNear(Mover->Body->GetComponentLocation(), FVector(10.f, 0.f, 0.f)));

@@ -125,11 +125,14 @@ namespace
             Query.RemoveBox(A->Extra);
             ClearRecords();
             SavedCached = CachedOverlaps();
+            // Setting a variable records who set it in its flags; they are put back too.
+            SavedCachedFlags = EngineConsoleVariables::CVarPAllowCachedOverlaps->GetFlagWord();
         }
 
         void TearDown() override
         {
             SetCachedOverlaps(SavedCached);
+            EngineConsoleVariables::CVarPAllowCachedOverlaps->SetFlagWord(SavedCachedFlags);
             World->SetCollisionQuery(nullptr);
             ActorTestBase::TearDown();
         }
@@ -198,6 +201,7 @@ namespace
         APrimOverlapTestActor* A = nullptr;
         APrimOverlapTestActor* B = nullptr;
         int32 SavedCached = 1;
+        uint32 SavedCachedFlags = 0;
     };
 }
 
