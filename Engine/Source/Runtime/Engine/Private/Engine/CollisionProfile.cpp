@@ -10,14 +10,6 @@
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectRegistration.h"
 
-// The enable state is a namespaced enumeration; the profile records name it by its plain
-// name.
-template <>
-struct VtReflection::TReflectedEnum<ECollisionEnabled::Type>
-{
-    static constexpr const TCHAR* Name = TEXT("ECollisionEnabled");
-};
-
 namespace
 {
     const TCHAR* const EnginePackage = TEXT("/Script/Engine");

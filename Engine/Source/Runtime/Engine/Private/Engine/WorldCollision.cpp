@@ -8,6 +8,8 @@
 #include "Engine/World.h"
 #include "GameFramework/Actor.h"
 #include "Logging/LogMacros.h"
+#include "UObject/ReflectionTraits.h"
+#include "UObject/ScriptStruct.h"
 #include "UObject/UObjectBaseUtility.h"
 
 VT_DEFINE_LOG_CATEGORY_STATIC(LogCollision, Log, VeryVerbose);
@@ -356,3 +358,9 @@ bool UWorld::SweepComponentMulti(TArray<FHitResult>& OutHits, UPrimitiveComponen
     }
     return false;
 }
+
+VT_IMPLEMENT_STRUCT(FOverlapResult, "/Script/Engine", 0,
+    VT_PROPERTY(Actor, 0)
+    VT_PROPERTY(Component, 0)
+    VT_PROPERTY(ItemIndex, 0)
+    VT_PROPERTY(bBlockingHit, 0))
