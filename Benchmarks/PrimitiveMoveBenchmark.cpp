@@ -63,6 +63,9 @@ namespace
                 Query.AddBox(Part, FVector(20.f, 20.f, 20.f));
             }
             Actor->UpdateOverlaps(true);
+            // World time stands still here, and a fresh component's negative descendants
+            // answer counts as cached for its first second: ask once without the cache.
+            Actor->Root->AreCollidingDescendantsRelative(false);
         }
     };
 
