@@ -419,3 +419,24 @@ TEST_F(PrimitiveOverlapTest, PhysicsVolumeIsTheHighestPriorityOverlappedVolume)
     A->Main->UpdatePhysicsVolume(false);
     EXPECT_EQ(A->Main->PhysicsVolume, High);
 }
+
+TEST_F(PrimitiveOverlapTest, CollidingDescendantsWithAbsolutePlacementAreNotRelativeAndTheAnswerIsCachedForASecond)
+{
+    World->GameTime = 10.f;
+    // Extra moves with Main: relative.
+    EXPECT_TRUE(A->Main->AreCollidingDescendantsRelative(false));
+
+    // An absolute child that collides with Main's object type is not.
+    A->Extra->bAbsoluteLocation = true;
+    EXPECT_FALSE(A->Main->AreCollidingDescendantsRelative(false));
+
+    // Ignoring Main's object type makes it irrelevant again, but a cached negative answer
+    // stands for one second of world time.
+    A->Extra->SetCollisionResponseToChannel(A->Main->GetCollisionObjectType(), ECR_Ignore);
+    EXPECT_FALSE(A->Main->AreCollidingDescendantsRelative(true));
+    World->GameTime = 10.5f;
+    EXPECT_FALSE(A->Main->AreCollidingDescendantsRelative(true));
+    World->GameTime = 11.5f;
+    EXPECT_TRUE(A->Main->AreCollidingDescendantsRelative(true));
+    A->Extra->bAbsoluteLocation = false;
+}
