@@ -65,6 +65,12 @@ namespace ECollisionEnabled
         QueryAndPhysics = 2,
     };
 }
+// Reflected under the namespace's name.
+template <>
+struct VtReflection::TReflectedEnum<ECollisionEnabled::Type>
+{
+    static constexpr const TCHAR* Name = TEXT("ECollisionEnabled");
+};
 
 // How a shape answers a channel. The order matters: combining two sides takes the smaller.
 enum ECollisionResponse : uint8

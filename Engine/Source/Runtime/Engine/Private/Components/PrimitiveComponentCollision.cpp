@@ -183,7 +183,7 @@ void UPrimitiveComponent::OnCollisionSettingsChanged()
 
 FTransform UPrimitiveComponent::GetTransformFromBody(const FBodyInstance& Body) const
 {
-    return Body.GetUnrealWorldTransform();
+    return Body.GetWorldTransform();
 }
 
 void UPrimitiveComponent::FillSweepQueryParams(FCollisionQueryParams& InOutParams,
@@ -378,9 +378,9 @@ bool UPrimitiveComponent::PenetrationAgainstBody(FMTDResult& OutResult, const FC
     (void)CollisionShape;
     (void)Pos;
     (void)Rot;
-    // Penetration is measured against the shapes of the physics actor; without one there is
-    // nothing to penetrate.
-    return BodyInstance.HasPhysicsBody() && false;
+    // Penetration is measured against the shapes of the body's physics actor, and no body
+    // has one yet: there is nothing to penetrate.
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "Engine/World.h"
 #include "GameFramework/Actor.h"
 #include "Logging/LogMacros.h"
+#include "UObject/ReflectionTraits.h"
+#include "UObject/ScriptStruct.h"
 #include "UObject/UObjectBaseUtility.h"
 
 VT_DEFINE_LOG_CATEGORY_STATIC(LogCollision, Log, VeryVerbose);
@@ -99,6 +101,21 @@ namespace
         OutHit.TraceEnd = End;
     }
 
+    // A single line trace that hit nothing reports its end point as the hit location (the
+    // view-ahead of network viewers moves the view there), the rest of the record default.
+    bool FinishSingleLineTrace(FHitResult& OutHit, const FVector& Start, const FVector& End, bool bHit)
+    {
+        if (!bHit)
+        {
+            OutHit = FHitResult();
+            OutHit.TraceStart = Start;
+            OutHit.TraceEnd = End;
+            OutHit.Location = End;
+            OutHit.ImpactPoint = End;
+        }
+        return bHit;
+    }
+
     bool EndsInBlockingHit(const TArray<FHitResult>& Hits)
     {
         return Hits.Num() > 0 && Hits.Last().bBlockingHit;
@@ -132,12 +149,10 @@ bool UWorld::LineTraceSingle(FHitResult& OutHit, const FVector& Start, const FVe
                              const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParams) const
 {
     PrepareSingleHit(OutHit, Start, End);
-    if (IsDegenerateDelta(Start, End))
-    {
-        return false;
-    }
-    return GetCollisionQuery().RaycastSingle(this, OutHit, Start, End, TraceChannel, Params, ResponseParams,
+    const bool bHit = !IsDegenerateDelta(Start, End)
+        && GetCollisionQuery().RaycastSingle(this, OutHit, Start, End, TraceChannel, Params, ResponseParams,
                                              FCollisionObjectQueryParams());
+    return FinishSingleLineTrace(OutHit, Start, End, bHit);
 }
 
 bool UWorld::LineTraceSingleForObjects(FHitResult& OutHit, const FVector& Start, const FVector& End,
@@ -145,12 +160,10 @@ bool UWorld::LineTraceSingleForObjects(FHitResult& OutHit, const FVector& Start,
                                        const FCollisionObjectQueryParams& ObjectParams) const
 {
     PrepareSingleHit(OutHit, Start, End);
-    if (IsDegenerateDelta(Start, End))
-    {
-        return false;
-    }
-    return GetCollisionQuery().RaycastSingle(this, OutHit, Start, End, DefaultObjectQueryChannel, Params,
+    const bool bHit = !IsDegenerateDelta(Start, End)
+        && GetCollisionQuery().RaycastSingle(this, OutHit, Start, End, DefaultObjectQueryChannel, Params,
                                              FCollisionResponseParams(), ObjectParams);
+    return FinishSingleLineTrace(OutHit, Start, End, bHit);
 }
 
 bool UWorld::LineTraceBlocked(const FVector& Start, const FVector& End, ECollisionChannel TraceChannel,
@@ -345,3 +358,9 @@ bool UWorld::SweepComponentMulti(TArray<FHitResult>& OutHits, UPrimitiveComponen
     }
     return false;
 }
+
+VT_IMPLEMENT_STRUCT(FOverlapResult, "/Script/Engine", 0,
+    VT_PROPERTY(Actor, 0)
+    VT_PROPERTY(Component, 0)
+    VT_PROPERTY(ItemIndex, 0)
+    VT_PROPERTY(bBlockingHit, 0))
