@@ -5,6 +5,7 @@
 #include "Engine/CollisionProfile.h"
 #include "Engine/World.h"
 #include "GameFramework/Actor.h"
+#include "PhysicsEngine/PhysicsActor.h"
 
 FBodyInstance::FBodyInstance()
     : CollisionProfileName(UCollisionProfile::CustomCollisionProfileName())
@@ -86,8 +87,12 @@ void FBodyInstance::UpdatePhysicsFilterData()
     // The filter data lives on the physics shapes; a body without one has nothing to push.
 }
 
-FTransform FBodyInstance::GetUnrealWorldTransform() const
+FTransform FBodyInstance::GetWorldTransform() const
 {
+    if (const FPhysicsActor* const Actor = GetActorForScene(-1))
+    {
+        return Actor->GetGlobalPose();
+    }
     const UPrimitiveComponent* const Owner = OwnerComponent.Get();
     return Owner != nullptr ? Owner->GetComponentTransform() : FTransform::Identity;
 }
