@@ -6,6 +6,11 @@
 // world's collision query interface, stops at the first blocking hit and then updates the
 // overlap records, which are kept symmetric: when A records B, B records A with body index
 // -1, and ending either side removes both.
+//
+// Physics operations resolve the component's body (or, for a welded body, the body of the
+// welding root) and forward to it. Registration enters the component into the world's render
+// scene when the world has one; a headless world has none, and the component then has no
+// render state and no proxy.
 #pragma once
 
 #include "CoreTypes.h"
@@ -13,19 +18,30 @@
 #include "Components/ScopedMovementUpdate.h"
 #include "Containers/Array.h"
 #include "Delegates/DynamicDelegate.h"
+#include "Engine/EngineBaseTypes.h"
 #include "Engine/EngineTypes.h"
 #include "CollisionQueryParams.h"
 #include "InputCoreTypes.h"
+#include "Materials/MaterialInterface.h"
 #include "PhysicsEngine/BodyInstance.h"
 #include "Math/Box.h"
+#include "Math/Matrix.h"
+#include "RenderingThread.h"
+#include "UObject/LazyObjectPtr.h"
 #include "UObject/WeakObjectPtrTemplates.h"
 
 class AActor;
 class AController;
 class APawn;
+class UBodySetup;
 class UClass;
+class UMaterialInstanceDynamic;
+class UPhysicalMaterial;
+class UPrimitiveComponent;
+class UTexture;
 class UWorld;
 struct FDamageEvent;
+struct FRigidBodyState;
 
 // Whether a character may stand or step onto a component.
 enum ECanBeCharacterBase : uint8
@@ -44,6 +60,59 @@ struct FMTDResult
     float Distance = 0.0f;
 };
 
+// Depth layers a primitive is drawn in.
+enum ESceneDepthPriorityGroup : uint8
+{
+    SDPG_World = 0,
+    SDPG_Foreground = 1,
+};
+VT_REFLECTED_ENUM(ESceneDepthPriorityGroup)
+
+// How the indirect lighting cache lights a movable primitive.
+enum EIndirectLightingCacheQuality : uint8
+{
+    ILCQ_Off = 0,
+    ILCQ_Point = 1,
+    ILCQ_Volume = 2,
+};
+VT_REFLECTED_ENUM(EIndirectLightingCacheQuality)
+
+// How a radial force or impulse weakens with distance from its origin.
+enum ERadialImpulseFalloff : uint8
+{
+    RIF_Constant = 0,
+    RIF_Linear = 1,
+};
+VT_REFLECTED_ENUM(ERadialImpulseFalloff)
+
+// A replicated physics state of a rigid body is brought back towards the server's this way.
+struct FRigidBodyErrorCorrection
+{
+    float LinearDeltaThresholdSq = 5.0f;
+    float LinearInterpAlpha = 0.2f;
+    float LinearRecipFixTime = 1.0f;
+    // Radians.
+    float AngularDeltaThreshold = 0.62831855f;
+    float AngularInterpAlpha = 0.1f;
+    float AngularRecipFixTime = 1.0f;
+    float BodySpeedThresholdSq = 0.2f;
+};
+VT_REFLECTED_STRUCT(FRigidBodyErrorCorrection)
+
+// Runs a primitive's post-physics step after the physics scene has simulated.
+struct FPrimitiveComponentPostPhysicsTickFunction : public FTickFunction
+{
+    // Set when the component registers its ticks.
+    UPrimitiveComponent* Target = nullptr;
+
+    // Only for full level ticks, with a live target.
+    virtual void RunTick(float DeltaTime, int32 TickType, int32 CurrentThread,
+                         const FTaskEventRef& MyCompletionEvent) override;
+    // The target's full name followed by "[UPrimitiveComponent::PostPhysicsTick]".
+    virtual FString GetDiagnosticText() override;
+};
+VT_REFLECTED_STRUCT(FPrimitiveComponentPostPhysicsTickFunction)
+
 class UPrimitiveComponent : public USceneComponent
 {
     VT_DECLARE_CLASS(UPrimitiveComponent, USceneComponent, 0, CASTCLASS_UPrimitiveComponent, "/Script/Engine", "Engine")
@@ -58,9 +127,8 @@ public:
     // Drawn only in views of the owner / hidden in views of the owner.
     bool bOnlyOwnerSee = false;
     bool bOwnerNoSee = false;
-    bool bSimulatePhysics = false;
     // World time in seconds at which the component was last drawn.
-    float LastRenderTime = 0.0f;
+    float LastRenderTime = -1000.0f;
 
     // ==== collision, movement and overlaps ====
 
@@ -226,8 +294,263 @@ public:
     // The same for a finger, with touch leave and touch enter.
     static void DispatchTouchOverEvents(ETouchIndex::Type FingerIndex, UPrimitiveComponent* OldComponent,
                                         UPrimitiveComponent* NewComponent);
+    // ==== rendering, registration and persistence: fields ====
+
+    float MinDrawDistance = 0.0f;
+    // The editable maximum draw distance.
+    float LDMaxDrawDistance = 0.0f;
+    // The effective maximum draw distance; 0 draws at any distance.
+    float CachedMaxDrawDistance = 0.0f;
+    // ESceneDepthPriorityGroup values.
+    uint8 DepthPriorityGroup = SDPG_World;
+    uint8 ViewOwnerDepthPriorityGroup = SDPG_World;
+    // The physics state is made even without collision.
+    bool bAlwaysCreatePhysicsState = false;
+    bool bUseViewOwnerDepthPriorityGroup = false;
+    bool bAllowCullDistanceVolume = true;
+    bool bHasMotionBlurVelocityMeshes = false;
+    bool bRenderCustomDepth = false;
+    bool bRenderInMainPass = true;
+    bool bReceivesDecals = true;
+    bool bTreatAsBackgroundForOcclusion = false;
+    bool bUseAsOccluder = false;
+    bool bSelectable = true;
+    bool bForceMipStreaming = false;
+    bool bHasPerInstanceHitProxies = false;
+    bool CastShadow = false;
+    bool bAffectDynamicIndirectLighting = true;
+    bool bAffectDistanceFieldLighting = true;
+    bool bCastDynamicShadow = true;
+    bool bCastStaticShadow = true;
+    bool bCastVolumetricTranslucentShadow = false;
+    bool bSelfShadowOnly = false;
+    bool bCastInsetShadow = false;
+    // A hidden primitive still enters the render scene to cast its shadow.
+    bool bCastHiddenShadow = false;
+    bool bCastShadowAsTwoSided = false;
+    // Lit as if it were static, though it may move.
+    bool bLightAsIfStatic = false;
+    bool bLightAttachmentsAsGroup = false;
+    // An EIndirectLightingCacheQuality value.
+    uint8 IndirectLightingCacheQuality = ILCQ_Point;
+    bool bHasCachedStaticLighting = false;
+    bool bStaticLightingBuildEnqueued = false;
+    // Radial impulses / forces are not applied to the body.
+    bool bIgnoreRadialImpulse = false;
+    bool bIgnoreRadialForce = false;
+    bool AlwaysLoadOnClient = true;
+    bool AlwaysLoadOnServer = true;
+    bool bUseEditorCompositing = false;
+    int32 TranslucencySortPriority = 0;
+    // Id of the primitive in precomputed visibility; -1 for none.
+    int32 VisibilityId = -1;
+    // Taken from a process-wide counter at construction.
+    uint64 ComponentId = 0;
+    float LpvBiasMultiplier = 1.0f;
+    float BoundsScale = 1.0f;
+    // World time in seconds at which the component was last submitted for drawing.
+    float LastSubmitTime = 0.0f;
+    // The primitive drawn in this one's place (a lower-detail or merged stand-in).
+    FLazyObjectPtr ReplacementPrimitive;
+    FPrimitiveComponentPostPhysicsTickFunction PostPhysicsComponentTick;
+    // Begun on destruction; the object waits for it before it is finished.
+    FRenderCommandFence DetachFence;
+
+    // ==== physics interface: virtual operations ====
+
+    // The body an operation reaches: the own body, or with bGetWelded and a welded own body,
+    // the welding root's body while that simulates.
+    virtual FBodyInstance* GetBodyInstance(FName BoneName = NAME_None, bool bGetWelded = true) const;
+    // The setup the body is made from; none in the base.
+    virtual UBodySetup* FindBodySetup();
+    virtual FVector GetComponentVelocity() const override;
+    // Whether the component has a body setup to simulate.
+    virtual bool CanEditSimulatePhysics();
+    // Refused for a pending-kill component.
+    virtual void SetLockedAxis(ELockedAxis::Type LockedAxis);
+    virtual void AddImpulse(FVector Impulse, FName BoneName = NAME_None, bool bVelChange = false);
+    virtual void AddAngularImpulse(FVector Impulse, FName BoneName = NAME_None, bool bVelChange = false);
+    virtual void AddImpulseAtLocation(FVector Impulse, FVector Location, FName BoneName = NAME_None);
+    // Nothing with bIgnoreRadialImpulse. Falloff is an ERadialImpulseFalloff value.
+    virtual void AddRadialImpulse(FVector Origin, float Radius, float Strength, uint8 Falloff, bool bVelChange = false);
+    virtual void AddForce(FVector Force, FName BoneName = NAME_None);
+    virtual void AddForceAtLocation(FVector Force, FVector Location, FName BoneName = NAME_None);
+    // Nothing with bIgnoreRadialForce.
+    virtual void AddRadialForce(FVector Origin, float Radius, float Strength, uint8 Falloff);
+    virtual void SetAllPhysicsLinearVelocity(FVector NewVel, bool bAddToCurrent = false);
+    // Then the collision settings changed.
+    virtual void SetNotifyRigidBodyCollision(bool bNewNotifyRigidBodyCollision);
+    virtual void SetAllPhysicsAngularVelocity(const FVector& NewAngVel, bool bAddToCurrent = false);
+    // The component's own location and rotation, without sweeping.
+    virtual void SetAllPhysicsPosition(FVector NewPos);
+    virtual void SetAllPhysicsRotation(FRotator NewRot);
+    virtual void WakeAllRigidBodies();
+    // Nothing when unchanged; enabling wakes the body.
+    virtual void SetEnableGravity(bool bGravityEnabled);
+    virtual bool IsGravityEnabled() const;
+    virtual void SetLinearDamping(float InDamping);
+    virtual float GetLinearDamping() const;
+    virtual void SetAngularDamping(float InDamping);
+    virtual float GetAngularDamping() const;
+    virtual void SetMassScale(FName BoneName = NAME_None, float InMassScale = 1.0f);
+    virtual void SetAllMassScale(float InMassScale = 1.0f);
+    // The body's mass; 0 without a physics body.
+    virtual float GetMass() const;
+    // MassInKg when overridden, else the body setup's mass of the shapes; 0 without a setup.
+    virtual float CalculateMass(FName BoneName = NAME_None);
+    virtual void PutAllRigidBodiesToSleep();
+    virtual bool RigidBodyIsAwake(FName BoneName = NAME_None) const;
+    virtual void SetPhysMaterialOverride(UPhysicalMaterial* NewPhysMaterial);
+
+    // Welding. The root is the highest primitive parent whose body is not itself welded,
+    // with the socket under which the chain hangs on it; none for an own body that neither
+    // welds automatically nor is welded, unless bAllowUnWelded.
+    virtual UPrimitiveComponent* GetWeldingRoot(FName BoneName, FName SocketName, FName* OutSocketName,
+                                                bool bAllowUnWelded) const;
+    // Welds the own body into the root's body; only to the current attachment, and a
+    // simulating body only when bWeldSimulatedChild. A root that does not simulate turns this
+    // component's simulation off and gives false.
+    virtual bool WeldTo(USceneComponent* InParent, FName InSocketName = NAME_None, bool bWeldSimulatedChild = false);
+    // Attaches (keeping the world position) when the attachment differs, then welds.
+    virtual void WeldToParentAtSocket(USceneComponent* InParent, FName InSocketName = NAME_None);
+    virtual void UnWeldFromParent();
+    virtual void UnWeldChildren();
+    // The own body (label None), then the bodies welded below it.
+    virtual void CollectWeldedBodies(TArray<FBodyInstance*>& OutWeldedBodies, TArray<FName>& OutLabels);
+
+    // ==== physics interface: physics state, replicated state, post-physics tick ====
+
+    // Registered, and collision enabled or bAlwaysCreatePhysicsState.
+    virtual bool WantsPhysicsState() const override;
+    // Makes the body from FindBodySetup at the world transform, unless a world scale axis is
+    // zero.
+    virtual void CreatePhysicsState() override;
+    virtual bool HasValidPhysicsState() const override;
+    // Un-welds from the parent and the children, then releases the body.
+    virtual void ReleasePhysicsState() override;
+    // Moves the body with the component unless bSkipPhysicsMove.
+    virtual void OnUpdateTransform(bool bSkipPhysicsMove) override;
+    // Refreshes the body's filter data when it has a physics actor.
+    virtual void UpdatePhysicsToRBChannels();
+    virtual void RegisterComponentTicks(bool bRegister) override;
+    // The step after the physics scene simulated; nothing in the base.
+    virtual void PostPhysicsTick(FPrimitiveComponentPostPhysicsTickFunction& ThisTickFunction);
+
+    // ==== rendering, registration and persistence: virtual operations ====
+
+    virtual void PostLoad() override;
+    // Starts the detach fence (and the owner's).
+    virtual void BeginDestroy() override;
+    // The detach fence has completed.
+    virtual bool IsReadyForFinishDestroy() override;
+    virtual void FinishDestroy() override;
+    virtual void Serialize(FArchive& Ar) override;
+    // Keeps VisibilityId only for play-in-editor copies.
+    virtual void PostDuplicate(bool bDuplicateForPIE) override;
+    virtual bool NeedsLoadForClient() const override;
+    virtual bool NeedsLoadForServer() const override;
+    virtual SIZE_T GetResourceSize(EResourceSizeMode Mode) override;
+    // Neither AlwaysLoadOnClient nor AlwaysLoadOnServer.
+    virtual bool IsEditorOnly() const;
+    virtual void OnRegister() override;
+    // Releases the primitive from the render scene first.
+    virtual void OnUnregister() override;
+    // Adds the primitive to the render scene when it renders or casts a hidden shadow.
+    virtual void CreateRenderState() override;
+    virtual void SendRenderTransform() override;
+    virtual void DestroyRenderState() override;
+    // Forgets cached static lighting; a pending lighting build keeps VisibilityId unless
+    // bInvalidateBuildEnqueuedLighting.
+    virtual void InvalidateLightingCacheDetailed(bool bInvalidateBuildEnqueuedLighting);
+    // A record when there is something to keep, else null.
+    virtual FActorComponentInstanceData* CaptureInstanceData() override;
+    // "PrimitiveComponentInstanceData".
+    virtual FName GetInstanceDataTypeName() const override;
+    virtual void OnAttachmentChanged() override;
+    // Not movable and of the world-static object type.
+    virtual bool IsWorldGeometry() const;
+    // Null / nothing in the base; mesh components hold materials.
+    virtual UMaterialInterface* GetMaterial(int32 ElementIndex) const;
+    virtual void SetMaterial(int32 ElementIndex, UMaterialInterface* Material);
+    // The dynamic instance of the element's material, made and set on first use.
+    virtual UMaterialInstanceDynamic* CreateAndSetMaterialInstanceDynamic(int32 ElementIndex);
+    virtual UMaterialInstanceDynamic* CreateAndSetMaterialInstanceDynamicFromMaterial(int32 ElementIndex,
+                                                                                      UMaterialInterface* Parent);
+    virtual UMaterialInstanceDynamic* CreateDynamicMaterialInstance(int32 ElementIndex,
+                                                                    UMaterialInterface* SourceMaterial = nullptr);
+    // Selectable and the owner is selected.
+    virtual bool ShouldRenderSelected() const;
+    virtual bool HasStaticLighting() const;
+    virtual bool SupportsStaticLighting() const;
+    // Both 0 and false in the base.
+    virtual bool GetLightMapDimensions(int32& OutWidth, int32& OutHeight) const;
+    // Nothing in the base.
+    virtual void GetUsedMaterials(TArray<UMaterialInterface*>& OutMaterials) const;
+    // The textures of the used materials at the world's feature level, each once.
+    virtual void GetUsedTextures(TArray<UTexture*>& OutTextures, EMaterialQualityLevel::Type QualityLevel);
+    // The world transform as a matrix, scale included.
+    virtual FMatrix BuildRenderMatrix() const;
+    virtual int32 GetNumMaterials() const;
+
+    // ==== physics interface: script-callable operations ====
+
+    void AddTorque(FVector Torque, FName BoneName = NAME_None);
+    void SetPhysicsLinearVelocity(FVector NewVel, bool bAddToCurrent = false, FName BoneName = NAME_None);
+    // Degrees per second.
+    void SetPhysicsAngularVelocity(FVector NewAngVel, bool bAddToCurrent = false, FName BoneName = NAME_None);
+    void SetPhysicsMaxAngularVelocity(float NewMaxAngVel, bool bAddToCurrent = false, FName BoneName = NAME_None);
+    // Zero vectors without a physics body.
+    FVector GetPhysicsLinearVelocity(FName BoneName = NAME_None);
+    FVector GetPhysicsAngularVelocity(FName BoneName = NAME_None);
+    FVector GetCenterOfMass(FName BoneName = NAME_None);
+    void SetWalkableSlopeOverride(const FWalkableSlopeOverride& NewOverride);
+    // The body's effective override.
+    FWalkableSlopeOverride GetWalkableSlopeOverride() const;
+    void WakeRigidBody(FName BoneName = NAME_None);
+    void PutRigidBodyToSleep(FName BoneName = NAME_None);
+
+    // The body's state, when it simulates.
+    bool GetRigidBodyState(FRigidBodyState& OutState, FName BoneName = NAME_None);
+    // Applies a replicated state that needs an update (or says sleep while the body is awake);
+    // the update flag is cleared once the body is back on the state.
+    bool ConditionalApplyRigidBodyState(FRigidBodyState& UpdatedState, const FRigidBodyErrorCorrection& ErrorCorrection,
+                                        FVector& OutDeltaPos, FName BoneName = NAME_None);
+    // Moves the simulating body onto a replicated state: far errors at once, small ones partly
+    // and the rest through fix-up velocities. True when no fix-up was needed. A state that is
+    // not finite or whose rotation is not a unit quaternion is dropped (true).
+    bool ApplyRigidBodyState(const FRigidBodyState& NewState, const FRigidBodyErrorCorrection& ErrorCorrection,
+                             FVector& OutDeltaPos, FName BoneName = NAME_None);
+    // Moves the registered, simulating component to its body's pose without pushing the body.
+    void SyncComponentToRBPhysics();
+
+    // ==== rendering: script-callable setters; each rebuilds the render state on change ====
+
+    void SetCastShadow(bool NewCastShadow);
+    void SetOnlyOwnerSee(bool bNewOnlyOwnerSee);
+    void SetOwnerNoSee(bool bNewOwnerNoSee);
+    void SetRenderCustomDepth(bool bValue);
+    void SetRenderInMainPass(bool bValue);
+    void SetTranslucentSortPriority(int32 NewTranslucentSortPriority);
+    void SetCullDistance(float NewCullDistance);
+    void SetDepthPriorityGroup(ESceneDepthPriorityGroup NewDepthPriorityGroup);
+    // Static mobility or bLightAsIfStatic, and static lighting support.
+    bool HasStaticLightingSettings() const;
 
 protected:
     // Hands a blocking hit found by a deferred move to NotifyBlockingHit.
     virtual void DispatchBlockingHit(AActor& Owner, const FHitResult& BlockingHit) override;
+
+private:
+    // The next id of the process-wide counter.
+    static uint64 TakeNextComponentId();
+};
+
+// A primitive's state kept across a re-run of its actor's construction: the scene component's
+// record; a primitive keeps nothing more of its own yet.
+struct FPrimitiveComponentInstanceData : public FSceneComponentInstanceData
+{
+    explicit FPrimitiveComponentInstanceData(const UPrimitiveComponent* SourceComponent);
+
+    // Whether the record holds anything to restore.
+    bool ContainsData() const;
 };

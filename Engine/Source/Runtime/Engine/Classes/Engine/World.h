@@ -156,6 +156,16 @@ struct FEditorCameraView
     bool bLoaded = false;
 };
 
+// The tick function that ends a world's physics step, in group TG_EndPhysics.
+struct FEndPhysicsTickFunction : public FTickFunction
+{
+    FEndPhysicsTickFunction()
+    {
+        TickGroup = TG_EndPhysics;
+        bCanEverTick = true;
+    }
+};
+
 class UWorld : public UObject, public FNetworkNotify
 {
     VT_DECLARE_CLASS(UWorld, UObject, 0, 0, "/Script/Engine", "Engine")
@@ -489,6 +499,9 @@ public:
     // components then make no render or physics state.
     FSceneInterface* RenderScene = nullptr;
     FPhysScene* PhysScene = nullptr;
+    // Ends the physics step of the frame; components that follow their bodies tick after it.
+    // Registered by the physics tick set-up, which comes with the physics scene.
+    FEndPhysicsTickFunction EndPhysicsTickFunction;
     // Answers the collision queries; null: nothing is ever hit.
     IWorldCollisionQuery* CollisionQuery = nullptr;
     // True while SendEndOfFrameUpdates runs.

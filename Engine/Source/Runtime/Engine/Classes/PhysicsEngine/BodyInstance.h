@@ -1,9 +1,10 @@
 // FBodyInstance: the collision and physics settings of one body of a primitive component,
 // and the link to its physics actor when the physics scene has made one.
 //
-// No physics scene exists yet, so no body ever has a physics actor: the collision settings
-// (profile name, enable state, object type, responses) are kept and answered here, and the
-// queries against the body alone find nothing.
+// No physics scene exists yet, so no body is ever given a physics actor by its creation: the
+// collision settings (profile name, enable state, object type, responses) and the physics
+// settings are kept and answered here, the queries against the body alone find nothing, and
+// the dynamics operations act on an actor only when one is there.
 #pragma once
 
 #include "CoreTypes.h"
@@ -15,8 +16,49 @@
 #include "UObject/NameTypes.h"
 #include "UObject/WeakObjectPtrTemplates.h"
 
+class FPhysScene;
+class FPhysicsActor;
+class UBodySetup;
+class UObject;
+class UPhysicalMaterial;
 class UPrimitiveComponent;
 class UWorld;
+
+// Which axis a body's motion is locked to.
+namespace ELockedAxis
+{
+    enum Type : uint8
+    {
+        // As the physics settings say.
+        Default = 0,
+        X = 1,
+        Y = 2,
+        Z = 3,
+        // CustomLockedAxis.
+        Custom = 4,
+        None = 5,
+    };
+}
+
+// How the walkable slope of a surface differs from a character's own limit.
+enum EWalkableSlopeBehavior : uint8
+{
+    WalkableSlope_Default = 0,
+    WalkableSlope_Increase = 1,
+    WalkableSlope_Decrease = 2,
+    WalkableSlope_Unwalkable = 3,
+};
+VT_REFLECTED_ENUM(EWalkableSlopeBehavior)
+
+// A surface's override of the slope characters may walk on.
+struct FWalkableSlopeOverride
+{
+    // An EWalkableSlopeBehavior value.
+    uint8 WalkableSlopeBehavior = WalkableSlope_Default;
+    // Degrees.
+    float WalkableSlopeAngle = 0.0f;
+};
+VT_REFLECTED_STRUCT(FWalkableSlopeOverride)
 
 // A body's responses to the 32 channels.
 struct FCollisionResponse
@@ -74,11 +116,122 @@ struct FBodyInstance
 
     // ---- the physics actor ----
 
-    // Whether the physics scene has made a body for this instance; never, yet.
-    bool HasPhysicsBody() const { return false; }
+    // Whether the body has a physics actor.
+    bool HasPhysicsBody() const { return SyncActor != nullptr || AsyncActor != nullptr; }
     bool IsValidBodyInstance() const { return HasPhysicsBody(); }
-    // The body's pose; without a physics body the owner component's world transform.
+    // The actor's pose (scale 1); without a physics body the owner component's world
+    // transform.
     FTransform GetWorldTransform() const;
+
+    // ==== physics settings and dynamics ====
+
+    bool bUseCCD = false;
+    // Rigid-body contacts of this body are reported.
+    bool bNotifyRigidBodyCollision = false;
+    // Simulated rather than kinematic.
+    bool bSimulatePhysics = false;
+    // At creation, weld into the attach parent's body instead of making an own actor.
+    bool bAutoWeld = false;
+    // Not reflected: this body is merged into WeldParentBody.
+    bool bWelded = false;
+    bool bStartAwake = true;
+    bool bEnableGravity = true;
+    bool bUpdateMassWhenScaleChanges = false;
+    // MassInKg is used instead of the mass of the shapes.
+    bool bOverrideMass = false;
+    float MassInKg = 100.0f;
+    // An ELockedAxis value.
+    uint8 LockedAxisMode = ELockedAxis::Default;
+    FVector CustomLockedAxis = FVector(0.f, 0.f, 0.f);
+    bool bOverrideWalkableSlopeOnInstance = false;
+    FWalkableSlopeOverride WalkableSlopeOverride;
+    UPhysicalMaterial* PhysMaterialOverride = nullptr;
+    float MassScale = 1.0f;
+    float AngularDamping = 0.0f;
+    float LinearDamping = 0.01f;
+    // Degrees per second.
+    float MaxAngularVelocity = 400.0f;
+    // 0 follows animation, 1 physics.
+    float PhysicsBlendWeight = 0.0f;
+    // The scale the shapes were made for.
+    FVector Scale3D = FVector(1.f, 1.f, 1.f);
+    // The setup the shapes came from.
+    TWeakObjectPtr<UBodySetup> BodySetup;
+    // The body this one is welded into; not owned.
+    FBodyInstance* WeldParentBody = nullptr;
+    // The actors in the synchronous and the asynchronous scene; not owned (released through
+    // ReleasePhysicsBodies).
+    FPhysicsActor* SyncActor = nullptr;
+    FPhysicsActor* AsyncActor = nullptr;
+
+    // Negative: the synchronous actor, else the asynchronous one; 0 the synchronous one; 1 and
+    // 2 the asynchronous one; others none.
+    FPhysicsActor* GetActorForScene(int32 SceneType) const;
+    // The first actor, when it is dynamic.
+    FPhysicsActor* GetRigidDynamic() const;
+    bool IsSimulatingPhysics() const { return bSimulatePhysics && HasPhysicsBody(); }
+    bool IsInstanceSimulatingPhysics() const { return bSimulatePhysics; }
+
+    // Makes the body's actor in the scene at Transform for PrimComp; a (nearly) zero scale
+    // makes nothing.
+    void InitBody(UBodySetup* Setup, const FTransform& Transform, UPrimitiveComponent* PrimComp, FPhysScene* InRBScene);
+    // Releases what InitBody made; safe on a body without actors.
+    void ReleasePhysicsBodies();
+    // The memory the physics actors take.
+    int32 GetMemoryFootprint() const;
+    // After loading: an unnamed profile of old data becomes "Custom" and a named profile is
+    // applied again.
+    void FixupLoadedCollision(UObject* Loader);
+
+    // Turning simulation on detaches the owner from its parent (or welds its welded children
+    // into this body); then the kinematic switch.
+    void SetSimulatePhysics(bool bSimulate, bool bMaintainPhysicsBlending = false);
+    void ApplySimulatePhysics();
+
+    void AddForce(const FVector& Force, bool bAllowSubstepping = true);
+    void AddForceAtLocation(const FVector& Force, const FVector& Location, bool bAllowSubstepping = true);
+    void AddTorque(const FVector& Torque, bool bAllowSubstepping = true);
+    void AddImpulse(const FVector& Impulse, bool bVelChange);
+    void AddAngularImpulse(const FVector& AngularImpulse, bool bVelChange);
+    void AddImpulseAtLocation(const FVector& Impulse, const FVector& Location);
+    // Falloff is an ERadialImpulseFalloff value.
+    void AddRadialForce(const FVector& Origin, float Radius, float Strength, uint8 Falloff);
+    void AddRadialImpulse(const FVector& Origin, float Radius, float Strength, uint8 Falloff, bool bVelChange);
+
+    void SetLinearVelocity(const FVector& NewVel, bool bAddToCurrent);
+    // Degrees per second.
+    void SetAngularVelocity(const FVector& NewAngVel, bool bAddToCurrent);
+    void SetPhysicsMaxAngularVelocity(float NewMaxAngVel, bool bAddToCurrent);
+    // Zero without a dynamic actor.
+    FVector GetWorldVelocity() const;
+    FVector GetWorldAngularVelocity() const;
+    FVector GetCenterOfMass() const;
+    // Moves the actor unless it is within 1e-4 of the transform already.
+    void SetBodyTransform(const FTransform& NewTransform, bool bTeleport);
+    // Rebuilds the shapes for a new scale; true when one was rebuilt.
+    bool UpdateBodyScale(const FVector& InScale3D);
+
+    // 0 without a dynamic actor.
+    float GetBodyMass() const;
+    void SetMassScale(float InMassScale);
+    void UpdateMassProperties();
+    // Pushes LinearDamping and AngularDamping to the actor.
+    void ApplyDamping();
+    bool IsAwake() const;
+    void Wake();
+    void PutToSleep();
+    // Rebuilds the lock of the body's degrees of freedom from LockedAxisMode.
+    void CreateAxisLock();
+    void SetPhysMaterialOverride(UPhysicalMaterial* NewPhysMaterial);
+    void UpdatePhysicalMaterials();
+    void SetNotifyRigidBodyCollision(bool bNewNotifyRigidBodyCollision);
+    // The instance's own override when set or without a body setup, else the setup's.
+    const FWalkableSlopeOverride& GetWalkableSlopeOverride() const;
+
+    // Merges Child's shapes into this body at RelativeTransform (the child relative to this
+    // body's owner); true when it did.
+    bool WeldChild(FBodyInstance* Child, const FTransform& RelativeTransform);
+    void UnweldChild(FBodyInstance* Child);
 
     // ---- queries against this body alone (nothing without a physics body) ----
 

@@ -5,6 +5,7 @@
 #include "Engine/CollisionProfile.h"
 #include "Engine/World.h"
 #include "GameFramework/Actor.h"
+#include "PhysicsEngine/PhysicsActor.h"
 
 FBodyInstance::FBodyInstance()
     : CollisionProfileName(UCollisionProfile::CustomCollisionProfileName())
@@ -88,6 +89,10 @@ void FBodyInstance::UpdatePhysicsFilterData()
 
 FTransform FBodyInstance::GetWorldTransform() const
 {
+    if (const FPhysicsActor* const Actor = GetActorForScene(-1))
+    {
+        return Actor->GetGlobalPose();
+    }
     const UPrimitiveComponent* const Owner = OwnerComponent.Get();
     return Owner != nullptr ? Owner->GetComponentTransform() : FTransform::Identity;
 }
