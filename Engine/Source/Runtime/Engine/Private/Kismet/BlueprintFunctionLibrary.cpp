@@ -1,0 +1,5 @@
+#include "Kismet/BlueprintFunctionLibrary.h"
+
+#include "UObject/ReflectionTraits.h"
+
+VT_IMPLEMENT_CLASS(UBlueprintFunctionLibrary, UObject)
