@@ -28,6 +28,7 @@
 #include "PhysicalMaterials/PhysicalMaterial.h"
 #include "Platform/GenericPlatformFeatures.h"
 #include "UObject/Interface.h"
+#include "UObject/PropertyObject.h"
 #include "UObject/ReflectionTraits.h"
 
 #include "../GameFramework/NativeCatalogues.h"
@@ -100,8 +101,18 @@ AActor* UGameplayStatics::BeginSpawningActorFromClass(UObject* WorldContextObjec
 AActor* UGameplayStatics::BeginSpawningActorFromBlueprint(UObject* WorldContextObject, UObject* Zedurerud,
                                                           const FTransform& SpawnTransform, bool bNoCollisionFail)
 {
-    // Script assets are not loaded yet: only a generated class object can be a source here.
-    UClass* const GeneratedClass = Cast<UClass>(Zedurerud);
+    // The class the script asset generated is its reflected "GeneratedClass".
+    UClass* GeneratedClass = nullptr;
+    if (Zedurerud != nullptr)
+    {
+        const UObjectPropertyBase* const Property =
+            Cast<UObjectPropertyBase>(Zedurerud->GetClass()->LookUpProperty(FName(TEXT("GeneratedClass"))));
+        if (Property != nullptr)
+        {
+            GeneratedClass = Cast<UClass>(
+                Property->GetObjectPropertyValue(Property->ContainerPtrToValuePtr<void>(Zedurerud)));
+        }
+    }
     if (GeneratedClass == nullptr || !GeneratedClass->IsChildOf(AActor::StaticClass()))
     {
         return nullptr;

@@ -8,6 +8,7 @@
 #include "Engine/LevelStreaming.h"
 #include "Engine/WorldContext.h"
 #include "EngineGlobals.h"
+#include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/WorldSettings.h"
 #include "Kismet/GameplayStatics.h"
@@ -54,6 +55,17 @@ public:
     explicit AStaticsBareActor(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 };
 VT_IMPLEMENT_CLASS(AStaticsBareActor, UObject)
+
+// A script asset: the class it generated.
+class UStaticsTestScriptAsset : public UObject
+{
+    VT_DECLARE_CLASS(UStaticsTestScriptAsset, UObject, 0, 0, "/Script/EngineTests", "Engine")
+public:
+    explicit UStaticsTestScriptAsset(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    UClass* GeneratedClass = nullptr;
+};
+VT_IMPLEMENT_CLASS(UStaticsTestScriptAsset, UObject,
+    VT_PROPERTY(GeneratedClass, 0))
 
 namespace
 {
@@ -109,6 +121,63 @@ TEST_F(GameplayStaticsTest, TimeDilationIsClamped)
         UGameplayStatics::SetGlobalTimeDilation(Settings, C.Given);
         EXPECT_FLOAT_EQ(Settings->TimeDilation, C.Stored) << C.Given;
         EXPECT_FLOAT_EQ(UGameplayStatics::GetGlobalTimeDilation(Settings), C.Stored);
+    }
+}
+
+TEST_F(GameplayStaticsTest, SpawnsInTwoPhases)
+{
+    APawn* Pawn = SpawnAt<APawn>(FVector(0.f));
+    ASSERT_NE(Pawn, nullptr);
+    AStaticsBareActor* Shooter = SpawnAt<AStaticsBareActor>(FVector(0.f));
+    Shooter->Instigator = Pawn;
+    const FTransform Where(FQuat::Identity, FVector(10.f, 20.f, 30.f));
+
+    for (UObject* ContextObject : {static_cast<UObject*>(Pawn), static_cast<UObject*>(Shooter)})
+    {
+        AActor* Spawned =
+            UGameplayStatics::BeginSpawningActorFromClass(ContextObject, AStaticsBoxActor::StaticClass(), Where, true);
+        ASSERT_NE(Spawned, nullptr);
+        EXPECT_EQ(Spawned->GetInstigator(), Pawn);
+        EXPECT_EQ(Spawned->GetOwner(), nullptr);
+        EXPECT_EQ(Spawned->K2_GetActorLocation(), FVector(10.f, 20.f, 30.f));
+        EXPECT_FALSE(Spawned->bHasFinishedSpawning);
+        EXPECT_EQ(UGameplayStatics::FinishSpawningActor(Spawned, Where), Spawned);
+        EXPECT_TRUE(Spawned->bHasFinishedSpawning);
+    }
+    AActor* Plain =
+        UGameplayStatics::BeginSpawningActorFromClass(Settings, AStaticsBoxActor::StaticClass(), Where, true);
+    ASSERT_NE(Plain, nullptr);
+    EXPECT_EQ(Plain->GetInstigator(), nullptr);
+    EXPECT_EQ(UGameplayStatics::BeginSpawningActorFromClass(Settings, UPrimitiveComponent::StaticClass(), Where, true),
+              nullptr);
+    EXPECT_EQ(UGameplayStatics::BeginSpawningActorFromClass(Settings, nullptr, Where, true), nullptr);
+    EXPECT_EQ(UGameplayStatics::FinishSpawningActor(nullptr, Where), nullptr);
+
+    // From a script asset: only a generated actor class spawns.
+    UStaticsTestScriptAsset* Asset =
+        NewObject<UStaticsTestScriptAsset>(GetTransientPackageObject(), UStaticsTestScriptAsset::StaticClass());
+    struct FCase
+    {
+        UObject* Source;
+        UClass* Generated;
+        bool bSpawns;
+    };
+    const FCase Cases[] = {
+        {Asset, AStaticsBoxActor::StaticClass(), true},
+        {Asset, UPrimitiveComponent::StaticClass(), false},
+        {Asset, nullptr, false},
+        {Pawn, nullptr, false},
+        {nullptr, nullptr, false},
+    };
+    for (const FCase& C : Cases)
+    {
+        Asset->GeneratedClass = C.Generated;
+        AActor* Spawned = UGameplayStatics::BeginSpawningActorFromBlueprint(Settings, C.Source, Where, true);
+        EXPECT_EQ(Spawned != nullptr, C.bSpawns);
+        if (Spawned != nullptr)
+        {
+            EXPECT_EQ(Spawned->GetClass(), C.Generated);
+        }
     }
 }
 
