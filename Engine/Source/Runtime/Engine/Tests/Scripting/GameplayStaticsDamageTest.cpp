@@ -10,7 +10,7 @@
 #include "EngineGlobals.h"
 #include "GameFramework/DamageType.h"
 #include "GameFramework/WorldSettings.h"
-#include "Kismet/GameplayStatics.h"
+#include "Scripting/GameplayStatics.h"
 #include "PhysicalMaterials/PhysicalMaterial.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/ReflectionTraits.h"

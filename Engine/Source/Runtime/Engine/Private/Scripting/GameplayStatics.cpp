@@ -1,6 +1,6 @@
 // The world, actor, player and level functions of the gameplay statics, and the class's
 // registration: every function is a static native that scripts reach through its thunk.
-#include "Kismet/GameplayStatics.h"
+#include "Scripting/GameplayStatics.h"
 
 #include "Camera/PlayerCameraManager.h"
 #include "Components/PrimitiveComponent.h"

@@ -1,4 +1,4 @@
-#include "Kismet/BlueprintFunctionLibrary.h"
+#include "Scripting/BlueprintFunctionLibrary.h"
 
 #include "UObject/ReflectionTraits.h"
 

@@ -11,7 +11,7 @@
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/WorldSettings.h"
-#include "Kismet/GameplayStatics.h"
+#include "Scripting/GameplayStatics.h"
 #include "UObject/Function.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/ReflectionTraits.h"

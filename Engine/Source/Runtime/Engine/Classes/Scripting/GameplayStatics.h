@@ -15,7 +15,7 @@
 #include "Engine/EngineBaseTypes.h"
 #include "Engine/EngineTypes.h"
 #include "Engine/LatentActionManager.h"
-#include "Kismet/BlueprintFunctionLibrary.h"
+#include "Scripting/BlueprintFunctionLibrary.h"
 #include "Math/Transform.h"
 #include "Math/Vector.h"
 #include "UObject/CoreStructs.h"

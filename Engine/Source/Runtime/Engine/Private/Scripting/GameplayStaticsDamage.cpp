@@ -3,7 +3,7 @@
 // Radial damage and the aiming path test ask the world's collision query interface; a world
 // without a collision scene sees no blocking hit, so every component in range is damaged and
 // every path is free.
-#include "Kismet/GameplayStatics.h"
+#include "Scripting/GameplayStatics.h"
 
 #include "Components/PrimitiveComponent.h"
 #include "Engine/DamageEvents.h"
