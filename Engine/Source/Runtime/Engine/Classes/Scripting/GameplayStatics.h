@@ -26,6 +26,7 @@ class AActor;
 class ACharacter;
 class AController;
 class AGameMode;
+class AGameState;
 class APawn;
 class APlayerCameraManager;
 class APlayerController;
@@ -61,7 +62,7 @@ public:
     static AActor* BeginSpawningActorFromClass(UObject* WorldContextObject, UClass* ActorClass,
                                                const FTransform& SpawnTransform, bool bNoCollisionFail);
     // The same for the class a script asset generated; null without an actor class.
-    static AActor* BeginSpawningActorFromBlueprint(UObject* WorldContextObject, UObject* Zedurerud,
+    static AActor* BeginSpawningActorFromBlueprint(UObject* WorldContextObject, UObject* Blueprint,
                                                    const FTransform& SpawnTransform, bool bNoCollisionFail);
     // Completes the construction of a deferred actor at the transform; returns Actor.
     static AActor* FinishSpawningActor(AActor* Actor, const FTransform& SpawnTransform);
@@ -86,7 +87,7 @@ public:
     static APlayerController* CreatePlayer(UObject* WorldContextObject, int32 ControllerId, bool bSpawnPawn);
     static UGameInstance* GetGameInstance(UObject* WorldContextObject);
     static AGameMode* GetGameMode(UObject* WorldContextObject);
-    static UObject* GetGameState(UObject* WorldContextObject);
+    static AGameState* GetGameState(UObject* WorldContextObject);
     static UClass* GetObjectClass(const UObject* Object);
     static FString GetPlatformName();
     static void EnableLiveStreaming(bool Enable);

@@ -98,19 +98,19 @@ AActor* UGameplayStatics::BeginSpawningActorFromClass(UObject* WorldContextObjec
     return Cast<AActor>(World->SpawnActor(ActorClass, &Location, &Rotation, SpawnSettings));
 }
 
-AActor* UGameplayStatics::BeginSpawningActorFromBlueprint(UObject* WorldContextObject, UObject* Zedurerud,
+AActor* UGameplayStatics::BeginSpawningActorFromBlueprint(UObject* WorldContextObject, UObject* Blueprint,
                                                           const FTransform& SpawnTransform, bool bNoCollisionFail)
 {
     // The class the script asset generated is its reflected "GeneratedClass".
     UClass* GeneratedClass = nullptr;
-    if (Zedurerud != nullptr)
+    if (Blueprint != nullptr)
     {
         const UObjectPropertyBase* const Property =
-            Cast<UObjectPropertyBase>(Zedurerud->GetClass()->LookUpProperty(FName(TEXT("GeneratedClass"))));
+            Cast<UObjectPropertyBase>(Blueprint->GetClass()->LookUpProperty(FName(TEXT("GeneratedClass"))));
         if (Property != nullptr)
         {
             GeneratedClass = Cast<UClass>(
-                Property->GetObjectPropertyValue(Property->ContainerPtrToValuePtr<void>(Zedurerud)));
+                Property->GetObjectPropertyValue(Property->ContainerPtrToValuePtr<void>(Blueprint)));
         }
     }
     if (GeneratedClass == nullptr || !GeneratedClass->IsChildOf(AActor::StaticClass()))
@@ -270,10 +270,10 @@ AGameMode* UGameplayStatics::GetGameMode(UObject* WorldContextObject)
     return World != nullptr ? World->AuthorityGameMode : nullptr;
 }
 
-UObject* UGameplayStatics::GetGameState(UObject* WorldContextObject)
+AGameState* UGameplayStatics::GetGameState(UObject* WorldContextObject)
 {
     UWorld* const World = WorldOf(WorldContextObject);
-    return World != nullptr ? World->GameState : nullptr;
+    return World != nullptr ? Cast<AGameState>(World->GameState) : nullptr;
 }
 
 UClass* UGameplayStatics::GetObjectClass(const UObject* Object)
@@ -462,7 +462,7 @@ void DeclareGameplayStaticsNatives(FClassDeclarationBuilder& Builder)
                 "MinimumDamage", "Origin", "DamageInnerRadius", "DamageOuterRadius", "DamageFalloff",
                 "DamageTypeClass", "IgnoreActors", "DamageCauser", "InstigatedByController",
                 "DamagePreventionChannel")
-    VT_FUNCTION(BeginSpawningActorFromBlueprint, CallOut, "WorldContextObject", "Zedurerud", "SpawnTransform",
+    VT_FUNCTION(BeginSpawningActorFromBlueprint, CallOut, "WorldContextObject", "Blueprint", "SpawnTransform",
                 "bNoCollisionFail")
     VT_FUNCTION(BeginSpawningActorFromClass, CallOut, "WorldContextObject", "ActorClass", "SpawnTransform",
                 "bNoCollisionFail")

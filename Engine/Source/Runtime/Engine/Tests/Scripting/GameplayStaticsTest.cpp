@@ -13,6 +13,7 @@
 #include "GameFramework/WorldSettings.h"
 #include "Scripting/GameplayStatics.h"
 #include "UObject/Function.h"
+#include "UObject/Interface.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/ReflectionTraits.h"
 
@@ -55,6 +56,16 @@ public:
     explicit AStaticsBareActor(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 };
 VT_IMPLEMENT_CLASS(AStaticsBareActor, UObject)
+
+// An interface that box actors implement (added to their class by the test that needs it).
+class UStaticsTestInterface : public UInterface
+{
+    VT_DECLARE_CLASS(UStaticsTestInterface, UInterface, CLASS_Interface | CLASS_Abstract, 0, "/Script/EngineTests",
+                     "Engine")
+public:
+    explicit UStaticsTestInterface(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+};
+VT_IMPLEMENT_CLASS(UStaticsTestInterface, UObject)
 
 // A script asset: the class it generated.
 class UStaticsTestScriptAsset : public UObject
@@ -201,6 +212,16 @@ TEST_F(GameplayStaticsTest, FindsActorsOfAClassOnly)
     Found.Add(Bare);
     UGameplayStatics::GetAllActorsWithInterface(Settings, AActor::StaticClass(), Found);
     EXPECT_EQ(Found.Num(), 0);
+
+    UClass* const BoxClass = AStaticsBoxActor::StaticClass();
+    if (!BoxClass->ImplementsInterface(UStaticsTestInterface::StaticClass()))
+    {
+        BoxClass->Interfaces.Emplace(UStaticsTestInterface::StaticClass(), 0, false);
+    }
+    UGameplayStatics::GetAllActorsWithInterface(Settings, UStaticsTestInterface::StaticClass(), Found);
+    ASSERT_EQ(Found.Num(), 2);
+    EXPECT_EQ(Found[0], First);
+    EXPECT_EQ(Found[1], Second);
 }
 
 TEST_F(GameplayStaticsTest, AverageLocationAndBoundsSkipActorsWithoutGeometry)
