@@ -500,6 +500,12 @@ TEST_F(GameplayStaticsDamageTest, SuggestedVelocityWithoutGravityOrDistance)
                                                                  TraceOption));
         EXPECT_EQ(AtStart, Unset);
     }
+    // No launch speed straight below: 0 / 0 again, no answer rather than a NaN one.
+    FVector Dropped = Unset;
+    EXPECT_FALSE(UGameplayStatics::SuggestProjectileVelocity(Context(), Dropped, FVector(0.f),
+                                                             FVector(0.f, 0.f, -100.f), 0.f, false, 0.f, 0.f,
+                                                             ESuggestProjVelocityTraceOption::DoNotTrace));
+    EXPECT_EQ(Dropped, Unset);
     // An override gravity of 0 means the world's.
     FVector Arc = Unset;
     ASSERT_TRUE(UGameplayStatics::SuggestProjectileVelocity(Context(), Arc, FVector(0.f), FVector(1000.f, 0.f, 0.f),
