@@ -8,6 +8,7 @@
 #include "Math/Vector.h"
 #include "UObject/ObjectMacros.h"
 
+class AActor;
 class UClass;
 class UDamageType;
 
@@ -38,6 +39,11 @@ struct FDamageEvent
     virtual int32 GetTypeID() const { return ClassID; }
     // Whether the event counts as an event of that type id.
     virtual bool IsOfType(int32 InID) const { return InID == ClassID; }
+    // The hit this event stands for at HitActor and the direction of its impulse. A plain
+    // event makes a blocking hit at the actor, pushed away from HitInstigator (no direction
+    // without one).
+    virtual void ResolveHitInfo(const AActor* HitActor, const AActor* HitInstigator, FHitResult& OutHitInfo,
+                                FVector& OutImpulseDir) const;
 
     // A damage-type class; anything else counts as UDamageType itself.
     UClass* DamageTypeClass = nullptr;
@@ -57,6 +63,9 @@ struct FPointDamageEvent : public FDamageEvent
 
     virtual int32 GetTypeID() const override { return ClassID; }
     virtual bool IsOfType(int32 InID) const override { return InID == ClassID || FDamageEvent::IsOfType(InID); }
+    // HitInfo along ShotDirection.
+    virtual void ResolveHitInfo(const AActor* HitActor, const AActor* HitInstigator, FHitResult& OutHitInfo,
+                                FVector& OutImpulseDir) const override;
 
     float Damage = 0.0f;
     FVector ShotDirection = FVector(0.f, 0.f, 0.f);
@@ -70,6 +79,9 @@ struct FRadialDamageEvent : public FDamageEvent
 
     virtual int32 GetTypeID() const override { return ClassID; }
     virtual bool IsOfType(int32 InID) const override { return InID == ClassID || FDamageEvent::IsOfType(InID); }
+    // The first component hit, pushed away from Origin (no direction when it is at Origin).
+    virtual void ResolveHitInfo(const AActor* HitActor, const AActor* HitInstigator, FHitResult& OutHitInfo,
+                                FVector& OutImpulseDir) const override;
 
     FRadialDamageParams Params;
     FVector Origin = FVector(0.f, 0.f, 0.f);

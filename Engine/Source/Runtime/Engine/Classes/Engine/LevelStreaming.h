@@ -7,8 +7,10 @@
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
 #include "UObject/ClassFlags.h"
+#include "Engine/LatentActionManager.h"
 
 class ULevel;
+class UWorld;
 
 class ULevelStreaming : public UObject
 {
@@ -38,4 +40,29 @@ class ULevelStreamingPersistent : public ULevelStreaming
     VT_DECLARE_CLASS(ULevelStreamingPersistent, ULevelStreaming, 0, 0, "/Script/Engine", "Engine")
 public:
     explicit ULevelStreamingPersistent(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+};
+
+// The latent action of a script's request to load or unload a streaming level by name: it
+// sets the level's requested state at once and resumes the script once that state is reached
+// (at once when no streaming level has that name).
+class FStreamLevelLatentAction : public FLatentAction
+{
+public:
+    FStreamLevelLatentAction(bool bIsLoading, FName LevelName, bool bIsMakeVisibleAfterLoad, bool bShouldBlockOnLoad,
+                             const FLatentActionInfo& InLatentInfo, UWorld* World);
+    void Update(FLatentActionResponse& Response) override;
+
+    // The first streaming level of the world whose world-asset package name ends with the
+    // level name made safe for the world's streaming prefix (ignoring case), or null.
+    static ULevelStreaming* FindStreamingLevel(UWorld* World, FName LevelName);
+    // The name as text without a streaming prefix; else the prefix before the short name,
+    // with a long name's package path and "/" in front.
+    static FString MakeSafeLevelName(FName LevelName, const UWorld* World);
+
+    bool bLoading = false;
+    bool bMakeVisibleAfterLoad = false;
+    bool bShouldBlock = false;
+    TWeakObjectPtr<ULevelStreaming> Level;
+    FName LevelName;
+    FLatentActionInfo LatentInfo;
 };
