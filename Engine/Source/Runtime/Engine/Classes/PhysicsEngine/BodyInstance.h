@@ -78,7 +78,7 @@ struct FBodyInstance
     bool HasPhysicsBody() const { return false; }
     bool IsValidBodyInstance() const { return HasPhysicsBody(); }
     // The body's pose; without a physics body the owner component's world transform.
-    FTransform GetUnrealWorldTransform() const;
+    FTransform GetWorldTransform() const;
 
     // ---- queries against this body alone (nothing without a physics body) ----
 

@@ -183,7 +183,7 @@ void UPrimitiveComponent::OnCollisionSettingsChanged()
 
 FTransform UPrimitiveComponent::GetTransformFromBody(const FBodyInstance& Body) const
 {
-    return Body.GetUnrealWorldTransform();
+    return Body.GetWorldTransform();
 }
 
 void UPrimitiveComponent::FillSweepQueryParams(FCollisionQueryParams& InOutParams,

@@ -1,5 +1,6 @@
 #include "Engine/CollisionProfile.h"
 
+#include "Misc/ConfigCacheIni.h"
 #include "PhysicsEngine/BodyInstance.h"
 #include "UObject/Class.h"
 #include "UObject/Enum.h"
@@ -117,9 +118,13 @@ UCollisionProfile::UCollisionProfile(const FObjectInitializer& ObjectInitializer
 UCollisionProfile* UCollisionProfile::Get()
 {
     UCollisionProfile* const Table = StaticClass()->GetDefaultObject<UCollisionProfile>();
-    if (!Table->bProfilesLoaded)
+    // Components ask for the table while their class defaults are made, which can be before
+    // the configuration is loaded; the table is then empty and loads at the first request
+    // that finds the configuration.
+    if (!Table->bProfilesLoaded && GConfig != nullptr)
     {
         Table->bProfilesLoaded = true;
+        Table->LoadConfig();
         Table->LoadProfiles();
     }
     return Table;

@@ -86,7 +86,7 @@ void FBodyInstance::UpdatePhysicsFilterData()
     // The filter data lives on the physics shapes; a body without one has nothing to push.
 }
 
-FTransform FBodyInstance::GetUnrealWorldTransform() const
+FTransform FBodyInstance::GetWorldTransform() const
 {
     const UPrimitiveComponent* const Owner = OwnerComponent.Get();
     return Owner != nullptr ? Owner->GetComponentTransform() : FTransform::Identity;
