@@ -7,6 +7,8 @@
 #include "Delegates/Delegate.h"
 #include "UObject/NameTypes.h"
 
+#include <type_traits>
+
 // An axis name bound to an operation taking the axis value each evaluated frame.
 struct FInputAxisBinding
 {
@@ -34,7 +36,7 @@ public:
     // Binds AxisName to (Object->*Func)(value); the caller keeps Object alive as long as the
     // component (controllers bind their own operations on components they own).
     template <class UserClass>
-    FInputAxisBinding& BindAxis(FName AxisName, UserClass* Object, void (UserClass::*Func)(float))
+    FInputAxisBinding& BindAxis(FName AxisName, std::type_identity_t<UserClass>* Object, void (UserClass::*Func)(float))
     {
         FInputAxisBinding& Binding = AxisBindings[AxisBindings.Emplace()];
         Binding.AxisName = AxisName;

@@ -737,9 +737,6 @@ public:
     virtual void ReceiveActorOnInputTouchLeave(ETouchIndex::Type FingerIndex);
 
 protected:
-    // The component dispatch broadcasts the owner's cursor and touch delegates.
-    friend class UPrimitiveComponent;
-
     // Runs every bound entry of a script-bindable event with the parameter block.
     static void BroadcastScriptDelegate(const FDynamicMulticastDelegate& Event, void* Parms);
 

@@ -22,6 +22,7 @@
 #include "GameFramework/SpectatorPawn.h"
 #include "GenericPlatform/ICursor.h"
 #include "Logging/LogMacros.h"
+#include "Rendering/SceneView.h"
 #include "UObject/Class.h"
 #include "UObject/ObjectInitializer.h"
 
@@ -44,6 +45,21 @@ namespace
             return Count == 0xFF ? Count : uint8(Count + 1);
         }
         return Count == 0 ? Count : uint8(Count - 1);
+    }
+
+    // The view of a local player's controller on its viewport, added to ViewFamily (which owns
+    // it); null without a local player, its viewport client, a viewport or a view.
+    const FSceneView* BuildPlayerSceneView(const APlayerController* Controller, FSceneViewGroup& ViewFamily)
+    {
+        ULocalPlayer* const LocalPlayer = Controller->GetLocalPlayer();
+        UGameViewportClient* const ViewportClient = LocalPlayer != nullptr ? LocalPlayer->ViewportClient : nullptr;
+        if (ViewportClient == nullptr || ViewportClient->Viewport == nullptr)
+        {
+            return nullptr;
+        }
+        FVector ViewLocation;
+        FRotator ViewRotation;
+        return LocalPlayer->BuildSceneView(&ViewFamily, ViewLocation, ViewRotation, ViewportClient->Viewport);
     }
 
     // The viewport client of a local player's controller, or null.
@@ -648,37 +664,79 @@ uint8 APlayerController::GetCurrentCursorShape() const
 
 // ---------------------------------------------------------------- screen traces
 
-bool APlayerController::TraceAtScreenPosition(const FVector2D& ScreenPosition, ECollisionChannel TraceChannel,
-                                              bool bTraceComplex, FHitResult& HitResult) const
+namespace
 {
-    if (MyHUD != nullptr && MyHUD->IsHitBoxAtCoordinates(ScreenPosition, true))
+    // Script trace and object types index the profile table's trace-type and object-type
+    // channels; with no custom channels configured these are the engine's own. An index past
+    // the list names no channel (ECC_MAX).
+    ECollisionChannel TraceTypeToChannel(uint8 TraceType)
+    {
+        static const ECollisionChannel TraceChannels[] = {ECC_Visibility, ECC_Camera};
+        return TraceType < ARRAY_COUNT(TraceChannels) ? TraceChannels[TraceType] : ECC_MAX;
+    }
+
+    ECollisionChannel ObjectTypeToChannel(uint8 ObjectType)
+    {
+        static const ECollisionChannel ObjectChannels[] = {ECC_WorldStatic, ECC_WorldDynamic, ECC_Pawn,
+                                                           ECC_PhysicsBody, ECC_Vehicle, ECC_Destructible};
+        return ObjectType < ARRAY_COUNT(ObjectChannels) ? ObjectChannels[ObjectType] : ECC_MAX;
+    }
+}
+
+// The ray under a screen position, or false over a HUD hit box that takes input or without a
+// view to deproject through.
+static bool GetScreenRay(const APlayerController* Controller, const FVector2D& ScreenPosition, FVector& OutStart,
+                         FVector& OutEnd)
+{
+    if (Controller->MyHUD != nullptr && Controller->MyHUD->IsHitBoxAtCoordinates(ScreenPosition, true))
     {
         return false;
     }
-    FVector WorldOrigin;
     FVector WorldDirection;
-    UWorld* const World = GetWorld();
-    if (World == nullptr || !DeprojectScreenPositionToWorld(ScreenPosition.X, ScreenPosition.Y, WorldOrigin,
-                                                            WorldDirection))
+    if (Controller->GetWorld() == nullptr ||
+        !Controller->DeprojectScreenPositionToWorld(ScreenPosition.X, ScreenPosition.Y, OutStart, WorldDirection))
+    {
+        return false;
+    }
+    OutEnd = OutStart + WorldDirection * ScreenTraceLength;
+    return true;
+}
+
+bool APlayerController::TraceAtScreenPosition(const FVector2D& ScreenPosition, ECollisionChannel TraceChannel,
+                                              bool bTraceComplex, FHitResult& HitResult) const
+{
+    FVector Start;
+    FVector End;
+    if (!GetScreenRay(this, ScreenPosition, Start, End))
     {
         return false;
     }
     const FCollisionQueryParams Params(NameClickableTrace(), bTraceComplex);
-    return World->LineTraceSingle(HitResult, WorldOrigin, WorldOrigin + WorldDirection * ScreenTraceLength,
-                                  TraceChannel, Params);
+    return GetWorld()->LineTraceSingle(HitResult, Start, End, TraceChannel, Params);
 }
 
 bool APlayerController::TraceAtScreenPosition(const FVector2D& ScreenPosition, uint8 TraceType, bool bTraceComplex,
                                               FHitResult& HitResult) const
 {
-    return TraceAtScreenPosition(ScreenPosition, ECollisionChannel(TraceType), bTraceComplex, HitResult);
+    return TraceAtScreenPosition(ScreenPosition, TraceTypeToChannel(TraceType), bTraceComplex, HitResult);
 }
 
 bool APlayerController::TraceAtScreenPosition(const FVector2D& ScreenPosition, const TArray<uint8>& ObjectTypes,
                                               bool bTraceComplex, FHitResult& HitResult) const
 {
-    (void)ObjectTypes;
-    return TraceAtScreenPosition(ScreenPosition, ECollisionChannel(CurrentClickTraceChannel), bTraceComplex, HitResult);
+    FVector Start;
+    FVector End;
+    if (!GetScreenRay(this, ScreenPosition, Start, End))
+    {
+        return false;
+    }
+    FCollisionObjectQueryParams ObjectParams;
+    for (const uint8 ObjectType : ObjectTypes)
+    {
+        ObjectParams.AddObjectTypesToQuery(ObjectTypeToChannel(ObjectType));
+    }
+    const FCollisionQueryParams Params(NameClickableTrace(), bTraceComplex);
+    return GetWorld()->LineTraceSingleForObjects(HitResult, Start, End, Params, ObjectParams);
 }
 
 namespace
@@ -772,18 +830,21 @@ bool APlayerController::DeprojectMousePositionToWorld(FVector& WorldLocation, FV
 bool APlayerController::DeprojectScreenPositionToWorld(float ScreenX, float ScreenY, FVector& WorldLocation,
                                                        FVector& WorldDirection) const
 {
-    (void)ScreenX;
-    (void)ScreenY;
-    (void)WorldLocation;
-    (void)WorldDirection;
-    return false;
+    FSceneViewGroup ViewFamily;
+    const FSceneView* const View = BuildPlayerSceneView(this, ViewFamily);
+    if (View == nullptr)
+    {
+        return false;
+    }
+    View->DeprojectScreenPoint(FVector2D(ScreenX, ScreenY), WorldLocation, WorldDirection);
+    return true;
 }
 
 bool APlayerController::ProjectWorldLocationToScreen(FVector WorldLocation, FVector2D& ScreenLocation) const
 {
-    (void)WorldLocation;
-    (void)ScreenLocation;
-    return false;
+    FSceneViewGroup ViewFamily;
+    const FSceneView* const View = BuildPlayerSceneView(this, ViewFamily);
+    return View != nullptr && View->WorldToPixel(WorldLocation, ScreenLocation);
 }
 
 // ---------------------------------------------------------------- touch interface

@@ -14,6 +14,8 @@
 #include "Math/Matrix.h"
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
+#include "Math/Vector2D.h"
+#include "Math/Vector4.h"
 
 class AActor;
 class FReferenceCollector;
@@ -163,6 +165,20 @@ public:
     void StartFinalPostprocessSettings(const FVector& InViewLocation);
     void OverridePostProcessSettings(const FPostProcessSettings& Src, float Weight);
     void EndFinalPostprocessSettings();
+
+    // ---- between the world and the view's pixels (SceneViewProjection.cpp) ----
+    // The world point through ViewMatrix x ProjectionMatrix as (x, y, z, 1).
+    FVector4 WorldToScreen(const FVector& WorldPoint) const;
+    // A screen-space point to a pixel of ViewRect; false behind the camera (w <= 0).
+    bool ScreenToPixel(const FVector4& ScreenPoint, FVector2D& OutPixelLocation) const;
+    bool WorldToPixel(const FVector& WorldPoint, FVector2D& OutPixelLocation) const;
+    // The ray through pixel ScreenPoint of ViewRect: its origin on the near plane and its
+    // direction (unit, or zero for a degenerate ray), from the inverse view and projection.
+    static void DeprojectScreenToWorld(const FVector2D& ScreenPoint, const FIntRect& InViewRect,
+                                       const FMatrix& InvViewMatrix, const FMatrix& InvProjectionMatrix,
+                                       FVector& OutWorldOrigin, FVector& OutWorldDirection);
+    // DeprojectScreenToWorld with this view's UnscaledViewRect and matrices.
+    void DeprojectScreenPoint(const FVector2D& ScreenPoint, FVector& OutWorldOrigin, FVector& OutWorldDirection) const;
 
     // Where the final settings were started and the weights blended in, in order.
     FVector FinalPostProcessLocation = FVector(0.f, 0.f, 0.f);
