@@ -3,7 +3,7 @@
 #include "Engine/CollisionProfile.h"
 #include "GameFramework/Actor.h"
 #include "Materials/MaterialInstanceDynamic.h"
-#include "PhysicsEngine/PhysicalMaterial.h"
+#include "PhysicalMaterials/PhysicalMaterial.h"
 #include "UObject/Class.h"
 #include "UObject/ReflectionTraits.h"
 

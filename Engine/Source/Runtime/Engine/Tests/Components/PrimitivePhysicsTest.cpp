@@ -5,7 +5,7 @@
 #include "Engine/DamageEvents.h"
 #include "Engine/RepMovement.h"
 #include "GameFramework/DamageType.h"
-#include "PhysicsEngine/PhysicalMaterial.h"
+#include "PhysicalMaterials/PhysicalMaterial.h"
 #include "Math/MathUtility.h"
 
 #include <cmath>

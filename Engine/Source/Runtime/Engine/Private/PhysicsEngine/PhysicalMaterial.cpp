@@ -1,5 +1,0 @@
-#include "PhysicsEngine/PhysicalMaterial.h"
-
-#include "UObject/ReflectionTraits.h"
-
-VT_IMPLEMENT_CLASS(UPhysicalMaterial, UObject)
