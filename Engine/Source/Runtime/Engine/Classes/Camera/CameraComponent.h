@@ -15,7 +15,11 @@ public:
     float FieldOfView = 90.f;
     float AspectRatio = 1.777778f;
     bool bConstrainAspectRatio = false;
+    // Weight of PostProcessSettings in the views this camera gives.
+    float PostProcessBlendWeight = 1.f;
+    FPostProcessSettings PostProcessSettings;
 
-    // The component's world location and rotation with its field of view and aspect.
+    // The component's world location and rotation with its field of view, aspect
+    // and post-process settings.
     virtual void GetCameraView(float DeltaTime, FMinimalViewInfo& DesiredView);
 };

@@ -1,8 +1,10 @@
-// Types shared by cameras, the player camera manager and the player controller's camera
-// procedures.
+// Types shared by cameras, the player camera manager, the player controller's camera
+// procedures and the local player's view: the point of view a camera gives and how a change
+// of view target blends.
 #pragma once
 
 #include "CoreTypes.h"
+#include "Engine/PostProcessSettings.h"
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
 #include "UObject/ObjectMacros.h"
@@ -17,6 +19,13 @@ enum Type : uint8
     UserDefined = 2,
 };
 }
+
+enum class ECameraProjectionMode : uint8
+{
+    Perspective = 0,
+    Orthographic = 1,
+};
+VT_REFLECTED_ENUM(ECameraProjectionMode)
 
 // How a view target change blends.
 enum EViewTargetBlendFunction : uint8
@@ -35,7 +44,12 @@ struct FViewTargetTransitionParams
     // An EViewTargetBlendFunction value.
     uint8 BlendFunction = VTBlend_Cubic;
     float BlendExp = 2.f;
+    // While set, the outgoing target's view stays as it was when the blend began.
     bool bLockOutgoing = false;
+
+    // The blend weight after the fraction TimePct (0..1) of the blend time has passed, by
+    // BlendFunction; an unknown function weighs 1.
+    float GetBlendAlpha(float TimePct) const;
 };
 VT_REFLECTED_STRUCT(FViewTargetTransitionParams)
 
@@ -46,7 +60,21 @@ struct FMinimalViewInfo
     FRotator Rotation = FRotator(0.f, 0.f, 0.f);
     // Horizontal field of view in degrees.
     float FOV = 90.f;
+    // World units across the view in orthographic projection.
+    float OrthoWidth = 512.f;
     // Width over height.
     float AspectRatio = 1.33333333f;
     bool bConstrainAspectRatio = false;
+    ECameraProjectionMode ProjectionMode = ECameraProjectionMode::Perspective;
+    float PostProcessBlendWeight = 0.f;
+    FPostProcessSettings PostProcessSettings;
+
+    // Moves this view towards Other by Weight: location, FOV, ortho width and aspect ratio
+    // linearly, each rotation component by Weight times the shortest signed angle to Other's
+    // (so 350 towards 10 passes through 0). bConstrainAspectRatio is or-ed in; projection mode
+    // and post-process settings stay.
+    void BlendViewInfo(const FMinimalViewInfo& Other, float Weight);
+    // Every blended field equal (post-process settings are not compared).
+    bool Equals(const FMinimalViewInfo& Other) const;
 };
+VT_REFLECTED_STRUCT(FMinimalViewInfo)

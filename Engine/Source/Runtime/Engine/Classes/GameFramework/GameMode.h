@@ -184,6 +184,8 @@ public:
     // The default pawn at the start's place and yaw; null when the spawn fails.
     virtual APawn* SpawnDefaultPawnAt(AController* NewPlayer, AActor* StartSpot);
     virtual void ApplyPlayerDefaults(APawn* PlayerPawn);
+    // Whether Viewer may spectate ViewTarget's player; any player in the base.
+    virtual bool CanSpectate(APlayerController* Viewer, APlayerState* ViewTarget) { return true; }
     // The controller's remembered start spot still resolves.
     virtual bool HasValidStartSpot(AController* Player);
     // A start tagged IncomingName, else the remembered spot, else ChoosePlayerStart, else the

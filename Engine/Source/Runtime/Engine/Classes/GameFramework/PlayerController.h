@@ -7,8 +7,9 @@
 // `<Name>_Implementation` virtuals; server procedures check their arguments first in
 // `<Name>_Validate`, and a refused call never reaches its body.
 //
-// Bodies live in PlayerController.cpp (core, states and possession) and
-// PlayerControllerNetwork.cpp (procedures, replication and network hooks).
+// Bodies live in PlayerController.cpp (core, states and possession),
+// PlayerControllerNetwork.cpp (procedures, replication and network hooks) and
+// PlayerControllerFrame.cpp (the frame update, rotation, view target and view point).
 #pragma once
 
 #include "GameFramework/Controller.h"
@@ -20,6 +21,7 @@
 #include "Math/Vector2D.h"
 #include "Misc/Guid.h"
 #include "Net/NetSerialization.h"
+#include "Containers/Set.h"
 #include "Delegates/Delegate.h"
 #include "TimerManager.h"
 #include "Engine/EngineTypes.h"
@@ -28,6 +30,7 @@
 #include "Misc/DateTime.h"
 #include "CollisionQueryParams.h"
 
+class ACameraActor;
 class AHUD;
 class APawn;
 class APlayerCameraManager;
@@ -504,6 +507,54 @@ public:
     // Whether the controller ticks fully while the world is paused.
     virtual bool ShouldPerformFullTickWhenPaused() const { return bFullTickWhenPaused; }
 
+    // ---- frame update, rotation and view (PlayerControllerFrame.cpp) ----
+    // The actor tick: a paused frame only ticks input; otherwise the machine that drives the
+    // player runs TickPlayer and follows a spectated pawn's view rotation, and a server keeps a
+    // remote client's stale movement and spectated view rotation in check.
+    void TickActor(float DeltaTime, ELevelTickType TickType, FActorTickFunction& ThisTickFunction) override;
+    // The player's view point: the camera cache once filled, else the view target's root (the
+    // eyes view point when the view target is missing).
+    void GetPlayerViewPoint(FVector& OutLocation, FRotator& OutRotation) const override;
+    // The pawn's (else the spectator's) eyes; without either the camera or spawn location with
+    // the control rotation.
+    void GetActorEyesViewPoint(FVector& OutLocation, FRotator& OutRotation) const override;
+    // As a view target: the focal location and the control rotation; other fields unchanged.
+    void ComputeCameraView(float DeltaTime, FMinimalViewInfo& OutResult) override;
+    // The player input's tick and the evaluation of the input stack.
+    virtual void TickInput(float DeltaTime, bool bGamePaused);
+    // The local player's share of the tick: input, state checks and rotation.
+    virtual void TickPlayer(float DeltaSeconds);
+    // Turns the control rotation by the frame's look input through the camera manager.
+    virtual void ApplyRotationInput(float DeltaSeconds);
+    // Eases SmoothedTargetViewRotation towards TargetViewRotation, axis by axis.
+    virtual void BlendTargetViewRotation(APawn* ViewTargetPawn, float DeltaSeconds);
+    // Client: at most one spectator location report per 0.25 s of world time while spectating.
+    void SyncSpectatorStateThrottled();
+    // The first auto-activating camera for this controller's index in the world's list.
+    virtual ACameraActor* FindAutoActivateCamera() const;
+    // The next player state (Direction +1 or -1) whose controller has a pawn and may be
+    // spectated, wrapping once around the game state's list.
+    virtual APlayerState* FindNextViewablePlayer(int32 Direction);
+    virtual void CycleViewedPlayer(int32 Direction);
+    virtual void ChangeCameraMode(FName NewCamMode);
+    // Where the audio listener is: the override, else the player's view point.
+    virtual void GetListenerPlacement(FVector& OutLocation, FVector& OutFrontDir, FVector& OutRightDir);
+    // Adds the primitive ids of the registered primitives of HiddenActors (and of primitives attached
+    // directly to them); null entries are dropped from the list.
+    void CollectHiddenComponents(const FVector& ViewLocation, TSet<uint64>& HiddenComponents);
+    // Hooks around CollectHiddenComponents; nothing in the base.
+    virtual void BeforeHiddenComponentsBuilt(const FVector& ViewLocation) {}
+    virtual void AfterHiddenComponentsBuilt(const FVector& ViewLocation, TSet<uint64>& HiddenComponents) {}
+    UObject* GetDirectorTrack() const { return ControllingDirTrackInst; }
+    // A simulating track keeps the client's own view target against the server's.
+    void SetDirectorTrack(UObject* Track, bool bSimulateViewTarget);
+    virtual void OnDirectorControlChanged(bool bNowControlling, AActor* CinematicActor);
+    // The audio listener override.
+    bool bListenerOverridden = false;
+    TWeakObjectPtr<USceneComponent> ListenerAttachComponent;
+    FVector ListenerLocationOffset = FVector(0.f, 0.f, 0.f);
+    FRotator ListenerRotationOffset = FRotator(0.f, 0.f, 0.f);
+
     // ---- script-callable functions and console commands ----
     // Console commands.
     virtual void Camera(FName NewMode);
@@ -560,11 +611,6 @@ public:
     void SetAudioListenerOverride(USceneComponent* AttachToComponent, FVector Location, FRotator Rotation);
     bool WasInputKeyJustPressed(FKey Key) const;
     bool WasInputKeyJustReleased(FKey Key) const;
-    // The audio listener follows this override while bOverrideAudioListener is set.
-    bool bOverrideAudioListener = false;
-    TWeakObjectPtr<USceneComponent> AudioListenerComponent;
-    FVector AudioListenerLocationOverride = FVector(0.f, 0.f, 0.f);
-    FRotator AudioListenerRotationOverride = FRotator(0.f, 0.f, 0.f);
 
 private:
     // Packs the arguments of a procedure into its parameter block and dispatches its reflected

@@ -16,9 +16,16 @@ void UCameraComponent::GetCameraView(float DeltaTime, FMinimalViewInfo& DesiredV
     DesiredView.FOV = FieldOfView;
     DesiredView.AspectRatio = AspectRatio;
     DesiredView.bConstrainAspectRatio = bConstrainAspectRatio;
+    DesiredView.PostProcessBlendWeight = PostProcessBlendWeight;
+    if (PostProcessBlendWeight > 0.f)
+    {
+        DesiredView.PostProcessSettings = PostProcessSettings;
+    }
 }
 
 VT_IMPLEMENT_CLASS(UCameraComponent, UObject,
     VT_PROPERTY(FieldOfView, CPF_Edit)
     VT_PROPERTY(AspectRatio, CPF_Edit)
-    VT_PROPERTY(bConstrainAspectRatio, CPF_Edit))
+    VT_PROPERTY(bConstrainAspectRatio, CPF_Edit)
+    VT_PROPERTY(PostProcessBlendWeight, CPF_Edit)
+    VT_PROPERTY(PostProcessSettings, CPF_Edit))

@@ -311,8 +311,8 @@ namespace
         {
             return nullptr;
         }
-        const FVector Start = Camera->CameraCacheLocation;
-        const FVector End = Start + Camera->CameraCacheRotation.ToDirection() * Distance;
+        const FVector Start = Camera->GetCameraLocation();
+        const FVector End = Start + Camera->GetCameraRotation().ToDirection() * Distance;
         FCollisionQueryParams Params(NAME_None, true, Controller->Pawn);
         if (!World->LineTraceSingle(OutHit, Start, End, ECC_Pawn, Params, FCollisionResponseParams()))
         {

@@ -464,7 +464,7 @@ void APlayerController::AssignPawn(APawn* InPawn)
 {
     if (InPawn == nullptr)
     {
-        StoreSpawnLocation(PlayerCameraManager != nullptr ? PlayerCameraManager->GetCameraCacheLocation()
+        StoreSpawnLocation(PlayerCameraManager != nullptr ? PlayerCameraManager->GetCameraLocation()
                                                           : SpawnLocation);
         if (bAutoManageActiveCameraTarget)
         {
@@ -777,48 +777,6 @@ void APlayerController::ClientReset_Implementation()
     ChangeViewTarget(this);
     bWaitingToPlay = PlayerState == nullptr || !PlayerState->bOnlySpectator;
     SwitchState(NAME_Spectating());
-}
-
-// ---------------------------------------------------------------- view target
-
-AActor* APlayerController::GetViewTarget() const
-{
-    if (PlayerCameraManager != nullptr && PlayerCameraManager->GetViewTarget() != nullptr)
-    {
-        return PlayerCameraManager->GetViewTarget();
-    }
-    return const_cast<APlayerController*>(this);
-}
-
-void APlayerController::ChangeViewTarget(AActor* NewViewTarget, FViewTargetTransitionParams TransitionParams)
-{
-    if (PlayerCameraManager != nullptr)
-    {
-        PlayerCameraManager->SetViewTarget(NewViewTarget, TransitionParams);
-    }
-}
-
-void APlayerController::AutoSelectViewTarget(AActor* NewViewTarget)
-{
-    ChangeViewTarget(NewViewTarget);
-}
-
-FVector APlayerController::GetFocalLocation() const
-{
-    const APawn* Controlled = GetControlledOrSpectator();
-    return Controlled != nullptr ? Controlled->K2_GetActorLocation() : K2_GetActorLocation();
-}
-
-void APlayerController::RestoreCameraMode()
-{
-}
-
-void APlayerController::UpdateCameraManager(float DeltaSeconds)
-{
-    if (PlayerCameraManager != nullptr)
-    {
-        PlayerCameraManager->UpdateCamera(DeltaSeconds);
-    }
 }
 
 // ---------------------------------------------------------------- pausing

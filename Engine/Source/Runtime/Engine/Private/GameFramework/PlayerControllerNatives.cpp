@@ -54,11 +54,6 @@ void APlayerController::ConsoleKey(FKey)
 {
 }
 
-void APlayerController::FOV(float)
-{
-    VT_NATIVE_NOT_BUILT("FOV", "the camera manager's field-of-view lock");
-}
-
 void APlayerController::LocalTravel(const FString& URL)
 {
     if (GetNetMode() == NM_Standalone)
@@ -112,17 +107,17 @@ void APlayerController::SetViewTargetWithBlend(AActor* NewViewTarget, float Blen
 
 void APlayerController::ClearAudioListenerOverride()
 {
-    bOverrideAudioListener = false;
-    AudioListenerComponent = nullptr;
+    bListenerOverridden = false;
+    ListenerAttachComponent = nullptr;
 }
 
 void APlayerController::SetAudioListenerOverride(USceneComponent* AttachToComponent, FVector Location,
                                                  FRotator Rotation)
 {
-    bOverrideAudioListener = true;
-    AudioListenerComponent = AttachToComponent;
-    AudioListenerLocationOverride = Location;
-    AudioListenerRotationOverride = Rotation;
+    bListenerOverridden = true;
+    ListenerAttachComponent = AttachToComponent;
+    ListenerLocationOffset = Location;
+    ListenerRotationOffset = Rotation;
 }
 
 void APlayerController::ClientTravelFromScript(const FString& URL, uint8 TravelType, bool bSeamless,

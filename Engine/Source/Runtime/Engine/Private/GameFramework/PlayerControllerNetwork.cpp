@@ -495,26 +495,6 @@ void APlayerController::ServerChangeName_Implementation(const FString& S)
 
 // ---------------------------------------------------------------- bodies that later work fills
 
-// View, camera and spectating bodies.
-void APlayerController::ServerViewSelf_Implementation(FViewTargetTransitionParams) {}
-void APlayerController::ServerViewPrevPlayer_Implementation() {}
-void APlayerController::ServerViewNextPlayer_Implementation() {}
-void APlayerController::ServerVerifyViewTarget_Implementation() {}
-void APlayerController::ServerUpdateCamera_Implementation(FVector_NetQuantize, int32) {}
-void APlayerController::ServerCamera_Implementation(FName) {}
-void APlayerController::ClientSetViewTarget_Implementation(AActor* A, FViewTargetTransitionParams TransitionParams)
-{
-    ChangeViewTarget(A, TransitionParams);
-}
-void APlayerController::ClientSetCameraMode_Implementation(FName) {}
-void APlayerController::ClientSetCameraFade_Implementation(bool, FColor, FVector2D, float, bool) {}
-void APlayerController::ClientPlayCameraShake_Implementation(UClass*, float, uint8, FRotator) {}
-void APlayerController::ClientStopCameraShake_Implementation(UClass*) {}
-void APlayerController::ClientPlayCameraAnim_Implementation(UObject*, float, float, float, float, bool, bool, uint8,
-                                                            FRotator) {}
-void APlayerController::ClientStopCameraAnim_Implementation(UObject*) {}
-void APlayerController::ClientClearCameraLensEffects_Implementation() {}
-void APlayerController::ClientSpawnCameraLensEffect_Implementation(UClass*) {}
 // Input bodies.
 // Force feedback and voice bodies.
 void APlayerController::ClientPlayForceFeedback_Implementation(UObject*, bool, FName) {}
