@@ -520,8 +520,6 @@ public:
     void GetActorEyesViewPoint(FVector& OutLocation, FRotator& OutRotation) const override;
     // As a view target: the focal location and the control rotation; other fields unchanged.
     void ComputeCameraView(float DeltaTime, FMinimalViewInfo& OutResult) override;
-    // The player input's tick and the evaluation of the input stack.
-    virtual void TickInput(float DeltaTime, bool bGamePaused);
     // The local player's share of the tick: input, state checks and rotation.
     virtual void TickPlayer(float DeltaSeconds);
     // Turns the control rotation by the frame's look input through the camera manager.

@@ -268,12 +268,6 @@ AActor* APlayerController::GetViewTarget() const
     return PlayerCameraManager != nullptr ? PlayerCameraManager->GetViewTarget() : nullptr;
 }
 
-// Seam until the input routing lands: the player input's tick and stack evaluation go here.
-void APlayerController::TickInput(float DeltaTime, bool bGamePaused)
-{
-    (void)DeltaTime;
-    (void)bGamePaused;
-}
 
 void APlayerController::ChangeViewTarget(AActor* NewViewTarget, FViewTargetTransitionParams TransitionParams)
 {

@@ -9,6 +9,7 @@
 #include "Components/PrimitiveComponent.h"
 #include "Engine/LocalPlayer.h"
 #include "Engine/NetDriver.h"
+#include "GameFramework/PlayerInput.h"
 #include "GameFramework/GameState.h"
 #include "GameFramework/PlayerState.h"
 #include "UObject/Function.h"
@@ -129,7 +130,7 @@ namespace
             ULocalPlayer* Local = NewObject<ULocalPlayer>(GetTransientPackageObject());
             Local->PlayerController = Controller;
             Controller->Player = Local;
-            Controller->PlayerInput = NewObject<UObject>(Controller);
+            Controller->PlayerInput = NewObject<UPlayerInput>(Controller);
             return Local;
         }
 
@@ -315,6 +316,23 @@ TEST_F(PlayerControllerFrameTest, PlayingTurnsOnlyWithAnAcknowledgedPawnAndALost
     ASSERT_FALSE(Controller->IsRespawnFrozen());
     RunTick(Controller, 0.02f);
     EXPECT_NEAR(Controller->GetControlRotation().Yaw, 30.f, 1e-3f);
+}
+
+TEST_F(PlayerControllerFrameTest, WithoutAPlayerInputALocalPlayerSetsItsInputUpFirst)
+{
+    AFrameTestController* Controller = SpawnFrameController();
+    MakeLocal(Controller);
+    Controller->PlayerInput = nullptr;
+    RunTick(Controller, 0.02f);
+    EXPECT_NE(Controller->PlayerInput, nullptr);
+    EXPECT_EQ(Controller->InputTicks.size(), 1u);
+
+    // Without a local player nothing makes one.
+    AFrameTestController* Remote = SpawnFrameController();
+    RunTick(Remote, 0.02f);
+    EXPECT_EQ(Remote->PlayerInput, nullptr);
+    EXPECT_TRUE(Remote->InputTicks.empty());
+    EXPECT_EQ(Remote->ActorTicks, 1);
 }
 
 TEST_F(PlayerControllerFrameTest, AServerKeepsARemotePlayersSpectatedViewRotationAndLeavesItsInputAlone)
