@@ -30,6 +30,7 @@
 #include "Engine/NetDriver.h"
 #include "CollisionQueryParams.h"
 #include "Net/NetworkNotify.h"
+#include "Math/Quat.h"
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
 #include "Misc/Guid.h"
@@ -59,6 +60,8 @@ struct FLevelTickList;
 // Actor components.
 class FSceneInterface;
 class FPhysScene;
+class IWorldCollisionQuery;
+class UPrimitiveComponent;
 class UActorComponent;
 
 // The kind of a world. Game and play-in-editor worlds are game worlds.
@@ -151,6 +154,16 @@ struct FEditorCameraView
     FVector Rotation;
     float OrthoZoom = 10000.0f;
     bool bLoaded = false;
+};
+
+// The tick function that ends a world's physics step, in group TG_EndPhysics.
+struct FEndPhysicsTickFunction : public FTickFunction
+{
+    FEndPhysicsTickFunction()
+    {
+        TickGroup = TG_EndPhysics;
+        bCanEverTick = true;
+    }
 };
 
 class UWorld : public UObject, public FNetworkNotify
@@ -396,11 +409,73 @@ public:
                                      FVector* ProposedAdjustment = nullptr);
     // Moves Location to a nearby free spot when it can; true when the result is free.
     bool FindFreeSpotForActor(AActor* TestActor, FVector& Location, const FRotator& Rotation);
-    // The first blocking hit along Start..End; false, with OutHit reaching End, when nothing
-    // blocks. No collision geometry exists yet, so nothing blocks. Body in WorldCollision.cpp.
+    // ---- collision queries (bodies in Engine/WorldCollision.cpp) ----
+    // Every query goes through the world's collision query interface (see
+    // Collision/WorldCollisionQuery.h); a degenerate ray or sweep (|End - Start| <= 1e-4)
+    // answers false without asking it. Single queries write TraceStart and TraceEnd first.
+
+    // The first blocking hit along Start..End.
     bool LineTraceSingle(FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel,
                          const FCollisionQueryParams& Params,
                          const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    bool LineTraceSingleForObjects(FHitResult& OutHit, const FVector& Start, const FVector& End,
+                                   const FCollisionQueryParams& Params,
+                                   const FCollisionObjectQueryParams& ObjectParams) const;
+    bool LineTraceBlocked(const FVector& Start, const FVector& End, ECollisionChannel TraceChannel,
+                          const FCollisionQueryParams& Params,
+                          const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    // True when the hits end in a blocking hit.
+    bool LineTraceMulti(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+                        ECollisionChannel TraceChannel, const FCollisionQueryParams& Params,
+                        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    // True when OutHits is not empty.
+    bool LineTraceMultiForObjects(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+                                  const FCollisionQueryParams& Params,
+                                  const FCollisionObjectQueryParams& ObjectParams) const;
+    // A negligible shape is traced as a ray.
+    bool SweepSingle(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot,
+                     ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape,
+                     const FCollisionQueryParams& Params,
+                     const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    bool SweepSingleForObjects(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot,
+                               const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params,
+                               const FCollisionObjectQueryParams& ObjectParams) const;
+    bool SweepBlocked(const FVector& Start, const FVector& End, const FQuat& Rot, ECollisionChannel TraceChannel,
+                      const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params,
+                      const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    bool SweepMulti(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rot,
+                    ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape,
+                    const FCollisionQueryParams& Params,
+                    const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    bool SweepMultiForObjects(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rot,
+                              const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params,
+                              const FCollisionObjectQueryParams& ObjectParams) const;
+    // True when some overlap blocks.
+    bool OverlapMulti(TArray<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot,
+                      ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape,
+                      const FCollisionQueryParams& Params,
+                      const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    // True when OutOverlaps is not empty.
+    bool OverlapMultiForObjects(TArray<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot,
+                                const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params,
+                                const FCollisionObjectQueryParams& ObjectParams) const;
+    bool OverlapBlocked(const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel,
+                        const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params,
+                        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    // The component's own geometry placed at Pos/Rot, seen through its responses; false
+    // without a component.
+    bool ComponentOverlapMulti(TArray<FOverlapResult>& OutOverlaps, const UPrimitiveComponent* PrimComp,
+                               const FVector& Pos, const FRotator& Rot, const FCollisionQueryParams& Params,
+                               const FCollisionObjectQueryParams& ObjectParams = FCollisionObjectQueryParams()) const;
+    // Sweeps the component's geometry from Start to End; false without a component. True
+    // when some hit blocks.
+    bool SweepComponentMulti(TArray<FHitResult>& OutHits, UPrimitiveComponent* PrimComp, const FVector& Start,
+                             const FVector& End, const FRotator& Rot, const FCollisionQueryParams& Params) const;
+    // The interface the queries above ask: the installed one, else the no-hit answer.
+    IWorldCollisionQuery& GetCollisionQuery() const;
+    // Installs the interface that answers this world's queries; null restores the no-hit
+    // answer. The world does not own it.
+    void SetCollisionQuery(IWorldCollisionQuery* InCollisionQuery) { CollisionQuery = InCollisionQuery; }
     // Removes the actor from its level's array (the slot stays, null) and from ReplicatedActors.
     // Fatal when the actor is not in its level's array while transactional: that array is
     // corrupt.
@@ -421,6 +496,11 @@ public:
     // components then make no render or physics state.
     FSceneInterface* RenderScene = nullptr;
     FPhysScene* PhysScene = nullptr;
+    // Ends the physics step of the frame; components that follow their bodies tick after it.
+    // Registered by the physics tick set-up, which comes with the physics scene.
+    FEndPhysicsTickFunction EndPhysicsTickFunction;
+    // Answers the collision queries; null: nothing is ever hit.
+    IWorldCollisionQuery* CollisionQuery = nullptr;
     // True while SendEndOfFrameUpdates runs.
     bool bInEndOfFrameUpdate = false;
     // Components whose render updates may be applied off the game thread.

@@ -437,6 +437,17 @@ public:
     // Not null, not pending kill and scripts of its class not disabled.
     static bool CanNotifyActor(const AActor* Actor);
 
+    // ---- overlaps and character bases (bodies in Components/PrimitiveComponentCollision.cpp) ----
+
+    // Script events "ReceiveActorBeginOverlap" and "ReceiveActorEndOverlap" (other actor): the
+    // first component pair of the two actors began to overlap / the last pair ended.
+    virtual void ReceiveActorBeginOverlap(AActor* OtherActor);
+    virtual void ReceiveActorEndOverlap(AActor* OtherActor);
+    // Whether Pawn may stand on the actor's components that leave it to their owner; true.
+    virtual bool CanBeBaseForCharacter(APawn* Pawn) const;
+    // Primitive components broadcast their overlap events through BroadcastScriptDelegate.
+    friend class UPrimitiveComponent;
+
     // ---- component queries, bounds and movement (ActorQueries.cpp) ----
 
     // UActorComponent itself: every owned component; a subclass: those of it; else nothing.

@@ -1,119 +1,120 @@
 #include "Components/PrimitiveComponent.h"
 
+#include "Engine/CollisionProfile.h"
 #include "GameFramework/Actor.h"
+#include "Materials/MaterialInstanceDynamic.h"
+#include "PhysicsEngine/PhysicalMaterial.h"
 #include "UObject/Class.h"
 #include "UObject/ReflectionTraits.h"
 
 UPrimitiveComponent::UPrimitiveComponent(const FObjectInitializer& ObjectInitializer)
     : Super(ObjectInitializer)
 {
-    for (ECollisionResponse& Response : ResponseToChannels)
-    {
-        Response = ECR_Block;
-    }
-}
-
-void UPrimitiveComponent::ReceiveComponentDamage(float DamageAmount, const FDamageEvent& DamageEvent,
-                                                 AController* EventInstigator, AActor* DamageCauser)
-{
-    (void)DamageAmount;
-    (void)DamageEvent;
-    (void)EventInstigator;
-    (void)DamageCauser;
-}
-
-void UPrimitiveComponent::SetSimulatePhysics(bool bSimulate)
-{
-    bSimulatePhysics = bSimulate;
-}
-
-void UPrimitiveComponent::OnActorEnableCollisionChanged()
-{
-    // Without physics bodies only the render state shows collision (debug views).
-    if (IsRegistered())
-    {
-        RequestRenderStateRecreate();
-    }
-}
-
-bool UPrimitiveComponent::IsSimulatingPhysics(FName BoneName) const
-{
-    (void)BoneName;
-    return bSimulatePhysics;
-}
-
-bool UPrimitiveComponent::IsAnySimulatingPhysics() const
-{
-    return bSimulatePhysics;
-}
-
-ECollisionEnabled::Type UPrimitiveComponent::GetCollisionEnabled() const
-{
-    const AActor* const Owner = GetOwner();
-    if (Owner != nullptr && !Owner->GetActorEnableCollision())
-    {
-        return ECollisionEnabled::NoCollision;
-    }
-    return ECollisionEnabled::Type(CollisionEnabled);
-}
-
-void UPrimitiveComponent::SetCollisionEnabled(ECollisionEnabled::Type NewType)
-{
-    CollisionEnabled = NewType;
-}
-
-ECollisionResponse UPrimitiveComponent::GetCollisionResponseToChannel(ECollisionChannel Channel) const
-{
-    return int32(Channel) < NumCollisionChannels ? ResponseToChannels[Channel] : ECR_Ignore;
-}
-
-void UPrimitiveComponent::SetCollisionResponseToChannel(ECollisionChannel Channel, ECollisionResponse NewResponse)
-{
-    if (int32(Channel) < NumCollisionChannels)
-    {
-        ResponseToChannels[Channel] = NewResponse;
-    }
-}
-
-void UPrimitiveComponent::GetOverlappingActors(TArray<AActor*>& OutOverlappingActors, UClass* ClassFilter) const
-{
-    OutOverlappingActors.Reset();
-    const AActor* const MyOwner = GetOwner();
-    for (const FOverlapInfo& Overlap : OverlappingComponents)
-    {
-        const UPrimitiveComponent* const Other = Overlap.OverlapInfo.Component.Get();
-        AActor* const OtherOwner = Other != nullptr ? Other->GetOwner() : nullptr;
-        if (OtherOwner == nullptr || OtherOwner == MyOwner)
-        {
-            continue;
-        }
-        if (ClassFilter != nullptr && !OtherOwner->IsA(ClassFilter))
-        {
-            continue;
-        }
-        OutOverlappingActors.AddUnique(OtherOwner);
-    }
-}
-
-void UPrimitiveComponent::GetOverlappingComponents(TArray<UPrimitiveComponent*>& OutOverlappingComponents) const
-{
-    OutOverlappingComponents.Reset();
-    for (const FOverlapInfo& Overlap : OverlappingComponents)
-    {
-        if (UPrimitiveComponent* const Other = Overlap.OverlapInfo.Component.Get())
-        {
-            OutOverlappingComponents.AddUnique(Other);
-        }
-    }
-}
-
-void UPrimitiveComponent::DispatchBlockingHit(AActor& Owner, const FHitResult& BlockingHit)
-{
-    Owner.DeliverBlockingHit(this, BlockingHit.Component.Get(), true, BlockingHit);
+    PostPhysicsComponentTick.TickGroup = TG_PostPhysics;
+    PostPhysicsComponentTick.bCanEverTick = false;
+    PostPhysicsComponentTick.bStartWithTickEnabled = true;
+    BodyInstance.OwnerComponent = this;
+    SetCollisionProfileName(FName(TEXT("BlockAll")));
+    ComponentId = TakeNextComponentId();
 }
 
 VT_IMPLEMENT_CLASS(UPrimitiveComponent, UObject,
-    VT_PROPERTY(bOnlyOwnerSee, CPF_Edit)
-    VT_PROPERTY(bOwnerNoSee, CPF_Edit)
+    VT_PROPERTY(MinDrawDistance, CPF_Edit)
+    VT_PROPERTY(LDMaxDrawDistance, CPF_Edit)
+    VT_PROPERTY(CachedMaxDrawDistance, 0)
+    VT_PROPERTY(DepthPriorityGroup, CPF_Edit)
+    VT_PROPERTY(ViewOwnerDepthPriorityGroup, CPF_Edit)
+    VT_PROPERTY(bAlwaysCreatePhysicsState, CPF_Edit)
     VT_PROPERTY(bGenerateOverlapEvents, CPF_Edit)
-    VT_PROPERTY(LastRenderTime, CPF_Transient))
+    VT_PROPERTY(bMultiBodyOverlap, CPF_Edit)
+    VT_PROPERTY(bCheckAsyncSceneOnMove, CPF_Edit)
+    VT_PROPERTY(bTraceComplexOnMove, CPF_Edit)
+    VT_PROPERTY(bReturnMaterialOnMove, CPF_Edit)
+    VT_PROPERTY(bUseViewOwnerDepthPriorityGroup, CPF_Edit)
+    VT_PROPERTY(bAllowCullDistanceVolume, CPF_Edit)
+    VT_PROPERTY(bHasMotionBlurVelocityMeshes, 0)
+    VT_PROPERTY(bRenderCustomDepth, CPF_Edit)
+    VT_PROPERTY(bRenderInMainPass, CPF_Edit)
+    VT_PROPERTY(bReceivesDecals, CPF_Edit)
+    VT_PROPERTY(bOwnerNoSee, CPF_Edit)
+    VT_PROPERTY(bOnlyOwnerSee, CPF_Edit)
+    VT_PROPERTY(bTreatAsBackgroundForOcclusion, CPF_Edit)
+    VT_PROPERTY(bUseAsOccluder, CPF_Edit)
+    VT_PROPERTY(bSelectable, CPF_Edit)
+    VT_PROPERTY(bForceMipStreaming, CPF_Edit)
+    VT_PROPERTY(bHasPerInstanceHitProxies, 0)
+    VT_PROPERTY(CastShadow, CPF_Edit)
+    VT_PROPERTY(bAffectDynamicIndirectLighting, CPF_Edit)
+    VT_PROPERTY(bAffectDistanceFieldLighting, CPF_Edit)
+    VT_PROPERTY(bCastDynamicShadow, CPF_Edit)
+    VT_PROPERTY(bCastStaticShadow, CPF_Edit)
+    VT_PROPERTY(bCastVolumetricTranslucentShadow, CPF_Edit)
+    VT_PROPERTY(bSelfShadowOnly, CPF_Edit)
+    VT_PROPERTY(bCastInsetShadow, CPF_Edit)
+    VT_PROPERTY(bCastHiddenShadow, CPF_Edit)
+    VT_PROPERTY(bCastShadowAsTwoSided, CPF_Edit)
+    VT_PROPERTY(bLightAsIfStatic, CPF_Edit)
+    VT_PROPERTY(bLightAttachmentsAsGroup, CPF_Edit)
+    VT_PROPERTY(IndirectLightingCacheQuality, CPF_Edit)
+    VT_PROPERTY(bHasCachedStaticLighting, 0)
+    VT_PROPERTY(bStaticLightingBuildEnqueued, CPF_Transient)
+    VT_PROPERTY(bIgnoreRadialImpulse, CPF_Edit)
+    VT_PROPERTY(bIgnoreRadialForce, CPF_Edit)
+    VT_PROPERTY(AlwaysLoadOnClient, 0)
+    VT_PROPERTY(AlwaysLoadOnServer, 0)
+    VT_PROPERTY(bUseEditorCompositing, CPF_Edit)
+    VT_PROPERTY(TranslucencySortPriority, CPF_Edit)
+    VT_PROPERTY(VisibilityId, 0)
+    VT_PROPERTY(LpvBiasMultiplier, CPF_Edit)
+    VT_PROPERTY(bCanEverAffectNavigation, CPF_Edit)
+    VT_PROPERTY(BoundsScale, CPF_Edit)
+    VT_PROPERTY(LastSubmitTime, CPF_Transient)
+    VT_PROPERTY(LastRenderTime, CPF_Transient)
+    VT_PROPERTY(CanBeCharacterBase, CPF_Edit)
+    VT_PROPERTY(CanCharacterStepUpOn, CPF_Edit)
+    VT_PROPERTY(PostPhysicsComponentTick, 0)
+    VT_FUNCTION(AddImpulse, 0, "Impulse", "BoneName", "bVelChange")
+    VT_FUNCTION(AddAngularImpulse, 0, "Impulse", "BoneName", "bVelChange")
+    VT_FUNCTION(AddImpulseAtLocation, 0, "Impulse", "Location", "BoneName")
+    VT_FUNCTION(AddRadialImpulse, 0, "Origin", "Radius", "Strength", "Falloff", "bVelChange")
+    VT_FUNCTION(AddForce, 0, "Force", "BoneName")
+    VT_FUNCTION(AddForceAtLocation, 0, "Force", "Location", "BoneName")
+    VT_FUNCTION(AddRadialForce, 0, "Origin", "Radius", "Strength", "Falloff")
+    VT_FUNCTION(SetAllPhysicsLinearVelocity, 0, "NewVel", "bAddToCurrent")
+    VT_FUNCTION(SetNotifyRigidBodyCollision, 0, "bNewNotifyRigidBodyCollision")
+    VT_FUNCTION(SetSimulatePhysics, 0, "bSimulate")
+    VT_FUNCTION(WakeAllRigidBodies, 0)
+    VT_FUNCTION(SetEnableGravity, 0, "bGravityEnabled")
+    VT_FUNCTION(IsGravityEnabled, 0)
+    VT_FUNCTION(SetLinearDamping, 0, "InDamping")
+    VT_FUNCTION(GetLinearDamping, 0)
+    VT_FUNCTION(SetAngularDamping, 0, "InDamping")
+    VT_FUNCTION(GetAngularDamping, 0)
+    VT_FUNCTION(SetMassScale, 0, "BoneName", "InMassScale")
+    VT_FUNCTION(SetAllMassScale, 0, "InMassScale")
+    VT_FUNCTION(GetMass, 0)
+    VT_FUNCTION(SetPhysMaterialOverride, 0, "NewPhysMaterial")
+    VT_FUNCTION(AddTorque, 0, "Torque", "BoneName")
+    VT_FUNCTION(SetPhysicsLinearVelocity, 0, "NewVel", "bAddToCurrent", "BoneName")
+    VT_FUNCTION(SetPhysicsAngularVelocity, 0, "NewAngVel", "bAddToCurrent", "BoneName")
+    VT_FUNCTION(SetPhysicsMaxAngularVelocity, 0, "NewMaxAngVel", "bAddToCurrent", "BoneName")
+    VT_FUNCTION(GetPhysicsLinearVelocity, 0, "BoneName")
+    VT_FUNCTION(GetPhysicsAngularVelocity, 0, "BoneName")
+    VT_FUNCTION(GetCenterOfMass, 0, "BoneName")
+    VT_FUNCTION(SetWalkableSlopeOverride, 0, "NewOverride")
+    VT_FUNCTION(GetWalkableSlopeOverride, 0)
+    VT_FUNCTION(WakeRigidBody, 0, "BoneName")
+    VT_FUNCTION(PutRigidBodyToSleep, 0, "BoneName")
+    VT_FUNCTION(GetMaterial, 0, "ElementIndex")
+    VT_FUNCTION(SetMaterial, 0, "ElementIndex", "Material")
+    VT_FUNCTION(GetNumMaterials, 0)
+    VT_FUNCTION(CreateAndSetMaterialInstanceDynamic, 0, "ElementIndex")
+    VT_FUNCTION(CreateAndSetMaterialInstanceDynamicFromMaterial, 0, "ElementIndex", "Parent")
+    VT_FUNCTION(CreateDynamicMaterialInstance, 0, "ElementIndex", "SourceMaterial")
+    VT_FUNCTION(SetCastShadow, 0, "NewCastShadow")
+    VT_FUNCTION(SetOnlyOwnerSee, 0, "bNewOnlyOwnerSee")
+    VT_FUNCTION(SetOwnerNoSee, 0, "bNewOwnerNoSee")
+    VT_FUNCTION(SetRenderCustomDepth, 0, "bValue")
+    VT_FUNCTION(SetRenderInMainPass, 0, "bValue")
+    VT_FUNCTION(SetTranslucentSortPriority, 0, "NewTranslucentSortPriority")
+    VT_FUNCTION(SetCullDistance, 0, "NewCullDistance"))

@@ -927,11 +927,6 @@ void AActor::UntrackOwnedComponent(UActorComponent* Component)
     }
 }
 
-void AActor::ClearComponentOverlaps()
-{
-    // Only primitive components overlap; their overlap records come with their class.
-}
-
 void AActor::UpdateOverlaps(bool bDoNotifies)
 {
     if (RootComponent != nullptr)

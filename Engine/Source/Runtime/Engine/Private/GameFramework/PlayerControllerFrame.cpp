@@ -268,7 +268,6 @@ AActor* APlayerController::GetViewTarget() const
     return PlayerCameraManager != nullptr ? PlayerCameraManager->GetViewTarget() : nullptr;
 }
 
-
 void APlayerController::ChangeViewTarget(AActor* NewViewTarget, FViewTargetTransitionParams TransitionParams)
 {
     // A director track would take NewViewTarget as the target it returns to at its end;

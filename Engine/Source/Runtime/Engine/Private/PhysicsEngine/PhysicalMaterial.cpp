@@ -1,0 +1,5 @@
+#include "PhysicsEngine/PhysicalMaterial.h"
+
+#include "UObject/ReflectionTraits.h"
+
+VT_IMPLEMENT_CLASS(UPhysicalMaterial, UObject)
