@@ -771,8 +771,8 @@ TEST_F(PlayerControllerFrameTest, HiddenActorsGiveTheirRegisteredPrimitivesAndDi
     // Another actor's primitives riding on the hidden ones: only a registered primitive's
     // direct children count.
     UPrimitiveComponent* Rider = MakePrimitive(Visible, Body, true);
-    MakePrimitive(Visible, Rider, true);
-    MakePrimitive(Visible, Unregistered, true);
+    UPrimitiveComponent* Deeper = MakePrimitive(Visible, Rider, true);
+    UPrimitiveComponent* OnUnregistered = MakePrimitive(Visible, Unregistered, true);
     ASSERT_TRUE(Body->IsRegistered());
     ASSERT_FALSE(Unregistered->IsRegistered());
 
@@ -782,17 +782,20 @@ TEST_F(PlayerControllerFrameTest, HiddenActorsGiveTheirRegisteredPrimitivesAndDi
     // Null entries leave the list.
     ASSERT_EQ(Controller->HiddenActors.Num(), 1);
     EXPECT_EQ(Controller->HiddenActors[0], Hidden);
-    // Body and Rider.
-    EXPECT_EQ(Ids.Num(), 2);
+    const TSet<uint64> Expected = {Body->ComponentId, Rider->ComponentId};
+    EXPECT_EQ(Ids.Num(), Expected.Num());
+    for (uint64 Id : Expected)
+    {
+        EXPECT_TRUE(Ids.Contains(Id)) << Id;
+    }
 
-    // The ids are stable: a second pass adds nothing new.
-    Controller->CollectHiddenComponents(FVector(0.f), Ids);
-    EXPECT_EQ(Ids.Num(), 2);
-
-    // Hiding the other actor adds its own two registered primitives besides Rider.
+    // Hiding the other actor adds its own registered primitives.
     Controller->HiddenActors.Add(Visible);
     Controller->CollectHiddenComponents(FVector(0.f), Ids);
     EXPECT_EQ(Ids.Num(), 4);
+    EXPECT_TRUE(Ids.Contains(Deeper->ComponentId));
+    EXPECT_TRUE(Ids.Contains(OnUnregistered->ComponentId));
+    EXPECT_FALSE(Ids.Contains(Unregistered->ComponentId));
 
     Controller->HiddenActors.Empty();
     TSet<uint64> None;
