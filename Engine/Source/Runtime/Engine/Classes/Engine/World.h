@@ -414,7 +414,8 @@ public:
     // Collision/WorldCollisionQuery.h); a degenerate ray or sweep (|End - Start| <= 1e-4)
     // answers false without asking it. Single queries write TraceStart and TraceEnd first.
 
-    // The first blocking hit along Start..End.
+    // The first blocking hit along Start..End; without one, false with OutHit reaching End
+    // (Location and ImpactPoint End, the rest default).
     bool LineTraceSingle(FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel,
                          const FCollisionQueryParams& Params,
                          const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;

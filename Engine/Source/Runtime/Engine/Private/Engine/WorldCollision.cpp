@@ -99,6 +99,21 @@ namespace
         OutHit.TraceEnd = End;
     }
 
+    // A single line trace that hit nothing reports its end point as the hit location (the
+    // view-ahead of network viewers moves the view there), the rest of the record default.
+    bool FinishSingleLineTrace(FHitResult& OutHit, const FVector& Start, const FVector& End, bool bHit)
+    {
+        if (!bHit)
+        {
+            OutHit = FHitResult();
+            OutHit.TraceStart = Start;
+            OutHit.TraceEnd = End;
+            OutHit.Location = End;
+            OutHit.ImpactPoint = End;
+        }
+        return bHit;
+    }
+
     bool EndsInBlockingHit(const TArray<FHitResult>& Hits)
     {
         return Hits.Num() > 0 && Hits.Last().bBlockingHit;
@@ -132,12 +147,10 @@ bool UWorld::LineTraceSingle(FHitResult& OutHit, const FVector& Start, const FVe
                              const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParams) const
 {
     PrepareSingleHit(OutHit, Start, End);
-    if (IsDegenerateDelta(Start, End))
-    {
-        return false;
-    }
-    return GetCollisionQuery().RaycastSingle(this, OutHit, Start, End, TraceChannel, Params, ResponseParams,
+    const bool bHit = !IsDegenerateDelta(Start, End)
+        && GetCollisionQuery().RaycastSingle(this, OutHit, Start, End, TraceChannel, Params, ResponseParams,
                                              FCollisionObjectQueryParams());
+    return FinishSingleLineTrace(OutHit, Start, End, bHit);
 }
 
 bool UWorld::LineTraceSingleForObjects(FHitResult& OutHit, const FVector& Start, const FVector& End,
@@ -145,12 +158,10 @@ bool UWorld::LineTraceSingleForObjects(FHitResult& OutHit, const FVector& Start,
                                        const FCollisionObjectQueryParams& ObjectParams) const
 {
     PrepareSingleHit(OutHit, Start, End);
-    if (IsDegenerateDelta(Start, End))
-    {
-        return false;
-    }
-    return GetCollisionQuery().RaycastSingle(this, OutHit, Start, End, DefaultObjectQueryChannel, Params,
+    const bool bHit = !IsDegenerateDelta(Start, End)
+        && GetCollisionQuery().RaycastSingle(this, OutHit, Start, End, DefaultObjectQueryChannel, Params,
                                              FCollisionResponseParams(), ObjectParams);
+    return FinishSingleLineTrace(OutHit, Start, End, bHit);
 }
 
 bool UWorld::LineTraceBlocked(const FVector& Start, const FVector& End, ECollisionChannel TraceChannel,
