@@ -61,12 +61,6 @@ namespace
         return Root != nullptr ? Root->GetComponentLocation() : FVector(0.f, 0.f, 0.f);
     }
 
-    // The key of a primitive in a view's set of hidden primitives.
-    uint64 PrimitiveIdOf(const UPrimitiveComponent* Primitive)
-    {
-        return static_cast<uint64>(reinterpret_cast<UPTRINT>(Primitive));
-    }
-
     // A 16-bit packed angle back in degrees, [0, 360).
     float UnpackAngle(uint32 Packed)
     {
@@ -643,7 +637,7 @@ void APlayerController::CollectHiddenComponents(const FVector& ViewLocation, TSe
     auto AddIfRegistered = [&HiddenComponents](const UPrimitiveComponent* Primitive) {
         if (Primitive != nullptr && Primitive->IsRegistered())
         {
-            HiddenComponents.Add(PrimitiveIdOf(Primitive));
+            HiddenComponents.Add(Primitive->ComponentId);
         }
     };
 

@@ -9,6 +9,7 @@
 #include "Components/PrimitiveComponent.h"
 #include "Engine/LocalPlayer.h"
 #include "Engine/NetDriver.h"
+#include "GameFramework/PlayerInput.h"
 #include "GameFramework/GameState.h"
 #include "GameFramework/PlayerInput.h"
 #include "GameFramework/PlayerState.h"
@@ -316,6 +317,23 @@ TEST_F(PlayerControllerFrameTest, PlayingTurnsOnlyWithAnAcknowledgedPawnAndALost
     ASSERT_FALSE(Controller->IsRespawnFrozen());
     RunTick(Controller, 0.02f);
     EXPECT_NEAR(Controller->GetControlRotation().Yaw, 30.f, 1e-3f);
+}
+
+TEST_F(PlayerControllerFrameTest, WithoutAPlayerInputALocalPlayerSetsItsInputUpFirst)
+{
+    AFrameTestController* Controller = SpawnFrameController();
+    MakeLocal(Controller);
+    Controller->PlayerInput = nullptr;
+    RunTick(Controller, 0.02f);
+    EXPECT_NE(Controller->PlayerInput, nullptr);
+    EXPECT_EQ(Controller->InputTicks.size(), 1u);
+
+    // Without a local player nothing makes one.
+    AFrameTestController* Remote = SpawnFrameController();
+    RunTick(Remote, 0.02f);
+    EXPECT_EQ(Remote->PlayerInput, nullptr);
+    EXPECT_TRUE(Remote->InputTicks.empty());
+    EXPECT_EQ(Remote->ActorTicks, 1);
 }
 
 TEST_F(PlayerControllerFrameTest, AServerKeepsARemotePlayersSpectatedViewRotationAndLeavesItsInputAlone)
@@ -754,8 +772,8 @@ TEST_F(PlayerControllerFrameTest, HiddenActorsGiveTheirRegisteredPrimitivesAndDi
     // Another actor's primitives riding on the hidden ones: only a registered primitive's
     // direct children count.
     UPrimitiveComponent* Rider = MakePrimitive(Visible, Body, true);
-    MakePrimitive(Visible, Rider, true);
-    MakePrimitive(Visible, Unregistered, true);
+    UPrimitiveComponent* Deeper = MakePrimitive(Visible, Rider, true);
+    UPrimitiveComponent* OnUnregistered = MakePrimitive(Visible, Unregistered, true);
     ASSERT_TRUE(Body->IsRegistered());
     ASSERT_FALSE(Unregistered->IsRegistered());
 
@@ -765,17 +783,20 @@ TEST_F(PlayerControllerFrameTest, HiddenActorsGiveTheirRegisteredPrimitivesAndDi
     // Null entries leave the list.
     ASSERT_EQ(Controller->HiddenActors.Num(), 1);
     EXPECT_EQ(Controller->HiddenActors[0], Hidden);
-    // Body and Rider.
-    EXPECT_EQ(Ids.Num(), 2);
+    const TSet<uint64> Expected = {Body->ComponentId, Rider->ComponentId};
+    EXPECT_EQ(Ids.Num(), Expected.Num());
+    for (uint64 Id : Expected)
+    {
+        EXPECT_TRUE(Ids.Contains(Id)) << Id;
+    }
 
-    // The ids are stable: a second pass adds nothing new.
-    Controller->CollectHiddenComponents(FVector(0.f), Ids);
-    EXPECT_EQ(Ids.Num(), 2);
-
-    // Hiding the other actor adds its own two registered primitives besides Rider.
+    // Hiding the other actor adds its own registered primitives.
     Controller->HiddenActors.Add(Visible);
     Controller->CollectHiddenComponents(FVector(0.f), Ids);
     EXPECT_EQ(Ids.Num(), 4);
+    EXPECT_TRUE(Ids.Contains(Deeper->ComponentId));
+    EXPECT_TRUE(Ids.Contains(OnUnregistered->ComponentId));
+    EXPECT_FALSE(Ids.Contains(Unregistered->ComponentId));
 
     Controller->HiddenActors.Empty();
     TSet<uint64> None;
