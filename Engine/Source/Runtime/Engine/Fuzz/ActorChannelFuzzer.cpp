@@ -59,19 +59,13 @@ struct FFuzzTargets
 
     void ResetConnection()
     {
-        if (Connection != nullptr)
-        {
-            Connection->Cleanup();
-            Connection->RemoveFromRoot();
-        }
+        ReleaseFuzzNetConnection(Connection);
         if (++Resets % 256 == 0)
         {
             // Connections and spawned actors are large: the old ones go before they add up.
             CollectGarbage(RF_NoFlags);
         }
-        Connection = NewObject<UFuzzNetConnection>(GetTransientPackageObject());
-        Connection->AddToRoot();
-        Connection->InitWithoutSocket(Driver, USOCK_Ready, FURL(), 10000);
+        Connection = NewFuzzNetConnection(Driver);
         Driver->ServerConnection = Connection;
         Connection->NewChannel(EChannelType::Control, true, 0);
         AActor* Actor = Known.Get();

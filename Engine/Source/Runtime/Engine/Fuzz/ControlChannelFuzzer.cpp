@@ -106,17 +106,14 @@ struct FFuzzTargets
         {
             // The controller outlives its connections.
             Connection->PlayerController = nullptr;
-            Connection->Cleanup();
-            Connection->RemoveFromRoot();
         }
+        ReleaseFuzzNetConnection(Connection);
         if (++Resets % 256 == 0)
         {
             // Connections are large: the old ones go before they add up.
             CollectGarbage(RF_NoFlags);
         }
-        Connection = NewObject<UFuzzNetConnection>(GetTransientPackageObject());
-        Connection->AddToRoot();
-        Connection->InitWithoutSocket(Driver, USOCK_Ready, FURL(), 10000);
+        Connection = NewFuzzNetConnection(Driver);
         Connection->PlayerController = Controller;
         // Channels 1 and 2 carry the connection's own controller and another actor.
         Cast<UActorChannel>(Connection->NewChannel(EChannelType::Actor, true, 1))->Actor = Controller;

@@ -18,6 +18,23 @@ UFuzzNetDriver* NewFuzzNetDriver()
     return Driver;
 }
 
+UFuzzNetConnection* NewFuzzNetConnection(UNetDriver* Driver)
+{
+    UFuzzNetConnection* Connection = NewObject<UFuzzNetConnection>(GetTransientPackageObject());
+    Connection->AddToRoot();
+    Connection->InitWithoutSocket(Driver, USOCK_Ready, FURL(), 10000);
+    return Connection;
+}
+
+void ReleaseFuzzNetConnection(UFuzzNetConnection* Connection)
+{
+    if (Connection != nullptr)
+    {
+        Connection->Cleanup();
+        Connection->RemoveFromRoot();
+    }
+}
+
 UFuzzNetDriver* StartNetFuzzer(UClass* ControlChannelClass, UClass* ActorChannelClass)
 {
     InitFuzzCommandLine();

@@ -28,6 +28,11 @@ public:
 // A rooted fuzz driver in the transient package that sends keep-alives every 0.2 s.
 UFuzzNetDriver* NewFuzzNetDriver();
 
+// A rooted fuzz connection of Driver, ready without a socket.
+UFuzzNetConnection* NewFuzzNetConnection(UNetDriver* Driver);
+// Cleans up and unroots a connection made by NewFuzzNetConnection; null is allowed.
+void ReleaseFuzzNetConnection(UFuzzNetConnection* Connection);
+
 // Start-up of a network fuzzer: command line, aborting error device, object system, and the
 // classes of the control and actor channels its connections make; answers a new fuzz driver.
 UFuzzNetDriver* StartNetFuzzer(UClass* ControlChannelClass, UClass* ActorChannelClass);

@@ -89,14 +89,8 @@ struct FFuzzTargets
 
     void ResetConnection()
     {
-        if (Connection != nullptr)
-        {
-            Connection->Cleanup();
-            Connection->RemoveFromRoot();
-        }
-        Connection = NewObject<UFuzzNetConnection>(GetTransientPackageObject());
-        Connection->AddToRoot();
-        Connection->InitWithoutSocket(Driver, USOCK_Ready, FURL(), 10000);
+        ReleaseFuzzNetConnection(Connection);
+        Connection = NewFuzzNetConnection(Driver);
         // Kept out of the driver's client list, as a client past its login, so that bunches
         // for new channels are taken too.
         Connection->NewChannel(EChannelType::Control, true, 0);

@@ -33,11 +33,7 @@ struct FFuzzTargets
 
     void Reset()
     {
-        if (Connection != nullptr)
-        {
-            Connection->Cleanup();
-            Connection->RemoveFromRoot();
-        }
+        ReleaseFuzzNetConnection(Connection);
         if (Pending != nullptr)
         {
             Pending->RemoveFromRoot();
@@ -52,9 +48,7 @@ struct FFuzzTargets
         Pending->NetDriver = Driver;
         Driver->NotifyTarget = Pending;
 
-        Connection = NewObject<UFuzzNetConnection>(GetTransientPackageObject());
-        Connection->AddToRoot();
-        Connection->InitWithoutSocket(Driver, USOCK_Ready, FURL(), 10000);
+        Connection = NewFuzzNetConnection(Driver);
         Driver->ServerConnection = Connection;
         // The client opens its control channel itself.
         Connection->NewChannel(EChannelType::Control, true, 0);

@@ -541,6 +541,13 @@ protected:
     virtual void DispatchBlockingHit(AActor& Owner, const FHitResult& BlockingHit) override;
 
 private:
+    // Pointer events: an actor's script event (run by ReceiveEvent), then its delegate unless the
+    // script event made it unable to hear more; a component's delegate unless it is pending kill.
+    template <typename FReceiveEvent>
+    static void NotifyOwnerOfPointerEvent(AActor* Owner, FReceiveEvent&& ReceiveEvent,
+                                          FDynamicMulticastDelegate AActor::*Event, void* Parms);
+    static void NotifyComponentOfPointerEvent(UPrimitiveComponent* Component,
+                                              FDynamicMulticastDelegate UPrimitiveComponent::*Event, void* Parms);
     // The next id of the process-wide counter.
     static uint64 TakeNextComponentId();
 };

@@ -61,62 +61,53 @@ float ShortestAngleTo(float From, float To)
     return Delta;
 }
 
-// "V(0)" when every component is below 0.0001 in size, else the components that are not
-// below 1e-8 as "X=%.2f" and so on.
-FString CompactVector(const FVector& V)
+struct FCompactField
 {
-    if (std::fabs(V.X) < 0.0001f && std::fabs(V.Y) < 0.0001f && std::fabs(V.Z) < 0.0001f)
+    const TCHAR* Format;
+    float Value;
+};
+
+// Zero when each of the three Tested values is below 0.0001 in size, else Open followed by the
+// Fields that are not below 1e-8 in size, comma-separated, and ")".
+FString CompactTriple(const TCHAR* Zero, const TCHAR* Open, const float (&Tested)[3], const FCompactField (&Fields)[3])
+{
+    if (std::fabs(Tested[0]) < 0.0001f && std::fabs(Tested[1]) < 0.0001f && std::fabs(Tested[2]) < 0.0001f)
     {
-        return FString(TEXT("V(0)"));
+        return FString(Zero);
     }
-    FString Text = TEXT("V(");
+    FString Text = Open;
     bool bFirst = true;
-    auto Append = [&](const TCHAR* Format, float Value) {
-        if (std::fabs(Value) < 1e-8f)
+    for (const FCompactField& Field : Fields)
+    {
+        if (std::fabs(Field.Value) < 1e-8f)
         {
-            return;
+            continue;
         }
         if (!bFirst)
         {
             Text += TEXT(", ");
         }
-        Text += FString::Printf(Format, Value);
+        Text += FString::Printf(Field.Format, Field.Value);
         bFirst = false;
-    };
-    Append(TEXT("X=%.2f"), V.X);
-    Append(TEXT("Y=%.2f"), V.Y);
-    Append(TEXT("Z=%.2f"), V.Z);
+    }
     Text += TEXT(")");
     return Text;
 }
 
+// "V(0)" when every component is below 0.0001 in size, else the components that are not
+// below 1e-8 as "X=%.2f" and so on.
+FString CompactVector(const FVector& V)
+{
+    return CompactTriple(TEXT("V(0)"), TEXT("V("), {V.X, V.Y, V.Z},
+                         {{TEXT("X=%.2f"), V.X}, {TEXT("Y=%.2f"), V.Y}, {TEXT("Z=%.2f"), V.Z}});
+}
+
+// The zero test looks at the normalized rotator, the text shows the rotator as given.
 FString CompactRotator(const FRotator& R)
 {
     const FRotator Normalized = R.GetNormalized();
-    if (std::fabs(Normalized.Pitch) < 0.0001f && std::fabs(Normalized.Yaw) < 0.0001f
-        && std::fabs(Normalized.Roll) < 0.0001f)
-    {
-        return FString(TEXT("R(0)"));
-    }
-    FString Text = TEXT("R(");
-    bool bFirst = true;
-    auto Append = [&](const TCHAR* Format, float Value) {
-        if (std::fabs(Value) < 1e-8f)
-        {
-            return;
-        }
-        if (!bFirst)
-        {
-            Text += TEXT(", ");
-        }
-        Text += FString::Printf(Format, Value);
-        bFirst = false;
-    };
-    Append(TEXT("P=%.2f"), R.Pitch);
-    Append(TEXT("Y=%.2f"), R.Yaw);
-    Append(TEXT("R=%.2f"), R.Roll);
-    Text += TEXT(")");
-    return Text;
+    return CompactTriple(TEXT("R(0)"), TEXT("R("), {Normalized.Pitch, Normalized.Yaw, Normalized.Roll},
+                         {{TEXT("P=%.2f"), R.Pitch}, {TEXT("Y=%.2f"), R.Yaw}, {TEXT("R=%.2f"), R.Roll}});
 }
 } // namespace
 

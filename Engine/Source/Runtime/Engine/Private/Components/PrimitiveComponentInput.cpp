@@ -31,78 +31,64 @@ namespace
     }
 }
 
-void UPrimitiveComponent::DispatchOnClicked()
+template <typename FReceiveEvent>
+void UPrimitiveComponent::NotifyOwnerOfPointerEvent(AActor* Owner, FReceiveEvent&& ReceiveEvent,
+                                                    FDynamicMulticastDelegate AActor::*Event, void* Parms)
 {
-    AActor* const Owner = GetOwner();
     if (AActor::CanNotifyActor(Owner))
     {
-        Owner->ReceiveActorOnClicked();
+        ReceiveEvent(*Owner);
         if (AActor::CanNotifyActor(Owner))
         {
-            AActor::BroadcastScriptDelegate(Owner->OnClicked, nullptr);
+            AActor::BroadcastScriptDelegate(Owner->*Event, Parms);
         }
     }
-    if (!IsPendingKill())
+}
+
+void UPrimitiveComponent::NotifyComponentOfPointerEvent(UPrimitiveComponent* Component,
+                                                        FDynamicMulticastDelegate UPrimitiveComponent::*Event,
+                                                        void* Parms)
+{
+    if (Component != nullptr && !Component->IsPendingKill())
     {
-        FComponentParms Parms{this};
-        AActor::BroadcastScriptDelegate(OnClicked, &Parms);
+        AActor::BroadcastScriptDelegate(Component->*Event, Parms);
     }
+}
+
+void UPrimitiveComponent::DispatchOnClicked()
+{
+    NotifyOwnerOfPointerEvent(
+        GetOwner(), [](AActor& Owner) { Owner.ReceiveActorOnClicked(); }, &AActor::OnClicked, nullptr);
+    FComponentParms Parms{this};
+    NotifyComponentOfPointerEvent(this, &UPrimitiveComponent::OnClicked, &Parms);
 }
 
 void UPrimitiveComponent::DispatchOnReleased()
 {
-    AActor* const Owner = GetOwner();
-    if (AActor::CanNotifyActor(Owner))
-    {
-        Owner->ReceiveActorOnReleased();
-        if (AActor::CanNotifyActor(Owner))
-        {
-            AActor::BroadcastScriptDelegate(Owner->OnReleased, nullptr);
-        }
-    }
-    if (!IsPendingKill())
-    {
-        FComponentParms Parms{this};
-        AActor::BroadcastScriptDelegate(OnReleased, &Parms);
-    }
+    NotifyOwnerOfPointerEvent(
+        GetOwner(), [](AActor& Owner) { Owner.ReceiveActorOnReleased(); }, &AActor::OnReleased, nullptr);
+    FComponentParms Parms{this};
+    NotifyComponentOfPointerEvent(this, &UPrimitiveComponent::OnReleased, &Parms);
 }
 
 void UPrimitiveComponent::DispatchOnInputTouchBegin(ETouchIndex::Type FingerIndex)
 {
-    AActor* const Owner = GetOwner();
-    if (AActor::CanNotifyActor(Owner))
-    {
-        Owner->ReceiveActorOnInputTouchBegin(FingerIndex);
-        if (AActor::CanNotifyActor(Owner))
-        {
-            FFingerParms Parms{uint8(FingerIndex)};
-            AActor::BroadcastScriptDelegate(Owner->OnInputTouchBegin, &Parms);
-        }
-    }
-    if (!IsPendingKill())
-    {
-        FFingerComponentParms Parms{uint8(FingerIndex), this};
-        AActor::BroadcastScriptDelegate(OnInputTouchBegin, &Parms);
-    }
+    FFingerParms OwnerParms{uint8(FingerIndex)};
+    NotifyOwnerOfPointerEvent(
+        GetOwner(), [FingerIndex](AActor& Owner) { Owner.ReceiveActorOnInputTouchBegin(FingerIndex); },
+        &AActor::OnInputTouchBegin, &OwnerParms);
+    FFingerComponentParms Parms{uint8(FingerIndex), this};
+    NotifyComponentOfPointerEvent(this, &UPrimitiveComponent::OnInputTouchBegin, &Parms);
 }
 
 void UPrimitiveComponent::DispatchOnInputTouchEnd(ETouchIndex::Type FingerIndex)
 {
-    AActor* const Owner = GetOwner();
-    if (AActor::CanNotifyActor(Owner))
-    {
-        Owner->ReceiveActorOnInputTouchEnd(FingerIndex);
-        if (AActor::CanNotifyActor(Owner))
-        {
-            FFingerParms Parms{uint8(FingerIndex)};
-            AActor::BroadcastScriptDelegate(Owner->OnInputTouchEnd, &Parms);
-        }
-    }
-    if (!IsPendingKill())
-    {
-        FFingerComponentParms Parms{uint8(FingerIndex), this};
-        AActor::BroadcastScriptDelegate(OnInputTouchEnd, &Parms);
-    }
+    FFingerParms OwnerParms{uint8(FingerIndex)};
+    NotifyOwnerOfPointerEvent(
+        GetOwner(), [FingerIndex](AActor& Owner) { Owner.ReceiveActorOnInputTouchEnd(FingerIndex); },
+        &AActor::OnInputTouchEnd, &OwnerParms);
+    FFingerComponentParms Parms{uint8(FingerIndex), this};
+    NotifyComponentOfPointerEvent(this, &UPrimitiveComponent::OnInputTouchEnd, &Parms);
 }
 
 void UPrimitiveComponent::DispatchMouseOverEvents(UPrimitiveComponent* OldComponent, UPrimitiveComponent* NewComponent)
@@ -117,32 +103,21 @@ void UPrimitiveComponent::DispatchMouseOverEvents(UPrimitiveComponent* OldCompon
     AActor* const OldOwner = OldComponent != nullptr ? OldComponent->GetOwner() : nullptr;
     AActor* const NewOwner = NewComponent != nullptr ? NewComponent->GetOwner() : nullptr;
 
-    if (OldComponent != nullptr && !OldComponent->IsPendingKill())
+    FComponentParms OldParms{OldComponent};
+    NotifyComponentOfPointerEvent(OldComponent, &UPrimitiveComponent::OnEndCursorOver, &OldParms);
+    if (bOldOwnerSees)
     {
-        FComponentParms Parms{OldComponent};
-        AActor::BroadcastScriptDelegate(OldComponent->OnEndCursorOver, &Parms);
+        NotifyOwnerOfPointerEvent(
+            OldOwner, [](AActor& Owner) { Owner.ReceiveActorEndCursorOver(); }, &AActor::OnEndCursorOver, nullptr);
     }
-    if (bOldOwnerSees && AActor::CanNotifyActor(OldOwner))
+    if (bNewOwnerSees)
     {
-        OldOwner->ReceiveActorEndCursorOver();
-        if (AActor::CanNotifyActor(OldOwner))
-        {
-            AActor::BroadcastScriptDelegate(OldOwner->OnEndCursorOver, nullptr);
-        }
+        NotifyOwnerOfPointerEvent(
+            NewOwner, [](AActor& Owner) { Owner.ReceiveActorBeginCursorOver(); }, &AActor::OnBeginCursorOver,
+            nullptr);
     }
-    if (bNewOwnerSees && AActor::CanNotifyActor(NewOwner))
-    {
-        NewOwner->ReceiveActorBeginCursorOver();
-        if (AActor::CanNotifyActor(NewOwner))
-        {
-            AActor::BroadcastScriptDelegate(NewOwner->OnBeginCursorOver, nullptr);
-        }
-    }
-    if (NewComponent != nullptr && !NewComponent->IsPendingKill())
-    {
-        FComponentParms Parms{NewComponent};
-        AActor::BroadcastScriptDelegate(NewComponent->OnBeginCursorOver, &Parms);
-    }
+    FComponentParms NewParms{NewComponent};
+    NotifyComponentOfPointerEvent(NewComponent, &UPrimitiveComponent::OnBeginCursorOver, &NewParms);
 }
 
 void UPrimitiveComponent::DispatchTouchOverEvents(ETouchIndex::Type FingerIndex, UPrimitiveComponent* OldComponent,
@@ -157,32 +132,22 @@ void UPrimitiveComponent::DispatchTouchOverEvents(ETouchIndex::Type FingerIndex,
     AActor* const OldOwner = OldComponent != nullptr ? OldComponent->GetOwner() : nullptr;
     AActor* const NewOwner = NewComponent != nullptr ? NewComponent->GetOwner() : nullptr;
 
-    if (OldComponent != nullptr && !OldComponent->IsPendingKill())
+    FFingerComponentParms OldParms{uint8(FingerIndex), OldComponent};
+    NotifyComponentOfPointerEvent(OldComponent, &UPrimitiveComponent::OnInputTouchLeave, &OldParms);
+    FFingerParms OldOwnerParms{uint8(FingerIndex)};
+    if (bOldOwnerSees)
     {
-        FFingerComponentParms Parms{uint8(FingerIndex), OldComponent};
-        AActor::BroadcastScriptDelegate(OldComponent->OnInputTouchLeave, &Parms);
+        NotifyOwnerOfPointerEvent(
+            OldOwner, [FingerIndex](AActor& Owner) { Owner.ReceiveActorOnInputTouchLeave(FingerIndex); },
+            &AActor::OnInputTouchLeave, &OldOwnerParms);
     }
-    if (bOldOwnerSees && AActor::CanNotifyActor(OldOwner))
+    FFingerParms NewOwnerParms{uint8(FingerIndex)};
+    if (bNewOwnerSees)
     {
-        OldOwner->ReceiveActorOnInputTouchLeave(FingerIndex);
-        if (AActor::CanNotifyActor(OldOwner))
-        {
-            FFingerParms Parms{uint8(FingerIndex)};
-            AActor::BroadcastScriptDelegate(OldOwner->OnInputTouchLeave, &Parms);
-        }
+        NotifyOwnerOfPointerEvent(
+            NewOwner, [FingerIndex](AActor& Owner) { Owner.ReceiveActorOnInputTouchEnter(FingerIndex); },
+            &AActor::OnInputTouchEnter, &NewOwnerParms);
     }
-    if (bNewOwnerSees && AActor::CanNotifyActor(NewOwner))
-    {
-        NewOwner->ReceiveActorOnInputTouchEnter(FingerIndex);
-        if (AActor::CanNotifyActor(NewOwner))
-        {
-            FFingerParms Parms{uint8(FingerIndex)};
-            AActor::BroadcastScriptDelegate(NewOwner->OnInputTouchEnter, &Parms);
-        }
-    }
-    if (NewComponent != nullptr && !NewComponent->IsPendingKill())
-    {
-        FFingerComponentParms Parms{uint8(FingerIndex), NewComponent};
-        AActor::BroadcastScriptDelegate(NewComponent->OnInputTouchEnter, &Parms);
-    }
+    FFingerComponentParms NewParms{uint8(FingerIndex), NewComponent};
+    NotifyComponentOfPointerEvent(NewComponent, &UPrimitiveComponent::OnInputTouchEnter, &NewParms);
 }

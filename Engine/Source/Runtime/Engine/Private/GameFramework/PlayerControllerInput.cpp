@@ -750,13 +750,30 @@ namespace
         }
         return bHit;
     }
+
+    // Where the cursor is on the screen; false without a viewport client or a mouse position.
+    bool GetCursorPosition(const APlayerController* Controller, FVector2D& OutPosition)
+    {
+        UGameViewportClient* const ViewportClient = ViewportClientOf(Controller);
+        return ViewportClient != nullptr && ViewportClient->GetMousePosition(OutPosition);
+    }
+
+    // Where the finger touches the screen; false while it is not pressed.
+    bool GetPressedFingerPosition(const APlayerController* Controller, uint8 FingerIndex, FVector2D& OutPosition)
+    {
+        float LocationX = 0.f;
+        float LocationY = 0.f;
+        bool bPressed = false;
+        Controller->GetInputTouchState(FingerIndex, LocationX, LocationY, bPressed);
+        OutPosition = FVector2D(LocationX, LocationY);
+        return bPressed;
+    }
 }
 
 bool APlayerController::GetHitResultUnderCursor(uint8 TraceChannel, bool bTraceComplex, FHitResult& HitResult) const
 {
     FVector2D MousePosition;
-    UGameViewportClient* const ViewportClient = ViewportClientOf(this);
-    const bool bHit = ViewportClient != nullptr && ViewportClient->GetMousePosition(MousePosition) &&
+    const bool bHit = GetCursorPosition(this, MousePosition) &&
                       TraceAtScreenPosition(MousePosition, ECollisionChannel(TraceChannel), bTraceComplex, HitResult);
     return FinishHitResult(bHit, HitResult);
 }
@@ -765,8 +782,7 @@ bool APlayerController::GetHitResultUnderCursorByChannel(uint8 TraceChannel, boo
                                                          FHitResult& HitResult) const
 {
     FVector2D MousePosition;
-    UGameViewportClient* const ViewportClient = ViewportClientOf(this);
-    const bool bHit = ViewportClient != nullptr && ViewportClient->GetMousePosition(MousePosition) &&
+    const bool bHit = GetCursorPosition(this, MousePosition) &&
                       TraceAtScreenPosition(MousePosition, TraceChannel, bTraceComplex, HitResult);
     return FinishHitResult(bHit, HitResult);
 }
@@ -775,8 +791,7 @@ bool APlayerController::GetHitResultUnderCursorForObjects(const TArray<uint8>& O
                                                           FHitResult& HitResult) const
 {
     FVector2D MousePosition;
-    UGameViewportClient* const ViewportClient = ViewportClientOf(this);
-    const bool bHit = ViewportClient != nullptr && ViewportClient->GetMousePosition(MousePosition) &&
+    const bool bHit = GetCursorPosition(this, MousePosition) &&
                       TraceAtScreenPosition(MousePosition, ObjectTypes, bTraceComplex, HitResult);
     return FinishHitResult(bHit, HitResult);
 }
@@ -784,36 +799,27 @@ bool APlayerController::GetHitResultUnderCursorForObjects(const TArray<uint8>& O
 bool APlayerController::GetHitResultUnderFinger(uint8 FingerIndex, uint8 TraceChannel, bool bTraceComplex,
                                                 FHitResult& HitResult) const
 {
-    float LocationX = 0.f;
-    float LocationY = 0.f;
-    bool bPressed = false;
-    GetInputTouchState(FingerIndex, LocationX, LocationY, bPressed);
-    const bool bHit = bPressed && TraceAtScreenPosition(FVector2D(LocationX, LocationY), ECollisionChannel(TraceChannel),
-                                                        bTraceComplex, HitResult);
+    FVector2D FingerPosition;
+    const bool bHit = GetPressedFingerPosition(this, FingerIndex, FingerPosition) &&
+                      TraceAtScreenPosition(FingerPosition, ECollisionChannel(TraceChannel), bTraceComplex, HitResult);
     return FinishHitResult(bHit, HitResult);
 }
 
 bool APlayerController::GetHitResultUnderFingerByChannel(uint8 FingerIndex, uint8 TraceChannel, bool bTraceComplex,
                                                          FHitResult& HitResult) const
 {
-    float LocationX = 0.f;
-    float LocationY = 0.f;
-    bool bPressed = false;
-    GetInputTouchState(FingerIndex, LocationX, LocationY, bPressed);
-    const bool bHit =
-        bPressed && TraceAtScreenPosition(FVector2D(LocationX, LocationY), TraceChannel, bTraceComplex, HitResult);
+    FVector2D FingerPosition;
+    const bool bHit = GetPressedFingerPosition(this, FingerIndex, FingerPosition) &&
+                      TraceAtScreenPosition(FingerPosition, TraceChannel, bTraceComplex, HitResult);
     return FinishHitResult(bHit, HitResult);
 }
 
 bool APlayerController::GetHitResultUnderFingerForObjects(uint8 FingerIndex, const TArray<uint8>& ObjectTypes,
                                                           bool bTraceComplex, FHitResult& HitResult) const
 {
-    float LocationX = 0.f;
-    float LocationY = 0.f;
-    bool bPressed = false;
-    GetInputTouchState(FingerIndex, LocationX, LocationY, bPressed);
-    const bool bHit =
-        bPressed && TraceAtScreenPosition(FVector2D(LocationX, LocationY), ObjectTypes, bTraceComplex, HitResult);
+    FVector2D FingerPosition;
+    const bool bHit = GetPressedFingerPosition(this, FingerIndex, FingerPosition) &&
+                      TraceAtScreenPosition(FingerPosition, ObjectTypes, bTraceComplex, HitResult);
     return FinishHitResult(bHit, HitResult);
 }
 

@@ -66,6 +66,24 @@ void ForEachActor(UWorld* World, TVisit&& Visit)
         }
     }
 }
+
+// Queues a level load or unload for the latent caller, unless one is already pending for it.
+void AddStreamLevelAction(UWorld* World, bool bIsLoading, FName LevelName, bool bMakeVisibleAfterLoad,
+                          bool bShouldBlockOnLoad, const FLatentActionInfo& LatentInfo)
+{
+    if (World == nullptr)
+    {
+        return;
+    }
+    FLatentActionManager& LatentManager = World->GetLatentActionManager();
+    if (dynamic_cast<FStreamLevelLatentAction*>(LatentManager.FindAction(LatentInfo.CallbackTarget, LatentInfo.UUID))
+        == nullptr)
+    {
+        LatentManager.AddAction(LatentInfo.CallbackTarget, LatentInfo.UUID,
+                                new FStreamLevelLatentAction(bIsLoading, LevelName, bMakeVisibleAfterLoad,
+                                                             bShouldBlockOnLoad, LatentInfo, World));
+    }
+}
 } // namespace
 
 // ---- spawning ----
@@ -379,35 +397,13 @@ void UGameplayStatics::OpenLevel(UObject* WorldContextObject, FName LevelName, b
 void UGameplayStatics::LoadStreamLevel(UObject* WorldContextObject, FName LevelName, bool bMakeVisibleAfterLoad,
                                        bool bShouldBlockOnLoad, FLatentActionInfo LatentInfo)
 {
-    UWorld* const World = WorldOf(WorldContextObject);
-    if (World == nullptr)
-    {
-        return;
-    }
-    FLatentActionManager& LatentManager = World->GetLatentActionManager();
-    if (dynamic_cast<FStreamLevelLatentAction*>(LatentManager.FindAction(LatentInfo.CallbackTarget, LatentInfo.UUID))
-        == nullptr)
-    {
-        LatentManager.AddAction(LatentInfo.CallbackTarget, LatentInfo.UUID,
-                                new FStreamLevelLatentAction(true, LevelName, bMakeVisibleAfterLoad,
-                                                             bShouldBlockOnLoad, LatentInfo, World));
-    }
+    AddStreamLevelAction(WorldOf(WorldContextObject), true, LevelName, bMakeVisibleAfterLoad, bShouldBlockOnLoad,
+                         LatentInfo);
 }
 
 void UGameplayStatics::UnloadStreamLevel(UObject* WorldContextObject, FName LevelName, FLatentActionInfo LatentInfo)
 {
-    UWorld* const World = WorldOf(WorldContextObject);
-    if (World == nullptr)
-    {
-        return;
-    }
-    FLatentActionManager& LatentManager = World->GetLatentActionManager();
-    if (dynamic_cast<FStreamLevelLatentAction*>(LatentManager.FindAction(LatentInfo.CallbackTarget, LatentInfo.UUID))
-        == nullptr)
-    {
-        LatentManager.AddAction(LatentInfo.CallbackTarget, LatentInfo.UUID,
-                                new FStreamLevelLatentAction(false, LevelName, false, false, LatentInfo, World));
-    }
+    AddStreamLevelAction(WorldOf(WorldContextObject), false, LevelName, false, false, LatentInfo);
 }
 
 ULevelStreaming* UGameplayStatics::GetStreamingLevel(UObject* WorldContextObject, FName PackageName)

@@ -112,9 +112,7 @@ namespace
         void SetUp() override
         {
             ActorTest::ActorTestBase::SetUp();
-            SavedChannelClasses.Save();
-            UChannel::ChannelClasses[EChannelType::Control] = UChannelTestControl::StaticClass();
-            UChannel::ChannelClasses[EChannelType::Actor] = UActorChannel::StaticClass();
+            SavedChannelClasses.SaveAndUse(UChannelTestControl::StaticClass(), UActorChannel::StaticClass());
 
             ServerDriver = NewTestDriver(&ServerNotify, 1.f);
             ClientDriver = NewTestDriver(&ClientNotify, 1.f);

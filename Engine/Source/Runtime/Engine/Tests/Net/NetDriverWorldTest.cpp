@@ -82,9 +82,7 @@ protected:
     void SetUp() override
     {
         ActorTest::ActorTestBase::SetUp();
-        SavedChannelClasses.Save();
-        UChannel::ChannelClasses[EChannelType::Control] = UNetTestControlChannel::StaticClass();
-        UChannel::ChannelClasses[EChannelType::Actor] = UActorChannel::StaticClass();
+        SavedChannelClasses.SaveAndUse(UNetTestControlChannel::StaticClass(), UActorChannel::StaticClass());
 
         ServerDriver = NewTestDriver(&ServerNotify, 1.f);
         ClientDriver = NewTestDriver(&ClientNotify, 1.f);

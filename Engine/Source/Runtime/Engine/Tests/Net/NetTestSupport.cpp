@@ -19,6 +19,13 @@ void FSavedChannelClasses::Save()
     }
 }
 
+void FSavedChannelClasses::SaveAndUse(UClass* ControlClass, UClass* ActorClass)
+{
+    Save();
+    UChannel::ChannelClasses[EChannelType::Control] = ControlClass;
+    UChannel::ChannelClasses[EChannelType::Actor] = ActorClass;
+}
+
 void FSavedChannelClasses::Restore() const
 {
     for (int32 Type = 0; Type < EChannelType::MAX; ++Type)

@@ -156,6 +156,8 @@ public:
 struct FSavedChannelClasses
 {
     void Save();
+    // Save(), then ControlClass and ActorClass stand for the control and actor types.
+    void SaveAndUse(UClass* ControlClass, UClass* ActorClass);
     void Restore() const;
 
     UClass* Classes[EChannelType::MAX] = {};

@@ -75,9 +75,7 @@ namespace
         void SetUp() override
         {
             ActorTest::ActorTestBase::SetUp();
-            SavedChannelClasses.Save();
-            UChannel::ChannelClasses[EChannelType::Control] = UNetTestControlChannel::StaticClass();
-            UChannel::ChannelClasses[EChannelType::Actor] = UActorChannel::StaticClass();
+            SavedChannelClasses.SaveAndUse(UNetTestControlChannel::StaticClass(), UActorChannel::StaticClass());
 
             Engine = NewObject<UGameEngine>(GetTransientPackageObject(), UGameEngine::StaticClass());
             Engine->NetClientTicksPerSecond = 1000.f;
@@ -158,6 +156,14 @@ namespace
         }
 
         int32 Pass(float DeltaSeconds = 0.1f) { return Driver->ReplicateActorsToClients(DeltaSeconds); }
+
+        // Advances by Seconds, marks Actor as due for an update and runs a pass.
+        int32 PassWhenDue(AActor* Actor, float Seconds)
+        {
+            Advance(Seconds);
+            Actor->bPendingNetUpdate = true;
+            return Pass();
+        }
 
         static UActorChannel* ChannelOf(UNetConnection* Connection, AActor* Actor)
         {
@@ -373,9 +379,7 @@ TEST_F(ReplicationPassTest, AnOwnerOnlyActorGoesOnlyToItsOwnersConnection)
     EXPECT_EQ(ChannelOf(Other, Secret), Stale) << "closed before RelevantTimeout";
     EXPECT_EQ(Secret->PreReplications, 1);
 
-    Advance(Driver->RelevantTimeout);
-    Secret->bPendingNetUpdate = true;
-    Pass();
+    PassWhenDue(Secret, Driver->RelevantTimeout);
     EXPECT_EQ(ChannelOf(Other, Secret), nullptr);
     EXPECT_TRUE(Stale->Closing);
     EXPECT_NE(ChannelOf(OwnerConnection, Secret), nullptr);
@@ -392,17 +396,13 @@ TEST_F(ReplicationPassTest, AnActorThatStopsBeingRelevantKeepsItsChannelOnlyForR
         ASSERT_NE(Channel, nullptr) << bStartup;
 
         Actor->bRelevant = false;
-        Advance(2.f);
-        Actor->bPendingNetUpdate = true;
         const int32 TestsBefore = Actor->RelevancyTests;
-        Pass();
+        PassWhenDue(Actor, 2.f);
         EXPECT_GT(Actor->RelevancyTests, TestsBefore) << "retested once a second";
         EXPECT_EQ(ChannelOf(Connection, Actor), Channel) << bStartup;
         EXPECT_EQ(Channel->LastUpdateTime, double(Driver->Time)) << "still replicated: " << bStartup;
 
-        Advance(Driver->RelevantTimeout + 1.f);
-        Actor->bPendingNetUpdate = true;
-        Pass();
+        PassWhenDue(Actor, Driver->RelevantTimeout + 1.f);
         EXPECT_EQ(ChannelOf(Connection, Actor) == Channel, bStartup) << bStartup;
         EXPECT_EQ(bool(Channel->Closing), !bStartup) << bStartup;
     }
@@ -421,15 +421,11 @@ TEST_F(ReplicationPassTest, ATornOffActorIsNeverTestedAndLosesItsChannelAfterRel
         Actor->bRelevant = false;
         Actor->RelevancyTests = 0;
 
-        Advance(2.f);
-        Actor->bPendingNetUpdate = true;
-        Pass();
+        PassWhenDue(Actor, 2.f);
         EXPECT_EQ(Channel->LastUpdateTime, double(Driver->Time)) << bStartup;
         EXPECT_EQ(ChannelOf(Connection, Actor), Channel) << bStartup;
 
-        Advance(Driver->RelevantTimeout + 1.f);
-        Actor->bPendingNetUpdate = true;
-        Pass();
+        PassWhenDue(Actor, Driver->RelevantTimeout + 1.f);
         EXPECT_EQ(ChannelOf(Connection, Actor) == Channel, bStartup) << bStartup;
         EXPECT_EQ(Actor->RelevancyTests, 0) << bStartup;
     }
@@ -702,9 +698,7 @@ TEST_F(ReplicationPassTest, DormancyStartsOnTheChannelAsTheActorAndItsViewersAll
 
         Actor->NetDormancy = Case.Dormancy;
         Actor->bAllowDormancy = Case.bAllow;
-        Advance(0.1f);
-        Actor->bPendingNetUpdate = true;
-        Pass();
+        PassWhenDue(Actor, 0.1f);
         EXPECT_EQ(bool(Channel->bDormancyPending), Case.bExpected) << Case.Name;
         EXPECT_EQ(Actor->DormancyQuestions, Case.Questions) << Case.Name;
         World->DestroyActor(Actor);
