@@ -30,6 +30,7 @@
 #include "InputCoreTypes.h"
 #include "Misc/DateTime.h"
 #include "CollisionQueryParams.h"
+#include "Input/Reply.h"
 
 class ACameraActor;
 class AHUD;
@@ -47,6 +48,8 @@ class UPrimitiveComponent;
 class USceneComponent;
 class FIncomingBunch;
 class FOutgoingBunch;
+class SVirtualJoystick;
+struct FInputModeDataBase;
 
 // The analog sticks of a gamepad, as the input queries name them.
 enum EControllerAnalogStick : uint8
@@ -107,6 +110,10 @@ public:
     uint8 CurrentClickTraceChannel = 0;
     UInputComponent* InactiveStateInputComponent = nullptr;
     UObject* CurrentTouchInterface = nullptr;
+    // The on-screen joystick of touch devices; none where the platform shows no touch interface.
+    TSharedPtr<SVirtualJoystick> TouchJoystick;
+    // What input modes ask of the UI application, collected until it takes them.
+    FReply PendingUIReply = FReply::Unhandled();
     // The locally spawned spectator pawn.
     ASpectatorPawn* SpectatorPawn = nullptr;
     // Where the player (re)starts and where a pawn-less controller sits.
@@ -573,6 +580,8 @@ public:
     virtual void SetViewTargetWithBlend(AActor* NewViewTarget, float BlendTime, uint8 BlendFunc, float BlendExp,
                                         bool bLockOutgoing);
     virtual void SetVirtualJoystickVisibility(bool bVisible);
+    // Applies an input mode to the pending UI reply and the local player's viewport client.
+    void ApplyInputMode(const FInputModeDataBase& InData);
     // Cinematic mode adds at most one to each input-block counter and removes what it added.
     void ApplyCinematicInputBlock(bool bOn, bool bAffectsMovement, bool bAffectsTurning);
     // Fixed script functions.

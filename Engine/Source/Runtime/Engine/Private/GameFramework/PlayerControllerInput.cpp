@@ -17,12 +17,14 @@
 #include "Engine/LocalPlayer.h"
 #include "Engine/World.h"
 #include "GameFramework/HUD.h"
+#include "GameFramework/InputModeData.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerInput.h"
 #include "GameFramework/SpectatorPawn.h"
 #include "GenericPlatform/ICursor.h"
 #include "Logging/LogMacros.h"
 #include "Rendering/SceneView.h"
+#include "Widgets/Input/SVirtualJoystick.h"
 #include "UObject/Class.h"
 #include "UObject/ObjectInitializer.h"
 
@@ -524,7 +526,10 @@ void APlayerController::ClientSetCinematicMode_Implementation(bool bInCinematicM
     if (MyHUD != nullptr && bAffectsHUD)
     {
         MyHUD->bShowHUD = !bCinematicMode;
-        // The touch joystick would follow the HUD's visibility; it does not exist here.
+        if (TouchJoystick.IsValid())
+        {
+            TouchJoystick->SetJoystickVisibility(MyHUD->bShowHUD, true);
+        }
     }
     ApplyCinematicInputBlock(bCinematicMode, bAffectsMovement, bAffectsTurning);
 }
@@ -855,16 +860,75 @@ bool APlayerController::ProjectWorldLocationToScreen(FVector WorldLocation, FVec
 
 // ---------------------------------------------------------------- touch interface
 
+namespace
+{
+UGameViewportClient* LocalViewportClientOf(const APlayerController* Controller)
+{
+    const ULocalPlayer* const LocalPlayer = Controller->GetLocalPlayer();
+    return LocalPlayer != nullptr ? LocalPlayer->ViewportClient : nullptr;
+}
+} // namespace
+
 void APlayerController::CreateTouchInterface()
 {
+    UGameViewportClient* const ViewportClient = LocalViewportClientOf(this);
+    if (ViewportClient == nullptr || !SVirtualJoystick::ShouldDisplayTouchInterface())
+    {
+        return;
+    }
+    if (TouchJoystick.IsValid())
+    {
+        ViewportClient->RemoveViewportWidgetContent(TouchJoystick);
+    }
+    // No default touch interface is configured, so only an activated one is shown.
+    if (CurrentTouchInterface == nullptr)
+    {
+        return;
+    }
+    TouchJoystick = MakeShared<SVirtualJoystick>();
+    ViewportClient->AddViewportWidgetContent(TouchJoystick, 0);
+    ActivateTouchInterface(CurrentTouchInterface);
 }
 
 void APlayerController::ActivateTouchInterface(UObject* NewTouchInterface)
 {
     CurrentTouchInterface = NewTouchInterface;
+    if (NewTouchInterface != nullptr)
+    {
+        if (TouchJoystick.IsValid())
+        {
+            TouchJoystick->ApplyTouchInterface(NewTouchInterface);
+        }
+        else
+        {
+            CreateTouchInterface();
+        }
+        return;
+    }
+    if (TouchJoystick.IsValid())
+    {
+        if (UGameViewportClient* const ViewportClient = LocalViewportClientOf(this))
+        {
+            ViewportClient->RemoveViewportWidgetContent(TouchJoystick);
+        }
+    }
+    TouchJoystick.Reset();
 }
 
 void APlayerController::SetVirtualJoystickVisibility(bool bVisible)
 {
-    (void)bVisible;
+    if (TouchJoystick.IsValid())
+    {
+        TouchJoystick->SetJoystickVisibility(bVisible, false);
+    }
+}
+
+// ---------------------------------------------------------------- input modes
+
+void APlayerController::ApplyInputMode(const FInputModeDataBase& InData)
+{
+    if (UGameViewportClient* const ViewportClient = LocalViewportClientOf(this))
+    {
+        InData.ApplyInputMode(PendingUIReply, *ViewportClient);
+    }
 }
