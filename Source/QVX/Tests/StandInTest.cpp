@@ -46,8 +46,24 @@ public:
     UObject* Found = nullptr;
 };
 
+// Finds the stand-in as a game class does: once per process, from its first construction
+// (its default object, made while the object system registers the compiled-in classes).
+class UStandInUser : public UObject
+{
+    VT_DECLARE_CLASS(UStandInUser, UObject, 0, 0, "/Script/QVXTests", "Engine")
+public:
+    explicit UStandInUser(const FObjectInitializer& ObjectInitializer) : UObject(ObjectInitializer)
+    {
+        static UClass* const ProbeClass = FindClassAtConstruction(TEXT("/Game/Tests/StandInProbe"), AActor::StaticClass());
+        FoundClass = ProbeClass;
+    }
+
+    UClass* FoundClass = nullptr;
+};
+
 VT_IMPLEMENT_CLASS(AStandInProbe_C, UObject)
 VT_IMPLEMENT_CLASS(UFinderProbe, UObject)
+VT_IMPLEMENT_CLASS(UStandInUser, UObject)
 
 namespace
 {
@@ -123,6 +139,18 @@ TEST(StandInTest, ConstructorFindersFindStandIn)
     {
         EXPECT_EQ(RunFinder({ Case.Path, Case.BaseClass, Case.bClassFinder }), Class) << Utf8(Case.Path);
     }
+}
+
+// The default object of a class made in the same registration pass already finds the
+// stand-in, and later objects get the same class.
+TEST(StandInTest, FoundDuringStartUpRegistration)
+{
+    StartObjectSystemForGameTests();
+    const UStandInUser* Defaults = static_cast<const UStandInUser*>(UStandInUser::StaticClass()->GetDefaultObject(false));
+    ASSERT_NE(Defaults, nullptr);
+    EXPECT_EQ(Defaults->FoundClass, AStandInProbe_C::StaticClass());
+    UStandInUser* Later = NewObject<UStandInUser>(GetTransientPackageObject(), UStandInUser::StaticClass());
+    EXPECT_EQ(Later->FoundClass, AStandInProbe_C::StaticClass());
 }
 
 TEST(StandInTest, FinderFailuresAreReported)
