@@ -128,6 +128,8 @@ TEST_F(DefaultPlayerStateTest, SetPlayerNameOnlyCopiesTheName)
     ASSERT_NE(State, nullptr);
     State->OldName = TEXT("Before");
     State->bHasBeenWelcomed = false;
+    World->GameTime = 5.f;
+    State->NetUpdateTime = 100.f;
 
     // Through the base class, as the game mode's rename calls it.
     APlayerState* Base = State;
@@ -136,6 +138,8 @@ TEST_F(DefaultPlayerStateTest, SetPlayerNameOnlyCopiesTheName)
     // The base's name-change handling does not run.
     EXPECT_EQ(State->OldName, FString(TEXT("Before")));
     EXPECT_FALSE(State->bHasBeenWelcomed);
+    // No forced network update: the next regular one carries the name.
+    EXPECT_EQ(State->NetUpdateTime, 100.f);
 
     // Through its reflected function, as a blueprint calls it; an empty name empties it.
     UFunction* Function = State->FindFunction(FName(TEXT("SetPlayerName")));
