@@ -2,6 +2,8 @@
 // group on the loopback, with every worker pass counted.
 #include "SessionTestSupport.h"
 
+#include "Modules/ModuleManager.h"
+
 namespace
 {
     constexpr Session_Worker Advertiser = Session_Worker::Advertiser;
@@ -21,7 +23,7 @@ namespace
 TEST_F(FSessionTest, AdvertisedHostIsHeardOnTheTwentiethPassAndListed)
 {
     SOCKET Player = GroupListener();
-    ASSERT_TRUE(USession_Manager::Start_Auditor());
+    ASSERT_TRUE(StartAuditor());
     ASSERT_TRUE(USession_Manager::Start_Advertiser(TEXT("Arena"), 1, 8));
 
     ASSERT_TRUE(Clock.RunTo(Advertiser, 19));
@@ -52,7 +54,7 @@ TEST_F(FSessionTest, AdvertisedHostIsHeardOnTheTwentiethPassAndListed)
 
 TEST_F(FSessionTest, EntryIsDroppedThirtyAuditorPassesAfterTheLastDatagram)
 {
-    ASSERT_TRUE(USession_Manager::Start_Auditor());
+    ASSERT_TRUE(StartAuditor());
     ASSERT_TRUE(USession_Manager::Start_Advertiser(TEXT("Arena"), 1, 8));
     ASSERT_TRUE(Clock.RunTo(Advertiser, 20));
     AuditorHears();
@@ -91,7 +93,7 @@ TEST_F(FSessionTest, UpdatedPlayerCountGoesOutInLaterDatagrams)
 TEST_F(FSessionTest, NonAsciiNameArrivesAsOneQuestionMarkPerByte)
 {
     SOCKET Player = GroupListener();
-    ASSERT_TRUE(USession_Manager::Start_Auditor());
+    ASSERT_TRUE(StartAuditor());
     ASSERT_TRUE(USession_Manager::Start_Advertiser(FString(u"Caf\u00e9"), 2, 4));
     ASSERT_TRUE(Clock.RunTo(Advertiser, 20));
     std::vector<uint8> Datagram;
@@ -138,7 +140,7 @@ TEST_F(FSessionTest, HostileDatagramsAreDroppedAndTheNextOneIsHeard)
     SOCKET Hostile = SenderFrom(Loopback(9));
     SOCKET Friendly = SenderFrom(Loopback(10));
     SOCKET Watcher = GroupListener();
-    ASSERT_TRUE(USession_Manager::Start_Auditor());
+    ASSERT_TRUE(StartAuditor());
     for (const FCase& Case : Cases)
     {
         USession_Manager::Initialize_Session_Manager();
@@ -171,7 +173,7 @@ TEST_F(FSessionTest, HostileDatagramsAreDroppedAndTheNextOneIsHeard)
 TEST_F(FSessionTest, EachPassDrainsUpTo64DatagramsAndTheListHoldsAtMost256Hosts)
 {
     SOCKET Watcher = GroupListener();
-    ASSERT_TRUE(USession_Manager::Start_Auditor());
+    ASSERT_TRUE(StartAuditor());
     uint32 Next = 0;
     auto SendBatch = [&](int Count) {
         for (int Index = 0; Index < Count; ++Index, ++Next)
@@ -220,7 +222,7 @@ TEST_F(FSessionTest, SortingByNameAddressAndPlayersWithTheOrderCycling)
     struct FHost { uint32 Last; const char* Name; int32 Players; };
     const FHost Hosts[] = { { 5, "beta", 3 }, { 3, "Alpha", 7 }, { 4, "gamma", 1 } };
     SOCKET Watcher = GroupListener();
-    ASSERT_TRUE(USession_Manager::Start_Auditor());
+    ASSERT_TRUE(StartAuditor());
     EXPECT_TRUE(USession_Manager::Get_Servers().Num() == 0);
     for (const FHost& Host : Hosts)
     {
@@ -266,7 +268,7 @@ TEST_F(FSessionTest, StartingTwiceAnswersFalseAndKeepsTheFirstAdvertisement)
     EXPECT_FALSE(USession_Manager::Stop_Auditor());
     ASSERT_TRUE(USession_Manager::Start_Advertiser(TEXT("First"), 1, 8));
     EXPECT_FALSE(USession_Manager::Start_Advertiser(TEXT("Second"), 2, 16));
-    ASSERT_TRUE(USession_Manager::Start_Auditor());
+    ASSERT_TRUE(StartAuditor());
     EXPECT_FALSE(USession_Manager::Start_Auditor());
 
     ASSERT_TRUE(Clock.RunTo(Advertiser, 20));
@@ -302,4 +304,16 @@ TEST_F(FSessionTest, AuditorThatCannotBindAnswersFalseAndLeavesNothingRunning)
 
     ASSERT_EQ(closesocket(Blocker), 0);
     EXPECT_TRUE(USession_Manager::Start_Auditor()) << "a later start works";
+}
+
+TEST_F(FSessionTest, ReleasingTheGameModuleStopsBothWorkers)
+{
+    ASSERT_NE(FModuleManager::Get().LoadModuleInterface(FName(TEXT("QVX"))), nullptr);
+    ASSERT_TRUE(USession_Manager::Start_Advertiser(TEXT("Arena"), 1, 8));
+    ASSERT_TRUE(StartAuditor());
+    ASSERT_TRUE(Clock.RunTo(Advertiser, 3));
+
+    EXPECT_TRUE(FModuleManager::Get().ReleaseModule(FName(TEXT("QVX")), false));
+    EXPECT_FALSE(USession_Manager::Stop_Advertiser()) << "already stopped";
+    EXPECT_FALSE(USession_Manager::Stop_Auditor()) << "already stopped";
 }

@@ -130,6 +130,11 @@ bool FSessionTest::Pending(SOCKET Socket)
     return select(0, &Set, nullptr, nullptr, &Now) == 1;
 }
 
+bool FSessionTest::StartAuditor()
+{
+    return USession_Manager::Start_Auditor() && Clock.RunTo(Session_Worker::Auditor, 1);
+}
+
 bool FSessionTest::AuditorSignalled()
 {
     const WSAEVENT Event = Session_Finder_Hooks::Auditor_Event();

@@ -132,6 +132,9 @@ protected:
     bool ReceiveWithin(SOCKET Socket, std::vector<uint8>& Out);
     // True when a datagram is already waiting on Socket.
     bool Pending(SOCKET Socket);
+    // Starts the auditor and lets its first pass (which runs at once) end, so that later
+    // passes are the test's own. False when it did not start.
+    bool StartAuditor();
     // Waits until the running auditor's socket has told of waiting data.
     bool AuditorSignalled();
     // Lets the auditor run one pass that sees the datagrams now waiting.
