@@ -4,8 +4,14 @@
 
 namespace
 {
-    Pass_Clock GSleeping_Clock;
-    std::atomic<Pass_Clock*> GPass_Clock{&GSleeping_Clock};
+    // Never destroyed: a worker stopped while the process exits still asks for it.
+    Pass_Clock& Sleeping_Clock()
+    {
+        static Pass_Clock* const Clock = new Pass_Clock();
+        return *Clock;
+    }
+
+    std::atomic<Pass_Clock*> GPass_Clock{nullptr};
 }
 
 void Pass_Clock::Between_Passes(Session_Worker, const std::atomic<bool>&)
@@ -15,10 +21,11 @@ void Pass_Clock::Between_Passes(Session_Worker, const std::atomic<bool>&)
 
 Pass_Clock& Get_Pass_Clock()
 {
-    return *GPass_Clock.load(std::memory_order_acquire);
+    Pass_Clock* Clock = GPass_Clock.load(std::memory_order_acquire);
+    return Clock != nullptr ? *Clock : Sleeping_Clock();
 }
 
 void Set_Pass_Clock(Pass_Clock* Clock)
 {
-    GPass_Clock.store(Clock != nullptr ? Clock : &GSleeping_Clock, std::memory_order_release);
+    GPass_Clock.store(Clock, std::memory_order_release);
 }
