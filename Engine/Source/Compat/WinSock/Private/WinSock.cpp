@@ -13,7 +13,18 @@ using PosixSockets::FAddress;
 
 namespace
 {
-    thread_local int GLastWinSockError = 0;
+    // WinSock's last error is the thread's Win32 last error: GetLastError after a failed
+    // socket call reads the same number as WSAGetLastError.
+    struct FLastWinSockError
+    {
+        FLastWinSockError& operator=(int Error)
+        {
+            SetLastError(static_cast<DWORD>(Error));
+            return *this;
+        }
+        operator int() const { return static_cast<int>(GetLastError()); }
+    };
+    FLastWinSockError GLastWinSockError;
     std::atomic<int> GStartupCount{0};
 
     bool IsStarted()
