@@ -381,6 +381,12 @@ void ULevelStreaming::OnAsyncLevelLoaded(FName InPackageName, UPackage* LoadedPa
         if (LevelWorld != nullptr && LevelWorld->PersistentLevel != nullptr)
         {
             ULevel* const Level = LevelWorld->PersistentLevel;
+            // The stored visibility is the saving world's; here the level is shown only once
+            // the world adds it.
+            if (Level->OwningWorld == nullptr || !Level->OwningWorld->HasLevel(Level))
+            {
+                Level->bIsVisible = false;
+            }
             AssignLoadedLevel(Level);
             RaiseEvent(OnLevelLoaded);
             if (LODPackageNames.Num() > 0)
