@@ -375,6 +375,7 @@ bool ULevelStreaming::RequestLoad(UWorld* PersistentWorld, bool bAllowLevelLoadR
 void ULevelStreaming::OnAsyncLevelLoaded(FName InPackageName, UPackage* LoadedPackage)
 {
     bLoadRequestPending = false;
+    FName MovedTo = NAME_None;
     if (LoadedPackage != nullptr)
     {
         UWorld* const LevelWorld = UWorld::FindPackageWorld(LoadedPackage);
@@ -408,6 +409,7 @@ void ULevelStreaming::OnAsyncLevelLoaded(FName InPackageName, UPackage* LoadedPa
             {
                 const FName LoadedName = LoadedPackage->GetFName();
                 const FName DestinationName = Destination->GetOutermost()->GetFName();
+                MovedTo = DestinationName;
                 if (const TWeakObjectPtr<UWorld>* Owner = UWorld::LevelStreamingOwningWorld.Find(LoadedName))
                 {
                     const TWeakObjectPtr<UWorld> Moved = *Owner;
@@ -450,6 +452,13 @@ void ULevelStreaming::OnAsyncLevelLoaded(FName InPackageName, UPackage* LoadedPa
     }
     UWorld::LevelStreamingOwningWorld.Remove(InPackageName);
     UWorld::WorldTypePreLoadMap.Remove(InPackageName);
+    // Entries moved to a redirector's destination have served too: left behind, they would
+    // hand a later load of that package to this world.
+    if (MovedTo != NAME_None)
+    {
+        UWorld::LevelStreamingOwningWorld.Remove(MovedTo);
+        UWorld::WorldTypePreLoadMap.Remove(MovedTo);
+    }
 }
 
 void ULevelStreaming::AssignLoadedLevel(ULevel* Level)

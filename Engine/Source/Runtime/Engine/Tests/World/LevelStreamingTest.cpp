@@ -3,6 +3,7 @@
 // streaming volumes that switch levels by the players' view positions.
 #include "../Engine/MapLoadTestSupport.h"
 #include "../GameFramework/ActorTestSupport.h"
+#include "../../../CoreUObject/Tests/PackageSaver.h"
 
 #include "Components/PrimitiveComponent.h"
 #include "Components/SceneComponent.h"
@@ -14,6 +15,8 @@
 #include "EngineGlobals.h"
 #include "GameFramework/PlayerController.h"
 #include "UObject/AsyncLoading.h"
+#include "UObject/ObjectRedirector.h"
+#include "UObject/UObjectHash.h"
 #include "UObject/ReflectionTraits.h"
 
 #include <vector>
@@ -396,6 +399,39 @@ protected:
         return Streaming;
     }
 
+    // Writes Short as a package holding only a redirector, named MovedName, to the world of
+    // the map Target (written before).
+    void WriteWorldRedirector(const TCHAR* Short, const TCHAR* MovedName, const TCHAR* Target)
+    {
+        UPackage* TargetPackage = LoadPackage(nullptr, *Map(Target), 0);
+        ASSERT_NE(TargetPackage, nullptr);
+        UWorld* TargetWorld = UWorld::FindPackageWorld(TargetPackage);
+        ASSERT_NE(TargetWorld, nullptr);
+        const FString Name = Map(Short);
+        UPackage* Package = CreatePackage(nullptr, *Name);
+        UObjectRedirector* Redirector = NewObject<UObjectRedirector>(Package, UObjectRedirector::StaticClass(), FName(MovedName),
+                                                                     EObjectFlags(RF_Public | RF_Standalone));
+        Redirector->DestinationObject = TargetWorld;
+        const std::vector<uint8> Bytes = SaveTestPackage(Package);
+        ASSERT_FALSE(Bytes.empty());
+        ASSERT_TRUE(WriteTestPackageFile(Name, Bytes, FPackageName::MapPackageExtension()));
+        Written.push_back(Name);
+        // Both leave memory so that the loads below read the files.
+        for (UPackage* Each : {Package, TargetPackage})
+        {
+            TArray<UObject*> Inner;
+            CollectObjectsWithOuter(Each, Inner, true);
+            for (UObject* Object : Inner)
+            {
+                Object->ClearFlags(EObjectFlags(RF_Public | RF_Standalone));
+                Object->SetFlags(RF_PendingKill);
+            }
+            ResetPackageLoaders(Each);
+            static int32 Retired = 0;
+            SetNameAndOuter(Each, FName(*FString::Printf(TEXT("/Temp/RetiredRedirectorTest_%d"), ++Retired)), nullptr);
+        }
+    }
+
     ULevelEventProbe* Probe = nullptr;
 };
 
@@ -532,6 +568,52 @@ TEST_F(LevelStreamingLoadTest, TheActiveLodPackageIsLoadedAndMarkedClientOnly)
     EXPECT_FALSE(Streaming->RequestLoad(World, true, true));
     Streaming->ReleasePendingUnloadLevel(World);
     EXPECT_EQ(Streaming->PendingUnloadLevel, nullptr);
+}
+
+TEST_F(LevelStreamingLoadTest, ARedirectedWorldIsAdoptedUnderItsNewPackage)
+{
+    WriteMap(TEXT("Real"));
+    WriteWorldRedirector(TEXT("Moved"), TEXT("Moved"), TEXT("Real"));
+    ULevelStreamingVazaza* Streaming = StreamMap(TEXT("Moved"));
+
+    EXPECT_TRUE(Streaming->RequestLoad(World, true, true));
+    EXPECT_FALSE(Streaming->bLoadRequestPending);
+    EXPECT_EQ(Streaming->GetLevelPackageName(), Map(TEXT("Real")));
+    EXPECT_EQ(Streaming->PackageNameToLoad, FName(*Map(TEXT("Real"))));
+    EXPECT_TRUE(UWorld::LevelStreamingOwningWorld.Find(FName(*Map(TEXT("Moved")))) == nullptr);
+    EXPECT_TRUE(UWorld::LevelStreamingOwningWorld.Find(FName(*Map(TEXT("Real")))) == nullptr);
+    EXPECT_TRUE(UWorld::WorldTypePreLoadMap.Find(FName(*Map(TEXT("Moved")))) == nullptr);
+
+    // The next request finds the adopted world in memory.
+    EXPECT_TRUE(Streaming->RequestLoad(World, false, false));
+    ULevel* Level = Streaming->LoadedLevel;
+    ASSERT_NE(Level, nullptr);
+    EXPECT_EQ(Level->GetOutermost()->GetName(), Map(TEXT("Real")));
+    EXPECT_EQ(Level->OwningWorld, World);
+    EXPECT_EQ(Probe->Events, Events({"Loaded"}));
+}
+
+TEST_F(LevelStreamingLoadTest, AnInstanceLoadedThroughARedirectorLoadsTheTargetAnew)
+{
+    // The redirector has the world's name: it leaves the instance's package, so that the
+    // next request loads the target's file under the instance's name.
+    WriteMap(TEXT("Real"));
+    WriteWorldRedirector(TEXT("Moved"), TEXT("Real"), TEXT("Real"));
+    ULevelStreamingVazaza* Streaming = StreamMap(TEXT("Instance"));
+    Streaming->PackageNameToLoad = FName(*Map(TEXT("Moved")));
+
+    EXPECT_TRUE(Streaming->RequestLoad(World, true, true));
+    EXPECT_EQ(Streaming->LoadedLevel, nullptr);
+    EXPECT_EQ(Streaming->GetLevelPackageName(), Map(TEXT("Instance")));
+    EXPECT_EQ(Streaming->PackageNameToLoad, FName(*Map(TEXT("Real"))));
+
+    // The instance's own package now reads the target's file.
+    EXPECT_TRUE(Streaming->RequestLoad(World, true, true));
+    ULevel* Level = Streaming->LoadedLevel;
+    ASSERT_NE(Level, nullptr);
+    EXPECT_EQ(Level->GetOutermost()->GetName(), Map(TEXT("Instance")));
+    EXPECT_EQ(Level->OwningWorld, World);
+    Written.push_back(Map(TEXT("Instance")));
 }
 
 TEST_F(LevelStreamingLoadTest, APendingUnloadLevelWaitsUntilItIsOutOfTheWorld)
