@@ -13,6 +13,7 @@
 #include "Engine/LevelStreamingVolume.h"
 #include "Engine/World.h"
 #include "EngineGlobals.h"
+#include "GameFramework/WorldSettings.h"
 #include "GameFramework/PlayerController.h"
 #include "UObject/AsyncLoading.h"
 #include "UObject/ObjectRedirector.h"
@@ -432,6 +433,40 @@ protected:
         }
     }
 
+    // Writes the map Short whose world streams the map SubShort (written before) with a
+    // streaming level that starts loaded and visible, placed at Offset.
+    void WriteMapStreaming(const TCHAR* Short, const TCHAR* SubShort, const FVector& Offset)
+    {
+        const FString Name = Map(Short);
+        UPackage* Package = CreatePackage(nullptr, *Name);
+        UWorld* MapWorld = NewObject<UWorld>(Package, UWorld::StaticClass(), FName(Short), EObjectFlags(RF_Public | RF_Standalone));
+        ULevel* Level = NewObject<ULevel>(MapWorld, ULevel::StaticClass(), FName(TEXT("PersistentLevel")));
+        MapWorld->PersistentLevel = Level;
+        Level->OwningWorld = MapWorld;
+        Level->bIsVisible = true;
+        Level->Actors = {NewObject<AWorldSettings>(Level, AWorldSettings::StaticClass(), FName(TEXT("WorldSettings")))};
+        ULevelStreamingVazaza* Sub = NewObject<ULevelStreamingVazaza>(MapWorld, ULevelStreamingVazaza::StaticClass(),
+                                                                      FName(TEXT("LevelStreamingVazaza_0")));
+        Sub->SetLevelPackage(FName(*Map(SubShort)));
+        Sub->bInitiallyLoaded = true;
+        Sub->bInitiallyVisible = true;
+        Sub->LevelTransform.SetTranslation(Offset);
+        MapWorld->StreamingLevels.Add(Sub);
+        const std::vector<uint8> Bytes = SaveTestPackage(Package);
+        ASSERT_FALSE(Bytes.empty());
+        ASSERT_TRUE(WriteTestPackageFile(Name, Bytes, FPackageName::MapPackageExtension()));
+        Written.push_back(Name);
+        TArray<UObject*> Inner;
+        CollectObjectsWithOuter(Package, Inner, true);
+        for (UObject* Object : Inner)
+        {
+            Object->ClearFlags(EObjectFlags(RF_Public | RF_Standalone));
+            Object->SetFlags(RF_PendingKill);
+        }
+        static int32 Retired = 0;
+        SetNameAndOuter(Package, FName(*FString::Printf(TEXT("/Temp/RetiredStreamingMap_%d"), ++Retired)), nullptr);
+    }
+
     ULevelEventProbe* Probe = nullptr;
 };
 
@@ -478,6 +513,39 @@ TEST_F(LevelStreamingLoadTest, LoadsShowsHidesAndUnloadsAMapPackage)
     EXPECT_EQ(Streaming->LoadedLevel, nullptr);
     EXPECT_EQ(Streaming->PendingUnloadLevel, nullptr);
     EXPECT_EQ(Probe->Events, Events({"Loaded", "Shown", "Hidden", "Unloaded"}));
+}
+
+TEST_F(LevelStreamingLoadTest, AMapLoadBringsInItsStreamedLevelsAsStored)
+{
+    FMapWriteOptions SubOptions;
+    SubOptions.KillZ = -77.f;
+    WriteMap(TEXT("Sub"), SubOptions);
+    WriteMapStreaming(TEXT("Main"), TEXT("Sub"), FVector(0.f, 0.f, 300.f));
+
+    FString Error;
+    ASSERT_TRUE(Engine->LoadMap(*Context, FURL(nullptr, *Map(TEXT("Main")), TRAVEL_Absolute), nullptr, Error)) << Utf8(Error);
+    UWorld* Loaded = Context->World();
+    ASSERT_NE(Loaded, nullptr);
+    ASSERT_EQ(Loaded->StreamingLevels.Num(), 1);
+    ULevelStreamingVazaza* Streaming = Cast<ULevelStreamingVazaza>(Loaded->StreamingLevels[0]);
+    ASSERT_NE(Streaming, nullptr);
+    // The world asset's path was stored with the object; a game world starts from the
+    // initial state.
+    EXPECT_EQ(Streaming->GetLevelPackageName(), Map(TEXT("Sub")));
+    EXPECT_TRUE(Streaming->bShouldBeLoaded);
+    EXPECT_TRUE(Streaming->bShouldBeVisible);
+    EXPECT_EQ(Streaming->LevelTransform.GetTranslation(), FVector(0.f, 0.f, 300.f));
+
+    ULevel* Level = Streaming->LoadedLevel;
+    ASSERT_NE(Level, nullptr);
+    EXPECT_EQ(Level->GetOutermost()->GetName(), Map(TEXT("Sub")));
+    EXPECT_TRUE(Loaded->HasLevel(Level));
+    EXPECT_TRUE(Level->bIsVisible);
+    EXPECT_EQ(Level->OwningWorld, Loaded);
+    EXPECT_TRUE(Level->bAlreadyMovedActors);
+    AWorldSettings* SubSettings = Level->FirstActorAsWorldSettings();
+    ASSERT_NE(SubSettings, nullptr);
+    EXPECT_EQ(SubSettings->KillZ, -77.f);
 }
 
 TEST_F(LevelStreamingLoadTest, AVisibleLevelThatShouldUnloadLeavesTheWorldFirst)
