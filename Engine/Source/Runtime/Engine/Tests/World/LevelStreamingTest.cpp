@@ -4,6 +4,7 @@
 #include "../Engine/MapLoadTestSupport.h"
 #include "../GameFramework/ActorTestSupport.h"
 #include "../../../CoreUObject/Tests/PackageSaver.h"
+#include "../../../CoreUObject/Tests/ParamBlockTestSupport.h"
 
 #include "Components/PrimitiveComponent.h"
 #include "Components/SceneComponent.h"
@@ -16,6 +17,7 @@
 #include "GameFramework/WorldSettings.h"
 #include "GameFramework/PlayerController.h"
 #include "UObject/AsyncLoading.h"
+#include "UObject/Function.h"
 #include "UObject/ObjectRedirector.h"
 #include "UObject/UObjectHash.h"
 #include "UObject/ReflectionTraits.h"
@@ -283,6 +285,39 @@ TEST_F(LevelStreamingObjectTest, InstancesTakeUniqueNamesUnderTheLevelsPath)
     // Without a world there is nothing to add to.
     ULevelStreaming* Orphan = NewObject<ULevelStreamingVazaza>(GetTransientPackageObject(), ULevelStreamingVazaza::StaticClass());
     EXPECT_EQ(Orphan->CreateInstance(TEXT("Any")), nullptr);
+}
+
+TEST_F(LevelStreamingObjectTest, ScriptsReachInstancesAndTheLoadedAndVisibleQuestions)
+{
+    ULevelStreaming* Streaming = NewStreaming<ULevelStreamingVazaza>(World, TEXT("/Game/Maps/Sub"));
+    UClass* Class = ULevelStreaming::StaticClass();
+    UFunction* Loaded = Class->FindFunctionByName(FName(TEXT("IsLevelLoaded")));
+    UFunction* Visible = Class->FindFunctionByName(FName(TEXT("IsLevelVisible")));
+    UFunction* Create = Class->FindFunctionByName(FName(TEXT("CreateInstance")));
+    ASSERT_NE(Loaded, nullptr);
+    ASSERT_NE(Visible, nullptr);
+    ASSERT_NE(Create, nullptr);
+
+    auto Ask = [&](UFunction* Function) {
+        FParamBlock Block(Function);
+        Streaming->ProcessEvent(Function, Block.Bytes);
+        return Block.At<bool>(TEXT("ReturnValue"));
+    };
+    EXPECT_FALSE(Ask(Loaded));
+    EXPECT_FALSE(Ask(Visible));
+    ULevel* Level = NewObject<ULevel>(World);
+    Streaming->LoadedLevel = Level;
+    EXPECT_TRUE(Ask(Loaded));
+    EXPECT_FALSE(Ask(Visible));
+    Level->bIsVisible = true;
+    EXPECT_TRUE(Ask(Visible));
+
+    FParamBlock Block(Create);
+    Block.At<FString>(TEXT("UniqueInstanceName")) = TEXT("Copy");
+    Streaming->ProcessEvent(Create, Block.Bytes);
+    ULevelStreaming* Instance = Block.At<ULevelStreaming*>(TEXT("ReturnValue"));
+    ASSERT_NE(Instance, nullptr);
+    EXPECT_EQ(Instance->GetLevelPackageName(), FString(TEXT("/Game/Maps/Copy")));
 }
 
 TEST_F(LevelStreamingObjectTest, FindForLevelLooksInTheLevelsOwningWorld)
