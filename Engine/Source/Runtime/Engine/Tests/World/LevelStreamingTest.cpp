@@ -976,6 +976,28 @@ TEST_F(LevelStreamingVolumeTest, TheUpdateDelayCountsDownAndMinusOneSwitchesVolu
     EXPECT_EQ(World->StreamingVolumeUpdateDelay, -1);
 }
 
+TEST_F(LevelStreamingVolumeTest, LatentStreamActionsTellEveryControllerWithoutALod)
+{
+    Streaming->CurrentLodIndex = 2;
+    Streaming->bShouldBeVisible = true;
+    FLatentActionInfo Info;
+    // Loading without make-visible keeps the requested visibility; unloading clears both.
+    FStreamLevelLatentAction Load(true, FName(TEXT("/Game/Maps/Sub")), false, true, Info, World);
+    FStreamLevelLatentAction Unload(false, FName(TEXT("sub")), false, false, Info, World);
+    ASSERT_EQ(Controller->Statuses.size(), 2u);
+    const AStreamingStatusController::FStatus& Loaded = Controller->Statuses[0];
+    EXPECT_EQ(Loaded.PackageName, FName(TEXT("/Game/Maps/Sub")));
+    EXPECT_TRUE(Loaded.bLoaded);
+    EXPECT_TRUE(Loaded.bVisible);
+    EXPECT_TRUE(Loaded.bBlock);
+    EXPECT_EQ(Loaded.LODIndex, -1);
+    const AStreamingStatusController::FStatus& Unloaded = Controller->Statuses[1];
+    EXPECT_FALSE(Unloaded.bLoaded);
+    EXPECT_FALSE(Unloaded.bVisible);
+    EXPECT_TRUE(Unloaded.bBlock) << "unloading leaves the block flag";
+    EXPECT_EQ(Unloaded.LODIndex, -1);
+}
+
 TEST_F(LevelStreamingVolumeTest, ControllersThatDoNotDriveVolumesChangeNothing)
 {
     AddVolume(SVB_LoadingAndVisibility, Inside);
