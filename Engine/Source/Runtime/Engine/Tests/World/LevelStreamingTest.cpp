@@ -583,6 +583,46 @@ TEST_F(LevelStreamingLoadTest, AMapLoadBringsInItsStreamedLevelsAsStored)
     EXPECT_EQ(SubSettings->KillZ, -77.f);
 }
 
+TEST_F(LevelStreamingLoadTest, OldPackagesTakeTheLevelColourFromTheDrawColour)
+{
+    struct FCase
+    {
+        int32 FileVersion;
+        FLinearColor Expected;
+    };
+    const FCase Cases[] = {
+        {385, FLinearColor(FColor(255, 0, 0, 255))},
+        {386, FLinearColor(0.f, 0.f, 1.f, 1.f)},
+    };
+    for (const FCase& C : Cases)
+    {
+        const FString Name = Map(*FString::Printf(TEXT("Colour%d"), C.FileVersion));
+        UPackage* Package = CreatePackage(nullptr, *Name);
+        ULevelStreamingVazaza* Saved = NewObject<ULevelStreamingVazaza>(Package, ULevelStreamingVazaza::StaticClass(), FName(TEXT("Streaming")),
+                                                                        EObjectFlags(RF_Public | RF_Standalone));
+        Saved->DrawColor = FColor(255, 0, 0, 255);
+        Saved->LevelColor = FLinearColor(0.f, 0.f, 1.f, 1.f);
+        Saved->SetLevelPackage(FName(TEXT("/Game/Maps/Sub")));
+        FTestSaveOptions Options;
+        Options.FileVersion = C.FileVersion;
+        const std::vector<uint8> Bytes = SaveTestPackage(Package, Options);
+        ASSERT_FALSE(Bytes.empty());
+        ASSERT_TRUE(WriteTestPackageFile(Name, Bytes, FPackageName::AssetPackageExtension()));
+        Saved->ClearFlags(EObjectFlags(RF_Public | RF_Standalone));
+        Saved->SetFlags(RF_PendingKill);
+        static int32 Retired = 0;
+        SetNameAndOuter(Package, FName(*FString::Printf(TEXT("/Temp/RetiredColourPackage_%d"), ++Retired)), nullptr);
+        Written.push_back(Name);
+
+        UPackage* Loaded = LoadPackage(nullptr, *Name, 0);
+        ASSERT_NE(Loaded, nullptr) << C.FileVersion;
+        ULevelStreamingVazaza* Streaming = FindObject<ULevelStreamingVazaza>(Loaded, TEXT("Streaming"));
+        ASSERT_NE(Streaming, nullptr) << C.FileVersion;
+        EXPECT_EQ(Streaming->LevelColor, C.Expected) << C.FileVersion;
+        EXPECT_EQ(Streaming->GetLevelPackageName(), FString(TEXT("/Game/Maps/Sub"))) << C.FileVersion;
+    }
+}
+
 TEST_F(LevelStreamingLoadTest, AVisibleLevelThatShouldUnloadLeavesTheWorldFirst)
 {
     WriteMap(TEXT("Sub"));
