@@ -1,7 +1,8 @@
-// The game mode's side of travel inside one world: the hand-over of controllers that arrived by
-// seamless travel, restart requests, level reset, the return to the main menu, broadcasts and the
-// streaming status sent to a joining client.
+// The game mode's side of travel: the hand-over of controllers that arrived by seamless travel,
+// restart requests (and a server that restarts its map), level reset, the return to the main
+// menu, broadcasts and the streaming status sent to a joining client.
 #include "GameFramework/GameModeTestSupport.h"
+#include "Engine/TravelTestSupport.h"
 
 #include "Engine/ChildConnection.h"
 #include "Engine/LevelScriptActor.h"
@@ -506,4 +507,92 @@ TEST_F(GameModeTravelTest, TheEditorPrefixIsStrippedFromTheShortNameOnly)
         EXPECT_EQ(World->StripEditorPrefix(C.In), FString(C.Expected)) << Utf8(C.In) << " / " << Utf8(C.Prefix);
     }
     World->StreamingLevelsPrefix.Empty();
+}
+
+namespace
+{
+class GameModeRestartTest : public TravelTest::TravelTestBase
+{
+};
+}
+
+TEST_F(GameModeRestartTest, AServerThatRestartsItsMapGoesOnWithAFreshGameMode)
+{
+    WriteMap(TEXT("Arena"));
+    struct FCase { const TCHAR* Name; const TCHAR* Options; const TCHAR* RestartURL; int32 NetMode; };
+    const FCase Cases[] = {
+        // RequestRestart's own URL on a listen server with a remote client.
+        {TEXT("listen server"), TEXT("?Listen"), nullptr, NM_ListenServer},
+        // Any letter case means a restart; a standalone game switches on the next travel tick.
+        {TEXT("standalone"), TEXT(""), TEXT("?RESTART?Round=2"), NM_Standalone},
+    };
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(Utf8(C.Name));
+        UMapLoadTestNetDriver::ListenCount = 0;
+        FString Error;
+        const FString Text = Map(TEXT("Arena")) + C.Options + TEXT("?Game=/Script/Engine.GameMode");
+        ASSERT_TRUE(Engine->LoadMap(*Context, FURL(nullptr, *Text, TRAVEL_Absolute), nullptr, Error)) << Utf8(Error);
+        UWorld* World = Context->World();
+        ASSERT_NE(World, nullptr);
+        ASSERT_EQ(World->GetNetMode(), C.NetMode);
+        TWeakObjectPtr<AGameMode> OldMode(World->AuthorityGameMode);
+        ASSERT_TRUE(OldMode.IsValid());
+        ASSERT_EQ(OldMode->GetClass(), AGameMode::StaticClass());
+        ATravelTestPlayerController* Remote = nullptr;
+        if (C.NetMode == NM_ListenServer)
+        {
+            UNetTestConnection* Connection = nullptr;
+            Remote = AddRemotePlayer(World, Connection);
+        }
+        World->ServerTravelCountdown = 4.0f;
+
+        if (C.RestartURL == nullptr)
+        {
+            OldMode->RequestRestart();
+        }
+        else
+        {
+            World->BeginServerTravel(C.RestartURL);
+        }
+
+        EXPECT_EQ(OldMode->MatchState, EngineNames::MatchState::LeavingMap);
+        if (Remote != nullptr)
+        {
+            // The client is sent to the same map, not seamlessly, with that map's GUID.
+            ASSERT_EQ(Remote->ClientTravels.Num(), 1);
+            EXPECT_EQ(Remote->ClientTravels[0].URL, FString(TEXT("?Restart")));
+            EXPECT_EQ(Remote->ClientTravels[0].Type, TRAVEL_Relative);
+            EXPECT_FALSE(Remote->ClientTravels[0].bSeamless);
+            EXPECT_EQ(Remote->ClientTravels[0].Guid, Engine->GetPackageGuid(FName(*Map(TEXT("Arena")))));
+            // The server waits for its clients before it switches.
+            EXPECT_EQ(World->ServerTravelCountdown, 4.0f);
+            Engine->TickWorldTravel(*Context, 1.0f);
+            EXPECT_EQ(Context->World(), World);
+            Engine->TickWorldTravel(*Context, 3.0f);
+        }
+        else
+        {
+            EXPECT_EQ(World->ServerTravelCountdown, 0.0f);
+            Engine->TickWorldTravel(*Context, 0.0f);
+        }
+
+        UWorld* Restarted = Context->World();
+        ASSERT_NE(Restarted, nullptr);
+        EXPECT_EQ(WorldPackageName(*Context), Map(TEXT("Arena")));
+        EXPECT_TRUE(!OldMode.IsValid() || OldMode->IsPendingKill());
+        AGameMode* Fresh = Restarted->AuthorityGameMode;
+        ASSERT_NE(Fresh, nullptr);
+        EXPECT_NE(Fresh, OldMode.Get());
+        EXPECT_NE(Fresh->MatchState, EngineNames::MatchState::LeavingMap);
+        EXPECT_TRUE(Restarted->NextTravelURL.IsEmpty());
+        EXPECT_EQ(Restarted->GetNetMode(), C.NetMode);
+        EXPECT_EQ(UMapLoadTestNetDriver::ListenCount, C.NetMode == NM_ListenServer ? 2 : 0);
+        EXPECT_TRUE(TravelFailures.empty());
+
+        // The fresh mode serves on: it can restart once more.
+        Fresh->RequestRestart();
+        EXPECT_EQ(Restarted->NextTravelURL, FString(TEXT("?Restart")));
+        Restarted->NextTravelURL.Empty();
+    }
 }
