@@ -310,6 +310,45 @@ TEST_F(GameModeTravelTest, ATravelledControllerOfAnotherClassIsReplacedOrDropped
     Stranded->Player = nullptr;
 }
 
+TEST_F(GameModeTravelTest, ALocalPlayersOldControllerGoesAtOnce)
+{
+    AddStart(FVector(0.f, 0.f, 0.f));
+    ULocalPlayer* LocalPlayer = NewObject<ULocalPlayer>(GetTransientPackageObject(), ULocalPlayer::StaticClass());
+    AGameModeTravelTestController* Old = Spawn();
+    Old->Player = LocalPlayer;
+    Old->NetPlayerIndex = 2;
+    Mode->PlayerControllerClass = AGameModeTestController::StaticClass();
+
+    AController* C = Old;
+    Mode->HandleTravelledPlayer(C);
+    APlayerController* Replacement = Cast<APlayerController>(C);
+    ASSERT_NE(Replacement, nullptr);
+    ASSERT_NE(Replacement, Old);
+    EXPECT_EQ(Replacement->Player, LocalPlayer);
+    EXPECT_EQ(Replacement->NetPlayerIndex, 2);
+    EXPECT_EQ(Old->PendingSwapConnection, nullptr);
+    EXPECT_TRUE(Old->IsPendingKill());
+    EXPECT_EQ(Mode->NumPlayers, 1);
+}
+
+TEST_F(GameModeTravelTest, PlayerStatesTravelAndOnTheFirstLegTheGameStateAndSessionToo)
+{
+    AGameModeTravelTestController* First = Spawn();
+    AGameModeTravelTestController* Second = Spawn();
+    AActor* Already = World->SpawnActor<AGameModeResetProbe>();
+    Mode->GameState->PlayerArray = {First->PlayerState, Second->PlayerState};
+
+    TArray<AActor*> ToTransition = {Already};
+    Mode->CollectTravellingActors(true, ToTransition);
+    const TArray<AActor*> ExpectedFirstLeg = {Already, First->PlayerState, Second->PlayerState, Mode->GameState, Mode->GameSession};
+    EXPECT_EQ(ToTransition, ExpectedFirstLeg);
+
+    TArray<AActor*> ToDestination;
+    Mode->CollectTravellingActors(false, ToDestination);
+    const TArray<AActor*> ExpectedSecondLeg = {First->PlayerState, Second->PlayerState};
+    EXPECT_EQ(ToDestination, ExpectedSecondLeg);
+}
+
 TEST_F(GameModeTravelTest, RestartIsAServerTravelToTheCurrentMapUnlessRefused)
 {
     struct FCase { const TCHAR* Name; FName MatchState; bool bSessionRefuses; bool bExpectTravel; };
