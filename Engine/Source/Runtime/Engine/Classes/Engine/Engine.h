@@ -208,6 +208,9 @@ public:
     // Seconds between timed purges of pending-kill objects; 0 or less turns them off.
     float TimeBetweenPurgingPendingKillObjects = 60.0f;
     bool bCanBlueprintsTickByDefault = true;
+    // Streamed levels load over several frames; a script's unload of a loaded level then
+    // waits until the level is gone.
+    bool bUseBackgroundLevelStreaming = true;
     float HoverHighlightIntensity = 10.0f;
     float SelectionHighlightIntensityBillboards = 0.25f;
     float SelectionHighlightIntensity = 0.0f;

@@ -84,6 +84,12 @@ public:
     // visible); the replication pass leaves the level's actors alone meanwhile.
     bool bVisibilityRequestPending = false;
     bool bLocked = false;
+    // Streamed levels: the contents have been placed by the streaming level's transform.
+    bool bAlreadyMovedActors = false;
+    // Streamed levels with level-of-detail variants render only when fully visible; a
+    // variant level is visible on clients only.
+    bool bRequireFullVisibilityToRender = false;
+    bool bClientOnlyVisible = false;
 
     // The data replaces every entry that is the existing data of its class; nothing for null.
     virtual void AttachUserData(UAssetUserData* InUserData) override;

@@ -580,6 +580,46 @@ public:
     // The world was loaded in this frame.
     bool bWorldWasLoadedThisTick = false;
 
+    // ---- streamed levels and streaming volumes (LevelStreaming.cpp, WorldStreaming.cpp) ----
+
+    // Package name of a streamed level being loaded -> the world that asked for it.
+    static TMap<FName, TWeakObjectPtr<UWorld>> LevelStreamingOwningWorld;
+    // Queueing a level for unload does nothing while this is set.
+    static bool bSuppressLevelUnloads;
+    // Brings every streaming level towards its requested state without waiting for loads;
+    // drops entries marked for unload-and-remove once their level is gone. Nothing while
+    // streaming is frozen.
+    void UpdateLevelStreaming();
+    // Switches the streaming levels that list streaming volumes by the view locations of the
+    // player controllers (or OverrideViewLocation) and tells every controller of a change.
+    void UpdateStreamingVolumes(const FVector* OverrideViewLocation = nullptr);
+    // Adds a loaded level to the world and raises its shown events; its contents are placed
+    // by LevelTransform the first time.
+    void AddToWorld(ULevel* Level, const FTransform& LevelTransform);
+    // Takes a visible level out of the world and raises its hidden events.
+    void RemoveFromWorld(ULevel* Level);
+    // The level is in the world's level list.
+    bool HasLevel(const ULevel* Level) const { return FindLevelIndex(Level) != INDEX_NONE; }
+    // Every always-resident streaming level is loaded and visible.
+    bool AreAlwaysLoadedLevelsLoaded() const;
+    // Queue (unique) or cancel a level for unloading; queued levels let go of their package at
+    // the next streaming update.
+    static void QueueLevelUnload(ULevel* Level);
+    static void CancelLevelUnload(ULevel* Level);
+    // Lets every queued level's package go to the next garbage collection.
+    static void ProcessLevelUnloadQueue();
+    // "VTDPIE_<instance>_".
+    static FString BuildPIEPrefix(int32 PlayInEditorInstance);
+    // The package name with the prefix before its short name, unless that already begins with
+    // "VTDPIE".
+    static FString MakePlayInEditorPackageName(const FString& InPackageName, int32 PlayInEditorInstance);
+    // The package name without a play-in-editor prefix of this world's instance (the
+    // streaming prefix).
+    FString StripPlayInEditorPrefix(const FString& InPackageName) const;
+    // Play-in-editor copy of the editor's level of that package for this world; null when
+    // there is no editor copy.
+    UWorld* DuplicateLevelForPIE(FName InPackageName);
+
     // ---- server travel, seamless travel and map changes (WorldTravel.cpp) ----
 
     // Asks the game mode to take the server and its clients to URL. Refused without a word

@@ -1,6 +1,8 @@
 // Loading and unloading streaming levels by name from scripts.
 #include "Engine/LevelStreaming.h"
 
+#include "Engine/Engine.h"
+#include "EngineGlobals.h"
 #include "Engine/Level.h"
 #include "Engine/World.h"
 #include "GameFramework/PlayerController.h"
@@ -41,7 +43,7 @@ ULevelStreaming* FStreamLevelLatentAction::FindStreamingLevel(UWorld* World, FNa
     for (UObject* Entry : World->StreamingLevels)
     {
         ULevelStreaming* const Streaming = Cast<ULevelStreaming>(Entry);
-        if (Streaming != nullptr && EndsWithIgnoringCase(Streaming->WorldAsset, SafeName))
+        if (Streaming != nullptr && EndsWithIgnoringCase(Streaming->GetLevelPackageName(), SafeName))
         {
             return Streaming;
         }
@@ -56,7 +58,10 @@ FStreamLevelLatentAction::FStreamLevelLatentAction(bool bIsLoading, FName InLeve
     , bMakeVisibleAfterLoad(bIsMakeVisibleAfterLoad)
     , bShouldBlock(bInShouldBlockOnLoad)
     , LevelName(InLevelName)
-    , LatentInfo(InLatentInfo)
+    , ExecutionFunction(InLatentInfo.ExecutionFunction)
+    , OutputLink(InLatentInfo.Linkage)
+    , CallbackUUID(InLatentInfo.UUID)
+    , CallbackTarget(InLatentInfo.CallbackTarget)
 {
     ULevelStreaming* const Found = FindStreamingLevel(World, InLevelName);
     Level = Found;
@@ -75,7 +80,7 @@ FStreamLevelLatentAction::FStreamLevelLatentAction(bool bIsLoading, FName InLeve
         Found->bShouldBeLoaded = false;
         Found->bShouldBeVisible = false;
     }
-    const FName PackageName(*Found->WorldAsset);
+    const FName PackageName = Found->GetLevelPackageFName();
     for (const TWeakObjectPtr<APlayerController>& Ref : World->PlayerControllerRefs)
     {
         if (APlayerController* const Controller = Ref.Get())
@@ -89,10 +94,11 @@ FStreamLevelLatentAction::FStreamLevelLatentAction(bool bIsLoading, FName InLeve
 void FStreamLevelLatentAction::Update(FLatentActionResponse& Response)
 {
     ULevelStreaming* const Streaming = Level.Get();
-    // Levels are streamed in the background: an unloaded level is done once it is gone.
+    const bool bBackgroundStreaming = GEngine != nullptr && GEngine->bUseBackgroundLevelStreaming;
     const bool bDone = Streaming == nullptr
                        || (Streaming->LoadedLevel == nullptr && !Streaming->bShouldBeLoaded)
+                       || (Streaming->LoadedLevel != nullptr && !Streaming->bShouldBeLoaded && !bBackgroundStreaming)
                        || (Streaming->LoadedLevel != nullptr && Streaming->bShouldBeLoaded
                            && (!bMakeVisibleAfterLoad || Streaming->LoadedLevel->bIsVisible));
-    Response.FinishAndTrigger(bDone, LatentInfo.ExecutionFunction, LatentInfo.Linkage, LatentInfo.CallbackTarget);
+    Response.FinishAndTrigger(bDone, ExecutionFunction, OutputLink, CallbackTarget.Get());
 }

@@ -557,9 +557,8 @@ void UCheatManager::UpdateLevelStreaming(FName PackageName, bool bShouldBeLoaded
             {
                 continue;
             }
-            const int32 Dot = Streaming->WorldAsset.Find(TEXT("."));
-            const FString Package = Dot == INDEX_NONE ? Streaming->WorldAsset : Streaming->WorldAsset.Left(Dot);
-            Controller->ClientUpdateLevelStreamingStatus(FName(*Package), bShouldBeLoaded, bShouldBeVisible, false, -1);
+            Controller->ClientUpdateLevelStreamingStatus(Streaming->GetLevelPackageFName(), bShouldBeLoaded,
+                                                         bShouldBeVisible, false, -1);
         }
     });
 }

@@ -367,9 +367,9 @@ void AGameMode::ReplicateStreamingStatus(APlayerController* PC)
         {
             if (ULevelStreaming* Level = Cast<ULevelStreaming>(Object))
             {
-                PC->ClientUpdateLevelStreamingStatus(Level->PackageName, Level->bShouldBeLoaded,
+                PC->ClientUpdateLevelStreamingStatus(Level->GetLevelPackageFName(), Level->bShouldBeLoaded,
                                                      Level->bShouldBeVisible, Level->bShouldBlockOnLoad,
-                                                     Level->LODIndex);
+                                                     Level->CurrentLodIndex);
             }
         }
         PC->ClientFlushLevelStreaming();

@@ -30,7 +30,7 @@ protected:
         for (UObject* Object : World->StreamingLevels)
         {
             ULevelStreaming* Streaming = Cast<ULevelStreaming>(Object);
-            if (Streaming != nullptr && Streaming->PackageName == PackageName)
+            if (Streaming != nullptr && Streaming->GetLevelPackageFName() == PackageName)
             {
                 return Streaming;
             }
@@ -133,7 +133,7 @@ TEST_F(MapLoadPendingMapChangeTest, QueuedStreamingUpdatesApplyAtTheCommit)
     ASSERT_NE(Streaming, nullptr);
     EXPECT_TRUE(Streaming->bShouldBeLoaded);
     EXPECT_FALSE(Streaming->bShouldBeVisible);
-    EXPECT_EQ(Streaming->LODIndex, 2);
+    EXPECT_EQ(Streaming->CurrentLodIndex, 2);
     ASSERT_NE(Streaming->LoadedLevel, nullptr);
     EXPECT_EQ(World->Levels.Find(Streaming->LoadedLevel), INDEX_NONE);
     EXPECT_FALSE(Streaming->HasAnyFlags(RF_RootSet));

@@ -307,7 +307,7 @@ TEST_F(GameplayStaticsTest, OpenLevelRequestsClientTravel)
 TEST_F(GameplayStaticsTest, StreamingLevelsAreFoundByTheEndOfTheirPackageName)
 {
     ULevelStreaming* Sub = NewObject<ULevelStreamingPersistent>(World, ULevelStreamingPersistent::StaticClass());
-    Sub->WorldAsset = TEXT("/Game/Maps/Arena_Sub");
+    Sub->SetLevelPackage(FName(TEXT("/Game/Maps/Arena_Sub")));
     World->StreamingLevels.Add(Sub);
 
     EXPECT_EQ(UGameplayStatics::GetStreamingLevel(Settings, NAME_None), nullptr);
@@ -326,7 +326,7 @@ TEST_F(GameplayStaticsTest, StreamingLevelsAreFoundByTheEndOfTheirPackageName)
 TEST_F(GameplayStaticsTest, StreamLevelRequestsMakeOneActionPerCaller)
 {
     ULevelStreaming* Sub = NewObject<ULevelStreamingPersistent>(World, ULevelStreamingPersistent::StaticClass());
-    Sub->WorldAsset = TEXT("/Game/Maps/Arena_Sub");
+    Sub->SetLevelPackage(FName(TEXT("/Game/Maps/Arena_Sub")));
     World->StreamingLevels.Add(Sub);
     FLatentActionInfo Info;
     Info.UUID = 3;
