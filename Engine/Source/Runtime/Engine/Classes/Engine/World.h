@@ -630,9 +630,6 @@ public:
     // project default) and spawns it as AuthorityGameMode. False on a client, when a game mode
     // exists already, or when none could be spawned.
     bool SpawnGameMode(const FURL& InURL);
-    // PackageName without this world's play-in-editor prefix (StreamingLevelsPrefix) at the
-    // start of its short name; unchanged outside play-in-editor.
-    FString StripEditorPrefix(const FString& PackageName) const;
     // Starts a seamless travel of this world's context to URL; failures go to the engine's
     // travel-failure event.
     void TravelSeamlessly(const FString& URL, bool bAbsolute = false, FGuid MapPackageGuid = FGuid());

@@ -191,21 +191,6 @@ bool UWorld::SpawnGameMode(const FURL& InURL)
     return AuthorityGameMode != nullptr;
 }
 
-FString UWorld::StripEditorPrefix(const FString& PackageName) const
-{
-    if (StreamingLevelsPrefix.IsEmpty())
-    {
-        return PackageName;
-    }
-    const int32 LastSlash = PackageName.Find(TEXT("/"), ESearchCase::CaseSensitive, ESearchDir::FromEnd);
-    const int32 ShortStart = LastSlash == INDEX_NONE ? 0 : LastSlash + 1;
-    if (PackageName.Mid(ShortStart).StartsWith(StreamingLevelsPrefix, ESearchCase::CaseSensitive))
-    {
-        return PackageName.Left(ShortStart) + PackageName.Mid(ShortStart + StreamingLevelsPrefix.Len());
-    }
-    return PackageName;
-}
-
 // ---- seamless travel ----
 
 void UWorld::TravelSeamlessly(const FString& URL, bool bAbsolute, FGuid MapPackageGuid)

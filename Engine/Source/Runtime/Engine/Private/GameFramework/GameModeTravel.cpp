@@ -56,7 +56,7 @@ void AGameMode::ProcessServerTravel(const FString& URL, bool bAbsolute)
     FString NextMapName;
     if (URL.ToUpper().Contains(TEXT("?RESTART"), ESearchCase::CaseSensitive))
     {
-        NextMapName = World->StripEditorPrefix(World->GetOutermost()->GetName());
+        NextMapName = World->StripPlayInEditorPrefix(World->GetOutermost()->GetName());
     }
     else
     {

@@ -484,12 +484,12 @@ TEST_F(GameModeTravelTest, AJoiningRemoteClientGetsTheMapChangeAndStreamingState
     ServeWorld();
     World->CommittedPersistentLevelName = FName(TEXT("/Game/Maps/Committed"));
     ULevelStreaming* Loaded = NewObject<ULevelStreamingPersistent>(World, ULevelStreamingPersistent::StaticClass());
-    Loaded->PackageName = FName(TEXT("/Game/Maps/Sub_A"));
+    Loaded->SetLevelPackage(FName(TEXT("/Game/Maps/Sub_A")));
     Loaded->bShouldBeLoaded = true;
     Loaded->bShouldBeVisible = true;
-    Loaded->LODIndex = 2;
+    Loaded->CurrentLodIndex = 2;
     ULevelStreaming* Blocking = NewObject<ULevelStreamingPersistent>(World, ULevelStreamingPersistent::StaticClass());
-    Blocking->PackageName = FName(TEXT("/Game/Maps/Sub_B"));
+    Blocking->SetLevelPackage(FName(TEXT("/Game/Maps/Sub_B")));
     Blocking->bShouldBlockOnLoad = true;
     World->StreamingLevels = {Loaded, nullptr, Blocking};
     World->PreparingLevelNames = {FName(TEXT("/Game/Maps/P1")), FName(TEXT("/Game/Maps/P2")), FName(TEXT("/Game/Maps/P3"))};
@@ -530,7 +530,7 @@ TEST_F(GameModeTravelTest, AJoiningRemoteClientGetsTheMapChangeAndStreamingState
     World->PreparingLevelNames.Empty();
 }
 
-TEST_F(GameModeTravelTest, TheEditorPrefixIsStrippedFromTheShortNameOnly)
+TEST_F(GameModeTravelTest, TheRestartMapLosesTheEditorPrefixOfItsShortNameOnly)
 {
     struct FCase { const TCHAR* Prefix; const TCHAR* In; const TCHAR* Expected; };
     const FCase Cases[] = {
@@ -543,7 +543,7 @@ TEST_F(GameModeTravelTest, TheEditorPrefixIsStrippedFromTheShortNameOnly)
     for (const FCase& C : Cases)
     {
         World->StreamingLevelsPrefix = C.Prefix;
-        EXPECT_EQ(World->StripEditorPrefix(C.In), FString(C.Expected)) << Utf8(C.In) << " / " << Utf8(C.Prefix);
+        EXPECT_EQ(World->StripPlayInEditorPrefix(C.In), FString(C.Expected)) << Utf8(C.In) << " / " << Utf8(C.Prefix);
     }
     World->StreamingLevelsPrefix.Empty();
 }
