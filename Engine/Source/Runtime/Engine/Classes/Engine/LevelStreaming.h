@@ -25,7 +25,7 @@ class UWorld;
 
 class ULevelStreaming : public UObject
 {
-    VT_DECLARE_CLASS(ULevelStreaming, UObject, CLASS_Abstract | CLASS_Config, 0, "/Script/Engine", "Engine")
+    VT_DECLARE_CLASS(ULevelStreaming, UObject, CLASS_Abstract, 0, "/Script/Engine", "Engine")
 public:
     explicit ULevelStreaming(const FObjectInitializer& ObjectInitializer);
 
@@ -148,7 +148,7 @@ public:
 // map.
 class ULevelStreamingVazaza : public ULevelStreaming
 {
-    VT_DECLARE_CLASS(ULevelStreamingVazaza, ULevelStreaming, CLASS_Config, 0, "/Script/Engine", "Engine")
+    VT_DECLARE_CLASS(ULevelStreamingVazaza, ULevelStreaming, 0, 0, "/Script/Engine", "Engine")
 public:
     explicit ULevelStreamingVazaza(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 
@@ -164,7 +164,7 @@ public:
 // Always loaded; visible as the base decides.
 class ULevelStreamingAlwaysLoaded : public ULevelStreaming
 {
-    VT_DECLARE_CLASS(ULevelStreamingAlwaysLoaded, ULevelStreaming, CLASS_Config, 0, "/Script/Engine", "Engine")
+    VT_DECLARE_CLASS(ULevelStreamingAlwaysLoaded, ULevelStreaming, 0, 0, "/Script/Engine", "Engine")
 public:
     explicit ULevelStreamingAlwaysLoaded(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 
@@ -175,7 +175,7 @@ public:
 // always loaded and visible.
 class ULevelStreamingPersistent : public ULevelStreaming
 {
-    VT_DECLARE_CLASS(ULevelStreamingPersistent, ULevelStreaming, CLASS_Config, 0, "/Script/Engine", "Engine")
+    VT_DECLARE_CLASS(ULevelStreamingPersistent, ULevelStreaming, 0, 0, "/Script/Engine", "Engine")
 public:
     explicit ULevelStreamingPersistent(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 

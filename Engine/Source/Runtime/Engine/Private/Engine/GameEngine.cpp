@@ -474,6 +474,11 @@ void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode)
             World->bRequestedBlockOnAsyncLoading = false;
         }
 
+        if (GRunsAsServer)
+        {
+            World->UpdateLevelStreaming();
+        }
+
         if (GRunsAsClient && World->bTriggerPostLoadMap)
         {
             World->bTriggerPostLoadMap = false;

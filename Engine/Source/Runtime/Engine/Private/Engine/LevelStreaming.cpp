@@ -375,12 +375,19 @@ bool ULevelStreaming::RequestLoad(UWorld* PersistentWorld, bool bAllowLevelLoadR
 void ULevelStreaming::OnAsyncLevelLoaded(FName InPackageName, UPackage* LoadedPackage)
 {
     bLoadRequestPending = false;
+    FName MovedTo = NAME_None;
     if (LoadedPackage != nullptr)
     {
         UWorld* const LevelWorld = UWorld::FindPackageWorld(LoadedPackage);
         if (LevelWorld != nullptr && LevelWorld->PersistentLevel != nullptr)
         {
             ULevel* const Level = LevelWorld->PersistentLevel;
+            // The stored visibility is the saving world's; here the level is shown only once
+            // the world adds it.
+            if (Level->OwningWorld == nullptr || !Level->OwningWorld->HasLevel(Level))
+            {
+                Level->bIsVisible = false;
+            }
             AssignLoadedLevel(Level);
             RaiseEvent(OnLevelLoaded);
             if (LODPackageNames.Num() > 0)
@@ -402,6 +409,7 @@ void ULevelStreaming::OnAsyncLevelLoaded(FName InPackageName, UPackage* LoadedPa
             {
                 const FName LoadedName = LoadedPackage->GetFName();
                 const FName DestinationName = Destination->GetOutermost()->GetFName();
+                MovedTo = DestinationName;
                 if (const TWeakObjectPtr<UWorld>* Owner = UWorld::LevelStreamingOwningWorld.Find(LoadedName))
                 {
                     const TWeakObjectPtr<UWorld> Moved = *Owner;
@@ -444,6 +452,13 @@ void ULevelStreaming::OnAsyncLevelLoaded(FName InPackageName, UPackage* LoadedPa
     }
     UWorld::LevelStreamingOwningWorld.Remove(InPackageName);
     UWorld::WorldTypePreLoadMap.Remove(InPackageName);
+    // Entries moved to a redirector's destination have served too: left behind, they would
+    // hand a later load of that package to this world.
+    if (MovedTo != NAME_None)
+    {
+        UWorld::LevelStreamingOwningWorld.Remove(MovedTo);
+        UWorld::WorldTypePreLoadMap.Remove(MovedTo);
+    }
 }
 
 void ULevelStreaming::AssignLoadedLevel(ULevel* Level)

@@ -689,6 +689,10 @@ void UWorld::PostLoad()
 {
     // Worlds loaded without a recorded kind are inactive until travel names one.
     WorldKind = EWorldKind::Inactive;
+    if (const uint8* RecordedKind = WorldTypePreLoadMap.Find(GetOutermost()->GetFName()))
+    {
+        WorldKind = *RecordedKind;
+    }
     Super::PostLoad();
     CurrentLevel = PersistentLevel;
 

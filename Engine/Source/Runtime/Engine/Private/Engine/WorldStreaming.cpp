@@ -30,6 +30,21 @@ TArray<TWeakObjectPtr<ULevel>>& LevelUnloadQueue()
 
 const TCHAR* const PIEPackagePrefix = TEXT("VTDPIE");
 
+// Tells the server, through every local player's controller, that a level was shown or
+// hidden here.
+void NotifyLevelVisibility(UWorld& World, ULevel& Level, bool bVisible)
+{
+    const FName PackageName = Level.GetOutermost()->GetFName();
+    for (int32 Index = 0; Index < World.PlayerControllerRefs.Num(); ++Index)
+    {
+        APlayerController* const Controller = World.PlayerControllerRefs[Index].Get();
+        if (Controller != nullptr && Controller->IsLocalController())
+        {
+            Controller->ServerUpdateLevelVisibility(PackageName, bVisible);
+        }
+    }
+}
+
 // The streaming levels of a world, skipping entries of other classes.
 template <class TFunc>
 void ForEachStreamingLevel(const UWorld& World, TFunc&& Func)
@@ -55,6 +70,7 @@ void UWorld::AddToWorld(ULevel* Level, const FTransform& LevelTransform)
         return;
     }
     Level->bVisibilityRequestPending = true;
+    Level->OwningWorld = this;
     if (!Level->bAlreadyMovedActors)
     {
         TransformLevelContents(Level, LevelTransform);
@@ -68,6 +84,7 @@ void UWorld::AddToWorld(ULevel* Level, const FTransform& LevelTransform)
             Actor->IncrementalRegisterComponents(0);
         }
     }
+    NotifyLevelVisibility(*this, *Level, true);
     Level->bIsVisible = true;
     Level->bVisibilityRequestPending = false;
     ULevelStreaming::BroadcastVisibilityEvents(this, Level->GetOutermost()->GetFName(), true);
@@ -92,6 +109,7 @@ void UWorld::RemoveFromWorld(ULevel* Level)
             Actor->UnregisterAllComponents();
         }
     }
+    NotifyLevelVisibility(*this, *Level, false);
     Levels.RemoveAt(Index);
     if (CurrentLevel == Level)
     {
@@ -346,6 +364,11 @@ void UWorld::UpdateStreamingVolumes(const FVector* OverrideViewLocation)
         {
             VolumeLevels.Add(Collected);
         }
+    }
+
+    if (VolumeLevels.Num() == 0)
+    {
+        return;
     }
 
     int32 NumControllers = 0;
