@@ -349,6 +349,41 @@ TEST_F(GameModeTravelTest, PlayerStatesTravelAndOnTheFirstLegTheGameStateAndSess
     EXPECT_EQ(ToDestination, ExpectedSecondLeg);
 }
 
+TEST_F(GameModeTravelTest, ClientTravelSendsRemotePlayersAndAnswersTheLastLocalController)
+{
+    BecomeServer(true);
+    ATravelTestPlayerController* FirstLocal = World->SpawnActor<ATravelTestPlayerController>();
+    ATravelTestPlayerController* Remote = World->SpawnActor<ATravelTestPlayerController>();
+    ATravelTestPlayerController* LastLocal = World->SpawnActor<ATravelTestPlayerController>();
+    UNetTestConnection* Connection = NewObject<UNetTestConnection>(Driver, UNetTestConnection::StaticClass());
+    Remote->Player = Connection;
+    const FGuid Guid(1, 2, 3, 4);
+
+    FString URL = TEXT("/Game/Maps/Next?Team=2");
+    EXPECT_EQ(Mode->ProcessClientTravel(URL, Guid, true, true), LastLocal);
+    ASSERT_EQ(Remote->ClientTravels.Num(), 1);
+    EXPECT_EQ(Remote->ClientTravels[0].Guid, Guid);
+    EXPECT_TRUE(Remote->LocalTravels.IsEmpty());
+    for (ATravelTestPlayerController* Local : {FirstLocal, LastLocal})
+    {
+        ASSERT_EQ(Local->LocalTravels.Num(), 1);
+        EXPECT_EQ(Local->LocalTravels[0].Type, TRAVEL_Absolute);
+        EXPECT_TRUE(Local->LocalTravels[0].bSeamless);
+        EXPECT_TRUE(Local->ClientTravels.IsEmpty());
+    }
+
+    // Without a local player there is no controller to answer.
+    for (ATravelTestPlayerController* Local : {FirstLocal, LastLocal})
+    {
+        Local->Player = Connection;
+    }
+    EXPECT_EQ(Mode->ProcessClientTravel(URL, Guid, false, false), nullptr);
+    for (ATravelTestPlayerController* Each : {FirstLocal, Remote, LastLocal})
+    {
+        Each->Player = nullptr;
+    }
+}
+
 TEST_F(GameModeTravelTest, RestartIsAServerTravelToTheCurrentMapUnlessRefused)
 {
     struct FCase { const TCHAR* Name; FName MatchState; bool bSessionRefuses; bool bExpectTravel; };
