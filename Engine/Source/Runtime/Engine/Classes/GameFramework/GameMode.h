@@ -3,7 +3,8 @@
 // controllers and pawns at player starts, counts players and spectators, runs the match-state
 // machine every game-specific mode builds on, and owns the world's game state and game session.
 // Bodies: GameMode.cpp (construction, start-up, tick, option helpers), GameModeMatchState.cpp
-// (match states), GameModeLogin.cpp (admission and spawning), GameModeTravel.cpp (travel).
+// (match states), GameModeLogin.cpp (admission and spawning), GameModeTravel.cpp (travel,
+// restart, reset and broadcasts), GameModePausing.cpp (pausers and kept player states).
 #pragma once
 
 #include "Containers/Map.h"
@@ -228,7 +229,8 @@ public:
     static bool ContainsOption(const FString& Options, const FString& InKey);
     // The first match's value; empty when absent.
     static FString OptionValue(const FString& Options, const FString& InKey);
-    // The leading decimal integer of the value; the default only when it is empty or absent.
+    // The leading decimal integer of the value (0 without digits, saturated at the int32
+    // limits); the default only when the value is empty or absent.
     static int32 OptionAsInt(const FString& Options, const FString& InKey, int32 DefaultValue);
 
     // ---- kept players and streaming status, as far as login needs them ----
@@ -253,7 +255,8 @@ public:
     virtual bool ClearPause();
     // Drops every pauser Object added; a leaving Pauser hands the role on.
     virtual void RemovePausersOwnedBy(UObject* Object);
-    // Keeps a copy of a leaving player's state, then destroys the state.
+    // Keeps a copy of a leaving player's state (at most 16, oldest dropped first), then
+    // destroys the state.
     virtual void AddInactivePlayer(APlayerState* PlayerState, APlayerController* PC);
     struct FPauser
     {
@@ -291,6 +294,25 @@ public:
     void SwapPlayerControllers(APlayerController* OldPC, APlayerController* NewPC);
     // The controller views itself again.
     void ResetViewTarget(APlayerController* PC);
+    // Server-travels to the current map ("?Restart") unless the session refuses or the match
+    // is leaving its map.
+    virtual void RequestRestart();
+    // Resets every controller (telling player controllers' clients), every other actor
+    // ShouldResetActor accepts, the mode itself, then raises the level script's LevelReset.
+    virtual void ResetLevel();
+    virtual bool ShouldResetActor(AActor* ActorToReset) { return true; }
+    // Sends every player back to the main menu through the game session.
+    virtual void ReturnAllToMainMenu();
+
+    // ---- messages (GameModeTravel.cpp) ----
+    // Every player controller gets Msg as a team message from Sender's player state.
+    virtual void Broadcast(AActor* Sender, const FString& Msg, FName Type = NAME_None);
+    // Every player controller gets the localized message; Sender is not passed on.
+    virtual void BroadcastLocalMessage(AActor* Sender, UClass* Message, int32 Switch = 0,
+                                       APlayerState* RelatedPlayerState_1 = nullptr,
+                                       APlayerState* RelatedPlayerState_2 = nullptr,
+                                       UObject* OptionalObject = nullptr);
+
     // The game mode class a map runs with; the base answers its own class.
     virtual UClass* GetGameModeClass(const FString& MapName, const FString& Options, const FString& Portal) const;
     // The class name an alias of GameModeClassAliases stands for, else ShortName itself.

@@ -37,6 +37,9 @@ public:
     // True when the session takes over starting the match; false in the base.
     virtual bool HandleStartMatchRequest() { return false; }
     virtual bool CanRestartGame() { return true; }
+    // Every remote primary player, then the first local one, is sent back to the main menu
+    // with "Host has left the game.".
+    virtual void ReturnToMainMenuHost();
 
     // Hooks, empty in the base.
     virtual void PostLogin(APlayerController* NewPlayer) {}

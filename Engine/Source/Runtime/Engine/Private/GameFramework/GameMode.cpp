@@ -273,6 +273,7 @@ FString AGameMode::OptionValue(const FString& Options, const FString& InKey)
 int32 AGameMode::OptionAsInt(const FString& Options, const FString& InKey, int32 DefaultValue)
 {
     const FString Value = OptionValue(Options, InKey);
+    // Values come from URLs: one beyond the int32 range saturates rather than wrapping.
     return Value.IsEmpty() ? DefaultValue : FCharStringOps::Atoi(*Value);
 }
 

@@ -1,20 +1,29 @@
 // The game mode's steps around travel and map changes: server travel (seamless or on the next
-// travel tick), telling the clients where to go and the actors that move with a seamless
-// travel.
+// travel tick), telling the clients where to go, the actors that move with a seamless travel
+// and the hand-over of the players that arrive by it; restart, level reset, the return to the
+// main menu and the broadcasts to every player.
 #include "GameFramework/GameMode.h"
 
 #include "Camera/CameraTypes.h"
+#include "Engine/ChildConnection.h"
 #include "Engine/Engine.h"
+#include "Engine/Level.h"
+#include "Engine/LevelScriptActor.h"
+#include "Engine/LocalPlayer.h"
 #include "Engine/NetConnection.h"
 #include "Engine/World.h"
 #include "EngineGlobals.h"
 #include "GameFramework/GameSession.h"
+#include "EngineStaticNames.h"
 #include "GameFramework/GameState.h"
+#include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerController.h"
 #include "PlayerControllerIteration.h"
 #include "GameFramework/PlayerState.h"
 
+#include "Internationalization/Text.h"
 #include "Logging/LogMacros.h"
+#include "UObject/Function.h"
 #include "UObject/Class.h"
 #include "UObject/ReflectionTraits.h"
 #include "UObject/ScriptStruct.h"
@@ -47,7 +56,7 @@ void AGameMode::ProcessServerTravel(const FString& URL, bool bAbsolute)
     FString NextMapName;
     if (URL.ToUpper().Contains(TEXT("?RESTART"), ESearchCase::CaseSensitive))
     {
-        NextMapName = World->GetOutermost()->GetName();
+        NextMapName = World->StripPlayInEditorPrefix(World->GetOutermost()->GetName());
     }
     else
     {
@@ -234,6 +243,7 @@ void AGameMode::HandleTravelledPlayer(AController*& C)
     {
         const FRotator StartRotation = Start->K2_GetActorRotation();
         C->SetInitialLocationAndRotation(Start->K2_GetActorLocation(), FRotator(0.0f, StartRotation.Yaw, 0.0f));
+        C->SpawnSpot = Start;
     }
 
     if (PC != nullptr)
@@ -296,6 +306,159 @@ void AGameMode::ResetViewTarget(APlayerController* PC)
     Blend.bLockOutgoing = false;
     PC->ChangeViewTarget(PC, Blend);
 }
+
+// ---------------------------------------------------------------- restart and reset
+
+void AGameMode::RequestRestart()
+{
+    UWorld* World = GetWorld();
+    if (World == nullptr || MatchState == EngineNames::MatchState::LeavingMap)
+    {
+        return;
+    }
+    if (GameSession != nullptr && !GameSession->CanRestartGame())
+    {
+        return;
+    }
+    World->BeginServerTravel(TEXT("?Restart"), UsesAbsoluteTravel(), false);
+}
+
+void AGameMode::ResetLevel()
+{
+    UWorld* World = GetWorld();
+    if (World == nullptr)
+    {
+        return;
+    }
+    // Resets may spawn or destroy actors: both walks go over copies.
+    const TArray<TWeakObjectPtr<AController>> Controllers = World->ControllerRefs;
+    for (const TWeakObjectPtr<AController>& Weak : Controllers)
+    {
+        AController* C = Weak.Get();
+        if (C == nullptr || C->IsPendingKill())
+        {
+            continue;
+        }
+        if (APlayerController* PC = Cast<APlayerController>(C))
+        {
+            PC->ClientReset();
+        }
+        C->Reset();
+    }
+
+    TArray<TWeakObjectPtr<AActor>> Actors;
+    for (ULevel* Level : World->Levels)
+    {
+        if (Level != nullptr)
+        {
+            for (AActor* Actor : Level->Actors)
+            {
+                if (Actor != nullptr)
+                {
+                    Actors.Add(TWeakObjectPtr<AActor>(Actor));
+                }
+            }
+        }
+    }
+    for (const TWeakObjectPtr<AActor>& Weak : Actors)
+    {
+        AActor* Actor = Weak.Get();
+        if (Actor == nullptr || Actor->IsPendingKill() || Actor == this || Cast<AController>(Actor) != nullptr)
+        {
+            continue;
+        }
+        if (ShouldResetActor(Actor))
+        {
+            Actor->Reset();
+        }
+    }
+
+    Reset();
+
+    if (ALevelScriptActor* Script = World->LevelScriptActorOf(World->CurrentLevel))
+    {
+        if (UFunction* Event = Script->FindFunction(FName(TEXT("LevelReset"))))
+        {
+            Script->ProcessEvent(Event, nullptr);
+        }
+    }
+}
+
+void AGameMode::ReturnAllToMainMenu()
+{
+    if (GameSession != nullptr)
+    {
+        GameSession->ReturnToMainMenuHost();
+    }
+}
+
+void AGameSession::ReturnToMainMenuHost()
+{
+    UWorld* World = GetWorld();
+    if (World == nullptr)
+    {
+        return;
+    }
+    const FString Reason =
+        FText::CreateLocalizedText(TEXT("Host has left the game."), TEXT("NetworkErrors"), TEXT("HostHasLeft")).ToString();
+    APlayerController* LocalController = nullptr;
+    ForEachPlayerController(World, [&](APlayerController* PC) {
+        // A split-screen guest goes with its primary player.
+        if (Cast<UChildConnection>(PC->Player) != nullptr)
+        {
+            return;
+        }
+        if (Cast<UNetConnection>(PC->Player) != nullptr)
+        {
+            PC->ClientReturnToMainMenu(Reason);
+        }
+        else if (LocalController == nullptr && Cast<ULocalPlayer>(PC->Player) != nullptr)
+        {
+            LocalController = PC;
+        }
+    });
+    if (LocalController != nullptr)
+    {
+        LocalController->ClientReturnToMainMenu(Reason);
+    }
+}
+
+// ---------------------------------------------------------------- messages
+
+void AGameMode::Broadcast(AActor* Sender, const FString& Msg, FName Type)
+{
+    UWorld* World = GetWorld();
+    if (World == nullptr)
+    {
+        return;
+    }
+    APlayerState* SenderState = nullptr;
+    if (APawn* Pawn = Cast<APawn>(Sender))
+    {
+        SenderState = Pawn->PlayerState;
+    }
+    else if (AController* Controller = Cast<AController>(Sender))
+    {
+        SenderState = Controller->PlayerState;
+    }
+    ForEachPlayerController(World, [&](APlayerController* PC) { PC->ClientTeamMessage(SenderState, Msg, Type, 0.0f); });
+}
+
+void AGameMode::BroadcastLocalMessage(AActor* Sender, UClass* Message, int32 Switch, APlayerState* RelatedPlayerState_1,
+                                      APlayerState* RelatedPlayerState_2, UObject* OptionalObject)
+{
+    (void)Sender;
+    UWorld* World = GetWorld();
+    if (World == nullptr)
+    {
+        return;
+    }
+    ForEachPlayerController(World, [&](APlayerController* PC) {
+        PC->ClientReceiveLocalizedMessage(Message, Switch, RelatedPlayerState_1, RelatedPlayerState_2, OptionalObject);
+    });
+}
+
+// ---------------------------------------------------------------- game mode classes
 
 UClass* AGameMode::GetGameModeClass(const FString& MapName, const FString& Options, const FString& Portal) const
 {
