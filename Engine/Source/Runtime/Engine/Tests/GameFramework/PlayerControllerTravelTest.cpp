@@ -8,6 +8,8 @@
 #include "Engine/ActorChannel.h"
 #include "Engine/LevelStreaming.h"
 #include "GameFramework/HUD.h"
+#include "GameFramework/PlayerStart.h"
+#include "GameFramework/PlayerState.h"
 #include "Net/NetLog.h"
 #include "TimerManager.h"
 #include "UObject/Linker.h"
@@ -249,6 +251,53 @@ TEST_F(PlayerControllerTravelTest, LoadedWorldReportWhileTheServerStillTravelsIs
 }
 
 // ---------------------------------------------------------------- seamless travel hooks
+
+TEST_F(PlayerControllerTravelTest, LoadedWorldPutsTheControllerAtTheFirstPlayerStart)
+{
+    LoadArena(false);
+    ATravelStepsController* PC = World->SpawnActor<ATravelStepsController>();
+    ASSERT_NE(PC, nullptr);
+    AActor* Other = World->SpawnActor<AActor>();
+    PC->SetViewTargetWithBlend(Other, 0.f, 0, 2.f, false);
+    ASSERT_EQ(PC->GetViewTarget(), Other);
+    const FVector FirstAt(100.f, 200.f, 300.f);
+    const FRotator FirstFacing(10.f, 45.f, 5.f);
+    const FVector SecondAt(-50.f, 0.f, 0.f);
+    ASSERT_NE(World->SpawnActor(APlayerStart::StaticClass(), &FirstAt, &FirstFacing), nullptr);
+    ASSERT_NE(World->SpawnActor(APlayerStart::StaticClass(), &SecondAt, nullptr), nullptr);
+
+    PC->HandleWorldLoaded(WorldPackage(), true);
+
+    EXPECT_EQ(PC->GetViewTarget(), PC);
+    EXPECT_EQ(PC->SpawnLocation, FirstAt);
+    // Only the start's yaw is taken.
+    const FRotator Facing = PC->GetControlRotation();
+    EXPECT_EQ(Facing.Pitch, 0.f);
+    EXPECT_NEAR(Facing.Yaw, 45.f, 1e-3f);
+    EXPECT_EQ(Facing.Roll, 0.f);
+}
+
+TEST_F(PlayerControllerTravelTest, ReplacingControllerTakesOverTheOldPlayerState)
+{
+    LoadArena(false);
+    ATravelStepsController* OldPC = World->SpawnActor<ATravelStepsController>();
+    ATravelStepsController* NewPC = World->SpawnActor<ATravelStepsController>();
+    ASSERT_NE(OldPC->PlayerState, nullptr);
+    ASSERT_NE(NewPC->PlayerState, nullptr);
+    APlayerState* OldState = OldPC->PlayerState;
+    OldState->PlayerName = TEXT("Travelled");
+    OldState->bOnlySpectator = true;
+
+    NewPC->OnSeamlessTravelFrom(OldPC);
+
+    EXPECT_EQ(NewPC->PlayerState->PlayerName, FString(TEXT("Travelled")));
+    EXPECT_TRUE(NewPC->PlayerState->bOnlySpectator);
+    EXPECT_EQ(OldPC->PlayerState, nullptr);
+    EXPECT_TRUE(OldState->IsPendingKill());
+    // Nothing to take over: nothing changes.
+    NewPC->OnSeamlessTravelFrom(OldPC);
+    EXPECT_EQ(NewPC->PlayerState->PlayerName, FString(TEXT("Travelled")));
+}
 
 TEST_F(PlayerControllerTravelTest, HUDAndCameraManagerTravelWithTheController)
 {
