@@ -327,6 +327,13 @@ TEST_F(PlayerControllerTravelTest, MapChangeWaitsForAnEarlierPreparationAndCommi
     // Timers set from here on start at once.
     TickTimers(0.0f);
 
+    // The lead player waits out its respawn freeze meanwhile; the map change's timers must
+    // leave that timer alone.
+    Lead->SwitchState(AController::NAME_Inactive());
+    ASSERT_TRUE(Lead->IsRespawnFrozen());
+    const float FreezeRate = Timers.GetTimerRate(Lead->FreezeTimer);
+    ASSERT_GT(FreezeRate, 0.1f);
+
     // An earlier change is still being prepared.
     ASSERT_TRUE(World->BeginMapChange({Name(TEXT("Other"))}));
 
@@ -347,6 +354,8 @@ TEST_F(PlayerControllerTravelTest, MapChangeWaitsForAnEarlierPreparationAndCommi
     Lead->ClientCommitMapChange_Implementation();
     EXPECT_TRUE(Timers.IsTimerActive(Lead->CommitMapChangeTimer));
     EXPECT_FLOAT_EQ(Timers.GetTimerRate(Lead->CommitMapChangeTimer), 0.01f);
+    EXPECT_FLOAT_EQ(Timers.GetTimerRate(Lead->PrepareMapChangeTimer), 0.01f);
+    EXPECT_FLOAT_EQ(Timers.GetTimerRate(Lead->FreezeTimer), FreezeRate);
 
     // Still busy: both try again and re-arm.
     for (int32 Round = 0; Round < 3; ++Round)
