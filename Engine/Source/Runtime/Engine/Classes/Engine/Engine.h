@@ -385,6 +385,9 @@ public:
     void SwapControllerId(ULocalPlayer* NewPlayer, int32 CurrentControllerId, int32 NewControllerId);
     // Sets the URL the next travel tick of the world's context browses to.
     void SetClientTravel(UWorld* InWorld, const TCHAR* NextURL, ETravelType InTravelType);
+    // Lets an engine rewrite a package path that crosses the network (bReading: received).
+    // False leaves the path as it is; the engines of this program rewrite nothing.
+    virtual bool NetworkRemapPath(UWorld* InWorld, FString& InOutPath, bool bReading = true) { return false; }
     // Whether a package of that map exists; a short name found on disk becomes its long name.
     bool MakeSureMapNameIsValid(FString& InOutMapName);
     // Loads and keeps alive the packages of the world's context's entries of that type and tag.

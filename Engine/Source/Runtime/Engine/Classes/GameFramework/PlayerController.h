@@ -8,8 +8,9 @@
 // `<Name>_Validate`, and a refused call never reaches its body.
 //
 // Bodies live in PlayerController.cpp (core, states and possession),
-// PlayerControllerNetwork.cpp (procedures, replication and network hooks) and
-// PlayerControllerFrame.cpp (the frame update, rotation, view target and view point).
+// PlayerControllerNetwork.cpp (procedures, replication and network hooks),
+// PlayerControllerFrame.cpp (the frame update, rotation, view target and view point) and
+// PlayerControllerTravel.cpp (travel, map changes and streaming-level status).
 #pragma once
 
 #include "GameFramework/Controller.h"
@@ -140,9 +141,10 @@ public:
     bool bAcceptsInput = true;
     bool bVoiceTransmitting = false;
     bool bFullTickWhenPaused = false;
-    FTimerId FreezeTimer;
-    FTimerId PrepareMapChangeTimer;
-    FTimerId CommitMapChangeTimer;
+    // Timer ids start as "no timer": 0 is an id the timer manager hands out.
+    FTimerId FreezeTimer = InvalidTimerId;
+    FTimerId PrepareMapChangeTimer = InvalidTimerId;
+    FTimerId CommitMapChangeTimer = InvalidTimerId;
     // Throttles possession retries (world time in seconds).
     float LastPossessionRetryTime = 0.f;
     // Once set, an established connection times out after the driver's ConnectionTimeout.
@@ -433,22 +435,25 @@ public:
     APawn* GetControlledOrSpectator() const;
     ULocalPlayer* GetLocalPlayer() const;
 
-    // Asks the owning client to travel to URL.
+    // ---- travel and map changes (PlayerControllerTravel.cpp) ----
+    // Asks the owning client to travel to URL. A seamless relative travel counts in
+    // SeamlessTravelCount (16 bits, wrapping) before ClientTravelInternal is sent.
     virtual void ClientTravel(const FString& URL, ETravelType TravelType, bool bSeamless, FGuid MapPackageGuid);
-
-    // ---- seamless travel hooks (ControllerSeamlessTravel.cpp) ----
     // The controller is about to travel to PendingURL; nothing in the base.
     virtual void BeforeClientTravel(const FString& PendingURL, ETravelType TravelType, bool bIsSeamlessTravel) {}
     // A seamless travel loaded the world of WorldPackageName: the view returns to the
     // controller, which starts at the world's first player start.
     virtual void HandleWorldLoaded(FName WorldPackageName, bool bFinalDest);
-    // Appends the actors that travel with this controller: its HUD.
+    // Appends the actors that travel with this controller: its HUD and camera manager.
     virtual void CollectSeamlessTravelActors(bool bToTransition, TArray<AActor*>& ActorList);
     // This controller is replaced after a seamless travel by NewPC; nothing in the base.
     virtual void OnSeamlessTravelTo(APlayerController* NewPC) {}
     // This controller replaces OldPC after a seamless travel: it takes over OldPC's player
     // state values, and OldPC's player state goes.
     virtual void OnSeamlessTravelFrom(APlayerController* OldPC);
+    // Hands PendingMapChangeLevels to the world's map change, or retries every 0.01 s while an
+    // earlier change is still being prepared.
+    virtual void PrepareMapChangeWhenReady();
 
     // ---- input (PlayerControllerInput.cpp) ----
     // Touch indices the controller tracks a component for (0-10).

@@ -1,9 +1,9 @@
 // The player controller's console commands and script functions, and the structures their
 // parameters use. The remote procedures are declared with the class itself.
 //
-// Input functions live with the controller's input (PlayerControllerInput.cpp). Force feedback
-// and the voice interface are not built yet: the members that need them log once and answer
-// neutral values.
+// Input functions live with the controller's input (PlayerControllerInput.cpp), the travel
+// commands with its travel (PlayerControllerTravel.cpp). Force feedback and the voice
+// interface are not built yet: the members that need them log once and answer neutral values.
 #include "GameFramework/PlayerController.h"
 
 #include "Components/SceneComponent.h"
@@ -54,34 +54,8 @@ void APlayerController::ConsoleKey(FKey)
 {
 }
 
-void APlayerController::LocalTravel(const FString& URL)
-{
-    if (GetNetMode() == NM_Standalone)
-    {
-        ClientTravelInternal_Implementation(URL, uint8(TRAVEL_Relative), false, FGuid());
-    }
-}
-
-void APlayerController::RestartLevel()
-{
-    if (GetNetMode() == NM_Standalone)
-    {
-        ClientTravelInternal_Implementation(FString(TEXT("?restart")), uint8(TRAVEL_Relative), false, FGuid());
-    }
-}
-
 void APlayerController::SendToConsole(const FString&)
 {
-}
-
-void APlayerController::SwitchLevel(const FString& URL)
-{
-    const ENetMode NetMode = GetNetMode();
-    UWorld* World = GetWorld();
-    if (World != nullptr && (NetMode == NM_Standalone || NetMode == NM_ListenServer))
-    {
-        World->BeginServerTravel(URL, false, false);
-    }
 }
 
 void APlayerController::ToggleSpeaking(bool bInSpeaking)

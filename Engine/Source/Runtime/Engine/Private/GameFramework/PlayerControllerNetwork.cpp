@@ -513,21 +513,6 @@ void APlayerController::ClientMessage_Implementation(const FString&, FName, floa
 void APlayerController::ClientTeamMessage_Implementation(APlayerState*, const FString&, FName, float) {}
 void APlayerController::ClientReceiveLocalizedMessage_Implementation(UClass*, int32, APlayerState*, APlayerState*,
                                                                      UObject*) {}
-// Travel, map change and streaming bodies.
-void APlayerController::ClientTravelInternal_Implementation(const FString& URL, uint8 TravelType, bool bSeamless,
-                                                            FGuid MapPackageGuid)
-{
-    ClientTravel(URL, ETravelType(TravelType), bSeamless, MapPackageGuid);
-}
-void APlayerController::ClientTravel(const FString&, ETravelType, bool, FGuid) {}
-void APlayerController::ClientPrepareMapChange_Implementation(FName, bool, bool) {}
-void APlayerController::ClientCommitMapChange_Implementation() {}
-void APlayerController::ClientCancelPendingMapChange_Implementation() {}
-void APlayerController::ClientSetBlockOnAsyncLoading_Implementation() {}
-void APlayerController::ClientFlushLevelStreaming_Implementation() {}
-void APlayerController::ClientUpdateLevelStreamingStatus_Implementation(FName, bool, bool, bool, int32) {}
-void APlayerController::ServerNotifyLoadedWorld_Implementation(FName) {}
-void APlayerController::ServerUpdateLevelVisibility_Implementation(FName, bool) {}
 // Texture streaming and sound bodies.
 void APlayerController::ClientAddTextureStreamingLoc_Implementation(FVector, float, bool) {}
 void APlayerController::ClientPrestreamTextures_Implementation(AActor*, float, bool, int32) {}
