@@ -120,7 +120,7 @@ bool UIpNetDriver::InitListen(FNetworkNotify* InNotify, FURL& ListenURL, bool bR
         return false;
     }
     ListenURL.Port = LocalAddr->PortNumber();
-    VT_LOG(LogNet, Log, TEXT("%s IpNetDriver listening on port %i"), *DescribeDriver(), ListenURL.Port);
+    VT_LOG(LogNet, Log, TEXT("%s IpNetDriver listening on port %i"), *DescribeDriver(), Socket->GetPortNo());
     return true;
 }
 
