@@ -150,7 +150,7 @@ TEST_F(IpNetDriverTest, ConnectMakesAPendingServerConnectionWithItsControlChanne
     EXPECT_EQ(Client->LowLevelGetNetworkNumber(), TEXT("127.0.0.1:0")) << "a client asks for any port";
 }
 
-TEST_F(IpNetDriverTest, ClientAndServerExchangeTheFirstLoginMessagesOverLoopback)
+TEST_F(IpNetDriverTest, ClientAndServerCarryTheLoginExchangeOverLoopback)
 {
     FIpTestNotify ServerNotify;
     UIpNetDriver* Server = NewListeningDriver(ServerNotify);
@@ -167,24 +167,31 @@ TEST_F(IpNetDriverTest, ClientAndServerExchangeTheFirstLoginMessagesOverLoopback
     FNetControlMessage<EControlMessage::Hello>::Send(Client->ServerConnection, bLittleEndian, Version);
     Client->ServerConnection->FlushPacket();
 
-    ASSERT_TRUE(WaitForDatagram(Server));
-    Server->DispatchIncoming(0.1f);
-    ASSERT_EQ(Server->ClientConnections.Num(), 1);
+    // Hello, Challenge, Login, Welcome, Join: one datagram each way per step.
+    for (int32 Step = 0; Step < 5; ++Step)
+    {
+        UIpNetDriver* Receiver = Step % 2 == 0 ? Server : Client;
+        ASSERT_TRUE(WaitForDatagram(Receiver)) << "step " << Step;
+        Receiver->DispatchIncoming(0.1f);
+    }
+
+    ASSERT_EQ(Server->ClientConnections.Num(), 1) << "the known peer keeps its one connection";
     UNetConnection* Accepted = Server->ClientConnections[0];
     EXPECT_EQ(ServerNotify.Accepted.Num(), 1);
     EXPECT_EQ(Accepted->State, int32(USOCK_Ready));
-    EXPECT_EQ(Accepted->ClientLoginState, int32(ELoginProgress::InProgress));
     EXPECT_EQ(Accepted->URL.Host, TEXT("127.0.0.1"));
     EXPECT_EQ(Accepted->RemotePort(), BoundPort(Client));
     ASSERT_EQ(ServerNotify.HelloVersions.Num(), 1);
     EXPECT_EQ(ServerNotify.HelloVersions[0], 0x1234u);
-
-    ASSERT_TRUE(WaitForDatagram(Client));
-    Client->DispatchIncoming(0.1f);
     ASSERT_EQ(ClientNotify.Challenges.Num(), 1);
     EXPECT_EQ(ClientNotify.Challenges[0], ServerNotify.ChallengeToSend);
-    EXPECT_EQ(Server->ClientConnections.Num(), 1) << "the known peer keeps its one connection";
-    EXPECT_EQ(ClientNotify.AcceptQuestions, 0) << "the server's answer comes from the server connection";
+    ASSERT_EQ(ServerNotify.LoginURLs.Num(), 1);
+    EXPECT_EQ(ServerNotify.LoginURLs[0], ClientNotify.LoginURLToSend);
+    ASSERT_EQ(ClientNotify.WelcomeLevels.Num(), 1);
+    EXPECT_EQ(ClientNotify.WelcomeLevels[0], TEXT("/Game/Maps/Entry"));
+    EXPECT_EQ(ServerNotify.Joins, 1);
+    EXPECT_EQ(ClientNotify.AcceptQuestions, 0) << "the server's answers come from the server connection";
+    EXPECT_EQ(Client->ServerConnection->State, int32(USOCK_Connecting)) << "the client's state is its login's to change";
 }
 
 TEST_F(IpNetDriverTest, ADatagramLongerThanTheBufferIsLostAndEndsTheFramesLoop)
@@ -444,4 +451,35 @@ TEST_F(IpNetDriverTest, TheSocketsCommandNamesTheDriverAndItsSocket)
     FOutput Other;
     EXPECT_FALSE(Server->Exec(nullptr, TEXT("STAT NET"), Other));
     EXPECT_EQ(Other.Lines.Num(), 0);
+}
+
+TEST_F(IpNetDriverTest, AClientOfAHostNameSendsToTheResolvedAddress)
+{
+    FIpTestNotify ServerNotify;
+    UIpNetDriver* Server = NewListeningDriver(ServerNotify);
+    SocketSubsystem->AddHostToCache("ipdriver-test-host", SocketSubsystem->NewAddress(0x7f000001, 0));
+
+    FIpTestNotify ClientNotify;
+    UIpNetDriver* Client = NewDriver();
+    FURL URL;
+    URL.Host = TEXT("ipdriver-test-host");
+    URL.Port = BoundPort(Server);
+    FString Error;
+    ASSERT_TRUE(Client->InitConnect(&ClientNotify, URL, Error)) << Utf8(Error);
+    UIpConnection* Connection = Cast<UIpConnection>(Client->ServerConnection);
+    ASSERT_NE(Connection, nullptr);
+    ASSERT_NE(Connection->ResolveInfo, nullptr) << "a name is resolved, not parsed";
+    EXPECT_FALSE(Connection->RemoteAddr->HasAddress());
+
+    uint8 bLittleEndian = 1;
+    uint32 Version = 7;
+    FNetControlMessage<EControlMessage::Hello>::Send(Connection, bLittleEndian, Version);
+    Connection->FlushPacket();
+    EXPECT_EQ(Connection->ResolveInfo, nullptr);
+    EXPECT_EQ(Connection->LowLevelGetRemoteAddress(true), FString::Printf(TEXT("127.0.0.1:%i"), URL.Port))
+        << "the resolved address keeps the URL's port";
+
+    ASSERT_TRUE(WaitForDatagram(Server));
+    Server->ReceiveIncomingPackets();
+    EXPECT_EQ(ServerNotify.HelloVersions.Num(), 1);
 }

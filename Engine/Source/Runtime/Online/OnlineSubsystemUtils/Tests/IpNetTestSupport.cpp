@@ -1,5 +1,6 @@
 #include "IpNetTestSupport.h"
 
+#include "GameFramework/OnlineReplStructs.h"
 #include "Misc/CommandLine.h"
 #include "Modules/ModuleManager.h"
 #include "Socket.h"
@@ -52,7 +53,10 @@ namespace
 
 void FIpTestNotify::NotifyControlMessage(UNetConnection* Connection, uint8 MessageType, FIncomingBunch& Bunch)
 {
-    if (MessageType == EControlMessage::Hello)
+    // Each message of the login exchange is answered with the next one.
+    switch (MessageType)
+    {
+    case EControlMessage::Hello:
     {
         uint8 bLittleEndian = 0;
         uint32 Version = 0;
@@ -61,21 +65,57 @@ void FIpTestNotify::NotifyControlMessage(UNetConnection* Connection, uint8 Messa
             HelloVersions.Add(Version);
             FString Challenge = ChallengeToSend;
             FNetControlMessage<EControlMessage::Challenge>::Send(Connection, Challenge);
-            Connection->FlushPacket();
         }
+        break;
     }
-    else if (MessageType == EControlMessage::Challenge)
+    case EControlMessage::Challenge:
     {
         FString Challenge;
         if (FNetControlMessage<EControlMessage::Challenge>::Receive(Bunch, Challenge))
         {
             Challenges.Add(Challenge);
+            FString Response = TEXT("response");
+            FString URL = LoginURLToSend;
+            FUniqueNetIdRepl NoId;
+            FNetControlMessage<EControlMessage::Login>::Send(Connection, Response, URL, NoId);
         }
+        break;
     }
-    else
+    case EControlMessage::Login:
     {
-        Bunch.SetError();
+        FString Response;
+        FString URL;
+        FUniqueNetIdRepl Id;
+        if (FNetControlMessage<EControlMessage::Login>::Receive(Bunch, Response, URL, Id))
+        {
+            LoginURLs.Add(URL);
+            FString Level = TEXT("/Game/Maps/Entry");
+            FString Game = TEXT("/Script/Engine.GameMode");
+            FString Redirect;
+            FNetControlMessage<EControlMessage::Welcome>::Send(Connection, Level, Game, Redirect);
+        }
+        break;
     }
+    case EControlMessage::Welcome:
+    {
+        FString Level;
+        FString Game;
+        FString Redirect;
+        if (FNetControlMessage<EControlMessage::Welcome>::Receive(Bunch, Level, Game, Redirect))
+        {
+            WelcomeLevels.Add(Level);
+            FNetControlMessage<EControlMessage::Join>::Send(Connection);
+        }
+        break;
+    }
+    case EControlMessage::Join:
+        ++Joins;
+        break;
+    default:
+        Bunch.SetError();
+        return;
+    }
+    Connection->FlushPacket();
 }
 
 int32 FIpLogCapture::CountLines(std::initializer_list<const TCHAR*> Texts)

@@ -45,11 +45,15 @@ public:
     EConnectionAcceptance Acceptance = EConnectionAcceptance::Accept;
     int32 AcceptQuestions = 0;
     TArray<UNetConnection*> Accepted;
-    // Hello: the network version read; Challenge: the text read.
+    // What arrived of each login message. Every message is answered with the next one:
+    // Hello with Challenge, Challenge with Login, Login with Welcome, Welcome with Join.
     TArray<uint32> HelloVersions;
     TArray<FString> Challenges;
-    // A server answers each Hello with this challenge.
+    TArray<FString> LoginURLs;
+    TArray<FString> WelcomeLevels;
+    int32 Joins = 0;
     FString ChallengeToSend = TEXT("C0FFEE");
+    FString LoginURLToSend = TEXT("/Game/Maps/Entry?Name=Ann");
 };
 
 class FIpLogCapture : public FOutputDevice
