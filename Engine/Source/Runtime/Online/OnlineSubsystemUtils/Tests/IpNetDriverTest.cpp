@@ -119,6 +119,8 @@ TEST_F(IpNetDriverTest, ListenBindsTheAskedPortOrTheNextFreeWithinItsTries)
             EXPECT_EQ(URL.Port, 0) << Case.Name;
         }
         EXPECT_TRUE(Driver->IsNetResourceValid());
+        Driver->AttachToWorld(nullptr);
+        EXPECT_TRUE(Driver->IsNetResourceValid()) << "moving the tick bindings keeps the socket";
         Driver->DetachFromWorld();
         EXPECT_FALSE(Driver->IsNetResourceValid()) << "the socket goes with the world";
     }

@@ -4,6 +4,7 @@
 
 #include "Engine/LocalPlayer.h"
 #include "Interfaces/OnlineSessionInterface.h"
+#include "Misc/AutoRegisteredExec.h"
 #include "Modules/ModuleManager.h"
 #include "OnlineSessionClient.h"
 #include "OnlineSubsystem.h"
@@ -62,8 +63,14 @@ namespace
     {
     public:
         IOnlineSessionPtr GetSessionInterface() const override { return Session; }
-        bool Exec(UWorld*, const TCHAR*, FOutputDevice&) override { return false; }
+        // Takes the lines that start with "HANDLED".
+        bool Exec(UWorld*, const TCHAR* Cmd, FOutputDevice&) override
+        {
+            Commands.Add(FString(Cmd));
+            return FString(Cmd).Trim().StartsWith(TEXT("HANDLED"));
+        }
 
+        TArray<FString> Commands;
         TSharedPtr<FRecordingSession, ESPMode::ThreadSafe> Session = MakeShared<FRecordingSession, ESPMode::ThreadSafe>();
     };
 
@@ -201,6 +208,42 @@ TEST_F(OnlineSessionClientTest, InvitationsAreHeardOnlyForAPlayerWithAController
         {
             EXPECT_EQ(Session().ClearedInvites[0].Key, Case.ClearId);
             EXPECT_EQ(Session().ClearedInvites[0].Value, Handle);
+        }
+    }
+}
+
+TEST_F(OnlineSessionClientTest, TheOnlineCommandOffersItsLineToTheNamedSubsystem)
+{
+    struct FSink : public FOutputDevice
+    {
+        void Write(const TCHAR*, ELogVerbosity::Type, const FName&) override {}
+    } Sink;
+    struct FCase
+    {
+        const TCHAR* Line;
+        bool bHandled;
+        const TCHAR* Offered;
+    };
+    const FCase Cases[] = {
+        {TEXT("ONLINE HANDLED now"), true, TEXT("HANDLED now")},
+        {TEXT("online Sub=SessionClientTest HANDLED"), true, TEXT(" HANDLED")},
+        {TEXT("ONLINE Subsystem=SessionClientTest HANDLED"), true, TEXT(" HANDLED")},
+        {TEXT("ONLINE Sub=NoSuchService HANDLED"), false, nullptr},
+        {TEXT("ONLINE TEST FRIENDS Ann"), false, TEXT("TEST FRIENDS Ann")},
+        {TEXT("ONLINEX HANDLED"), false, nullptr},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Factory.Made->Commands.Empty();
+        EXPECT_EQ(FAutoRegisteredExec::DispatchAll(nullptr, Case.Line, Sink), Case.bHandled) << Utf8(FString(Case.Line));
+        if (Case.Offered == nullptr)
+        {
+            EXPECT_EQ(Factory.Made->Commands.Num(), 0) << Utf8(FString(Case.Line));
+        }
+        else
+        {
+            ASSERT_EQ(Factory.Made->Commands.Num(), 1) << Utf8(FString(Case.Line));
+            EXPECT_EQ(Factory.Made->Commands[0], FString(Case.Offered)) << Utf8(FString(Case.Line));
         }
     }
 }
