@@ -136,6 +136,8 @@ int32 FIpLogCapture::CountLines(std::initializer_list<const TCHAR*> Texts)
 
 void IpNetDriverTest::SetUp()
 {
+    // Other suites of the program set their own command line.
+    FCommandLine::Set(TEXT("-MULTIHOME=127.0.0.1"));
     SocketSubsystem = ISocketSubsystem::Get();
     ASSERT_NE(SocketSubsystem, nullptr);
     UChannel::ChannelClasses[EChannelType::Control] = UControlChannel::StaticClass();
