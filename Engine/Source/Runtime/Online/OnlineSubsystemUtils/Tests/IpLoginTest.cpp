@@ -5,6 +5,7 @@
 #include "Engine/Channel.h"
 #include "Engine/ControlChannel.h"
 #include "Engine/GameEngine.h"
+#include "Engine/GameInstance.h"
 #include "Engine/NetConnection.h"
 #include "Engine/PendingNetGame.h"
 #include "Engine/WorldContext.h"
@@ -13,9 +14,13 @@
 #include "GameFramework/GameSession.h"
 #include "GameFramework/PlayerController.h"
 #include "IpNetDriver.h"
+#include "HAL/OutputDevices.h"
+#include "HAL/PlatformMisc.h"
+#include "Misc/AppInfo.h"
 #include "Misc/CommandLine.h"
 #include "Modules/ModuleManager.h"
 #include "Socket.h"
+#include "SocketSubsystem.h"
 #include "UObject/Package.h"
 
 class IpLoginTest : public ActorTest::ActorTestBase
@@ -168,4 +173,56 @@ TEST_F(IpLoginTest, AClientLogsInAndJoinsAListeningWorldOverLoopback)
     }
     ASSERT_NE(Connection->PlayerController, nullptr);
     EXPECT_EQ(Connection->PlayerController->GetNetConnection(), Connection);
+}
+
+TEST_F(IpLoginTest, AGameStartedWithAServerAddressConnectsBeforeItHasAWorld)
+{
+    // Only the client's context ticks here.
+    Engine->GetWorldContexts()[0]->SetCurrentWorld(nullptr);
+    UGameInstance* Instance = NewObject<UGameInstance>(Engine, UGameInstance::StaticClass());
+    FWorldContext& ClientContext = Engine->CreateNewWorldContext(EWorldContextType::Game);
+    ClientContext.OwningGameInstance = Instance;
+    Instance->SetWorldContext(&ClientContext);
+
+    // Nobody listens there: the client only has to start connecting and tick.
+    int32 Port = 0;
+    {
+        FSocket* Probe = ISocketSubsystem::Get()->NewSocket(FName(TEXT("DGram")), TEXT("probe"));
+        ASSERT_TRUE(Probe->Bind(*ISocketSubsystem::Get()->NewAddress(0x7f000001, 0)));
+        Port = Probe->GetPortNo();
+        ISocketSubsystem::Get()->DeleteSocket(Probe);
+    }
+    FCommandLine::Set(*FString::Printf(TEXT("127.0.0.1:%i -MULTIHOME=127.0.0.1"), Port));
+    const bool bSavedRunsAsClient = GRunsAsClient;
+    GRunsAsClient = true;
+    FAppInfo::SetUnattended(true);
+    struct FQuestions : public FFeedbackDevice
+    {
+        void Write(const TCHAR* Text, ELogVerbosity::Type, const FName&) override { Lines.Add(FString(Text)); }
+        TArray<FString> Lines;
+    } Questions;
+    FFeedbackDevice* const SavedWarningContext = GWarningContext;
+    GWarningContext = &Questions;
+    GExitRequested = false;
+
+    Instance->StartGameInstance();
+    Pending = ClientContext.PendingNetGame;
+    const bool bExitRequested = GExitRequested;
+    GWarningContext = SavedWarningContext;
+    FAppInfo::SetUnattended(false);
+
+    EXPECT_FALSE(bExitRequested) << "a connection that started is a start";
+    EXPECT_EQ(Questions.Lines.Num(), 0);
+    ASSERT_NE(Pending, nullptr);
+    ASSERT_NE(Pending->NetDriver, nullptr);
+    EXPECT_EQ(ClientContext.World(), nullptr);
+
+    // A client's engine without a viewport stops ticking; this one has none.
+    GRunsAsClient = false;
+    const float Before = Pending->NetDriver->Time;
+    Engine->Tick(0.05f, false);
+    GRunsAsClient = bSavedRunsAsClient;
+    GExitRequested = false;
+    ASSERT_EQ(ClientContext.PendingNetGame, Pending);
+    EXPECT_FLOAT_EQ(Pending->NetDriver->Time, Before + 0.05f) << "the pending game ticks without a world";
 }
