@@ -146,7 +146,8 @@ void UNetDriver::DetachFromWorld()
 
 void UNetDriver::AttachToWorld(UWorld* InWorld)
 {
-    DetachFromWorld();
+    // Only the tick bindings move; a subclass's detach also lets go of its transport.
+    UNetDriver::DetachFromWorld();
     if (InWorld != nullptr)
     {
         World = InWorld;

@@ -468,7 +468,8 @@ bool UWorld::StartListening(FURL& InURL)
         GEngine->NetworkFailureEvent.Broadcast(this, nullptr, ENetworkFailure::NetDriverCreateFailure, FString());
         return false;
     }
-    NetDriver->SetWorld(this);
+    // The driver ticks with this world from now on.
+    NetDriver->AttachToWorld(this);
 
     FString Error;
     if (!NetDriver->InitListen(this, InURL, false, Error))
