@@ -8,6 +8,7 @@
 #include "Misc/FatalError.h"
 #include "Engine/PackageMapClient.h"
 #include "Net/DataBunch.h"
+#include "Net/NetLog.h"
 #include "Net/RepLayout.h"
 #include "UObject/Class.h"
 #include "UObject/CoreNet.h"
@@ -365,6 +366,7 @@ bool FObjectReplicator::ReceivedBunch(FIncomingBunch& Bunch, uint32 RepFlags, bo
             if (!bIsServer || (RepFlags & RepFlag_NetOwner) != 0)
             {
                 RpcValidationFailure::Clear();
+                VT_LOG(LogNet, Verbose, TEXT("Remote function %s called on %s"), *Function->GetName(), *Live->GetName());
                 Live->ProcessEvent(Function, Parms.Data);
                 bFailed = RpcValidationFailure::Get() != nullptr;
             }
