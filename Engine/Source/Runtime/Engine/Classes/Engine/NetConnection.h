@@ -69,7 +69,8 @@ constexpr float MAX_LOGS_PER_SECOND_SUSTAINED = 5.f;
 // Consecutive windows over the sustained rate that close the connection.
 constexpr int32 MAX_SUSTAINED_COUNT = 10;
 
-enum EConnectionState : int32
+// A connection's State.
+enum ENetConnectionState : int32
 {
     USOCK_Unset = 0,
     USOCK_Closed = 1,
@@ -87,6 +88,26 @@ namespace ELoginProgress
         Admitted = 2,
     };
 }
+
+// The header of one bunch as the wire carries it (the reliable sequence still modulo
+// MaxChSequence).
+struct FBunchHeader
+{
+    uint8 bControl = 0;
+    uint8 bOpen = 0;
+    uint8 bClose = 0;
+    uint8 bDormant = 0;
+    uint8 bReliable = 0;
+    int32 ChIndex = 0;
+    uint8 bHasNetGUIDs = 0;
+    uint8 bHasMustBeMappedGUIDs = 0;
+    uint8 bPartial = 0;
+    int32 RawChSequence = 0;
+    uint8 bPartialInitial = 0;
+    uint8 bPartialFinal = 0;
+    int32 ChType = 0;
+    int32 DataBits = 0;
+};
 
 class UNetConnection : public UPlayer
 {
@@ -284,6 +305,9 @@ public:
 
     // ---- packet layer ----
 
+    // Reads one bunch header of a connection whose packets hold at most MaxPacketBytes; false
+    // when the reader runs out or the payload would run past the end of the packet.
+    static bool ReadBunchHeader(FBitReader& Reader, int32 MaxPacketBytes, FBunchHeader& Out);
     // Bits of the packet a datagram carries (its termination bit and the padding above it
     // dropped); -1 for an empty datagram or one whose last byte is 0.
     static int64 CountPacketBits(const uint8* Data, int32 Count);

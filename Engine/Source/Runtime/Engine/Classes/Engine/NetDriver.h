@@ -260,6 +260,12 @@ public:
     void SendRemoteFunction(AActor* Actor, UObject* SubObject, UNetConnection* Connection, UFunction* Function,
                             void* Parameters, FOutParamRecord* OutParms, FFrame* Stack, bool bIsServer);
 
+    // A peer driver connects equals rather than a server and its clients.
+    bool bIsPeer = false;
+    // "<NetDriverName> <object name>", with "(PEER)" right after the name of a peer driver; the
+    // driver's log lines start with it. Body in NetDriverSupplements.cpp.
+    FString DescribeDriver() const;
+
 private:
     // The replication pass's service of one connection: its priority list, replication up to
     // saturation, and the leftovers marked for the next pass. Body in NetDriverReplication.cpp.

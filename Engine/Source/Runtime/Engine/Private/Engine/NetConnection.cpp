@@ -314,34 +314,53 @@ bool UNetConnection::ReceivedAckItem(FBitReader& Reader)
     return true;
 }
 
+bool UNetConnection::ReadBunchHeader(FBitReader& Reader, int32 MaxPacketBytes, FBunchHeader& Out)
+{
+    Out.bControl = Reader.TakeBit();
+    Out.bOpen = Out.bControl ? Reader.TakeBit() : 0;
+    Out.bClose = Out.bControl ? Reader.TakeBit() : 0;
+    Out.bDormant = Out.bClose ? Reader.TakeBit() : 0;
+    Out.bReliable = Reader.TakeBit();
+    Out.ChIndex = int32(Reader.TakeIntBelow(MaxChannels));
+    Out.bHasNetGUIDs = Reader.TakeBit();
+    Out.bHasMustBeMappedGUIDs = Reader.TakeBit();
+    Out.bPartial = Reader.TakeBit();
+    Out.RawChSequence = Out.bReliable ? int32(Reader.TakeIntBelow(MaxChSequence)) : 0;
+    Out.bPartialInitial = Out.bPartial ? Reader.TakeBit() : 0;
+    Out.bPartialFinal = Out.bPartial ? Reader.TakeBit() : 0;
+    Out.ChType = (Out.bReliable || Out.bOpen) ? int32(Reader.TakeIntBelow(EChannelType::MAX)) : EChannelType::None;
+    Out.DataBits = int32(Reader.TakeIntBelow(uint32(MaxPacketBytes) * 8));
+    return !Reader.HasError() && Reader.GetBitsLeft() >= Out.DataBits;
+}
+
 bool UNetConnection::ReceivedBunchItem(FBitReader& Reader, int32 PacketId, bool bPingCheckCandidate, bool& bHasPingCheck,
                                        uint32& PingCheckValue, bool& bSkipAck)
 {
     FIncomingBunch Bunch(this);
     const int64 HeaderStart = Reader.GetPosBits();
-    const uint8 bControl = Reader.TakeBit();
+    FBunchHeader Header;
+    ReadBunchHeader(Reader, MaxPacket, Header);
     Bunch.PacketId = PacketId;
-    Bunch.bOpen = bControl ? Reader.TakeBit() : 0;
-    Bunch.bClose = bControl ? Reader.TakeBit() : 0;
-    Bunch.bDormant = Bunch.bClose ? Reader.TakeBit() : 0;
-    Bunch.bReliable = Reader.TakeBit();
-    Bunch.ChIndex = int32(Reader.TakeIntBelow(MaxChannels));
-    Bunch.bHasNetGUIDs = Reader.TakeBit();
-    Bunch.bHasMustBeMappedGUIDs = Reader.TakeBit();
-    Bunch.bPartial = Reader.TakeBit();
+    Bunch.bOpen = Header.bOpen;
+    Bunch.bClose = Header.bClose;
+    Bunch.bDormant = Header.bDormant;
+    Bunch.bReliable = Header.bReliable;
+    Bunch.ChIndex = Header.ChIndex;
+    Bunch.bHasNetGUIDs = Header.bHasNetGUIDs;
+    Bunch.bHasMustBeMappedGUIDs = Header.bHasMustBeMappedGUIDs;
+    Bunch.bPartial = Header.bPartial;
     if (Bunch.bReliable)
     {
-        const int32 RawSequence = int32(Reader.TakeIntBelow(MaxChSequence));
-        Bunch.ChSequence = MakeRelative(RawSequence, InReliableSeq[Bunch.ChIndex], MaxChSequence);
+        Bunch.ChSequence = MakeRelative(Header.RawChSequence, InReliableSeq[Bunch.ChIndex], MaxChSequence);
     }
     else if (Bunch.bPartial)
     {
         Bunch.ChSequence = PacketId;
     }
-    Bunch.bPartialInitial = Bunch.bPartial ? Reader.TakeBit() : 0;
-    Bunch.bPartialFinal = Bunch.bPartial ? Reader.TakeBit() : 0;
-    Bunch.ChType = (Bunch.bReliable || Bunch.bOpen) ? int32(Reader.TakeIntBelow(EChannelType::MAX)) : EChannelType::None;
-    const int32 BunchDataBits = int32(Reader.TakeIntBelow(uint32(MaxPacket) * 8));
+    Bunch.bPartialInitial = Header.bPartialInitial;
+    Bunch.bPartialFinal = Header.bPartialFinal;
+    Bunch.ChType = Header.ChType;
+    const int32 BunchDataBits = Header.DataBits;
     const int64 HeaderBits = Reader.GetPosBits() - HeaderStart;
     if (Reader.HasError())
     {

@@ -44,6 +44,11 @@ TSharedPtr<FRepLayout> UNetDriver::FindOrCreateStructLayout(UScriptStruct* Struc
     return Layout;
 }
 
+FString UNetDriver::DescribeDriver() const
+{
+    return FString::Printf(TEXT("%s %s%s"), *NetDriverName.ToString(), *GetName(), bIsPeer ? TEXT("(PEER)") : TEXT(""));
+}
+
 bool UNetDriver::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar)
 {
     return false;
