@@ -425,6 +425,12 @@ void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode)
         FWorldContext& Context = *WorldList[ContextIndex];
         if (Context.World() == nullptr)
         {
+            // A game started with a server's address has no world until the join loads the
+            // server's map: its pending net game still has to tick.
+            if (Context.PendingNetGame != nullptr)
+            {
+                TickWorldTravel(Context, DeltaSeconds);
+            }
             continue;
         }
         bWorldWasPaused |= Context.World()->IsWorldPaused();

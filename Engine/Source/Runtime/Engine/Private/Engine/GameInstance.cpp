@@ -136,7 +136,10 @@ void UGameInstance::StartGameInstance()
     const FURL URL(&DefaultURL, *Parm, TRAVEL_Partial);
     if (URL.Valid)
     {
-        bStarted = Engine->Browse(*WorldContext, URL, Error) == EBrowseResult::Success;
+        // A connection to a server that was started is a start too: the join goes on as the
+        // pending net game.
+        const EBrowseResult Result = Engine->Browse(*WorldContext, URL, Error);
+        bStarted = Result == EBrowseResult::Success || Result == EBrowseResult::Pending;
     }
 
     if (!bStarted)

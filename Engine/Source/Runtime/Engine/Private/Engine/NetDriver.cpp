@@ -146,7 +146,9 @@ void UNetDriver::DetachFromWorld()
 
 void UNetDriver::AttachToWorld(UWorld* InWorld)
 {
-    DetachFromWorld();
+    // Only the binding to the old world ends: a driver's own detach also releases its
+    // socket, which a driver moving to a new world still needs.
+    UNetDriver::DetachFromWorld();
     if (InWorld != nullptr)
     {
         World = InWorld;

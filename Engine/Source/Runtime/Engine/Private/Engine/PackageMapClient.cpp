@@ -1004,7 +1004,7 @@ bool UPackageMapClient::SerializeNewActor(FArchive& Ar, UActorChannel*, AActor*&
         {
             return false;
         }
-        VT_LOG(LogNet, Verbose, TEXT("Spawned %s of class %s from the network"), *Spawned->GetName(),
+        VT_LOG(LogNetTraffic, Log, TEXT("Spawned %s of class %s from the network"), *Spawned->GetName(),
                *Spawned->GetClass()->GetName());
         Spawned->PostNetReceiveVelocity(Velocity);
         GuidCache->RegisterNetGUID_Client(NetGUID, Spawned);

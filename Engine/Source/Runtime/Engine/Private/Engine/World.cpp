@@ -468,7 +468,8 @@ bool UWorld::StartListening(FURL& InURL)
         GEngine->NetworkFailureEvent.Broadcast(this, nullptr, ENetworkFailure::NetDriverCreateFailure, FString());
         return false;
     }
-    NetDriver->SetWorld(this);
+    // Bound to this world's tick, so that the driver receives and sends every frame.
+    NetDriver->AttachToWorld(this);
 
     FString Error;
     if (!NetDriver->InitListen(this, InURL, false, Error))

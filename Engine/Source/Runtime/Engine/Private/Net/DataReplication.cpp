@@ -17,6 +17,8 @@
 #include "UObject/ScriptStruct.h"
 #include "UObject/Stack.h"
 
+VT_DEFINE_LOG_CATEGORY(LogNetTraffic)
+
 namespace ObjectReplicatorConsoleVariables
 {
     TConsoleVariableRegistrant<int32> CVarNetRPCDebug(TEXT("net.RPC.Debug"), 0,
@@ -366,7 +368,7 @@ bool FObjectReplicator::ReceivedBunch(FIncomingBunch& Bunch, uint32 RepFlags, bo
             if (!bIsServer || (RepFlags & RepFlag_NetOwner) != 0)
             {
                 RpcValidationFailure::Clear();
-                VT_LOG(LogNet, Verbose, TEXT("Remote function %s called on %s"), *Function->GetName(), *Live->GetName());
+                VT_LOG(LogNetTraffic, Log, TEXT("Remote function %s called on %s"), *Function->GetName(), *Live->GetName());
                 Live->ProcessEvent(Function, Parms.Data);
                 bFailed = RpcValidationFailure::Get() != nullptr;
             }

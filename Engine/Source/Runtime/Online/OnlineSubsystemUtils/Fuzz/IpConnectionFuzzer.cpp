@@ -25,7 +25,7 @@
 #include "Engine/ControlChannel.h"
 #include "Engine/Level.h"
 #include "Engine/NetConnection.h"
-#include "Engine/URL.h"
+#include "Engine/EngineBaseTypes.h"
 #include "Engine/World.h"
 #include "GameFramework/WorldSettings.h"
 #include "IPAddress.h"
@@ -137,7 +137,7 @@ UIpNetDriver* ConnectClient(UIpNetDriver* Server)
     UIpNetDriver* Client = NewDriver(nullptr);
     FURL ConnectURL;
     ConnectURL.Host = TEXT("127.0.0.1");
-    ConnectURL.Port = Server->LocalAddr->GetPort();
+    ConnectURL.Port = Server->Socket->GetPortNo();
     FString Error;
     if (!Client->InitConnect(&GNotify, ConnectURL, Error))
     {

@@ -5,6 +5,7 @@
 // every condition holds or a frame budget runs out.
 #include "IpConnection.h"
 #include "IpNetDriver.h"
+#include "Socket.h"
 
 #include "Core.h"
 #include "CoreUObject.h"
@@ -14,7 +15,7 @@
 #include "Engine/ControlChannel.h"
 #include "Engine/Level.h"
 #include "Engine/NetConnection.h"
-#include "Engine/URL.h"
+#include "Engine/EngineBaseTypes.h"
 #include "Engine/World.h"
 #include "GameFramework/Actor.h"
 #include "GameFramework/WorldSettings.h"
@@ -22,6 +23,7 @@
 #include "Net/DataBunch.h"
 #include "Net/NetControlMessage.h"
 #include "Net/NetworkNotify.h"
+#include "Net/RepLayout.h"
 #include "UObject/Function.h"
 #include "UObject/Package.h"
 #include "UObject/ReflectionTraits.h"
@@ -147,6 +149,10 @@ namespace
             World->CurrentLevel = Level;
             World->bIsSetUp = true;
             World->SpawnActor<AWorldSettings>();
+            // As a loaded map leaves it: received calls run only in a world at play.
+            World->bActorsPrepared = true;
+            Level->InitializeLevelActors();
+            World->bPlayStarted = true;
             return World;
         }
 
@@ -173,7 +179,7 @@ namespace
             ListenURL.Port = 0;
             FString Error;
             ASSERT_TRUE(ServerDriver->InitListen(&ServerNotify, ListenURL, false, Error)) << Utf8(Error);
-            const int32 Port = ServerDriver->LocalAddr->GetPort();
+            const int32 Port = ServerDriver->Socket->GetPortNo();
             ASSERT_GT(Port, 0);
 
             ClientDriver = NewDriver(ClientWorld);
@@ -276,8 +282,9 @@ TEST_F(LossyLoopbackTest, ReliableCallsArriveOnceAndInOrderAndTheCounterConverge
     ServerChannel->SetChannelActor(Actor);
     ASSERT_TRUE(TickUntil([this] { return ClientCopy() != nullptr; }, 300)) << "the actor never reached the client";
 
-    // Five calls a frame, with the counter moving in between, so that calls, their resends
-    // and property updates share packets.
+    // Five calls a frame, each in a datagram of its own so that a frame's datagrams can be
+    // reordered, with the counter moving in between, so that resent calls and property
+    // updates share packets.
     UFunction* Function = ALoopbackCounterActor::StaticClass()->FindFunctionByName(FName(TEXT("ClientSequence")));
     ASSERT_NE(Function, nullptr);
     constexpr int32 Calls = 500;
@@ -286,6 +293,7 @@ TEST_F(LossyLoopbackTest, ReliableCallsArriveOnceAndInOrderAndTheCounterConverge
         FSequenceParms Parms;
         Parms.Sequence = Sequence;
         ServerDriver->ProcessRemoteFunction(Actor, Function, &Parms, nullptr, nullptr, nullptr);
+        ServerSide->FlushPacket();
         if (Sequence % 5 == 4)
         {
             Actor->Counter += 3;
