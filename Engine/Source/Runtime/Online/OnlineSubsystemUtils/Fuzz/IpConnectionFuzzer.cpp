@@ -35,6 +35,8 @@
 #include "GameFramework/OnlineReplStructs.h"
 #include "Socket.h"
 #include "SocketSubsystem.h"
+#include "UObject/GarbageCollection.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -70,6 +72,7 @@ struct FFuzzState
     UIpNetDriver* Server = nullptr;
     FInternetAddressPtr Peers[PeerCount];
     std::vector<FDatagram> Opening;
+    int32 Runs = 0;
 };
 FFuzzState* GState = nullptr;
 
@@ -291,6 +294,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     FFuzzState& State = *GState;
     UIpNetDriver* Server = State.Server;
     RemoveConnections(Server);
+    // Connections of earlier inputs (and what they made) are freed now and then.
+    if (++State.Runs % 64 == 0)
+    {
+        CollectGarbage(RF_NoFlags);
+    }
     for (const FDatagram& Datagram : State.Opening)
     {
         Server->HandleDatagram(Datagram.data(), int32(Datagram.size()), *State.Peers[0], false);
