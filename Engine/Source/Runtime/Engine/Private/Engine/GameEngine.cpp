@@ -425,8 +425,8 @@ void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode)
         FWorldContext& Context = *WorldList[ContextIndex];
         if (Context.World() == nullptr)
         {
-            // A game started with a server's address has no world until the join loads the
-            // server's map: its pending net game still has to tick.
+            // A game started with a server's address has no world until the connection
+            // brings one: its pending game still has to tick.
             if (Context.PendingNetGame != nullptr)
             {
                 TickWorldTravel(Context, DeltaSeconds);

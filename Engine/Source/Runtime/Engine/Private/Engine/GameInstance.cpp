@@ -136,10 +136,8 @@ void UGameInstance::StartGameInstance()
     const FURL URL(&DefaultURL, *Parm, TRAVEL_Partial);
     if (URL.Valid)
     {
-        // A connection to a server that was started is a start too: the join goes on as the
-        // pending net game.
-        const EBrowseResult Result = Engine->Browse(*WorldContext, URL, Error);
-        bStarted = Result == EBrowseResult::Success || Result == EBrowseResult::Pending;
+        // A connection to a server that has started counts as started.
+        bStarted = Engine->Browse(*WorldContext, URL, Error) != EBrowseResult::Failure;
     }
 
     if (!bStarted)

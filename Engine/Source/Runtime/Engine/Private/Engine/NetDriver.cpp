@@ -146,8 +146,7 @@ void UNetDriver::DetachFromWorld()
 
 void UNetDriver::AttachToWorld(UWorld* InWorld)
 {
-    // Only the binding to the old world ends: a driver's own detach also releases its
-    // socket, which a driver moving to a new world still needs.
+    // Only the tick bindings move; a subclass's detach also lets go of its transport.
     UNetDriver::DetachFromWorld();
     if (InWorld != nullptr)
     {

@@ -177,6 +177,7 @@ void UPendingNetGame::NotifyControlMessage(UNetConnection* Connection, uint8 Mes
         {
             URL.SetOption(*FString::Printf(TEXT("game=%s"), *GameName));
         }
+        VT_LOG(LogNet, Display, TEXT("Welcomed by server (Level: %s, Game: %s)"), *URL.Map, *GameName);
         bConnected = true;
         break;
     }

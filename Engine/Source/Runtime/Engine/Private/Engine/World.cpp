@@ -468,7 +468,7 @@ bool UWorld::StartListening(FURL& InURL)
         GEngine->NetworkFailureEvent.Broadcast(this, nullptr, ENetworkFailure::NetDriverCreateFailure, FString());
         return false;
     }
-    // Bound to this world's tick, so that the driver receives and sends every frame.
+    // The driver ticks with this world from now on.
     NetDriver->AttachToWorld(this);
 
     FString Error;

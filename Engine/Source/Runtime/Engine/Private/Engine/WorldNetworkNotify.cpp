@@ -343,10 +343,12 @@ void UWorld::NotifyControlMessage(UNetConnection* Connection, uint8 MessageType,
         }
         if (!ErrorMessage.IsEmpty())
         {
+            VT_LOG(LogNet, Display, TEXT("Login refused for %s: %s"), *Connection->Describe(), *ErrorMessage);
             SendFailureAndFlush(Connection, ErrorMessage);
         }
         else
         {
+            VT_LOG(LogNet, Display, TEXT("Login request from %s: %s"), *Connection->Describe(), *Connection->JoinURL);
             SendWelcome(Connection);
         }
         break;
@@ -369,9 +371,11 @@ void UWorld::NotifyControlMessage(UNetConnection* Connection, uint8 MessageType,
         Connection->PlayerController = Controller;
         if (Controller == nullptr)
         {
+            VT_LOG(LogNet, Display, TEXT("Join refused for %s: %s"), *Connection->Describe(), *ErrorMessage);
             SendFailureAndFlush(Connection, ErrorMessage);
             break;
         }
+        VT_LOG(LogNet, Display, TEXT("Join succeeded: %s"), *Connection->Describe());
         FString LevelName;
         FSeamlessTravelHandler* Handler = GEngine != nullptr ? &GEngine->SeamlessTravelHandlerForWorld(this) : nullptr;
         if (Handler != nullptr && Handler->IsTravelling())

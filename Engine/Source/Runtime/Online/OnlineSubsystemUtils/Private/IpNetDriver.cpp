@@ -107,7 +107,7 @@ bool UIpNetDriver::InitConnect(FNetworkNotify* InNotify, const FURL& ConnectURL,
     }
     ServerConnection = NewObject<UNetConnection>(GetTransientPackageObject(), NetConnectionClass);
     ServerConnection->InitLocalConnection(this, Socket, ConnectURL, USOCK_Connecting);
-    VT_LOG(LogNet, Log, TEXT("Game client on port %i, rate %i"), ConnectURL.Port, ServerConnection->CurrentNetSpeed);
+    VT_LOG(LogNet, Display, TEXT("Game client on port %i, rate %i"), ConnectURL.Port, ServerConnection->CurrentNetSpeed);
     ServerConnection->NewChannel(EChannelType::Control, true, 0);
     return true;
 }
@@ -120,7 +120,7 @@ bool UIpNetDriver::InitListen(FNetworkNotify* InNotify, FURL& ListenURL, bool bR
         return false;
     }
     ListenURL.Port = LocalAddr->PortNumber();
-    VT_LOG(LogNet, Log, TEXT("%s IpNetDriver listening on port %i"), *DescribeDriver(), ListenURL.Port);
+    VT_LOG(LogNet, Display, TEXT("%s IpNetDriver listening on port %i"), *DescribeDriver(), Socket->GetPortNo());
     return true;
 }
 
@@ -180,6 +180,17 @@ void UIpNetDriver::ProcessRemoteFunction(AActor* Actor, UFunction* Function, voi
 
 void UIpNetDriver::DispatchIncoming(float DeltaTime)
 {
+    // The base step cleans up the client connections that closed since the last frame.
+    if (ServerConnection == nullptr)
+    {
+        for (UNetConnection* Connection : ClientConnections)
+        {
+            if (Connection != nullptr && Connection->State == USOCK_Closed)
+            {
+                VT_LOG(LogNet, Display, TEXT("%s: connection %s closed"), *DescribeDriver(), *Connection->Describe());
+            }
+        }
+    }
     Super::DispatchIncoming(DeltaTime);
     ReceiveIncomingPackets();
 }
@@ -299,8 +310,8 @@ void UIpNetDriver::HandleDatagram(const uint8* Data, int32 Count, const FInterne
         if (Connection != nullptr && Connection != ServerConnection &&
             !(Connection->State == USOCK_Ready && AllowPlayerPortUnreach))
         {
-            VT_LOG(LogNet, Log, TEXT("%s: port unreachable from %s; closing %s"), *DescribeDriver(), *From.ToText(true),
-                   *Connection->GetName());
+            VT_LOG(LogNet, Display, TEXT("%s: %s is unreachable; closing connection %s"), *DescribeDriver(),
+                   *From.ToText(true), *Connection->Describe());
             Connection->Cleanup();
         }
         return;
@@ -320,6 +331,7 @@ void UIpNetDriver::HandleDatagram(const uint8* Data, int32 Count, const FInterne
     }
     UNetConnection* NewConnection = NewObject<UNetConnection>(GetTransientPackageObject(), NetConnectionClass);
     NewConnection->InitRemoteConnection(this, Socket, FURL(), From.ToText(true), USOCK_Ready);
+    VT_LOG(LogNet, Display, TEXT("%s: new connection from %s"), *DescribeDriver(), *From.ToText(true));
     NotifyTarget->NotifyAcceptedConnection(NewConnection);
     RegisterClientConnection(NewConnection);
     NewConnection->ReceivedRawPacket(const_cast<uint8*>(Data), Count);

@@ -29,6 +29,14 @@ namespace OnlineSubsystemUtilsNames
     const FName ServerReservationRequest(TEXT("ServerReservationRequest"));
 }
 
+namespace OnlineKeyTexts
+{
+    const TCHAR* const CustomData = TEXT("CustomData");
+    const TCHAR* const ClientId = TEXT("ClientId");
+    const TCHAR* const RichPresence = TEXT("RichPresence");
+    const TCHAR* const SessionId = TEXT("SessionId");
+}
+
 UWorld* GetWorldForOnline(FName InstanceName)
 {
     static const FName DefaultInstance(TEXT("DefaultInstance"));

@@ -27,3 +27,12 @@ namespace OnlineSubsystemUtilsNames
     extern const FName ServerPong;
     extern const FName ServerReservationRequest;
 }
+
+// Keys of presence and key-value data.
+namespace OnlineKeyTexts
+{
+    extern const TCHAR* const CustomData;
+    extern const TCHAR* const ClientId;
+    extern const TCHAR* const RichPresence;
+    extern const TCHAR* const SessionId;
+}
