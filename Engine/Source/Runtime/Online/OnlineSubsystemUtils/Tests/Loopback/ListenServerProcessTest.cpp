@@ -91,7 +91,7 @@ namespace
         {
             Client->Signal(SIGINT);
             EXPECT_EQ(Client->WaitForExit(StepLimit), 0) << Client->Output();
-            EXPECT_TRUE(WaitForLine(*Server, "closing IpConnection|Closing connection", StepLimit)) << Server->Output();
+            EXPECT_TRUE(WaitForLine(*Server, "[Cc]losing (connection|IpConnection)", StepLimit)) << Server->Output();
             Server->Signal(SIGINT);
             EXPECT_EQ(Server->WaitForExit(StepLimit), 0) << Server->Output();
         }
