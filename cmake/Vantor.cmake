@@ -58,11 +58,12 @@ function(vt_link_modules TARGET)
   endforeach()
 endfunction()
 
-# vt_add_module_tests(<Module> [DIR <dir>] [NAME <program>] [MODULES <extra modules linked whole>]
-#                     [LIBS <libs>])
-# Builds <Module>Tests (or <program>) from <dir>/Tests/*.cpp and registers it as one CTest test.
+# vt_add_module_tests(<Module> [DIR <dir>] [NAME <program>] [EXCLUDE <regex>]
+#                     [MODULES <extra modules linked whole>] [LIBS <libs>])
+# Builds <Module>Tests (or <program>) from <dir>/Tests/*.cpp (less the paths EXCLUDE matches,
+# e.g. a test program of its own in a subfolder) and registers it as one CTest test.
 function(vt_add_module_tests MODULE)
-  cmake_parse_arguments(ARG "" "DIR;NAME" "MODULES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;NAME;EXCLUDE" "MODULES;LIBS" ${ARGN})
   if(NOT VT_BUILD_TESTS)
     return()
   endif()
@@ -70,6 +71,9 @@ function(vt_add_module_tests MODULE)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${ARG_DIR}/Tests/*.cpp)
+  if(ARG_EXCLUDE)
+    list(FILTER _srcs EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   if(NOT _srcs)
     return()
   endif()

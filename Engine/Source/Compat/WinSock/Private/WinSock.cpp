@@ -3,6 +3,7 @@
 #include "WinSock2.h"
 
 #include "PosixSockets.h"
+#include "WinSockImpairmentHooks.h"
 
 #include <atomic>
 #include <cstdio>
@@ -211,6 +212,7 @@ SOCKET socket(int Family, int Type, int Protocol)
 
 int closesocket(SOCKET Socket)
 {
+    WinSockCompat::ForgetImpairedSocket(Descriptor(Socket));
     return Result(PosixSockets::CloseSocket(Descriptor(Socket)));
 }
 
@@ -309,7 +311,7 @@ int recvfrom(SOCKET Socket, char* Buffer, int Length, int Flags, sockaddr* From,
         return Fail(WSAEFAULT);
     }
     FAddress Sender;
-    const int64_t Received = PosixSockets::Receive(Descriptor(Socket), Buffer, static_cast<size_t>(Length), Flags, &Sender);
+    const int64_t Received = WinSockCompat::ReceiveImpaired(Descriptor(Socket), Buffer, static_cast<size_t>(Length), Flags, &Sender);
     // A failed receive still names the sender when it has one (a truncated datagram, a
     // port-unreachable reply).
     if (Sender.Family != PosixSockets::FamilyUnspecified)

@@ -140,6 +140,7 @@ void APlayerState::SetPlayerName(const FString& S)
 
 void APlayerState::OnRep_PlayerName()
 {
+    VT_LOG(LogNetTraffic, Log, TEXT("Player name of %s is now %s"), *GetName(), *PlayerName);
     OldName = PlayerName;
     UWorld* World = GetWorld();
     if (World == nullptr || World->GetTimeSeconds() < 2.0f)

@@ -8,6 +8,7 @@
 #include "Misc/FatalError.h"
 #include "Engine/PackageMapClient.h"
 #include "Net/DataBunch.h"
+#include "Net/NetLog.h"
 #include "Net/RepLayout.h"
 #include "UObject/Class.h"
 #include "UObject/CoreNet.h"
@@ -15,6 +16,8 @@
 #include "UObject/PropertyContainer.h"
 #include "UObject/ScriptStruct.h"
 #include "UObject/Stack.h"
+
+VT_DEFINE_LOG_CATEGORY(LogNetTraffic)
 
 namespace ObjectReplicatorConsoleVariables
 {
@@ -365,6 +368,7 @@ bool FObjectReplicator::ReceivedBunch(FIncomingBunch& Bunch, uint32 RepFlags, bo
             if (!bIsServer || (RepFlags & RepFlag_NetOwner) != 0)
             {
                 RpcValidationFailure::Clear();
+                VT_LOG(LogNetTraffic, Log, TEXT("Remote function %s called on %s"), *Function->GetName(), *Live->GetName());
                 Live->ProcessEvent(Function, Parms.Data);
                 bFailed = RpcValidationFailure::Get() != nullptr;
             }
