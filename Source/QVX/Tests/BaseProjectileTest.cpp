@@ -70,9 +70,14 @@ namespace
         // Play has started: spawned actors begin play.
         void SetUp() override
         {
+            // Lines still queued from earlier tests reach no collector of this one.
+            GetGlobalLog()->FlushThreadedLines();
             GameWorldTest::SetUp();
             World->bPlayStarted = true;
         }
+
+        // Nor do this test's lines reach a later one.
+        void TearDown() override { GetGlobalLog()->FlushThreadedLines(); }
 
         UParticleSystemComponent* NewEmitter(AActor* Owner)
         {

@@ -24,6 +24,8 @@ namespace
     protected:
         void SetUp() override
         {
+            // Lines still queued from earlier tests reach no collector of this one.
+            GetGlobalLog()->FlushThreadedLines();
             GameWorldTest::SetUp();
             World->bPlayStarted = true;
             GameState = Spawn<ADeathMatch_GameState>();
@@ -33,6 +35,9 @@ namespace
             Victim = SpawnShip(2, FVector(5000.f, 100.f, 0.f));
             Bystander = SpawnShip(3, FVector(8000.f, 1000.f, 0.f));
         }
+
+        // Nor do this test's lines reach a later one.
+        void TearDown() override { GetGlobalLog()->FlushThreadedLines(); }
 
         ADefaultPlayerState* SpawnShip(int32 PlayerId, const FVector& Location)
         {
