@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Components/PrimitiveComponent.h"
-#include "Containers/Array.h"
+#include "Containers/Map.h"
 #include "Math/Vector.h"
 
 class UParticleSystemComponent : public UPrimitiveComponent
@@ -37,8 +37,6 @@ public:
     const FBeamPoints* GetBeamPoints(int32 EmitterIndex) const;
 
 private:
-    // Indexed by emitter index.
-    TArray<FBeamPoints> BeamPoints;
-
-    FBeamPoints* BeamPointsFor(int32 EmitterIndex);
+    // By emitter index.
+    TMap<int32, FBeamPoints> BeamPoints;
 };

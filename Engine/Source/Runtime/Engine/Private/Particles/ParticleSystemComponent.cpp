@@ -7,42 +7,31 @@ UParticleSystemComponent::UParticleSystemComponent(const FObjectInitializer& Obj
 {
 }
 
-UParticleSystemComponent::FBeamPoints* UParticleSystemComponent::BeamPointsFor(int32 EmitterIndex)
-{
-    if (EmitterIndex < 0)
-    {
-        return nullptr;
-    }
-    while (BeamPoints.Num() <= EmitterIndex)
-    {
-        BeamPoints.Add(FBeamPoints());
-    }
-    return &BeamPoints[EmitterIndex];
-}
-
 void UParticleSystemComponent::SetBeamSourcePoint(int32 EmitterIndex, FVector NewSourcePoint, int32 SourceIndex)
 {
-    if (FBeamPoints* Points = BeamPointsFor(EmitterIndex))
+    if (EmitterIndex >= 0)
     {
-        Points->bHasSource = true;
-        Points->SourcePoint = NewSourcePoint;
-        Points->SourceIndex = SourceIndex;
+        FBeamPoints& Points = BeamPoints.FindOrAdd(EmitterIndex);
+        Points.bHasSource = true;
+        Points.SourcePoint = NewSourcePoint;
+        Points.SourceIndex = SourceIndex;
     }
 }
 
 void UParticleSystemComponent::SetBeamTargetPoint(int32 EmitterIndex, FVector NewTargetPoint, int32 TargetIndex)
 {
-    if (FBeamPoints* Points = BeamPointsFor(EmitterIndex))
+    if (EmitterIndex >= 0)
     {
-        Points->bHasTarget = true;
-        Points->TargetPoint = NewTargetPoint;
-        Points->TargetIndex = TargetIndex;
+        FBeamPoints& Points = BeamPoints.FindOrAdd(EmitterIndex);
+        Points.bHasTarget = true;
+        Points.TargetPoint = NewTargetPoint;
+        Points.TargetIndex = TargetIndex;
     }
 }
 
 const UParticleSystemComponent::FBeamPoints* UParticleSystemComponent::GetBeamPoints(int32 EmitterIndex) const
 {
-    return EmitterIndex >= 0 && EmitterIndex < BeamPoints.Num() ? &BeamPoints[EmitterIndex] : nullptr;
+    return BeamPoints.Find(EmitterIndex);
 }
 
 VT_IMPLEMENT_CLASS(UParticleSystemComponent, UObject)
