@@ -11,6 +11,8 @@
 #include "Math/MathUtility.h"
 #include "UObject/Class.h"
 
+#include <cmath>
+
 void FStandInProjectileFlight::OnInitialize(ABaseProjectile& Projectile, int32 Type)
 {
     VT_LOG(LogStandIn, Log, TEXT("%s: OnInitializeProjectile type %d projectile %d owner %d target %d"),
@@ -94,11 +96,25 @@ APawn* FStandInProjectileFlight::FindShipHit(ABaseProjectile& Projectile, const 
         {
             continue;
         }
-        // Closest point of the step to the ship's centre.
-        const FVector Centre = Pawn->K2_GetActorLocation();
-        const float Time = StepSquared > 0.f ? FMath::Clamp(((Centre - From) | Step) / StepSquared, 0.f, 1.f) : 0.f;
-        const FVector Closest = From + Step * Time;
-        if ((Centre - Closest).SizeSquared() <= ShipHitRadius * ShipHitRadius && Time < BestTime)
+        // Where the step enters the ship's sphere: 0 when it starts inside.
+        const FVector Offset = From - Pawn->K2_GetActorLocation();
+        const float Outside = Offset.SizeSquared() - ShipHitRadius * ShipHitRadius;
+        float Time = 0.f;
+        if (Outside > 0.f)
+        {
+            const float HalfB = Offset | Step;
+            const float Discriminant = HalfB * HalfB - StepSquared * Outside;
+            if (StepSquared <= 0.f || HalfB >= 0.f || Discriminant < 0.f)
+            {
+                continue;
+            }
+            Time = (-HalfB - std::sqrt(Discriminant)) / StepSquared;
+            if (Time > 1.f)
+            {
+                continue;
+            }
+        }
+        if (Time < BestTime)
         {
             Best = Pawn;
             BestTime = Time;

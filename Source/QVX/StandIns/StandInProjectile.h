@@ -3,9 +3,9 @@
 //
 // On the host (any net mode but client) every frame's flight segment is tested against a
 // sphere of ShipHitRadius around each ship: the pawns whose player state is an
-// ADefaultPlayerState of another player than the shooter, alive and not spectating. The
-// first ship along the segment loses the weapon's damage (health stops at 0) and records the
-// shooter and weapon type as its last shooting enemy; the projectile then asks the
+// ADefaultPlayerState of another player than the shooter, alive and not spectating. The ship
+// whose sphere the segment enters first loses the weapon's damage (health stops at 0) and
+// records the shooter and weapon type as its last shooting enemy; the projectile then asks the
 // death-match game state to destroy it. A flight that ends without a hit asks the same.
 // Clients only move their copies.
 #pragma once
@@ -44,8 +44,8 @@ public:
     void OnImpact(ABaseProjectile& Projectile, const FVector& Location, bool bIsAsteroid);
     // Stops the flight.
     void OnDeath(ABaseProjectile& Projectile);
-    // Moves along the flight by DeltaSeconds and, on the host, damages the first ship the
-    // step passes through.
+    // Moves along the flight by DeltaSeconds and, on the host, damages the first ship whose
+    // sphere the step enters.
     void Tick(ABaseProjectile& Projectile, float DeltaSeconds);
 
 private:
@@ -56,7 +56,7 @@ private:
     // Distance flown from Start.
     float Flown = 0.f;
 
-    // The first ship whose sphere the segment From..To passes through, with its state.
+    // The ship whose sphere the segment From..To enters first, with its state.
     APawn* FindShipHit(ABaseProjectile& Projectile, const FVector& From, const FVector& To,
                        ADefaultPlayerState*& OutState) const;
     // Stops the flight and asks the game state to destroy the projectile.

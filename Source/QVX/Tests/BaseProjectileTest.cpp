@@ -9,9 +9,11 @@
 
 #include "Components/ScriptedCollisionQuery.h"
 #include "Particles/ParticleSystemComponent.h"
+#include "UObject/Function.h"
 #include "UObject/ObjectCommands.h"
 
 #include <cmath>
+#include <cstddef>
 
 using GameTest::FScopedLogLines;
 using GameTest::GameWorldTest;
@@ -305,6 +307,63 @@ TEST_F(BaseProjectileTest, ShieldImpactWithoutItsClassStillCountsAsDone)
     Projectile->Spawn_Impact_On_Shield(FVector(1.f, 0.f, 0.f));
     EXPECT_TRUE(Projectile->m_ShieldImpactSpawned);
     EXPECT_EQ(CountShieldImpacts(), 0);
+}
+
+// The natives and events carry the names and parameters that content binds to; a script call
+// of CreateBeam hands its ratio back through the parameter block.
+TEST_F(BaseProjectileTest, ReflectedFunctionsAndScriptCallOfTheBeam)
+{
+    struct FCase { const TCHAR* Function; const char* Parameters; };
+    const FCase Cases[] = {
+        { TEXT("InitializeProjectile"), "_Type _OwnerId _TargetId _ProjectileId" },
+        { TEXT("GetOwnerId"), "ReturnValue" },
+        { TEXT("SetOwnerId"), "_NewId" },
+        { TEXT("GetTargetId"), "ReturnValue" },
+        { TEXT("SetTargetId"), "_NewId" },
+        { TEXT("GetPawnById"), "_Id ReturnValue" },
+        { TEXT("CreateBeam"), "_Emitter _EmitterLittle _StartPoint _Ratio _Damage" },
+        { TEXT("Spawn_Impact_On_Shield"), "new_Up" },
+        { TEXT("OnInitializeProjectile"), "_Type" },
+        { TEXT("LaunchLerpEvent"), "_StartLocation _EndLocation" },
+        { TEXT("SpawnImpactEvent"), "_Location _IsAsteroid" },
+        { TEXT("OnDeathCallback"), "" },
+    };
+    for (const FCase& Case : Cases)
+    {
+        UFunction* Function = ABaseProjectile::StaticClass()->FindFunctionByName(FName(Case.Function));
+        ASSERT_NE(Function, nullptr) << Utf8(Case.Function);
+        std::string Names;
+        for (UField* Field = Function->Children; Field != nullptr; Field = Field->Next)
+        {
+            Names += (Names.empty() ? "" : " ") + Utf8(Field->GetName());
+        }
+        EXPECT_EQ(Names, Case.Parameters) << Utf8(Case.Function);
+    }
+
+    ABP_LaserProj_C* Projectile = Spawn<ABP_LaserProj_C>();
+    ASSERT_NE(Projectile, nullptr);
+    FObjectTypeQuery Query;
+    Query.Objects.Add({ ECC_WorldDynamic, 5000.f });
+    FScopedCollisionQuery Scope(World, &Query);
+    struct FCreateBeamParms
+    {
+        UParticleSystemComponent* _Emitter;
+        UParticleSystemComponent* _EmitterLittle;
+        FVector _StartPoint;
+        float _Ratio;
+        int32 _Damage;
+    };
+    FCreateBeamParms Parms{ NewEmitter(Projectile), NewEmitter(Projectile), FVector(0.f, 0.f, 0.f), -1.f, 0 };
+    UFunction* CreateBeam = Projectile->FindFunction(FName(TEXT("CreateBeam")));
+    ASSERT_NE(CreateBeam, nullptr);
+    // The block holds the parameters at their native offsets (the block ends after the last).
+    ASSERT_EQ(CreateBeam->ParamBlockSize, int32(offsetof(FCreateBeamParms, _Damage) + sizeof(int32)));
+    UProperty* RatioParameter = FindField(CreateBeam, TEXT("_Ratio"));
+    ASSERT_NE(RatioParameter, nullptr);
+    EXPECT_EQ(RatioParameter->Offset, int32(offsetof(FCreateBeamParms, _Ratio)));
+    EXPECT_TRUE(RatioParameter->HasAnyPropertyFlags(CPF_OutParm));
+    Projectile->ProcessEvent(CreateBeam, &Parms);
+    EXPECT_NEAR(Parms._Ratio, 0.25f, 1e-4f);
 }
 
 // Outside a world: no pawn, no beam, no shield impact.

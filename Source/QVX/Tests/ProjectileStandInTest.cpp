@@ -178,13 +178,19 @@ TEST_F(ProjectileStandInTest, HitsTakeHealthNoLowerThanZero)
     EXPECT_EQ(Victim->m_LastShootingEnemyWeaponType, 1);
 }
 
-// A single frame's step that jumps over a ship still hits it.
-TEST_F(ProjectileStandInTest, OneLongStepStillHits)
+// One frame's step that passes two ships hits the one whose sphere it enters first: the
+// victim's sphere starts at X 4771, that of a ship whose centre lies nearer the start but
+// further off the line at X 4850.
+TEST_F(ProjectileStandInTest, OneLongStepHitsTheShipItEntersFirst)
 {
+    ADefaultPlayerState* Grazed = SpawnShip(4, FVector(4900.f, 245.f, 0.f));
+    ASSERT_NE(Grazed, nullptr);
     ABaseProjectile* Projectile = Fire(ABP_LaserProj_C::StaticClass(), 6, FVector(0.f, 0.f, 0.f), FVector(20000.f, 0.f, 0.f));
     ASSERT_NE(Projectile, nullptr);
     Projectile->Tick(1.0f);
     EXPECT_EQ(Victim->m_LastShootingEnemyId, 1);
+    EXPECT_EQ(Grazed->m_LastShootingEnemyId, -1);
+    EXPECT_FLOAT_EQ(Grazed->m_Health, 100.f);
     EXPECT_TRUE(Projectile->IsPendingKill());
 }
 
