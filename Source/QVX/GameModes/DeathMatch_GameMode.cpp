@@ -176,20 +176,13 @@ void ADeathMatch_GameMode::Logout(AController* Exiting)
 
 int32 ADeathMatch_GameMode::FirstSpawnStartIndex(int32 FirstSpawnIndex)
 {
+    // Consecutive players land far apart in the arena.
+    static constexpr int32 SpreadOrder[FirstSpawnStartCount] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 3, 11, 5, 13, 7, 15};
     if (FirstSpawnIndex < 0 || FirstSpawnIndex >= FirstSpawnStartCount)
     {
         return 0;
     }
-    // The 4-bit reversal spreads consecutive players over the arena.
-    int32 Reversed = 0;
-    for (int32 Bit = 0; Bit < 4; ++Bit)
-    {
-        if ((FirstSpawnIndex & (1 << Bit)) != 0)
-        {
-            Reversed |= 1 << (3 - Bit);
-        }
-    }
-    return Reversed;
+    return SpreadOrder[FirstSpawnIndex];
 }
 
 void ADeathMatch_GameMode::SortPlayerStartsByTag(TArray<APlayerStart*>& Starts)

@@ -69,8 +69,8 @@ public:
     // Number of "PS" starts that first spawns are spread over.
     static constexpr int32 FirstSpawnStartCount = 16;
 
-    // The index into the tag-sorted "PS" starts of the FirstSpawnIndex-th first spawn: the
-    // 4-bit reversal of the index, 0 from the 17th on.
+    // The index into the tag-sorted "PS" starts of the FirstSpawnIndex-th first spawn (from 0);
+    // 0 from the 17th on.
     static int32 FirstSpawnStartIndex(int32 FirstSpawnIndex);
     // Sorts starts by tag text, ascending, ignoring case.
     static void SortPlayerStartsByTag(TArray<APlayerStart*>& Starts);
