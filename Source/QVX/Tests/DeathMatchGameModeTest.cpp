@@ -5,6 +5,7 @@
 #include "GameModes/DeathMatch_GameState.h"
 #include "StandIns/QVX_Player_Controller_C.h"
 
+#include "Components/SceneComponent.h"
 #include "EngineStaticNames.h"
 #include "GameFramework/GameSession.h"
 #include "GameFramework/PlayerStart.h"
@@ -544,6 +545,8 @@ TEST_F(DeathMatchGameModeTest, LeavingTheArenaWarnsThenDestroysTheShipAfterMoreT
         }
         EXPECT_EQ(Log.LinesOf(TEXT("LogStandIn")), Expected) << Utf8(Frame.Name);
     }
+    // The respawn placed the ship at the only other start.
+    EXPECT_EQ(Controller->Pawn->GetRootComponent()->GetComponentLocation(), FVector(100.f, 0.f, 0.f));
     EXPECT_EQ(Player->m_Death, 1);
     EXPECT_EQ(Player->m_LastShootingEnemyId, -1);
     // Nobody was credited.
