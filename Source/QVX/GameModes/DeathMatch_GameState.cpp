@@ -3,6 +3,10 @@
 #include "BaseProjectile.h"
 #include "QVXNames.h"
 #include "ReflectedEvents.h"
+#include "GameModes/DeathMatch_PlayerController.h"
+
+#include "GameFramework/PlayerState.h"
+#include "Net/RepLayout.h"
 
 #include "Engine/Level.h"
 #include "Engine/World.h"
@@ -62,6 +66,73 @@ ABaseProjectile* ADeathMatch_GameState::FindProjectile(int32 ProjectileId) const
     return nullptr;
 }
 
+// ---------------------------------------------------------------- match clock and messages
+
+namespace
+{
+    struct FKillMessageParms
+    {
+        int32 PlayerKillerId;
+        FString PlayerKillerName;
+        int32 PlayerKilledId;
+        FString PlayerKilledName;
+        int32 WeaponType;
+    };
+    struct FConnectionMessageParms
+    {
+        int32 PlayerId;
+        FString PlayerName;
+    };
+}
+
+void ADeathMatch_GameState::CollectLifetimeReplicatedProperties(TArray<FLifetimeProperty>& OutLifetimeProps) const
+{
+    Super::CollectLifetimeReplicatedProperties(OutLifetimeProps);
+    AddLifetimeProperty(OutLifetimeProps, ADeathMatch_GameState::StaticClass(), FName(TEXT("RemainingTime")));
+}
+
+void ADeathMatch_GameState::RPC_KillMessage(int32 PlayerKillerId, const FString& PlayerKillerName,
+                                            int32 PlayerKilledId, const FString& PlayerKilledName, int32 WeaponType)
+{
+    FKillMessageParms Parms{PlayerKillerId, PlayerKillerName, PlayerKilledId, PlayerKilledName, WeaponType};
+    RaiseReflectedEvent(this, QVXNames::RPC_KillMessage, &Parms);
+}
+
+void ADeathMatch_GameState::RPC_ConnectionMessage(int32 PlayerId, const FString& PlayerName)
+{
+    FConnectionMessageParms Parms{PlayerId, PlayerName};
+    RaiseReflectedEvent(this, QVXNames::RPC_ConnectionMessage, &Parms);
+}
+
+void ADeathMatch_GameState::RPC_KillMessage_Implementation(int32 PlayerKillerId, const FString& PlayerKillerName,
+                                                           int32 PlayerKilledId, const FString& PlayerKilledName,
+                                                           int32 WeaponType)
+{
+    UWorld* World = GetWorld();
+    ADeathMatch_PlayerController* Controller =
+        World != nullptr ? Cast<ADeathMatch_PlayerController>(World->GetFirstPlayerController()) : nullptr;
+    if (Controller != nullptr)
+    {
+        Controller->EventKillMessage(PlayerKillerId, PlayerKillerName, PlayerKilledId, PlayerKilledName, WeaponType,
+                                     WeaponType == -1);
+    }
+}
+
+void ADeathMatch_GameState::RPC_ConnectionMessage_Implementation(int32 PlayerId, const FString& PlayerName)
+{
+    UWorld* World = GetWorld();
+    ADeathMatch_PlayerController* Controller =
+        World != nullptr ? Cast<ADeathMatch_PlayerController>(World->GetFirstPlayerController()) : nullptr;
+    if (Controller != nullptr && Controller->PlayerState != nullptr && Controller->PlayerState->PlayerId == PlayerId)
+    {
+        Controller->EventConnectionMessage(PlayerId, PlayerName);
+    }
+}
+
 VT_IMPLEMENT_CLASS(ADeathMatch_GameState, UObject,
     VT_FUNCTION(DestroyProjectile, Callable, "_ProjectileId")
-    VT_NET_FUNCTION(RPC_DestroyProjectileOnClients, ReliableMulticast, "_ProjectileId"))
+    VT_NET_FUNCTION(RPC_DestroyProjectileOnClients, ReliableMulticast, "_ProjectileId")
+    VT_PROPERTY(RemainingTime, CPF_Net | CPF_Edit | CPF_BlueprintVisible | CPF_Transient)
+    VT_NET_FUNCTION(RPC_KillMessage, ReliableMulticast, "PlayerKillerId", "PlayerKillerName", "PlayerKilledId",
+                    "PlayerKilledName", "WeaponType")
+    VT_NET_FUNCTION(RPC_ConnectionMessage, ReliableMulticast, "PlayerId", "PlayerName"))

@@ -23,6 +23,23 @@ public:
     // destroys it through the world; an unknown id is ignored.
     virtual void RPC_DestroyProjectileOnClients_Implementation(int32 _ProjectileId);
 
+    // ---- match clock and messages ----
+
+    // Seconds left in the current phase of the match; written by the host's game mode.
+    int32 RemainingTime = 0;
+
+    void CollectLifetimeReplicatedProperties(TArray<FLifetimeProperty>& OutLifetimeProps) const override;
+
+    // Reliable multicasts: the kill feed and a player's connection.
+    void RPC_KillMessage(int32 PlayerKillerId, const FString& PlayerKillerName, int32 PlayerKilledId,
+                         const FString& PlayerKilledName, int32 WeaponType);
+    void RPC_ConnectionMessage(int32 PlayerId, const FString& PlayerName);
+    // Raises EventKillMessage on the world's first player controller; weapon type -1 is a suicide.
+    void RPC_KillMessage_Implementation(int32 PlayerKillerId, const FString& PlayerKillerName, int32 PlayerKilledId,
+                                        const FString& PlayerKilledName, int32 WeaponType);
+    // Raises EventConnectionMessage when the world's first player controller is that player's.
+    void RPC_ConnectionMessage_Implementation(int32 PlayerId, const FString& PlayerName);
+
 private:
     // The first live projectile of the world's levels with the id, in actor order.
     ABaseProjectile* FindProjectile(int32 ProjectileId) const;

@@ -59,10 +59,20 @@ TEST(QVXModuleTest, PackageHoldsCompiledInClasses)
     EXPECT_TRUE(GameMode->HasAnyClassFlags(CLASS_Config));
     EXPECT_TRUE(GameMode->HasAnyClassFlags(CLASS_Transient));
     EXPECT_EQ(FieldNames(GameMode),
-              "NumberMaxOfPlayers WarmupTime RoundTime TimeBetweenMatches NumberMaxOfKills KillScore DeathScore");
+              "NumberMaxOfPlayers WarmupTime RoundTime TimeBetweenMatches NumberMaxOfKills KillScore DeathScore "
+              "FinishMatch");
     for (UField* Field = GameMode->Children; Field != nullptr; Field = Field->Next)
     {
-        const UProperty* Property = static_cast<const UProperty*>(Field);
+        const UProperty* Property = Cast<UProperty>(Field);
+        if (Property == nullptr)
+        {
+            // FinishMatch: a console command without parameters.
+            const UFunction* Function = Cast<UFunction>(Field);
+            ASSERT_NE(Function, nullptr) << Utf8(Field->GetName());
+            EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_Exec));
+            EXPECT_EQ(Function->Children, nullptr);
+            continue;
+        }
         EXPECT_EQ(Property->PropertyFlags & (CPF_Config | CPF_Protected), CPF_Config | CPF_Protected)
             << Utf8(Field->GetName());
     }
