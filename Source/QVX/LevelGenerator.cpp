@@ -93,6 +93,7 @@ void ALevelGenerator::Tick(float DeltaSeconds)
     APawn* const Ship = Player != nullptr ? Player->GetPawn() : nullptr;
     if (Ship == nullptr)
     {
+        // The missing link is named on the on-screen debug message, which shows nothing here.
         return;
     }
     const FVector ShipLocation = Ship->GetRootComponent() != nullptr ? Ship->GetRootComponent()->GetComponentLocation()
