@@ -7,6 +7,7 @@
 #include "GameFramework/GameMode.h"
 #include "HAL/PlatformMisc.h"
 #include "Misc/CommandLine.h"
+#include "Modules/ModuleManager.h"
 #include "Misc/Parser.h"
 #include "Session_Finder/Session_Manager.h"
 #include "UObject/ObjectCommands.h"
@@ -74,6 +75,9 @@ namespace
         State().bJoinStarted = true;
         FString PlayerName;
         FParser::Value(FCommandLine::Get(), TEXT("QVXName="), PlayerName);
+        // The finder's sockets need the platform socket library, which the engine's socket
+        // module starts; a client on the entry map has not used the network yet.
+        FModuleManager::Get().LoadModule(FName(TEXT("Sockets")));
         USession_Manager::Initialize_Session_Manager();
         if (!USession_Manager::Start_Auditor())
         {
@@ -135,6 +139,7 @@ void ABP_Session_Launcher_C::PostInitializeComponents()
     const TCHAR* CommandLine = FCommandLine::Get();
     const FString MapName = MapShortName(*this);
     const bool bEntryMap = MapName == TEXT("Entry");
+    FString Ignored;
     VT_LOG(LogStandIn, Log, TEXT("Session launcher: %s is up"), *MapName);
 
     if (bEntryMap)
@@ -151,11 +156,18 @@ void ABP_Session_Launcher_C::PostInitializeComponents()
         StartAdvertising(*World, MapName);
     }
     ++State().PlayLevelsUp;
-    if (State().PlayLevelsUp >= 2 && FParser::Param(CommandLine, TEXT("QVXQuitAfterRestart")) && !State().bQuitRequested)
+    if (State().PlayLevelsUp >= 2 && (FParser::Param(CommandLine, TEXT("QVXQuitAfterRestart")) || FParser::Value(CommandLine, TEXT("QVXQuitAfterRestart="), Ignored)) && !State().bQuitRequested)
     {
         State().bQuitRequested = true;
-        VT_LOG(LogStandIn, Log, TEXT("Session launcher: %s restarted, quitting"), *MapName);
-        FPlatformMisc::RequestExit(false);
+        float Delay = 0.f;
+        FParser::Value(CommandLine, TEXT("QVXQuitAfterRestart="), Delay);
+        Delay = Delay > 0.f ? Delay : 0.f;
+        VT_LOG(LogStandIn, Log, TEXT("Session launcher: %s restarted, quitting in %.1f s"), *MapName, Delay);
+        FCoreTicker::Get().AddTicker(FTickerDelegate::CreateLambda([](float) {
+            VT_LOG(LogStandIn, Log, TEXT("Session launcher: quitting"));
+            FPlatformMisc::RequestExit(false);
+            return false;
+        }), Delay);
     }
 }
 

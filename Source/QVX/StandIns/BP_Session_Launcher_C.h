@@ -6,9 +6,9 @@
 //   -QVXJoin              a client listens for hosts and travels to the first one listed,
 //                         with "?Name=" and the name of -QVXName;
 //   -QVXName=<name>       the player name sent on joining;
-//   -QVXQuitAfterRestart  the process ends (exit code 0) once the level it played in has
-//                         been restarted, i.e. the second time a map other than the entry
-//                         map comes up.
+//   -QVXQuitAfterRestart[=<seconds>]  the process ends (exit code 0) the given seconds
+//                         (default 0) after the level it played in has been restarted, i.e.
+//                         after the second time a map other than the entry map comes up.
 // Without switches it does nothing.
 #pragma once
 
