@@ -49,10 +49,10 @@ namespace
     class DeathMatchProcesses : public testing::Test
     {
     protected:
-        // The host on the arena, ending a match at 2 kills.
-        void StartHost(std::vector<std::string> Extra = {})
+        // The host on the arena, ending a match at 2 kills; Options are added to its URL.
+        void StartHost(std::vector<std::string> Extra = {}, const std::string& Options = "")
         {
-            std::vector<std::string> Arguments{ "Arena?listen?Zaduv_Max_Frags=2", "-QVXAdvertise" };
+            std::vector<std::string> Arguments{ "Arena?listen?Zaduv_Max_Frags=2" + Options, "-QVXAdvertise" };
             Arguments.insert(Arguments.end(), Extra.begin(), Extra.end());
             Host = Start("host", Arguments);
             ASSERT_TRUE(WaitForLine(*Host, "IpNetDriver listening on port 7777", StartLimit)) << Host->Output();
@@ -131,6 +131,34 @@ TEST_F(DeathMatchProcesses, ClientsFindTheArenaOnTheLanAndJoinByName)
     InterruptAll();
 }
 
+// A match of one minute ends on time: every process shows the end, a client joining in the
+// pause is refused with "Match is over!", after the 10 s pause all three change level and come
+// up in the restarted arena, and each ends by itself with code 0.
+TEST_F(DeathMatchProcesses, MatchEndsOnTimeRefusesALateJoinerAndRestartsTheArena)
+{
+    const std::vector<std::string> Quit{ "-QVXQuitAfterRestart=1" };
+    // The round time is an option of the host's URL, in minutes.
+    StartHost(Quit, "?Zaduv_Game_Time=1");
+    ASSERT_FALSE(HasFatalFailure());
+    Alice = StartClient("Alice", Quit);
+    Bob = StartClient("Bob", Quit);
+    ExpectOnAll("EventGameStart", "the start of the match");
+    ExpectOnAll("EventGameTerminate", "the end of the match on time", 90s);
+
+    std::unique_ptr<FGameProcess> Carol = Start("Carol", { "-QVXJoin", "-QVXName=Carol" });
+    EXPECT_TRUE(WaitForLine(*Carol, "Session launcher: join failed: Match is over!", StepLimit)) << Carol->Output();
+    EXPECT_TRUE(WaitForLine(*Host, "Login refused for [^\\n]*: Match is over!", StepLimit)) << Host->Output();
+    Carol->Signal(SIGINT);
+    EXPECT_EQ(Carol->WaitForExit(StepLimit), 0) << Carol->Output();
+
+    ExpectOnAll("EventGameChangeLevel", "the level change after the pause", StepLimit);
+    ExpectOnAll("Session launcher: Arena restarted", "the restarted arena", StepLimit);
+    for (FGameProcess* Process : All())
+    {
+        EXPECT_EQ(Process->WaitForExit(StepLimit), 0) << Process->Output();
+    }
+}
+
 // The whole match: spawns at the ordered starts, a laser shot, two kills of one player, the
 // pause that refuses a late joiner, the restart and the exit of every process.
 // Off until the ship pawn stand-in with its autopilot, the death-match game state's
@@ -186,7 +214,7 @@ TEST_F(DeathMatchProcesses, DISABLED_ThreePlayersPlayAMatchToTheRestart)
 
     // A fourth client in the pause is refused.
     std::unique_ptr<FGameProcess> Carol = Start("Carol", { "-QVXJoin", "-QVXName=Carol" });
-    EXPECT_TRUE(WaitForLine(*Carol, "Match is over!", StepLimit)) << Carol->Output();
+    EXPECT_TRUE(WaitForLine(*Carol, "Session launcher: join failed: Match is over!", StepLimit)) << Carol->Output();
     Carol->Signal(SIGINT);
     EXPECT_EQ(Carol->WaitForExit(StepLimit), 0) << Carol->Output();
 

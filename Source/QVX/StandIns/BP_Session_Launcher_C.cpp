@@ -70,9 +70,19 @@ namespace
         }
     }
 
+    // A refused or failed join shows its reason, as the menu would.
+    void ReportJoinFailure(UWorld*, UNetDriver*, ENetworkFailure, const FString& Error)
+    {
+        VT_LOG(LogStandIn, Log, TEXT("Session launcher: join failed: %s"), *Error);
+    }
+
     void StartJoining(ABP_Session_Launcher_C& Launcher)
     {
         State().bJoinStarted = true;
+        if (GEngine != nullptr)
+        {
+            GEngine->NetworkFailureEvent.AddStatic(&ReportJoinFailure);
+        }
         FString PlayerName;
         FParser::Value(FCommandLine::Get(), TEXT("QVXName="), PlayerName);
         // The finder's sockets need the platform socket library, which the engine's socket
