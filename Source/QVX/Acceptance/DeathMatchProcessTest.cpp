@@ -161,10 +161,10 @@ TEST_F(DeathMatchProcesses, MatchEndsOnTimeRefusesALateJoinerAndRestartsTheArena
 
 // The whole match: spawns at the ordered starts, a laser shot, two kills of one player, the
 // pause that refuses a late joiner, the restart and the exit of every process.
-// Off until the ship pawn stand-in with its autopilot, the death-match game state's
-// projectile registry and the client's receipt of the game and player states are on main;
-// the lines read for the spawns and for a player's kills and score are the pawn's placement
-// line and a player-state record line, which those pieces have to write.
+// Off until these are in: a line from the ship when it is placed ("<ship>: placed at X=.. Y=..
+// Z=..", read for the spawns), the clients' copies of the host's projectiles (they need the
+// replicated game state), kills between autopilots, and a line with a player's record
+// ("Player <name>: kills .., deaths .., score ..").
 TEST_F(DeathMatchProcesses, DISABLED_ThreePlayersPlayAMatchToTheRestart)
 {
     const std::vector<std::string> Play{ "-QVXAutopilot", "-QVXQuitAfterRestart=5" };
