@@ -127,6 +127,8 @@ namespace
             World->NetDriver = nullptr;
             APlayerControllerNetwork::ServerClockOffset = SavedOffset;
             RpcValidationFailure::Clear();
+            // Lines of the projectiles spawned here reach no collector of a later test.
+            GetGlobalLog()->FlushThreadedLines();
         }
 
         AShipTestPawn* SpawnShip(const FVector& Location = FVector(0.f, 0.f, 0.f))
