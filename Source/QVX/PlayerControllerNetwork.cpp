@@ -315,18 +315,7 @@ bool APlayerControllerNetwork::RPC_NotifyFire_Validate(FVector origin, FRotator 
     {
         return false;
     }
-    if (weaponType < 0 || weaponType > 3)
-    {
-        return false;
-    }
-    if (const ADefaultPlayerState* State = Cast<ADefaultPlayerState>(PlayerState))
-    {
-        if (!State->m_CanFire || State->m_IsDead)
-        {
-            return false;
-        }
-    }
-    return true;
+    return weaponType >= 0 && weaponType <= 3;
 }
 
 void APlayerControllerNetwork::RPC_NotifyFire_Implementation(FVector origin, FRotator rotation, int32 weaponType,
@@ -336,6 +325,15 @@ void APlayerControllerNetwork::RPC_NotifyFire_Implementation(FVector origin, FRo
     if (World == nullptr)
     {
         return;
+    }
+    // Dropped, not refused: the client learns of its death or of the match's end only when
+    // its player state next replicates, and may fire honestly until then.
+    if (const ADefaultPlayerState* State = Cast<ADefaultPlayerState>(PlayerState))
+    {
+        if (!State->m_CanFire || State->m_IsDead)
+        {
+            return;
+        }
     }
     // Also rejects a non-finite origin: its distance compares false.
     const USceneComponent* Root = GetRootComponent();

@@ -10,8 +10,8 @@
 //
 // The host checks what clients send: a sample or fire request that no honest client sends
 // (non-finite values, a clock far from the host's, a weapon that does not exist, a fire
-// request from a dead or disarmed player or for another player) is refused and closes the
-// sender's connection; samples faster than the ship can fly, fire from far away and request
+// request for another player) is refused and closes the sender's connection; samples faster
+// than the ship can fly, fire from a dead or disarmed player or from far away, and request
 // floods are dropped.
 #pragma once
 
