@@ -120,8 +120,7 @@ TEST_F(ListenServerProcess, AClientJoinsGetsItsControllerAndLeaves)
 }
 
 // The replicated game state and the client's own player state, with the name it asked for.
-// Off until the server's replication pass sends them to the client.
-TEST_F(ListenServerProcess, DISABLED_TheClientReceivesTheGameAndPlayerStates)
+TEST_F(ListenServerProcess, TheClientReceivesTheGameAndPlayerStates)
 {
     StartBoth();
     ASSERT_FALSE(HasFatalFailure());
