@@ -5,6 +5,7 @@
 #include "DefaultPlayerState.h"
 #include "GameModes/DeathMatch_GameState.h"
 #include "GameModes/DeathMatch_PlayerController.h"
+#include "Session_Finder/Session_Manager.h"
 
 #include "Components/SceneComponent.h"
 #include "Containers/Map.h"
@@ -154,6 +155,8 @@ APlayerController* ADeathMatch_GameMode::Login(UPlayer* NewPlayer, const FString
         }
         ChangeName(Controller, OptionValue(Options, TEXT("Zaduv_Name")).Left(MaxJoinNameLength), true);
     }
+    // The LAN advert follows the logins (a logout leaves it until the next one).
+    USession_Manager::Update_Advertiser(GetNumPlayers());
     return Controller;
 }
 
@@ -342,13 +345,8 @@ void ADeathMatch_GameMode::TickMatchClock()
 
 void ADeathMatch_GameMode::RestartLevel()
 {
-    UWorld* World = GetWorld();
-    if (World == nullptr || MatchState == EngineNames::MatchState::LeavingMap)
-    {
-        return;
-    }
     // Seamless, since bUseSeamlessTravel is set.
-    World->BeginServerTravel(TEXT("?Restart"), UsesAbsoluteTravel(), false);
+    RequestRestart();
 }
 
 void ADeathMatch_GameMode::FinishMatch()

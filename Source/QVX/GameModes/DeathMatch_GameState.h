@@ -1,9 +1,12 @@
-// ADeathMatch_GameState: the game state of a death-match level. The host asks it to destroy
-// a projectile by id; a reliable multicast then destroys the copy of that projectile on every
-// machine.
+// ADeathMatch_GameState: the game state of a death-match level. It carries the match clock,
+// the projectile registry and the kill feed. The host hands out projectile ids (from 0 in
+// each level, two for a laser shot) and announces every projectile event by a reliable
+// multicast, so each machine spawns, drives and destroys its own copy, found by its id.
 #pragma once
 
 #include "GameFramework/GameState.h"
+#include "Math/Transform.h"
+#include "UObject/WeakObjectPtrTemplates.h"
 
 class ABaseProjectile;
 
@@ -11,16 +14,53 @@ class ADeathMatch_GameState : public AGameState
 {
     VT_DECLARE_CLASS(ADeathMatch_GameState, AGameState, 0, 0, "/Script/QVX", "Game")
 public:
-    explicit ADeathMatch_GameState(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+    // Number of weapon types: 0 laser, 1 plasma, 2 gatling, 3 tesla.
+    static constexpr int32 NumWeaponTypes = 4;
+    // Offset of each of the two beams of a laser shot from the ship's axis.
+    static constexpr float LaserBeamOffset = 300.f;
 
-    // Multicasts RPC_DestroyProjectileOnClients(_ProjectileId); called on the host, it reaches
-    // every machine.
+    // Finds the projectile classes once per process and stops a running LAN server search,
+    // at every construction.
+    explicit ADeathMatch_GameState(const FObjectInitializer& ObjectInitializer);
+    ~ADeathMatch_GameState() override;
+
+    // ---- host operations: multicast when called on the host ----
+
+    // For a weapon type 0..3: multicasts RPC_SpawnProjectileOnClients with the next id, then
+    // advances it by 2 for a laser, else by 1. Any other type does nothing.
+    void SpawnProjectile(const int32& _Type, const int32& _OwnerId, const int32& _TargetId,
+                         const FTransform& _Transform);
     void DestroyProjectile(const int32& _ProjectileId);
+    void ServerLaunchProjectileLerp(const int32& _ProjectileId, const FVector& _StartLocation,
+                                    const FVector& _EndLocation);
+    void ServerLostProjectileTarget(const int32& _ProjectileId);
+    void ServerSpawnProjectileImpact(const int32& _ProjectileId, const FVector& _Location, bool _IsAsteroid);
 
-    // ---- reliable multicast: the sending entry and its body ----
+    // ---- reliable multicasts: the sending entries ----
+
+    void RPC_SpawnProjectileOnClients(int32 _Type, int32 _OwnerId, int32 _TargetId, int32 _ProjectileId,
+                                      const FTransform& _Transform);
+    void RPC_LostTargetOnClients(int32 _ProjectileId);
+    void RPC_LaunchProjectileLerp(int32 _ProjectileId, const FVector& _StartLocation, const FVector& _EndLocation);
+    void RPC_SpawnProjectileImpact(int32 _ProjectileId, const FVector& _Location, bool _IsAsteroid);
     void RPC_DestroyProjectileOnClients(int32 _ProjectileId);
-    // Raises OnDeathCallback on this machine's first live projectile with the id, then
-    // destroys it through the world; an unknown id is ignored.
+
+    // ---- their bodies, run on every machine ----
+
+    // Spawns this machine's copy (two for a laser, ids N and N + 1) placed by the HUD tools'
+    // laser transform, initializes it and registers it; a failed spawn registers nothing.
+    virtual void RPC_SpawnProjectileOnClients_Implementation(int32 _Type, int32 _OwnerId, int32 _TargetId,
+                                                             int32 _ProjectileId, const FTransform& _Transform);
+    // The projectile's target becomes -1.
+    virtual void RPC_LostTargetOnClients_Implementation(int32 _ProjectileId);
+    // Raises the projectile's LaunchLerpEvent.
+    virtual void RPC_LaunchProjectileLerp_Implementation(int32 _ProjectileId, const FVector& _StartLocation,
+                                                         const FVector& _EndLocation);
+    // Raises the projectile's SpawnImpactEvent.
+    virtual void RPC_SpawnProjectileImpact_Implementation(int32 _ProjectileId, const FVector& _Location,
+                                                          bool _IsAsteroid);
+    // Raises the projectile's OnDeathCallback, destroys it through the world and unregisters
+    // it. Each body ignores an id that no live registered projectile has.
     virtual void RPC_DestroyProjectileOnClients_Implementation(int32 _ProjectileId);
 
     // ---- match clock and messages ----
@@ -40,7 +80,24 @@ public:
     // Raises EventConnectionMessage when the world's first player controller is that player's.
     void RPC_ConnectionMessage_Implementation(int32 PlayerId, const FString& PlayerName);
 
+    // ---- registry ----
+
+    // Id the next projectile gets; used on the host only.
+    int32 NextProjectileId = 0;
+    // Projectile classes by weapon type; an entry is null when its class was not found.
+    UClass* ProjectileClasses[NumWeaponTypes] = {};
+    // Projectiles spawned on this machine and not yet destroyed, in spawn order. Weak: a
+    // projectile destroyed another way (its own script, the level's end) reads as gone.
+    TArray<TWeakObjectPtr<ABaseProjectile>> LiveProjectiles;
+
+    // The first registered projectile with the id that still lives; null when none.
+    ABaseProjectile* FindLiveProjectile(int32 ProjectileId) const;
+
 private:
-    // The first live projectile of the world's levels with the id, in actor order.
-    ABaseProjectile* FindProjectile(int32 ProjectileId) const;
+    static bool IsLive(const TWeakObjectPtr<ABaseProjectile>& Entry);
+    // Index in LiveProjectiles of the first live projectile with the id; INDEX_NONE if none.
+    int32 FindLiveProjectileIndex(int32 ProjectileId) const;
+    // Spawns and registers one copy of a projectile; false when the spawn failed.
+    bool SpawnLocalProjectile(int32 Type, float Offset, int32 OwnerId, int32 TargetId, int32 ProjectileId,
+                              const FTransform& Transform);
 };

@@ -4,6 +4,8 @@
 // client, or run here when this machine owns the controller.
 #include "DeathMatch_PlayerController.h"
 
+#include "PlayerControllerNetwork.h"
+
 #include "QVXNames.h"
 #include "ReflectedEvents.h"
 
@@ -49,6 +51,11 @@ void ADeathMatch_PlayerController::RPC_InBound() { RaiseReflectedEvent(this, QVX
 
 void ADeathMatch_PlayerController::RPC_Respawn(FVector _vector, FRotator _rotator)
 {
+    // The ship's next sample jumps to the respawn point; the host must relay it.
+    if (APlayerControllerNetwork* Ship = Cast<APlayerControllerNetwork>(Pawn))
+    {
+        Ship->AllowNextTeleport();
+    }
     FRespawnParms Parms{_vector, _rotator};
     RaiseReflectedEvent(this, QVXNames::RPC_Respawn, &Parms);
 }

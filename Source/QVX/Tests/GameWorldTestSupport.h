@@ -33,8 +33,17 @@ namespace GameTest
     class FScopedLogLines : public FOutputDevice
     {
     public:
-        FScopedLogLines() { GetGlobalLog()->AddDevice(this); }
-        ~FScopedLogLines() override { GetGlobalLog()->RemoveDevice(this); }
+        // Lines still queued by earlier code are flushed first, so they never show up here.
+        FScopedLogLines()
+        {
+            GetGlobalLog()->FlushThreadedLines();
+            GetGlobalLog()->AddDevice(this);
+        }
+        ~FScopedLogLines() override
+        {
+            GetGlobalLog()->FlushThreadedLines();
+            GetGlobalLog()->RemoveDevice(this);
+        }
         void Write(const TCHAR* Text, ELogVerbosity::Type, const FName& Category) override
         {
             Lines.push_back(FString(Text));

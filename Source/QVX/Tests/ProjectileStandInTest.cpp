@@ -61,6 +61,8 @@ namespace
             if (Projectile != nullptr)
             {
                 Projectile->InitializeProjectile(0, 1, -1, ProjectileId);
+                // As the game state's spawn multicast registers the copies it spawns.
+                GameState->LiveProjectiles.Add(Projectile);
                 Projectile->LaunchLerpEvent(Start, End);
             }
             return Projectile;

@@ -77,6 +77,19 @@ TEST_F(FWinSockPendingTest, OneReceivePerAnnouncementLosesNothingWhileDatagramsA
         }
     });
 
+    // The sender is joined on every way out, so a failed assertion never ends the program.
+    struct FJoin
+    {
+        std::thread& Thread;
+        ~FJoin()
+        {
+            if (Thread.joinable())
+            {
+                Thread.join();
+            }
+        }
+    } JoinSending{Sending};
+
     bool Seen[Count] = {};
     int Received = 0;
     while (Received < Count && SignalledWithin(Event, 5000))
@@ -88,7 +101,13 @@ TEST_F(FWinSockPendingTest, OneReceivePerAnnouncementLosesNothingWhileDatagramsA
             continue;
         }
         int Value = -1;
-        ASSERT_EQ(recvfrom(Receiver, reinterpret_cast<char*>(&Value), 4, 0, nullptr, nullptr), 4) << WSAGetLastError();
+        const int Got = recvfrom(Receiver, reinterpret_cast<char*>(&Value), 4, 0, nullptr, nullptr);
+        if (Got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+        {
+            // An announcement may come without a datagram; only a lost one is a fault.
+            continue;
+        }
+        ASSERT_EQ(Got, 4) << WSAGetLastError();
         ASSERT_TRUE(Value >= 0 && Value < Count);
         EXPECT_FALSE(Seen[Value]) << Value;
         Seen[Value] = true;

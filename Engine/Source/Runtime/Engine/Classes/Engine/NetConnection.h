@@ -146,13 +146,11 @@ public:
     // While logging in: the one control message type the client may send next.
     uint8 ExpectedClientLoginMsgType = 0;
     // Login handshake, server side: the unique id of the connection's player, the challenge
-    // sent for Hello, the client's answer to it, the URL the client joins with, and the
-    // package of the world the client was told to load.
+    // sent for Hello, the client's answer to it, and the URL the client joins with.
     FUniqueNetIdRepl PlayerNetId;
     FString ChallengeText;
     FString ChallengeResponse;
     FString JoinURL;
-    FName ClientWorldPackageName;
     // Bytes counted against the send rate; cleared when the client is welcomed and joins.
     int32 PendingSendBytes = 0;
 
@@ -248,7 +246,9 @@ public:
     TMap<TWeakObjectPtr<UObject>, TSharedPtr<FObjectReplicator>> DormantReplicators;
     // Destroyed startup or dormant actors still to announce.
     TSet<FNetworkGUID> PendingDestroyGuids;
-    // Package of the world the client has loaded, and of the streaming levels it made visible.
+    // Package of the world the client was told to load when welcomed, then the one it reports
+    // loaded after travel; and the streaming levels it made visible. Replication and remote
+    // procedures reach only actors of these.
     FName WorldPackageName;
     TArray<FName> VisibleLevelNames;
     TArray<AActor*> OwnerOnlyCandidates;

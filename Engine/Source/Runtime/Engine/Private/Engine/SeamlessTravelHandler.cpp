@@ -201,7 +201,7 @@ bool FSeamlessTravelHandler::BeginTravel(UWorld* CurrentWorld, const FURL& InURL
             {
                 if (Connection != nullptr)
                 {
-                    Connection->ClientWorldPackageName = NAME_None;
+                    Connection->WorldPackageName = NAME_None;
                 }
             }
         }
@@ -301,7 +301,7 @@ void FSeamlessTravelHandler::AbortTravel()
                 }
                 UChildConnection* Child = Connection->AsChildConnection();
                 UNetConnection* Target = Child != nullptr && Child->Parent != nullptr ? Child->Parent : Connection;
-                Target->ClientWorldPackageName = CurrentPackage;
+                Target->WorldPackageName = CurrentPackage;
             }
         }
         LeavingWorld = nullptr;

@@ -136,7 +136,7 @@ bool UWorld::AreNetworkVersionsCompatible(uint32 LocalNetworkVersion, uint32 Rem
 void UWorld::SendWelcome(UNetConnection* Connection)
 {
     FString LevelName = LevelPackageName(this);
-    Connection->ClientWorldPackageName = CurrentLevel != nullptr ? CurrentLevel->GetOutermost()->GetFName() : NAME_None;
+    Connection->WorldPackageName = CurrentLevel != nullptr ? CurrentLevel->GetOutermost()->GetFName() : NAME_None;
     FString GameName;
     FString RedirectURL;
     if (AuthorityGameMode != nullptr)
@@ -439,7 +439,7 @@ void UWorld::NotifyControlMessage(UNetConnection* Connection, uint8 MessageType,
         }
         Child->PlayerNetId = UniqueId;
         Child->JoinURL = SplitRequestURL;
-        Child->ClientWorldPackageName =
+        Child->WorldPackageName =
             CurrentLevel != nullptr ? CurrentLevel->GetOutermost()->GetFName() : FName(NAME_None);
         FURL ChildURL(nullptr, *Child->JoinURL, TRAVEL_Absolute, EURLSource::Peer);
         APlayerController* Controller =

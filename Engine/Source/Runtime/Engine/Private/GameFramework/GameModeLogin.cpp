@@ -661,5 +661,5 @@ bool APlayerController::HasClientLoadedCurrentWorld()
     {
         return true;
     }
-    return Connection->ClientWorldPackageName == World->GetOutermost()->GetFName();
+    return Connection->WorldPackageName == World->GetOutermost()->GetFName();
 }

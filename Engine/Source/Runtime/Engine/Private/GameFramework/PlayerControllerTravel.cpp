@@ -221,7 +221,7 @@ void APlayerController::ServerNotifyLoadedWorld_Implementation(FName WorldPackag
     }
     if (UNetConnection* Connection = Cast<UNetConnection>(Player))
     {
-        Connection->ClientWorldPackageName = WorldPackageName;
+        Connection->WorldPackageName = WorldPackageName;
     }
     // While the server is still travelling itself, the game mode takes the player over when
     // its own travel ends (it checks HasClientLoadedWorld then).

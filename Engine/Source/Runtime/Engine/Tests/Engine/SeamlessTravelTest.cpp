@@ -242,14 +242,14 @@ TEST_F(SeamlessTravelTest, FailedTravelsReportAndLeaveTheWorldAsItWas)
     // A package without a world fails once it has loaded; the clients stay on this map.
     TravelFailures.clear();
     Maps->TransitionMap = Map(TEXT("Broken"));
-    Connection->ClientWorldPackageName = NAME_None;
+    Connection->WorldPackageName = NAME_None;
     World->TravelSeamlessly(Map(TEXT("Broken")));
     ASSERT_TRUE(Handler().IsTravelling());
     LoadAndTick();
     EXPECT_FALSE(Handler().IsTravelling());
     EXPECT_EQ(Context->World(), World);
     EXPECT_EQ(World->NetDriver, Driver);
-    EXPECT_EQ(Connection->ClientWorldPackageName, World->GetOutermost()->GetFName());
+    EXPECT_EQ(Connection->WorldPackageName, World->GetOutermost()->GetFName());
     EXPECT_TRUE(Plain.IsValid());
     ASSERT_GE(TravelFailures.size(), 1u);
     EXPECT_EQ(TravelFailures[0].Failure, ETravelFailure::NoLevel);
@@ -278,12 +278,12 @@ TEST_F(SeamlessTravelTest, ArrivedPlayersAreTakenOverOnceTheirClientsHaveLoadedT
 
     // Of the mode's class and loaded; of the mode's class and still loading; of another class;
     // of another class without a player.
-    Connection->ClientWorldPackageName = Package;
+    Connection->WorldPackageName = Package;
     Controller->SeamlessTravelCount = 3;
     UNetTestConnection* LoadingConnection = nullptr;
     ATravelTestPlayerController* Loading = AddRemotePlayer(World, LoadingConnection);
     Loading->SeamlessTravelCount = 2;
-    LoadingConnection->ClientWorldPackageName = NAME_None;
+    LoadingConnection->WorldPackageName = NAME_None;
     UNetTestConnection* OtherConnection = nullptr;
     ATravelTestPlayerController* Probe = AddRemotePlayer(World, OtherConnection);
     // A remote player's controller is only destroyed once it has let go of its connection.
@@ -294,7 +294,7 @@ TEST_F(SeamlessTravelTest, ArrivedPlayersAreTakenOverOnceTheirClientsHaveLoadedT
     OtherClass->Player = OtherConnection;
     OtherClass->NetConnection = OtherConnection;
     OtherConnection->PlayerController = OtherClass;
-    OtherConnection->ClientWorldPackageName = Package;
+    OtherConnection->WorldPackageName = Package;
     TWeakObjectPtr<APlayerController> Orphan(World->SpawnActor<APlayerController>());
 
     for (APlayerController* Each : {static_cast<APlayerController*>(Controller), static_cast<APlayerController*>(Loading), OtherClass})

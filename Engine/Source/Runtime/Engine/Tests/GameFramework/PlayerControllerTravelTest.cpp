@@ -218,7 +218,7 @@ TEST_F(PlayerControllerTravelTest, LoadedWorldReportsCountOncePerSeamlessTravel)
         UNetTestConnection* Connection = nullptr;
         ATravelTestPlayerController* PC = AddRemotePlayer(World, Connection);
         ASSERT_NE(PC, nullptr);
-        Connection->ClientWorldPackageName = Before;
+        Connection->WorldPackageName = Before;
         PC->SeamlessTravelCount = C.Count;
         PC->LastCompletedSeamlessTravelCount = C.LastCompleted;
         World->NetDriver->ServerConnection = C.bClientWorld ? ToServer : nullptr;
@@ -227,7 +227,7 @@ TEST_F(PlayerControllerTravelTest, LoadedWorldReportsCountOncePerSeamlessTravel)
         PC->ServerNotifyLoadedWorld_Implementation(Reported);
         World->NetDriver->ServerConnection = nullptr;
 
-        EXPECT_EQ(Connection->ClientWorldPackageName, C.bRecorded ? Reported : Before) << C.What;
+        EXPECT_EQ(Connection->WorldPackageName, C.bRecorded ? Reported : Before) << C.What;
         EXPECT_EQ(PC->LastCompletedSeamlessTravelCount, C.bTakenOver ? C.Count : C.LastCompleted) << C.What;
     }
 }
@@ -244,7 +244,7 @@ TEST_F(PlayerControllerTravelTest, LoadedWorldReportWhileTheServerStillTravelsIs
     ASSERT_TRUE(World->IsSeamlessTravelActive());
 
     PC->ServerNotifyLoadedWorld_Implementation(WorldPackage());
-    EXPECT_EQ(Connection->ClientWorldPackageName, WorldPackage());
+    EXPECT_EQ(Connection->WorldPackageName, WorldPackage());
     EXPECT_EQ(PC->LastCompletedSeamlessTravelCount, 1);
     // The game mode's own resumption finds the client loaded.
     EXPECT_TRUE(PC->HasClientLoadedWorld());

@@ -401,7 +401,7 @@ TEST_F(WorldLoginTest, LoginAdmitsTheClientWithWelcome)
     EXPECT_EQ(Server->ClientLoginState, ELoginProgress::Admitted);
     EXPECT_EQ(Server->PendingSendBytes, 0);
     const FString LevelPackage = World->CurrentLevel->GetOutermost()->GetName();
-    EXPECT_EQ(Server->ClientWorldPackageName, FName(*LevelPackage));
+    EXPECT_EQ(Server->WorldPackageName, FName(*LevelPackage));
     ServerToClient();
     ASSERT_EQ(ClientNotify.Types(), (TArray<uint8>{EControlMessage::Welcome}));
     EXPECT_EQ(ClientNotify.Messages[0].Texts[0], LevelPackage);
@@ -508,7 +508,7 @@ TEST_F(WorldLoginTest, JoinSendsTheClientWhereItMustGo)
     {
         Server->PlayerController = nullptr;
         Admit();
-        Server->ClientWorldPackageName = C.bLoaded ? World->GetOutermost()->GetFName() : FName(NAME_None);
+        Server->WorldPackageName = C.bLoaded ? World->GetOutermost()->GetFName() : FName(NAME_None);
         FSeamlessTravelHandler& Handler = Engine->SeamlessTravelHandlerForWorld(World);
         Handler.bInTransition = C.bTransition;
         Handler.TravelURL.Map = TEXT("/Game/Next");
@@ -543,7 +543,7 @@ TEST_F(WorldLoginTest, JoinSplitMakesAChildWithItsOwnController)
     ASSERT_EQ(Server->Children.Num(), 1);
     UChildConnection* Child = Server->Children[0];
     EXPECT_EQ(Child->JoinURL, FString(TEXT("/Game/Arena?Name=Bo?SplitscreenCount=2")));
-    EXPECT_EQ(Child->ClientWorldPackageName, World->CurrentLevel->GetOutermost()->GetFName());
+    EXPECT_EQ(Child->WorldPackageName, World->CurrentLevel->GetOutermost()->GetFName());
     ASSERT_NE(Child->PlayerController, nullptr);
     EXPECT_EQ(Child->PlayerController->NetPlayerIndex, 1);
 

@@ -2,6 +2,7 @@
 // 127.0.0.1, going through the whole login handshake in one process.
 #include "ActorTestSupport.h"
 
+#include "Engine/ActorChannel.h"
 #include "Engine/Channel.h"
 #include "Engine/ControlChannel.h"
 #include "Engine/GameEngine.h"
@@ -12,7 +13,9 @@
 #include "EngineGlobals.h"
 #include "GameFramework/GameMode.h"
 #include "GameFramework/GameSession.h"
+#include "GameFramework/GameState.h"
 #include "GameFramework/PlayerController.h"
+#include "GameFramework/PlayerState.h"
 #include "IpNetDriver.h"
 #include "HAL/OutputDevices.h"
 #include "HAL/PlatformMisc.h"
@@ -225,4 +228,67 @@ TEST_F(IpLoginTest, AGameStartedWithAServerAddressConnectsBeforeItHasAWorld)
     GExitRequested = false;
     ASSERT_EQ(ClientContext.PendingNetGame, Pending);
     EXPECT_FLOAT_EQ(Pending->NetDriver->Time, Before + 0.05f) << "the pending game ticks without a world";
+}
+
+// A joined client is sent the world's replicated actors, not only its own controller: the
+// welcome records the world package the replication pass requires the client to have loaded.
+TEST_F(IpLoginTest, AJoinedClientIsSentTheGameStateAndItsPlayerState)
+{
+    // As map load leaves a world: the game mode has made its game state, and controllers
+    // spawned from now on make their player states.
+    StartPlay();
+    ASSERT_NE(World->GameState, nullptr);
+    // The listen server serves as many connections per second as the engine settings say.
+    Engine->NetClientTicksPerSecond = 200.f;
+
+    FURL ListenURL;
+    ListenURL.Port = 0;
+    ASSERT_TRUE(World->StartListening(ListenURL));
+    UIpNetDriver* Server = Cast<UIpNetDriver>(World->NetDriver);
+    ASSERT_NE(Server, nullptr);
+    ASSERT_NE(Server->Socket, nullptr);
+    FURL ConnectURL;
+    ConnectURL.Host = TEXT("127.0.0.1");
+    ConnectURL.Port = Server->Socket->GetPortNo();
+    ConnectURL.SetOption(TEXT("Name=Ann"));
+    Pending = NewObject<UPendingNetGame>(GetTransientPackageObject(), UPendingNetGame::StaticClass());
+    Engine->CreateNewWorldContext(EWorldContextType::Game).PendingNetGame = Pending;
+    Pending->Initialize(ConnectURL);
+    Pending->InitNetDriver();
+    ASSERT_NE(Pending->NetDriver, nullptr) << Utf8(Pending->ConnectionError);
+    for (int32 Step = 0; Step < 20 && !Pending->bConnected && Pending->ConnectionError.IsEmpty(); ++Step)
+    {
+        Frame();
+    }
+    ASSERT_TRUE(Pending->bConnected) << Utf8(Pending->ConnectionError);
+    ASSERT_EQ(Server->ClientConnections.Num(), 1);
+    UNetConnection* Connection = Server->ClientConnections[0];
+    EXPECT_EQ(Connection->WorldPackageName, World->GetOutermost()->GetFName());
+
+    Pending->SendJoin();
+    for (int32 Step = 0; Step < 20 && Connection->PlayerController == nullptr; ++Step)
+    {
+        Frame();
+    }
+    APlayerController* Controller = Connection->PlayerController;
+    ASSERT_NE(Controller, nullptr);
+    AActor* PlayerState = Controller->PlayerState;
+    ASSERT_NE(PlayerState, nullptr);
+    AActor* GameState = Cast<AActor>(World->GameState);
+
+    // Server frames as the engine runs them: receive, world time, replication and send.
+    // The client is a LAN one, with bandwidth for more than the handshake.
+    Connection->CurrentNetSpeed = Server->MaxClientRate;
+    const auto SentChannel = [Connection](AActor* Actor) -> UActorChannel* {
+        UActorChannel* Channel = Connection->ActorChannelMap.FindRef(TWeakObjectPtr<AActor>(Actor));
+        return Channel != nullptr && Channel->LastUpdateTime > 0.0 ? Channel : nullptr;
+    };
+    for (int32 Step = 0; Step < 40 && (SentChannel(GameState) == nullptr || SentChannel(PlayerState) == nullptr); ++Step)
+    {
+        World->GameTime += 0.05f;
+        Frame();
+        Server->FlushOutgoing(0.05f);
+    }
+    EXPECT_NE(SentChannel(GameState), nullptr) << "the game state is replicated to the client";
+    EXPECT_NE(SentChannel(PlayerState), nullptr) << "the client's player state is replicated to it";
 }

@@ -1,13 +1,12 @@
 // A listen server and a client as two runs of the staged game on 127.0.0.1. Every step is
 // read from their standard output, each with its own deadline: log lines of the Log level
 // are let through, and "LogNetTraffic" (what arrives from the network), quiet by default,
-// is raised in each run's own engine settings.
+// is raised by each run's "-LogCmds=".
 #include "GameProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <memory>
 #include <regex>
 
@@ -19,19 +18,10 @@ namespace
     constexpr std::chrono::milliseconds StartLimit = 60s;
     constexpr std::chrono::milliseconds StepLimit = 30s;
 
-    // A user folder whose own engine settings raise "LogNetTraffic" to the Log level.
-    std::filesystem::path UserRootWithNetTraffic(const std::string& Name)
-    {
-        const std::filesystem::path Root = MakeProcessUserRoot(Name);
-        const std::filesystem::path Config = Root / "QVX" / "Saved" / "Config" / "VidadovEdOzizuv";
-        std::filesystem::create_directories(Config);
-        std::ofstream(Config / "Engine.ini") << "[Core.Log]\nLogNetTraffic=Log\n";
-        return Root;
-    }
-
     std::vector<std::string> Switches(std::vector<std::string> Arguments)
     {
-        for (const char* Switch : { "-nullrhi", "-nosound", "-stdout", "-AllowStdOutLogVerbosity" })
+        for (const char* Switch :
+             { "-nullrhi", "-nosound", "-stdout", "-AllowStdOutLogVerbosity", "-LogCmds=LogNetTraffic Log" })
         {
             Arguments.push_back(Switch);
         }
@@ -66,7 +56,7 @@ namespace
             const int Port = PickFreeUdpPort();
             ASSERT_GT(Port, 0);
             Server = std::make_unique<FGameProcess>(Game, Switches({ "/Game/Maps/Entry?listen?Port=" + std::to_string(Port) }),
-                                                    UserRootWithNetTraffic("server"));
+                                                    MakeProcessUserRoot("server"));
             ASSERT_TRUE(Server->IsStarted());
             // The driver moves on to the next port when the one asked for was taken meanwhile.
             ASSERT_TRUE(WaitForLine(*Server, "IpNetDriver listening on port [0-9]+", StartLimit)) << Server->Output();
@@ -74,7 +64,7 @@ namespace
             const std::string ServerStart = Server->Output();
             ASSERT_TRUE(std::regex_search(ServerStart, Listening, std::regex("IpNetDriver listening on port ([0-9]+)")));
             Client = std::make_unique<FGameProcess>(Game, Switches({ "127.0.0.1:" + Listening[1].str() + "?Name=Alice" }),
-                                                    UserRootWithNetTraffic("client"));
+                                                    MakeProcessUserRoot("client"));
             ASSERT_TRUE(Client->IsStarted());
         }
 
@@ -120,8 +110,7 @@ TEST_F(ListenServerProcess, AClientJoinsGetsItsControllerAndLeaves)
 }
 
 // The replicated game state and the client's own player state, with the name it asked for.
-// Off until the server's replication pass sends them to the client.
-TEST_F(ListenServerProcess, DISABLED_TheClientReceivesTheGameAndPlayerStates)
+TEST_F(ListenServerProcess, TheClientReceivesTheGameAndPlayerStates)
 {
     StartBoth();
     ASSERT_FALSE(HasFatalFailure());
