@@ -4,35 +4,15 @@
 #pragma once
 
 #include "QVX.h"
-#include "Containers/StringConv.h"
+#include "EngineTestSupport.h"
 #include "Engine/Level.h"
 #include "Engine/World.h"
 #include "GameFramework/Actor.h"
 #include "GameFramework/WorldSettings.h"
-#include "Misc/CommandLine.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
-
-inline void StartObjectSystemForGameTests()
-{
-    if (!FCommandLine::IsInitialized())
-    {
-        FCommandLine::Set(TEXT(""));
-    }
-    if (!UObjectInitialized())
-    {
-        StaticUObjectInit();
-    }
-    ProcessCompiledInRegistrations();
-}
-
-inline std::string Utf8(const FString& Text)
-{
-    const FWideToUtf8 Converted(*Text, Text.Len(), 0);
-    return std::string(Converted.Get(), Converted.Length());
-}
+inline void StartObjectSystemForGameTests() { StartObjectSystemForEngineTests(); }
 
 // A world with its persistent level as the spawn level, its world settings, and actors
 // prepared for play.
