@@ -161,11 +161,7 @@ TEST_F(DeathMatchProcesses, MatchEndsOnTimeRefusesALateJoinerAndRestartsTheArena
 
 // The whole match: spawns at the ordered starts, a laser shot, two kills of one player, the
 // pause that refuses a late joiner, the restart and the exit of every process.
-// Off until these are in: a line from the ship when it is placed ("<ship>: placed at X=.. Y=..
-// Z=..", read for the spawns), the clients' copies of the host's projectiles (they need the
-// replicated game state), kills between autopilots, and a line with a player's record
-// ("Player <name>: kills .., deaths .., score ..").
-TEST_F(DeathMatchProcesses, DISABLED_ThreePlayersPlayAMatchToTheRestart)
+TEST_F(DeathMatchProcesses, ThreePlayersPlayAMatchToTheRestart)
 {
     const std::vector<std::string> Play{ "-QVXAutopilot", "-QVXQuitAfterRestart=5" };
     StartHost(Play);
