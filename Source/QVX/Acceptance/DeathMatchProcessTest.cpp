@@ -161,11 +161,7 @@ TEST_F(DeathMatchProcesses, MatchEndsOnTimeRefusesALateJoinerAndRestartsTheArena
 
 // The whole match: spawns at the ordered starts, a laser shot, two kills of one player, the
 // pause that refuses a late joiner, the restart and the exit of every process.
-// Off until these are in: a line from the ship when it is placed ("<ship>: placed at X=.. Y=..
-// Z=..", read for the spawns), the clients' copies of the host's projectiles (they need the
-// replicated game state), kills between autopilots, and a line with a player's record
-// ("Player <name>: kills .., deaths .., score ..").
-TEST_F(DeathMatchProcesses, DISABLED_ThreePlayersPlayAMatchToTheRestart)
+TEST_F(DeathMatchProcesses, ThreePlayersPlayAMatchToTheRestart)
 {
     const std::vector<std::string> Play{ "-QVXAutopilot", "-QVXQuitAfterRestart=5" };
     StartHost(Play);
@@ -186,15 +182,16 @@ TEST_F(DeathMatchProcesses, DISABLED_ThreePlayersPlayAMatchToTheRestart)
     EXPECT_LT(AtPS00, AtPS08) << Spawns;
     EXPECT_LT(AtPS08, AtPS04) << Spawns;
 
-    // A laser shot makes two projectiles with consecutive ids, the same on every process.
+    // A laser shot makes two projectiles with consecutive ids, the same on every process. The
+    // host may fire before the last client is in, so the shot is the first that client sees.
     const std::string Laser = "OnInitializeProjectile type 0 projectile ([0-9]+)";
-    ASSERT_TRUE(WaitForLine(*Host, Laser, StepLimit)) << Host->Output();
-    const int First = std::stoi(FirstCapture(Host->Output(), Laser));
+    ASSERT_TRUE(WaitForLine(*Bob, Laser, StepLimit)) << Bob->Output();
+    const int First = std::stoi(FirstCapture(Bob->Output(), Laser));
     ExpectOnAll("OnInitializeProjectile type 0 projectile " + std::to_string(First) + " ", "the shot's first projectile");
     ExpectOnAll("OnInitializeProjectile type 0 projectile " + std::to_string(First + 1) + " ", "the shot's second projectile");
 
     // The first kill, shown on all three; the killer's record and the victim's.
-    const std::string Kill = "EventKillMessage killer ([0-9]+) \"([A-Za-z]*)\" killed ([0-9]+) \"([A-Za-z]*)\" weapon";
+    const std::string Kill = "EventKillMessage killer ([0-9]+) \"([^\"]*)\" killed ([0-9]+) \"([^\"]*)\" weapon";
     ASSERT_TRUE(WaitForLine(*Host, Kill, 120s)) << Host->Output();
     std::smatch KillLine;
     const std::string HostLog = Host->Output();

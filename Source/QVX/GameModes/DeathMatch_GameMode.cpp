@@ -22,8 +22,17 @@
 #include "UObject/Function.h"
 #include "UObject/ReflectionTraits.h"
 
+VT_DEFINE_LOG_CATEGORY_STATIC(LogDeathMatch, Log, VeryVerbose)
+
 namespace
 {
+    // One line with a player's tally, written whenever it changes.
+    void LogPlayerRecord(const ADefaultPlayerState& State)
+    {
+        VT_LOG(LogDeathMatch, Log, TEXT("Player %s: kills %d, deaths %d, score %d"), *State.PlayerName, State.m_Kill,
+               State.m_Death, int32(State.Score));
+    }
+
     constexpr const TCHAR* PawnClassPath = TEXT("/Game/Props/Blueprints/QVX_Original_Controller.QVX_Original_Controller_C");
     constexpr const TCHAR* ControllerClassPath =
         TEXT("/Game/Props/Blueprints/QVX_Player_Controller.QVX_Player_Controller_C");
@@ -509,6 +518,7 @@ void ADeathMatch_GameMode::Update(float DeltaSeconds)
             State->m_IsDead = true;
             State->m_TimerRespawn = RespawnDelay;
             State->Score += float(DeathScore);
+            LogPlayerRecord(*State);
 
             const int32 KillerId = State->m_LastShootingEnemyId;
             if (KillerId != -1)
@@ -546,6 +556,7 @@ void ADeathMatch_GameMode::Update(float DeltaSeconds)
                 }
                 Killer->m_Kill += int32(Entry.Value);
                 Killer->Score += float(Entry.Value * uint32(KillScore));
+                LogPlayerRecord(*Killer);
                 // Equality only: a killer who passes the limit in one frame does not end the match.
                 if (NumberMaxOfKills != 0 && Killer->m_Kill == NumberMaxOfKills)
                 {

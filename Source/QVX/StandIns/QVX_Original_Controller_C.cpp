@@ -1,6 +1,7 @@
 #include "StandIns/QVX_Original_Controller_C.h"
 
 #include "DefaultPlayerState.h"
+#include "GameModes/DeathMatch_GameState.h"
 
 #include "Components/SceneComponent.h"
 #include "Engine/World.h"
@@ -48,6 +49,13 @@ void AQVX_Original_Controller_C::BeginPlay()
     VT_LOG(LogStandIn, Log, TEXT("%s: ship ready%s"), *GetName(), bAutopilot ? TEXT(", autopilot on") : TEXT(""));
 }
 
+void AQVX_Original_Controller_C::OnPossessed(AController* NewController)
+{
+    Super::OnPossessed(NewController);
+    const FVector Place = K2_GetActorLocation();
+    VT_LOG(LogStandIn, Log, TEXT("%s: placed at X=%.1f Y=%.1f Z=%.1f"), *GetName(), Place.X, Place.Y, Place.Z);
+}
+
 void AQVX_Original_Controller_C::Tick(float DeltaSeconds)
 {
     // Flown before the base sends this frame's sample, so the sample carries the new place.
@@ -86,6 +94,13 @@ APlayerControllerNetwork* AQVX_Original_Controller_C::FindNearestLiveShip() cons
     return Nearest;
 }
 
+FVector AQVX_Original_Controller_C::AimPointFor(const APlayerControllerNetwork& Target) const
+{
+    // The lasers leave from mounts to either side of the hull.
+    const FVector Right = FRotator(0.f, GetRootComponent()->GetComponentRotation().Yaw + 90.f, 0.f).ToDirection();
+    return Target.GetRootComponent()->GetComponentLocation() - Right * ADeathMatch_GameState::LaserBeamOffset;
+}
+
 void AQVX_Original_Controller_C::FlyAutopilot(float DeltaSeconds)
 {
     SecondsSinceShot += DeltaSeconds;
@@ -111,7 +126,7 @@ void AQVX_Original_Controller_C::FlyAutopilot(float DeltaSeconds)
     }
 
     const FVector Here = Root->GetComponentLocation();
-    const FVector ToTarget = Target->GetRootComponent()->GetComponentLocation() - Here;
+    const FVector ToTarget = AimPointFor(*Target) - Here;
     const float Distance = ToTarget.Size();
     const FVector Direction = ToTarget.GetSafeNormal();
     const FRotator Desired = Direction.ToOrientationRotator();

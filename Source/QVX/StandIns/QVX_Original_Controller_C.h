@@ -32,9 +32,14 @@ public:
 
     void BeginPlay() override;
     void Tick(float DeltaSeconds) override;
+    // Logs "<ship>: placed at X=.. Y=.. Z=.." with the place it is possessed at.
+    void OnPossessed(AController* NewController) override;
 
     // The nearest other ship that is neither dead nor spectating; null when there is none.
     APlayerControllerNetwork* FindNearestLiveShip() const;
+    // Where the autopilot steers for Target: LaserBeamOffset to the left of its centre, so
+    // that the right-hand beam meets the centre.
+    FVector AimPointFor(const APlayerControllerNetwork& Target) const;
 
 private:
     void FlyAutopilot(float DeltaSeconds);

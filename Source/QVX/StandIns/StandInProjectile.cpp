@@ -25,6 +25,7 @@ void FStandInProjectileFlight::OnLaunch(ABaseProjectile& Projectile, const FVect
     End = InEnd;
     Flown = 0.f;
     bFlying = true;
+    bLaunchRequested = true;
     Projectile.SetActorLocation(Start);
     if ((End - Start).SizeSquared() > 0.f)
     {
@@ -48,6 +49,17 @@ void FStandInProjectileFlight::OnDeath(ABaseProjectile& Projectile)
 
 void FStandInProjectileFlight::Tick(ABaseProjectile& Projectile, float DeltaSeconds)
 {
+    UWorld* World = Projectile.GetWorld();
+    if (!bLaunchRequested && !bFlying && World != nullptr && World->GetNetMode() != NM_Client)
+    {
+        bLaunchRequested = true;
+        if (ADeathMatch_GameState* GameState = Cast<ADeathMatch_GameState>(World->GameState))
+        {
+            const FVector From = Projectile.K2_GetActorLocation();
+            GameState->ServerLaunchProjectileLerp(Projectile.m_ProjectileId, From,
+                                                  From + Projectile.GetActorForwardVector() * LaunchRange);
+        }
+    }
     if (!bFlying || DeltaSeconds <= 0.f)
     {
         return;
@@ -59,7 +71,6 @@ void FStandInProjectileFlight::Tick(ABaseProjectile& Projectile, float DeltaSeco
     const FVector To = Length > 0.f ? Start + Path * (Flown / Length) : End;
     Projectile.SetActorLocation(To);
 
-    UWorld* World = Projectile.GetWorld();
     if (World == nullptr || World->GetNetMode() == NM_Client)
     {
         bFlying = Flown < Length;

@@ -32,6 +32,8 @@ class FStandInProjectileFlight
 public:
     // Radius of the sphere a ship is hit in, in world units.
     static constexpr float ShipHitRadius = 250.f;
+    // How far ahead of its spawn place the host launches a projectile, in world units.
+    static constexpr float LaunchRange = 30000.f;
 
     explicit FStandInProjectileFlight(const FStandInWeapon& InWeapon) : Weapon(InWeapon) {}
 
@@ -44,13 +46,16 @@ public:
     void OnImpact(ABaseProjectile& Projectile, const FVector& Location, bool bIsAsteroid);
     // Stops the flight.
     void OnDeath(ABaseProjectile& Projectile);
-    // Moves along the flight by DeltaSeconds and, on the host, damages the first ship whose
-    // sphere the step enters.
+    // On the host's first tick, launches the projectile straight ahead through the game state,
+    // which moves it on every machine. Then moves along the flight by DeltaSeconds and, on the
+    // host, damages the first ship whose sphere the step enters.
     void Tick(ABaseProjectile& Projectile, float DeltaSeconds);
 
 private:
     FStandInWeapon Weapon;
     bool bFlying = false;
+    // Whether the host asked the game state to launch this projectile.
+    bool bLaunchRequested = false;
     FVector Start = FVector(0.f, 0.f, 0.f);
     FVector End = FVector(0.f, 0.f, 0.f);
     // Distance flown from Start.

@@ -136,9 +136,10 @@ namespace
             ++Frames;
         }
         EXPECT_EQ(GameState->NextProjectileId, 2);
-        const FVector ToTarget = (Target->GetRootComponent()->GetComponentLocation() - Place()).GetSafeNormal();
+        const FVector ToTarget = (Pilot->AimPointFor(*Target) - Place()).GetSafeNormal();
         const float OffAxis = FMath::RadiansToDegrees(FMath::Acos(Heading().ToDirection() | ToTarget));
-        EXPECT_LE(OffAxis, AQVX_Original_Controller_C::FireConeHalfAngle);
+        // The shot was decided on the frame's first aim point, which turns with the heading.
+        EXPECT_LE(OffAxis, AQVX_Original_Controller_C::FireConeHalfAngle + 1.f);
         EXPECT_GT(Frames, 5);
 
         const std::vector<FString> Lines = Log.LinesOf(TEXT("LogStandIn"));
@@ -148,8 +149,9 @@ namespace
 
     TEST_F(ShipStandInTest, HoldsFireWhileDisarmedAndKeepsItsDistance)
     {
-        // Straight ahead at 1600 units: one frame closes to the stand-off distance.
-        ASSERT_NE(SpawnShip(2, FVector(1600.f, 0.f, 0.f)), nullptr);
+        // Aimed at straight ahead at 1600 units (the target sits the beam offset to the right):
+        // one frame closes to the stand-off distance.
+        ASSERT_NE(SpawnShip(2, FVector(1600.f, ADeathMatch_GameState::LaserBeamOffset, 0.f)), nullptr);
         Cast<ADefaultPlayerState>(Pilot->PlayerState)->m_CanFire = false;
         Pilot->Tick(0.1f);
         EXPECT_NEAR(Place().X, 100.f, 0.01f);

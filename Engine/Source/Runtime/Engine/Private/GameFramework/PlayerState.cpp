@@ -5,6 +5,7 @@
 
 #include "Engine/World.h"
 #include "GameFramework/Controller.h"
+#include "GameFramework/GameMode.h"
 #include "GameFramework/GameState.h"
 #include "GameFramework/PlayerController.h"
 #include "Net/RepLayout.h"
@@ -200,6 +201,11 @@ void APlayerState::PostInitializeComponents()
     if (AController* OwningController = Cast<AController>(GetOwner()))
     {
         bIsABot = Cast<APlayerController>(OwningController) == nullptr;
+    }
+    // Each player state of the match gets the next id the game mode hands out.
+    if (World != nullptr && World->AuthorityGameMode != nullptr)
+    {
+        PlayerId = World->AuthorityGameMode->CurrentID++;
     }
     if (GameState != nullptr)
     {
