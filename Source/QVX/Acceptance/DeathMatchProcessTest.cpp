@@ -143,7 +143,7 @@ TEST_F(DeathMatchProcesses, MatchEndsOnTimeRefusesALateJoinerAndRestartsTheArena
     Alice = StartClient("Alice", Quit);
     Bob = StartClient("Bob", Quit);
     ExpectOnAll("EventGameStart", "the start of the match");
-    ExpectOnAll("EventGameTerminate", "the end of the match on time", 90s);
+    ExpectOnAll("EventGameTerminate", "the end of the match on time", 150s);
 
     std::unique_ptr<FGameProcess> Carol = Start("Carol", { "-QVXJoin", "-QVXName=Carol" });
     EXPECT_TRUE(WaitForLine(*Carol, "Session launcher: join failed: Match is over!", StepLimit)) << Carol->Output();

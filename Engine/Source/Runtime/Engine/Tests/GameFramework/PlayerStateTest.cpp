@@ -205,3 +205,23 @@ TEST_F(PlayerStateTest, TheGameStateListsItsPlayerStates)
     World->DestroyActor(State);
     EXPECT_FALSE(GameState->PlayerArray.Contains(State));
 }
+
+// Each new player state takes the next id the game mode hands out; without a game mode (a
+// client) the id stays as it came.
+TEST_F(PlayerStateTest, EachPlayerStateTakesTheNextIdOfTheGameMode)
+{
+    ASSERT_EQ(GameMode->CurrentID, 1);
+    APlayerState* First = Spawn<APlayerState>();
+    APlayerState* Second = Spawn<APlayerState>();
+    ASSERT_NE(First, nullptr);
+    ASSERT_NE(Second, nullptr);
+    EXPECT_EQ(First->PlayerId, 1);
+    EXPECT_EQ(Second->PlayerId, 2);
+    EXPECT_EQ(GameMode->CurrentID, 3);
+
+    World->AuthorityGameMode = nullptr;
+    APlayerState* OnClient = Spawn<APlayerState>();
+    ASSERT_NE(OnClient, nullptr);
+    EXPECT_EQ(OnClient->PlayerId, 0);
+    EXPECT_EQ(GameMode->CurrentID, 3);
+}
