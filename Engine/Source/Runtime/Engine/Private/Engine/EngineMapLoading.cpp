@@ -604,6 +604,11 @@ void UEngine::SetClientTravel(UWorld* InWorld, const TCHAR* NextURL, ETravelType
     FWorldContext& Context = GetWorldContextFromWorldChecked(InWorld);
     Context.TravelURL = NextURL;
     Context.TravelType = uint8(InTravelType);
+    // A client that travels on no longer listens.
+    if (Context.LastURL.ContainsOption(TEXT("Listen")))
+    {
+        Context.LastURL.DeleteOption(TEXT("Listen"), nullptr, GGameIniPath);
+    }
 }
 
 bool UEngine::MakeSureMapNameIsValid(FString& InOutMapName)
