@@ -14,24 +14,7 @@ namespace
     bool SignalledWithin(WSAEVENT Event, DWORD Milliseconds) { return WaitForSingleObject(Event, Milliseconds) == WAIT_OBJECT_0; }
 }
 
-class FWinSockPendingTest : public FWinSockTest
-{
-protected:
-    void SetUp() override
-    {
-        FWinSockTest::SetUp();
-        Event = WSACreateEvent();
-        ASSERT_NE(Event, WSA_INVALID_EVENT);
-    }
-
-    void TearDown() override
-    {
-        FWinSockTest::TearDown();
-        EXPECT_TRUE(WSACloseEvent(Event));
-    }
-
-    WSAEVENT Event = WSA_INVALID_EVENT;
-};
+using FWinSockPendingTest = FWinSockEventFixture;
 
 TEST_F(FWinSockPendingTest, DatagramQueuedBeforeTheSelectionIsTold)
 {
