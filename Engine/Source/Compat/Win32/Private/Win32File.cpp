@@ -1,6 +1,12 @@
 // Files over POSIX. Paths cross as UTF-8; a path that does not exist as written is looked
 // up again one component at a time, matching names without regard to ASCII letter case.
 //
+// A folder's listing, read for such a lookup, is kept while the folder stays as it was
+// (same device, inode, modification and change times) and is reused by later lookups in
+// it. Only folders last modified at least a second before the listing are kept: entries
+// made in the same tick of the file-time clock as the listing could otherwise leave the
+// modification time unchanged.
+//
 // Every open file is a kernel object holding a descriptor. The open files of the process
 // sit in one list, guarded by one mutex, so that share modes and the delete rule can be
 // checked against the other handles of the same file (device and inode).
@@ -229,10 +235,10 @@ namespace
         return *Pattern == 0;
     }
 
-    bool Exists(const std::string& Path)
+    bool Exists(const std::string& Path, struct stat* OutInfo = nullptr)
     {
         struct stat Info;
-        return lstat(Path.c_str(), &Info) == 0;
+        return lstat(Path.c_str(), OutInfo != nullptr ? OutInfo : &Info) == 0;
     }
 
     std::string JoinPath(const std::string& Directory, const std::string& Name)
@@ -244,58 +250,182 @@ namespace
         return Directory.back() == '/' ? Directory + Name : Directory + "/" + Name;
     }
 
-    // The entry of Directory whose name equals Name without regard to case; false when none.
-    bool FindNameIgnoringCase(const std::string& Directory, const std::string& Name, std::string& OutName)
+    struct FCachedListing
+    {
+        std::string Directory;
+        dev_t Device = 0;
+        ino_t Inode = 0;
+        timespec Modified = {};
+        timespec Changed = {};
+        // In the order the folder delivered them.
+        std::vector<std::string> Names;
+    };
+
+    constexpr std::size_t MaxCachedListings = 64;
+    constexpr time_t MinListingAgeSeconds = 1;
+
+    std::mutex GListingsMutex;
+    std::vector<FCachedListing> GListings;
+    std::size_t GNextListingSlot = 0;
+
+    bool SameTime(const timespec& A, const timespec& B)
+    {
+        return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
+    }
+
+    bool DescribesListing(const FCachedListing& Listing, const std::string& Directory, const struct stat& Info)
+    {
+        return Listing.Device == Info.st_dev && Listing.Inode == Info.st_ino && SameTime(Listing.Modified, Info.st_mtim)
+            && SameTime(Listing.Changed, Info.st_ctim) && Listing.Directory == Directory;
+    }
+
+    bool ReadListing(const std::string& Directory, std::vector<std::string>& OutNames)
     {
         DIR* Handle = opendir(Directory.empty() ? "." : Directory.c_str());
         if (Handle == nullptr)
         {
             return false;
         }
-        bool bFound = false;
         while (dirent* Entry = readdir(Handle))
         {
-            if (EqualsIgnoringCase(Entry->d_name, Name.c_str()))
-            {
-                OutName = Entry->d_name;
-                bFound = true;
-                break;
-            }
+            OutNames.emplace_back(Entry->d_name);
         }
         closedir(Handle);
+        return true;
+    }
+
+    bool FindInNames(const std::vector<std::string>& Names, const std::string& Name, std::string& OutName)
+    {
+        for (const std::string& Candidate : Names)
+        {
+            if (EqualsIgnoringCase(Candidate.c_str(), Name.c_str()))
+            {
+                OutName = Candidate;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The entry of Directory whose name equals Name without regard to case; false when none.
+    // DirectoryInfo, when given, is a fresh lstat of Directory and lets a kept listing answer.
+    bool FindNameIgnoringCase(const std::string& Directory, const std::string& Name, std::string& OutName,
+        const struct stat* DirectoryInfo = nullptr)
+    {
+        const bool bMayKeep = DirectoryInfo != nullptr && S_ISDIR(DirectoryInfo->st_mode)
+            && DirectoryInfo->st_mtim.tv_sec + MinListingAgeSeconds < time(nullptr);
+        if (bMayKeep)
+        {
+            std::lock_guard<std::mutex> Lock(GListingsMutex);
+            for (const FCachedListing& Listing : GListings)
+            {
+                if (DescribesListing(Listing, Directory, *DirectoryInfo))
+                {
+                    return FindInNames(Listing.Names, Name, OutName);
+                }
+            }
+        }
+        std::vector<std::string> Names;
+        if (!ReadListing(Directory, Names))
+        {
+            return false;
+        }
+        const bool bFound = FindInNames(Names, Name, OutName);
+        if (bMayKeep)
+        {
+            FCachedListing Listing;
+            Listing.Directory = Directory;
+            Listing.Device = DirectoryInfo->st_dev;
+            Listing.Inode = DirectoryInfo->st_ino;
+            Listing.Modified = DirectoryInfo->st_mtim;
+            Listing.Changed = DirectoryInfo->st_ctim;
+            Listing.Names = std::move(Names);
+            std::lock_guard<std::mutex> Lock(GListingsMutex);
+            // A listing of the same folder read before it changed is replaced.
+            for (FCachedListing& Kept : GListings)
+            {
+                if (Kept.Directory == Directory)
+                {
+                    Kept = std::move(Listing);
+                    return bFound;
+                }
+            }
+            if (GListings.size() < MaxCachedListings)
+            {
+                GListings.push_back(std::move(Listing));
+            }
+            else
+            {
+                GListings[GNextListingSlot] = std::move(Listing);
+                GNextListingSlot = (GNextListingSlot + 1) % MaxCachedListings;
+            }
+        }
         return bFound;
     }
 
     // The path as written when it exists; otherwise each component is matched on disk
     // without regard to case, and the components from the first one that matches nothing
     // on are kept as written (so a new name keeps its case under an existing parent).
+    //
+    // A prefix that exists as written means every shorter prefix does too, so the longest
+    // such prefix is found from the end (usually the parent folder, one lstat) and only the
+    // components after it are matched; walking from the root would cost one lstat a level.
     std::string ResolvePath(const std::string& Path)
     {
         if (Path.empty() || Exists(Path))
         {
             return Path;
         }
-        std::string Result = Path[0] == '/' ? "/" : "";
-        std::size_t Start = 0;
-        bool bMatching = true;
-        while (Start <= Path.size())
+        std::vector<std::string> Components;
+        std::vector<std::string> Prefixes;
         {
-            std::size_t End = Path.find('/', Start);
-            if (End == std::string::npos)
+            std::string Joined = Path[0] == '/' ? "/" : "";
+            std::size_t Start = 0;
+            while (Start <= Path.size())
             {
-                End = Path.size();
+                std::size_t End = Path.find('/', Start);
+                if (End == std::string::npos)
+                {
+                    End = Path.size();
+                }
+                if (End > Start)
+                {
+                    Components.push_back(Path.substr(Start, End - Start));
+                    Joined = JoinPath(Joined, Components.back());
+                    Prefixes.push_back(Joined);
+                }
+                Start = End + 1;
             }
-            const std::string Component = Path.substr(Start, End - Start);
-            Start = End + 1;
-            if (Component.empty())
+        }
+
+        // Prefixes[Index] exists as written for every Index below FirstUnmatched.
+        std::size_t FirstUnmatched = Components.size();
+        struct stat PrefixInfo;
+        bool bHavePrefixInfo = false;
+        while (FirstUnmatched > 0)
+        {
+            const std::string& Prefix = Prefixes[FirstUnmatched - 1];
+            bHavePrefixInfo = !(FirstUnmatched == Components.size() && Prefix == Path) && Exists(Prefix, &PrefixInfo);
+            if (!bHavePrefixInfo)
             {
+                --FirstUnmatched;
                 continue;
             }
+            break;
+        }
+
+        std::string Result = FirstUnmatched > 0 ? Prefixes[FirstUnmatched - 1] : (Path[0] == '/' ? "/" : "");
+        bool bMatching = true;
+        for (std::size_t Index = FirstUnmatched; Index < Components.size(); ++Index)
+        {
+            const std::string& Component = Components[Index];
             std::string Candidate = JoinPath(Result, Component);
-            if (bMatching && Component != "." && Component != ".." && !Exists(Candidate))
+            // The first component after the prefix is known not to exist as written.
+            if (bMatching && Component != "." && Component != ".." && (Index == FirstUnmatched || !Exists(Candidate)))
             {
                 std::string Stored;
-                if (FindNameIgnoringCase(Result, Component, Stored))
+                const bool bResultIsPrefix = Index == FirstUnmatched && bHavePrefixInfo;
+                if (FindNameIgnoringCase(Result, Component, Stored, bResultIsPrefix ? &PrefixInfo : nullptr))
                 {
                     Candidate = JoinPath(Result, Stored);
                 }

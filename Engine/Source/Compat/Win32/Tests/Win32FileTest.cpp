@@ -268,6 +268,47 @@ namespace
         EXPECT_EQ(ReadRaw("Data/Moved.txt"), "o");
     }
 
+    // Lookups in another case read the folder; they must see every change made to it since,
+    // in a folder untouched for long (whose listing may be kept) as in one just made.
+    TEST_F(Win32File, LookupsInAnotherCaseSeeFolderChanges)
+    {
+        const auto Found = [this](const char* Name) { return GetFileAttributesW(Path(Name).c_str()) != INVALID_FILE_ATTRIBUTES; };
+        const auto Age = [this](const char* Folder) {
+            const timespec LongAgo[2] = { { time(nullptr) - 3600, 0 }, { time(nullptr) - 3600, 0 } };
+            ASSERT_EQ(utimensat(AT_FDCWD, (Dir + "/" + Folder).c_str(), LongAgo, 0), 0);
+        };
+        ASSERT_EQ(mkdir((Dir + "/Cfg").c_str(), 0755), 0);
+        WriteRaw("Cfg/Base.ini", "b");
+        Age("Cfg");
+
+        EXPECT_TRUE(Found("Cfg/BASE.INI"));
+        EXPECT_FALSE(Found("Cfg/other.ini"));
+        WriteRaw("Cfg/OTHER.ini", "o");
+        EXPECT_TRUE(Found("Cfg/other.ini"));
+
+        // A change whose modification time is put back still changes the folder.
+        Age("Cfg");
+        EXPECT_TRUE(Found("Cfg/base.ini"));
+        ASSERT_EQ(rename((Dir + "/Cfg/Base.ini").c_str(), (Dir + "/Cfg/Renamed.INI").c_str()), 0);
+        Age("Cfg");
+        EXPECT_FALSE(Found("Cfg/base.ini"));
+        EXPECT_TRUE(Found("Cfg/renamed.ini"));
+
+        // Another folder now at the same path is read afresh.
+        RemoveTree(Dir + "/Cfg");
+        ASSERT_EQ(mkdir((Dir + "/Cfg").c_str(), 0755), 0);
+        WriteRaw("Cfg/Fresh.ini", "f");
+        Age("Cfg");
+        EXPECT_FALSE(Found("Cfg/renamed.ini"));
+        EXPECT_TRUE(Found("Cfg/fresh.INI"));
+
+        // A folder changed a moment ago: a file made right after a lookup is found.
+        ASSERT_EQ(mkdir((Dir + "/New").c_str(), 0755), 0);
+        EXPECT_FALSE(Found("New/late.ini"));
+        WriteRaw("New/LATE.ini", "l");
+        EXPECT_TRUE(Found("New/late.ini"));
+    }
+
     TEST_F(Win32File, DirectoriesCreateAndRemove)
     {
         ASSERT_TRUE(CreateDirectoryW(Path("d").c_str(), nullptr));
