@@ -121,6 +121,78 @@ TEST_F(PlatformFileStack, CachedLinesAreReplacedInTurn)
     EXPECT_EQ(Counting.Log.Seeks, (std::vector<int64>{0}));
 }
 
+namespace
+{
+    // A file in memory that can be read and written through one handle.
+    class FMemoryFileHandle final : public IPlatformFileHandle
+    {
+    public:
+        FMemoryFileHandle(std::string& InBytes, std::vector<int64>& InReads) : Bytes(InBytes), Reads(InReads) {}
+        virtual int64 Position() override { return Pos; }
+        virtual bool SeekTo(int64 NewPosition) override { Pos = NewPosition; return NewPosition >= 0 && NewPosition <= Size(); }
+        virtual bool SeekFromEnd(int64 RelativeToEnd = 0) override { return SeekTo(Size() + RelativeToEnd); }
+        virtual bool Read(uint8* Destination, int64 Count) override
+        {
+            Reads.push_back(Count);
+            if (Pos + Count > Size())
+            {
+                return false;
+            }
+            Bytes.copy(reinterpret_cast<char*>(Destination), static_cast<size_t>(Count), static_cast<size_t>(Pos));
+            Pos += Count;
+            return true;
+        }
+        virtual bool Write(const uint8* Source, int64 Count) override
+        {
+            if (Pos + Count > Size())
+            {
+                Bytes.resize(static_cast<size_t>(Pos + Count));
+            }
+            Bytes.replace(static_cast<size_t>(Pos), static_cast<size_t>(Count), reinterpret_cast<const char*>(Source), static_cast<size_t>(Count));
+            Pos += Count;
+            return true;
+        }
+        virtual int64 Size() override { return static_cast<int64>(Bytes.size()); }
+
+    private:
+        std::string& Bytes;
+        std::vector<int64>& Reads;
+        int64 Pos = 0;
+    };
+}
+
+// A read-write handle on a small file: lines first filled from the short file stay right as
+// writes grow it past one line, and reads after the writes see the written bytes.
+TEST_F(PlatformFileStack, CachedLinesFollowAFileGrownByWrites)
+{
+    std::string Data = Pattern(8);
+    std::string OnDisk = Data;
+    std::vector<int64> Reads;
+    FCachedReadHandle Handle(new FMemoryFileHandle(OnDisk, Reads), true, true);
+    auto ReadAt = [&](int64 Offset, int64 Count)
+    {
+        std::string Out(static_cast<size_t>(Count), '\0');
+        ASSERT_TRUE(Handle.SeekTo(Offset));
+        ASSERT_TRUE(Handle.Read(reinterpret_cast<uint8*>(Out.data()), Count)) << Offset;
+        EXPECT_TRUE(Out == Data.substr(static_cast<size_t>(Offset), static_cast<size_t>(Count))) << Offset;
+    };
+    ReadAt(0, 8);
+    EXPECT_EQ(Reads, (std::vector<int64>{8}));
+
+    // Grown to more than two lines: the lines are filled whole, in turn.
+    const std::string More = Pattern(140000).substr(8);
+    ASSERT_TRUE(Handle.SeekTo(8));
+    ASSERT_TRUE(Handle.Write(reinterpret_cast<const uint8*>(More.data()), static_cast<int64>(More.size())));
+    Data += More;
+    Reads.clear();
+    ReadAt(65530, 20);
+    ReadAt(0, 65536);
+    ReadAt(131072, 8928);
+    ReadAt(65536, 65536);
+    EXPECT_EQ(Reads, (std::vector<int64>{65536, 65536, 8928}));
+    EXPECT_EQ(OnDisk, Data);
+}
+
 TEST_F(PlatformFileStack, CachedWriteOnlyHandleRefusesReads)
 {
     std::unique_ptr<IPlatformFileHandle> WriteOnly(Cached.OpenForWrite(*Path(TEXT("w.bin")), false, false));

@@ -12,6 +12,8 @@ FCachedReadHandle::FCachedReadHandle(IPlatformFileHandle* InInner, bool bInReada
 {
     for (int32 Line = 0; Line < NumLines; ++Line)
     {
+        Lines[Line] = nullptr;
+        LineCapacity[Line] = 0;
         LineStart[Line] = -1;
         LineEnd[Line] = -1;
     }
@@ -19,6 +21,10 @@ FCachedReadHandle::FCachedReadHandle(IPlatformFileHandle* InInner, bool bInReada
 
 FCachedReadHandle::~FCachedReadHandle()
 {
+    for (int32 Line = 0; Line < NumLines; ++Line)
+    {
+        FMemory::Free(Lines[Line]);
+    }
     delete Inner;
 }
 
@@ -76,6 +82,15 @@ int32 FCachedReadHandle::FillLine()
     // A failed read leaves the line empty: its bytes are no longer those of the file.
     LineStart[Line] = -1;
     LineEnd[Line] = -1;
+    if (FillSize > LineCapacity[Line])
+    {
+        // A line is never smaller than a later fill needs: it grows to a whole line at once
+        // when the file reaches past the first line.
+        const int32 Capacity = FileSize > int64(LineSize) ? int32(LineSize) : static_cast<int32>(FillSize);
+        FMemory::Free(Lines[Line]);
+        Lines[Line] = static_cast<uint8*>(FMemory::Malloc(static_cast<SIZE_T>(Capacity)));
+        LineCapacity[Line] = Capacity;
+    }
     if (!Inner->Read(Lines[Line], FillSize))
     {
         // The inner file pointer is unknown now; force a seek before the next inner access.

@@ -2,6 +2,9 @@
 // lines, so that many small reads become one aligned 64 KiB read of the layer below.
 // Reads larger than a line bypass the lines except for the part already cached; writes
 // empty both lines rather than update them.
+//
+// A line's storage is taken on its first fill and only as large as that fill, so a handle
+// that only writes, or reads a small file, never holds two full lines.
 #pragma once
 
 #include "CoreTypes.h"
@@ -39,7 +42,9 @@ private:
     int64 FileSize;
     bool bWritable;
     bool bReadable;
-    uint8 Lines[NumLines][LineSize];
+    // Storage of each line (null until first filled) and its size in bytes.
+    uint8* Lines[NumLines];
+    int32 LineCapacity[NumLines];
     // Half-open [start, end) file ranges; -1 when the line is empty.
     int64 LineStart[NumLines];
     int64 LineEnd[NumLines];
