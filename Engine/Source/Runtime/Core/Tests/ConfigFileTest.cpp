@@ -11,9 +11,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +48,19 @@ namespace
     {
         const FIniSection* Section = File.FindSection(FString(Name));
         return Section ? Describe(*Section) : FString(TEXT("<none>"));
+    }
+
+    // Puts the file's modification time an hour back, so that a rewrite shows.
+    void AgeFile(const std::string& Path)
+    {
+        const timespec LongAgo[2] = { { ::time(nullptr) - 3600, 0 }, { ::time(nullptr) - 3600, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), LongAgo, 0), 0);
+    }
+
+    bool WasRewritten(const std::string& Path)
+    {
+        struct stat Info;
+        return ::stat(Path.c_str(), &Info) == 0 && Info.st_mtim.tv_sec > ::time(nullptr) - 3000;
     }
 
     std::string ReadBytes(const std::string& Path)
@@ -475,6 +490,76 @@ TEST_F(FConfigFileTempDir, WriteFailureLeavesTheFileDirty)
     Ini.bDirty = true;
     EXPECT_FALSE(Ini.WriteToFile(PathOf("NotAFolder/Game.ini")));
     EXPECT_TRUE(Ini.bDirty);
+}
+
+// A file already holding the bytes is left alone; a file whose bytes differ, even at the
+// same length, is written; a read-only file is refused as before.
+TEST_F(FConfigFileTempDir, WritesLeaveFilesHoldingTheSameBytesAlone)
+{
+    const FString Path = PathOf("Saved/Config/Game.ini");
+    const std::string Native = NativeOf("Saved/Config/Game.ini");
+    FConfigFile Ini;
+    Ini.ParsePlainText(FString(TEXT("[S]\nA=1\nName=\u00e9")));
+    Ini.bDirty = true;
+    ASSERT_TRUE(Ini.WriteToFile(Path));
+    const std::string Written = ReadBytes(Native);
+    ASSERT_EQ(Written.substr(0, 2), std::string("\xFF\xFE", 2));
+
+    AgeFile(Native);
+    Ini.bDirty = true;
+    EXPECT_TRUE(Ini.WriteToFile(Path));
+    EXPECT_FALSE(Ini.bDirty);
+    EXPECT_FALSE(WasRewritten(Native));
+    EXPECT_EQ(ReadBytes(Native), Written);
+
+    struct FChange { const char* OnDisk; const char* Why; };
+    const FChange Changes[] = {
+        { nullptr, "the file was removed" },
+        { "", "the file was emptied" },
+        { "x", "the file is shorter" },
+    };
+    for (const FChange& Change : Changes)
+    {
+        if (Change.OnDisk)
+        {
+            WriteBytes(Native, Change.OnDisk);
+        }
+        else
+        {
+            ::unlink(Native.c_str());
+        }
+        Ini.bDirty = true;
+        EXPECT_TRUE(Ini.WriteToFile(Path)) << Change.Why;
+        EXPECT_EQ(ReadBytes(Native), Written) << Change.Why;
+    }
+    std::string SameLength = Written;
+    SameLength[SameLength.size() - 3] ^= 1;
+    WriteBytes(Native, SameLength);
+    AgeFile(Native);
+    Ini.bDirty = true;
+    EXPECT_TRUE(Ini.WriteToFile(Path));
+    EXPECT_TRUE(WasRewritten(Native));
+    EXPECT_EQ(ReadBytes(Native), Written);
+
+    ASSERT_EQ(::chmod(Native.c_str(), 0444), 0);
+    Ini.bDirty = true;
+    EXPECT_FALSE(Ini.WriteToFile(Path)) << "a read-only file is refused even when it holds the bytes";
+    EXPECT_TRUE(Ini.bDirty);
+    ::chmod(Native.c_str(), 0644);
+
+    // The backup of the defaults follows the same rule.
+    const FString Backup = PathOf("Intermediate/Config/CoalescedSourceConfigs/Game.ini");
+    const std::string NativeBackup = NativeOf("Intermediate/Config/CoalescedSourceConfigs/Game.ini");
+    Ini.SetSourceCopy(new FConfigFile());
+    Ini.SourceCopy->ParsePlainText(FString(TEXT("[S]\nA=1")));
+    Ini.WriteSourceBackup(Backup);
+    ASSERT_EQ(ReadBytes(NativeBackup), "[S]\r\nA=1\r\n\r\n");
+    AgeFile(NativeBackup);
+    Ini.WriteSourceBackup(Backup);
+    EXPECT_FALSE(WasRewritten(NativeBackup));
+    WriteBytes(NativeBackup, "[S]\r\nA=2\r\n\r\n");
+    Ini.WriteSourceBackup(Backup);
+    EXPECT_EQ(ReadBytes(NativeBackup), "[S]\r\nA=1\r\n\r\n");
 }
 
 TEST_F(FConfigFileTempDir, DefaultFilesWriteEveryKeyAndRepeatArrays)

@@ -16,6 +16,7 @@
 #include "Misc/Parser.h"
 #include "Misc/Paths.h"
 #include "Misc/RemoteConfigIni.h"
+#include "Misc/SecureHash.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "Serialization/Archive.h"
@@ -26,6 +27,63 @@ VT_DEFINE_LOG_CATEGORY_STATIC(LogConfigFile, Log, VeryVerbose)
 
 namespace
 {
+    // The bytes an ini text is saved as: the UTF-16 little-endian byte-order mark and the
+    // text as UTF-16 when a character is above 127, else one byte a character.
+    void EncodeIniText(const FString& Text, TArray<uint8>& OutBytes)
+    {
+        const TCHAR* Characters = *Text;
+        const int32 Length = Text.Len();
+        bool bWide = false;
+        for (int32 Index = 0; Index < Length && !bWide; ++Index)
+        {
+            bWide = Characters[Index] > 127;
+        }
+        OutBytes.Reset();
+        if (bWide)
+        {
+            OutBytes.AddUninitialized(2 + 2 * Length);
+            OutBytes[0] = 0xFF;
+            OutBytes[1] = 0xFE;
+            for (int32 Index = 0; Index < Length; ++Index)
+            {
+                OutBytes[2 + 2 * Index] = static_cast<uint8>(Characters[Index] & 0xFF);
+                OutBytes[3 + 2 * Index] = static_cast<uint8>(Characters[Index] >> 8);
+            }
+        }
+        else
+        {
+            OutBytes.AddUninitialized(Length);
+            for (int32 Index = 0; Index < Length; ++Index)
+            {
+                OutBytes[Index] = static_cast<uint8>(Characters[Index]);
+            }
+        }
+    }
+
+    // Whether writing Bytes to Path would leave the disk as it is: the file holds exactly
+    // these bytes and a write would be allowed. Most start-ups write the generated files
+    // and backups unchanged, so the rewrite is skipped then. A read-only file, or one with
+    // a recorded digest, takes the ordinary write, which refuses and reports it.
+    bool IniFileAlreadyHolds(const FString& Path, const TArray<uint8>& Bytes)
+    {
+        IFileManager& FileManager = IFileManager::Get();
+        FArchive* Reader = FileManager.OpenReader(*Path);
+        if (Reader == nullptr)
+        {
+            return false;
+        }
+        bool bSame = Reader->GetTotalSize() == Bytes.Num();
+        if (bSame && Bytes.Num() > 0)
+        {
+            TArray<uint8> OnDisk;
+            OnDisk.AddUninitialized(Bytes.Num());
+            Reader->Serialize(OnDisk.GetData(), OnDisk.Num());
+            bSame = !Reader->HasError() && FMemory::Memcmp(OnDisk.GetData(), Bytes.GetData(), static_cast<SIZE_T>(Bytes.Num())) == 0;
+        }
+        delete Reader;
+        return bSame && !FileManager.IsReadOnly(*Path) && !FSha1Hasher::FindFileHash(*Path);
+    }
+
     FORCEINLINE bool IsLineBreak(TCHAR Character)
     {
         return Character == '\r' || Character == '\n';
@@ -735,7 +793,9 @@ bool FConfigFile::WriteToFile(const FString& Path, bool bRemoteWrite, const FStr
         FRemoteIniStore::Get()->StartWrite(Path, Text);
     }
 
-    const bool bSaved = FFileContents::SaveString(Text, *Path);
+    TArray<uint8> Bytes;
+    EncodeIniText(Text, Bytes);
+    const bool bSaved = IniFileAlreadyHolds(Path, Bytes) || FFileContents::SaveString(Text, *Path);
     bDirty = !bSaved;
     return bSaved;
 }
@@ -841,39 +901,19 @@ void FConfigFile::WriteSourceBackup(const FString& Path) const
         }
     }
 
+    TArray<uint8> Bytes;
+    EncodeIniText(Text, Bytes);
+    if (IniFileAlreadyHolds(Path, Bytes))
+    {
+        return;
+    }
     FArchive* Writer = IFileManager::Get().OpenWriter(*Path, 0);
     if (!Writer)
     {
         return;
     }
-    bool bWide = false;
-    for (int32 Index = 0; Index < Text.Len(); ++Index)
+    if (Bytes.Num() > 0)
     {
-        if (Text[Index] > 127)
-        {
-            bWide = true;
-            break;
-        }
-    }
-    if (bWide)
-    {
-        uint8 Mark[2] = { 0xFF, 0xFE };
-        Writer->Serialize(Mark, 2);
-        for (int32 Index = 0; Index < Text.Len(); ++Index)
-        {
-            const uint16 Unit = Text[Index];
-            uint8 Bytes[2] = { uint8(Unit & 0xFF), uint8(Unit >> 8) };
-            Writer->Serialize(Bytes, 2);
-        }
-    }
-    else if (Text.Len() > 0)
-    {
-        TArray<uint8> Bytes;
-        Bytes.Reserve(Text.Len());
-        for (int32 Index = 0; Index < Text.Len(); ++Index)
-        {
-            Bytes.Add(uint8(Text[Index]));
-        }
         Writer->Serialize(Bytes.GetData(), Bytes.Num());
     }
     Writer->Close();
