@@ -370,10 +370,30 @@ namespace
     // A prefix that exists as written means every shorter prefix does too, so the longest
     // such prefix is found from the end (usually the parent folder, one lstat) and only the
     // components after it are matched; walking from the root would cost one lstat a level.
-    std::string ResolvePath(const std::string& Path)
+    // What resolving a path learned about the result, so that a caller need not stat again.
+    struct FResolvedPath
     {
-        if (Path.empty() || Exists(Path))
+        // The result exists and Info is its lstat, which is its stat: it is no link.
+        bool bKnownToExist = false;
+        // A component is in no folder (in any case): a stat of the result fails with ENOENT.
+        bool bKnownMissing = false;
+        struct stat Info;
+    };
+
+    std::string ResolvePath(const std::string& Path, FResolvedPath* OutResolved = nullptr)
+    {
+        if (Path.empty())
         {
+            return Path;
+        }
+        struct stat PathInfo;
+        if (Exists(Path, &PathInfo))
+        {
+            if (OutResolved != nullptr && !S_ISLNK(PathInfo.st_mode))
+            {
+                OutResolved->bKnownToExist = true;
+                OutResolved->Info = PathInfo;
+            }
             return Path;
         }
         std::vector<std::string> Components;
@@ -432,6 +452,11 @@ namespace
                 else
                 {
                     bMatching = false;
+                    // Looked for in a real folder and not there: nothing below it exists.
+                    if (OutResolved != nullptr && bResultIsPrefix && S_ISDIR(PrefixInfo.st_mode))
+                    {
+                        OutResolved->bKnownMissing = true;
+                    }
                 }
             }
             Result = Candidate;
@@ -443,7 +468,7 @@ namespace
         return Result;
     }
 
-    bool ResolveWide(LPCWSTR Path, std::string& Out)
+    bool ResolveWide(LPCWSTR Path, std::string& Out, FResolvedPath* OutResolved = nullptr)
     {
         std::string Linux;
         if (!ToLinuxPath(Path, Linux))
@@ -451,8 +476,25 @@ namespace
             SetLastError(ERROR_PATH_NOT_FOUND);
             return false;
         }
-        Out = ResolvePath(Linux);
+        Out = ResolvePath(Linux, OutResolved);
         return true;
+    }
+
+    // stat of a path as resolved by ResolveWide, answered from what the resolution learned
+    // when it can be. False with errno set as stat sets it.
+    bool StatResolved(const std::string& Path, const FResolvedPath& Resolved, struct stat& OutInfo)
+    {
+        if (Resolved.bKnownToExist)
+        {
+            OutInfo = Resolved.Info;
+            return true;
+        }
+        if (Resolved.bKnownMissing)
+        {
+            errno = ENOENT;
+            return false;
+        }
+        return stat(Path.c_str(), &OutInfo) == 0;
     }
 
     FILETIME TimespecToFileTime(const timespec& Time)
@@ -910,12 +952,13 @@ BOOL GetFileSizeEx(HANDLE File, PLARGE_INTEGER FileSize)
 DWORD GetFileAttributesW(LPCWSTR FileName)
 {
     std::string Path;
+    FResolvedPath Resolved;
     struct stat Info;
-    if (!ResolveWide(FileName, Path))
+    if (!ResolveWide(FileName, Path, &Resolved))
     {
         return INVALID_FILE_ATTRIBUTES;
     }
-    if (stat(Path.c_str(), &Info) != 0)
+    if (!StatResolved(Path, Resolved, Info))
     {
         FailFromErrno();
         return INVALID_FILE_ATTRIBUTES;
@@ -930,12 +973,13 @@ BOOL GetFileAttributesExW(LPCWSTR FileName, GET_FILEEX_INFO_LEVELS InfoLevelId, 
         return FailWith(ERROR_INVALID_PARAMETER);
     }
     std::string Path;
+    FResolvedPath Resolved;
     struct stat Info;
-    if (!ResolveWide(FileName, Path))
+    if (!ResolveWide(FileName, Path, &Resolved))
     {
         return FALSE;
     }
-    if (stat(Path.c_str(), &Info) != 0)
+    if (!StatResolved(Path, Resolved, Info))
     {
         return FailFromErrno();
     }

@@ -283,6 +283,19 @@ namespace
 
         EXPECT_TRUE(Found("Cfg/BASE.INI"));
         EXPECT_FALSE(Found("Cfg/other.ini"));
+        struct FMiss { const char* Name; DWORD Error; };
+        const FMiss Misses[] = {
+            { "Cfg/other.ini", ERROR_FILE_NOT_FOUND },
+            { "Cfg/NoFolder/x.ini", ERROR_FILE_NOT_FOUND },
+            { "Cfg/Base.ini/x.ini", ERROR_PATH_NOT_FOUND },
+            { "cfg/base.ini/x.ini", ERROR_PATH_NOT_FOUND },
+        };
+        for (const FMiss& Miss : Misses)
+        {
+            WIN32_FILE_ATTRIBUTE_DATA Data;
+            EXPECT_FALSE(GetFileAttributesExW(Path(Miss.Name).c_str(), GetFileExInfoStandard, &Data)) << Miss.Name;
+            EXPECT_EQ(GetLastError(), Miss.Error) << Miss.Name;
+        }
         WriteRaw("Cfg/OTHER.ini", "o");
         EXPECT_TRUE(Found("Cfg/other.ini"));
 
