@@ -74,6 +74,14 @@ namespace
             return Seek(RelativeToEnd, FILE_END);
         }
 
+        // The size from the file's record: the same answer as seeking to the end and back,
+        // without moving the file pointer.
+        virtual int64 Size() override
+        {
+            LARGE_INTEGER Result;
+            return GetFileSizeEx(FileHandle, &Result) ? static_cast<int64>(Result.QuadPart) : -1;
+        }
+
         virtual bool Read(uint8* Destination, int64 BytesToRead) override
         {
             while (BytesToRead > 0)
