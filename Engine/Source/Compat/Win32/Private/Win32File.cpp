@@ -307,6 +307,56 @@ namespace
         return false;
     }
 
+    // For a path whose Prefixes (the path up to each of its Components) do not all exist:
+    // whether the deepest folder among the prefixes with a kept listing, still as it was
+    // (checked with a fresh lstat, returned in OutInfo), lacks the component that follows it
+    // in every case. Then that folder is the path's deepest existing prefix, and the
+    // component at OutIndex is the first that exists nowhere, found without walking up.
+    bool FindKeptListingLacking(const std::vector<std::string>& Prefixes, const std::vector<std::string>& Components,
+        std::size_t& OutIndex, struct stat& OutInfo)
+    {
+        std::size_t Index = Components.size() - 1;
+        {
+            std::lock_guard<std::mutex> Lock(GListingsMutex);
+            bool bKept = false;
+            for (; Index >= 1 && !bKept; --Index)
+            {
+                for (const FCachedListing& Listing : GListings)
+                {
+                    if (Listing.Directory == Prefixes[Index - 1])
+                    {
+                        bKept = true;
+                        break;
+                    }
+                }
+            }
+            if (!bKept)
+            {
+                return false;
+            }
+            ++Index;
+        }
+        if (!Exists(Prefixes[Index - 1], &OutInfo))
+        {
+            return false;
+        }
+        std::lock_guard<std::mutex> Lock(GListingsMutex);
+        for (const FCachedListing& Listing : GListings)
+        {
+            if (DescribesListing(Listing, Prefixes[Index - 1], OutInfo))
+            {
+                std::string Stored;
+                if (FindInNames(Listing.Names, Components[Index], Stored))
+                {
+                    return false;
+                }
+                OutIndex = Index;
+                return true;
+            }
+        }
+        return false;
+    }
+
     // The entry of Directory whose name equals Name without regard to case; false when none.
     // DirectoryInfo, when given, is a fresh lstat of Directory and lets a kept listing answer.
     bool FindNameIgnoringCase(const std::string& Directory, const std::string& Name, std::string& OutName,
@@ -422,7 +472,13 @@ namespace
         std::size_t FirstUnmatched = Components.size();
         struct stat PrefixInfo;
         bool bHavePrefixInfo = false;
-        while (FirstUnmatched > 0)
+        std::size_t KeptIndex = 0;
+        if (Components.size() >= 2 && FindKeptListingLacking(Prefixes, Components, KeptIndex, PrefixInfo))
+        {
+            FirstUnmatched = KeptIndex;
+            bHavePrefixInfo = true;
+        }
+        while (!bHavePrefixInfo && FirstUnmatched > 0)
         {
             const std::string& Prefix = Prefixes[FirstUnmatched - 1];
             bHavePrefixInfo = !(FirstUnmatched == Components.size() && Prefix == Path) && Exists(Prefix, &PrefixInfo);

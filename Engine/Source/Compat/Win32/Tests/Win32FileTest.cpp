@@ -306,6 +306,11 @@ namespace
         Age("Cfg");
         EXPECT_FALSE(Found("Cfg/base.ini"));
         EXPECT_TRUE(Found("Cfg/renamed.ini"));
+        EXPECT_FALSE(Found("Cfg/Sub/Deep.ini"));
+        ASSERT_EQ(mkdir((Dir + "/Cfg/Sub").c_str(), 0755), 0);
+        WriteRaw("Cfg/Sub/Deep.ini", "d");
+        EXPECT_TRUE(Found("Cfg/sub/DEEP.ini"));
+        EXPECT_TRUE(Found("Cfg/Sub/deep.ini"));
 
         // Another folder now at the same path is read afresh.
         RemoveTree(Dir + "/Cfg");
