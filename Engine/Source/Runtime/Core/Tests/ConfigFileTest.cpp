@@ -2,6 +2,8 @@
 // and the writers (only values that differ from the defaults, default files, the backup of
 // the defaults, refusal of text that would break out of its line).
 #include "Misc/ConfigFile.h"
+#include "GenericPlatform/GenericPlatformFile.h"
+#include "HAL/PlatformFileStack.h"
 #include "Misc/CommandLine.h"
 #include "Misc/Paths.h"
 #include "CoreGlobals.h"
@@ -560,6 +562,72 @@ TEST_F(FConfigFileTempDir, WritesLeaveFilesHoldingTheSameBytesAlone)
     WriteBytes(NativeBackup, "[S]\r\nA=2\r\n\r\n");
     Ini.WriteSourceBackup(Backup);
     EXPECT_EQ(ReadBytes(NativeBackup), "[S]\r\nA=1\r\n\r\n");
+}
+
+namespace
+{
+    // Writes under another folder while reading from the original one, as a sandbox does
+    // for files it does not hold yet.
+    class FWriteElsewhereLayer final : public IPlatformFile
+    {
+    public:
+        FWriteElsewhereLayer(IPlatformFile* InLower, FString InFrom, FString InTo) : Lower(InLower), From(InFrom), To(InTo) {}
+        virtual bool Attach(IPlatformFile* LowerLevel, const TCHAR*) override { Lower = LowerLevel; return true; }
+        virtual IPlatformFile* GetLower() override { return Lower; }
+        virtual const TCHAR* GetLayerName() const override { return TEXT("WriteElsewhere"); }
+        virtual bool IsFile(const TCHAR* F) override { return Lower->IsFile(F); }
+        virtual int64 GetFileSize(const TCHAR* F) override { return Lower->GetFileSize(F); }
+        virtual bool DeleteFile(const TCHAR* F) override { return Lower->DeleteFile(*Redirect(F)); }
+        virtual bool IsReadOnly(const TCHAR* F) override { return Lower->IsReadOnly(F); }
+        virtual bool MoveFile(const TCHAR* T, const TCHAR* F) override { return Lower->MoveFile(*Redirect(T), *Redirect(F)); }
+        virtual bool SetReadOnly(const TCHAR* F, bool bValue) override { return Lower->SetReadOnly(*Redirect(F), bValue); }
+        virtual FDateTime GetModifiedTime(const TCHAR* F) override { return Lower->GetModifiedTime(F); }
+        virtual void SetModifiedTime(const TCHAR* F, FDateTime T) override { Lower->SetModifiedTime(*Redirect(F), T); }
+        virtual FDateTime GetAccessedTime(const TCHAR* F) override { return Lower->GetAccessedTime(F); }
+        virtual FString GetNameAsStored(const TCHAR* F) override { return Lower->GetNameAsStored(F); }
+        virtual IPlatformFileHandle* OpenForRead(const TCHAR* F) override { return Lower->OpenForRead(F); }
+        virtual IPlatformFileHandle* OpenForWrite(const TCHAR* F, bool bAppend, bool bAllowRead) override
+        {
+            return Lower->OpenForWrite(*Redirect(F), bAppend, bAllowRead);
+        }
+        virtual bool IsDirectory(const TCHAR* D) override { return Lower->IsDirectory(*Redirect(D)); }
+        virtual bool MakeDirectory(const TCHAR* D) override { return Lower->MakeDirectory(*Redirect(D)); }
+        virtual bool RemoveDirectory(const TCHAR* D) override { return Lower->RemoveDirectory(*Redirect(D)); }
+        virtual bool VisitDirectory(const TCHAR* D, IDirectoryVisitor& V) override { return Lower->VisitDirectory(D, V); }
+
+    private:
+        FString Redirect(const TCHAR* Path) const { return FString(Path).Replace(*From, *To, ESearchCase::CaseSensitive); }
+        IPlatformFile* Lower;
+        FString From;
+        FString To;
+    };
+}
+
+// Under a layer that writes elsewhere than it reads, the original already holding the
+// bytes does not spare the write.
+TEST_F(FConfigFileTempDir, WritesThroughALayerThatWritesElsewhere)
+{
+    FConfigFile Ini;
+    Ini.ParsePlainText(FString(TEXT("[S]\nA=1")));
+    Ini.bDirty = true;
+    ASSERT_TRUE(Ini.WriteToFile(PathOf("Saved/Game.ini")));
+    ASSERT_EQ(ReadBytes(NativeOf("Saved/Game.ini")), "[S]\r\nA=1\r\n\r\n\r\n");
+
+    FPlatformFileStack& Stack = FPlatformFileStack::Get();
+    IPlatformFile* const PreviousTop = &Stack.GetTop();
+    FWriteElsewhereLayer Elsewhere(PreviousTop, PathOf("Saved"), PathOf("Sandbox"));
+    Stack.SetTop(&Elsewhere);
+    Ini.bDirty = true;
+    const bool bWritten = Ini.WriteToFile(PathOf("Saved/Game.ini"));
+    Ini.SetSourceCopy(new FConfigFile());
+    Ini.SourceCopy->ParsePlainText(FString(TEXT("[S]\nA=1")));
+    WriteBytes(NativeOf("Saved/Backup.ini"), "[S]\r\nA=1\r\n\r\n");
+    Ini.WriteSourceBackup(PathOf("Saved/Backup.ini"));
+    Stack.SetTop(PreviousTop);
+
+    EXPECT_TRUE(bWritten);
+    EXPECT_EQ(ReadBytes(NativeOf("Sandbox/Game.ini")), "[S]\r\nA=1\r\n\r\n\r\n");
+    EXPECT_EQ(ReadBytes(NativeOf("Sandbox/Backup.ini")), "[S]\r\nA=1\r\n\r\n");
 }
 
 TEST_F(FConfigFileTempDir, DefaultFilesWriteEveryKeyAndRepeatArrays)

@@ -18,6 +18,8 @@
 #include "Misc/RemoteConfigIni.h"
 #include "Misc/SecureHash.h"
 #include "HAL/FileManager.h"
+#include "GenericPlatform/GenericPlatformFile.h"
+#include "HAL/PlatformFileStack.h"
 #include "HAL/PlatformProcess.h"
 #include "Serialization/Archive.h"
 #include "Logging/LogMacros.h"
@@ -64,8 +66,29 @@ namespace
     // these bytes and a write would be allowed. Most start-ups write the generated files
     // and backups unchanged, so the rewrite is skipped then. A read-only file, or one with
     // a recorded digest, takes the ordinary write, which refuses and reports it.
+    // Whether every layer of the file chain reads a path from where it writes it, so that
+    // the bytes read back are the ones a write would replace. A sandbox writes elsewhere
+    // than it may read from, a pak reads from its archives.
+    bool FileChainReadsWhereItWrites()
+    {
+        for (IPlatformFile* Layer = &FPlatformFileStack::Get().GetTop(); Layer != nullptr; Layer = Layer->GetLower())
+        {
+            const FString Name(Layer->GetLayerName());
+            if (!Name.Equals(TEXT("PhysicalFile"), ESearchCase::CaseSensitive) && !Name.Equals(TEXT("CachedReadFile"), ESearchCase::CaseSensitive)
+                && !Name.Equals(TEXT("LogFile"), ESearchCase::CaseSensitive))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool IniFileAlreadyHolds(const FString& Path, const TArray<uint8>& Bytes)
     {
+        if (!FileChainReadsWhereItWrites())
+        {
+            return false;
+        }
         IFileManager& FileManager = IFileManager::Get();
         FArchive* Reader = FileManager.OpenReader(*Path);
         if (Reader == nullptr)
