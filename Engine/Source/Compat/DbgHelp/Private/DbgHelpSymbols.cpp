@@ -3,6 +3,9 @@
 // look-up that needs them, or at once without SYMOPT_DEFERRED_LOADS. A module is reported
 // at the address of its first loaded segment, which is how the process-status functions
 // name modules, so the same base address means the same module to both.
+// With deferred loads, the modules found when a session invades the process are only listed
+// (path and base): reporting one opens and reads its file, so that waits for the first call
+// that needs the session's modules. Until then such a module counts as loaded.
 #include "DbgHelp.h"
 
 #include "ElfModules.h"
@@ -23,11 +26,19 @@ namespace
     constexpr DWORD ErrorFileNotFound = 2;
     constexpr DWORD ErrorInvalidAddress = 487;
 
+    struct FListedModule
+    {
+        std::string Path;
+        DWORD64 Base;
+    };
+
     struct FSymbolEngine
     {
         std::mutex Mutex;
         DWORD Options = SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS;
         Dwfl* Session = nullptr;
+        // Modules of the invaded process not yet reported to the session.
+        std::vector<FListedModule> Listed;
         Dwfl_Callbacks Callbacks = {};
         std::string SearchPath;
         // The search path in the form the debug-file finder reads: ':'-separated, then the
@@ -109,6 +120,45 @@ namespace
             LoadTablesNow(State, Module);
         }
         return Module;
+    }
+
+    // Reports the listed modules, if any, in one report that keeps the modules already there.
+    void ReportListedModules(FSymbolEngine& State)
+    {
+        if (State.Listed.empty())
+        {
+            return;
+        }
+        dwfl_report_begin_add(State.Session);
+        for (const FListedModule& Module : State.Listed)
+        {
+            ReportModule(State, Module.Path.c_str(), Module.Base);
+        }
+        dwfl_report_end(State.Session, nullptr, nullptr);
+        State.Listed.clear();
+    }
+
+    bool IsListed(const FSymbolEngine& State, DWORD64 Base)
+    {
+        for (const FListedModule& Module : State.Listed)
+        {
+            if (Module.Base == Base)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A session whose modules are all reported, for the calls that read them.
+    bool CheckSessionModules(FSymbolEngine& State, HANDLE Process)
+    {
+        if (!CheckSession(State, Process))
+        {
+            return false;
+        }
+        ReportListedModules(State);
+        return true;
     }
 
     struct FKnownModule
@@ -259,7 +309,17 @@ BOOL SymInitialize(HANDLE Process, PCSTR UserSearchPath, BOOL InvadeProcess)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    if (InvadeProcess)
+    if (InvadeProcess && (State.Options & SYMOPT_DEFERRED_LOADS) != 0)
+    {
+        ForEachModule([](const FElfModule& Module, void* UserData) {
+            if (Module.Path[0] == '/')
+            {
+                static_cast<FSymbolEngine*>(UserData)->Listed.push_back(FListedModule{Module.Path, Module.Base});
+            }
+            return true;
+        }, &State);
+    }
+    else if (InvadeProcess)
     {
         dwfl_report_begin(State.Session);
         ReportLoadedModules(State, {});
@@ -278,6 +338,7 @@ BOOL SymCleanup(HANDLE Process)
     }
     dwfl_end(State.Session);
     State.Session = nullptr;
+    State.Listed.clear();
     State.SearchPath.clear();
     return TRUE;
 }
@@ -320,7 +381,7 @@ DWORD64 SymLoadModule64(HANDLE Process, HANDLE File, PCSTR ImageName, PCSTR Modu
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (ModuleAt(State, BaseOfDll) != nullptr)
+    if (IsListed(State, BaseOfDll) || ModuleAt(State, BaseOfDll) != nullptr)
     {
         SetLastError(ERROR_SUCCESS);
         return 0;
@@ -340,7 +401,7 @@ BOOL SymRefreshModuleList(HANDLE Process)
 {
     FSymbolEngine& State = Engine();
     std::lock_guard<std::mutex> Lock(State.Mutex);
-    if (!CheckSession(State, Process))
+    if (!CheckSessionModules(State, Process))
     {
         return FALSE;
     }
@@ -356,7 +417,7 @@ BOOL SymGetSymFromAddr64(HANDLE Process, DWORD64 Address, PDWORD64 Displacement,
 {
     FSymbolEngine& State = Engine();
     std::lock_guard<std::mutex> Lock(State.Mutex);
-    if (!CheckSession(State, Process))
+    if (!CheckSessionModules(State, Process))
     {
         return FALSE;
     }
@@ -392,7 +453,7 @@ BOOL SymGetLineFromAddr64(HANDLE Process, DWORD64 Address, PDWORD Displacement, 
 {
     FSymbolEngine& State = Engine();
     std::lock_guard<std::mutex> Lock(State.Mutex);
-    if (!CheckSession(State, Process))
+    if (!CheckSessionModules(State, Process))
     {
         return FALSE;
     }
@@ -432,7 +493,7 @@ BOOL SymGetModuleInfo64(HANDLE Process, DWORD64 Address, PIMAGEHLP_MODULE64 Modu
 {
     FSymbolEngine& State = Engine();
     std::lock_guard<std::mutex> Lock(State.Mutex);
-    if (!CheckSession(State, Process))
+    if (!CheckSessionModules(State, Process))
     {
         return FALSE;
     }

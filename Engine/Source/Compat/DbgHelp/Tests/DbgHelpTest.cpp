@@ -267,6 +267,43 @@ TEST(DbgHelp, ModulesAreNamedByTheirImages)
     EXPECT_EQ(SymbolName(Function), "DbgHelpChain::Outer") << "modules survive a refresh";
 }
 
+// An invading session knows every module from the start, whether their tables are read at
+// once or on first use: loading one again is no failure and changes nothing.
+TEST(DbgHelp, InvadedModulesCountAsLoadedBeforeAnyLookUp)
+{
+    char ExecutablePath[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", ExecutablePath, sizeof(ExecutablePath) - 1), 0);
+    const DWORD64 Function = reinterpret_cast<DWORD64>(&DbgHelpChain::Outer);
+    MODULEINFO Info = {};
+    ASSERT_TRUE(GetModuleInformation(GetCurrentProcess(), nullptr, &Info, sizeof(Info)));
+    const DWORD64 Base = reinterpret_cast<DWORD64>(Info.lpBaseOfDll);
+
+    const DWORD OptionSets[] = {
+        SYMOPT_UNDNAME | SYMOPT_LOAD_LINES | SYMOPT_DEFERRED_LOADS,
+        SYMOPT_UNDNAME | SYMOPT_LOAD_LINES,
+    };
+    for (const DWORD Options : OptionSets)
+    {
+        SCOPED_TRACE(testing::Message() << "options 0x" << std::hex << Options);
+        FSymbolSession Session(Options);
+        ASSERT_TRUE(Session.bReady);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(SymLoadModule64(GetCurrentProcess(), nullptr, ExecutablePath, nullptr, Base, Info.SizeOfImage), 0u);
+        EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+
+        EXPECT_EQ(SymbolName(Function), "DbgHelpChain::Outer");
+        IMAGEHLP_MODULE64 Module = {};
+        Module.SizeOfStruct = sizeof(Module);
+        ASSERT_TRUE(SymGetModuleInfo64(GetCurrentProcess(), Function, &Module));
+        EXPECT_EQ(Module.BaseOfImage, Base);
+        EXPECT_STREQ(Module.ImageName, ExecutablePath);
+        std::string File;
+        DWORD Line = 0;
+        EXPECT_TRUE(SourceLine(Function, File, Line));
+        EXPECT_NE(File.find("DbgHelpTest.cpp"), std::string::npos) << File;
+    }
+}
+
 TEST(DbgHelp, ModulesLoadedOneByOneAfterAnEmptySession)
 {
     const DWORD Options = SymGetOptions();

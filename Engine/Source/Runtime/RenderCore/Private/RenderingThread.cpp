@@ -153,15 +153,49 @@ namespace
         FEvent* StartedEvent = nullptr;
     };
 
-    // Ticks the rendering-thread objects while the game thread is busy.
+    // Ticks the rendering-thread objects while the game thread is busy. Between beats it waits
+    // on its stop event rather than sleeping, so that stopping it never waits out a beat.
     class FRenderingThreadTickHeartbeat final : public FThreadBody
     {
     public:
+        FRenderingThreadTickHeartbeat()
+            : StopEvent(FPlatformProcess::IsMultithreadingAllowed() ? FPlatformProcess::CreateSynchEvent(true) : nullptr)
+        {
+        }
+
+        ~FRenderingThreadTickHeartbeat() override
+        {
+            delete StopEvent;
+        }
+
+        // Clears the running flag and wakes the heartbeat from its wait between beats.
+        void RequestStop()
+        {
+            bRunning.store(false);
+            if (StopEvent != nullptr)
+            {
+                StopEvent->Trigger();
+            }
+        }
+
         uint32 Run() override
         {
+            const float BeatSeconds = float(1.0 / (RenderingThreadIdleTickFrequency * 4.0));
             while (bRunning.load())
             {
-                FPlatformProcess::SleepSeconds(float(1.0 / (RenderingThreadIdleTickFrequency * 4.0)));
+                if (StopEvent != nullptr)
+                {
+                    // Whole milliseconds, as a sleep of the same length would take.
+                    StopEvent->Wait(uint32(BeatSeconds * 1000.0f));
+                    if (!bRunning.load())
+                    {
+                        break;
+                    }
+                }
+                else
+                {
+                    FPlatformProcess::SleepSeconds(BeatSeconds);
+                }
                 if (GRenderingThreadSuspended.load() != 0)
                 {
                     continue;
@@ -184,6 +218,9 @@ namespace
         }
 
         std::atomic<bool> bRunning{false};
+
+    private:
+        FEvent* StopEvent;
     };
 
     FRenderingThreadRunnable* GRenderingThreadRunnable = nullptr;
@@ -272,7 +309,7 @@ void HaltRenderThread()
 
     if (GHeartbeatRunnable != nullptr)
     {
-        GHeartbeatRunnable->bRunning.store(false);
+        GHeartbeatRunnable->RequestStop();
         if (GHeartbeatThread != nullptr)
         {
             GHeartbeatThread->WaitUntilDone();

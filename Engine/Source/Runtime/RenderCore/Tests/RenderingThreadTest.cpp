@@ -11,6 +11,7 @@
 #include "HAL/ConsoleManager.h"
 #include "HAL/Event.h"
 #include "HAL/EventPool.h"
+#include "HAL/PlatformProcess.h"
 #include "HAL/PlatformThread.h"
 #include "HAL/PlatformTLS.h"
 #include "Misc/AppInfo.h"
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -381,4 +383,59 @@ TEST(RenderingThreadDeathTest, OneThreadRunsCommandsInline)
             std::_Exit(bInline ? 0 : 6);
         },
         testing::ExitedWithCode(0), "");
+}
+
+namespace
+{
+    // Signals the first tick it gets and remembers the thread it ran on.
+    class FSignallingTickable : public FRenderThreadTickable
+    {
+    public:
+        explicit FSignallingTickable(FEvent* InTicked) : Ticked(InTicked) {}
+        void Tick(float DeltaTime) override
+        {
+            if (TickedOn.exchange(ThisThread()) == 0)
+            {
+                Ticked->Trigger();
+            }
+        }
+        bool IsTickable() const override { return true; }
+        FEvent* Ticked;
+        std::atomic<uint32> TickedOn{0};
+    };
+}
+
+// While the game thread only waits, the heartbeat ticks the tickable objects on the
+// rendering thread; halting stops the heartbeat with the thread. In a fresh process: the tick
+// clock is process-wide and only moves forward.
+TEST(RenderingThreadDeathTest, HeartbeatTicksObjectsOnTheRenderingThreadUntilHalted)
+{
+    const std::string SavedStyle = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FCommandLine::Set(TEXT(""));
+            FTaskGraph::Startup(8);
+            FTaskGraph::Get().AttachThread(ETaskThread::GameThread);
+            GameThreadId = FPlatformTLS::GetCurrentThreadId();
+            GIsGameThreadIdInitialized = true;
+
+            FEvent* Ticked = FPlatformProcess::CreateSynchEvent(true);
+            FSignallingTickable Tickable(Ticked);
+            GUseRenderingThread = true;
+            LaunchRenderThread();
+            const uint32 RenderingThreadId = GRenderingThreadHandle.load()->GetId();
+            // Generous: the heartbeat wakes every 6 ms and ticks 40 times a second.
+            if (!Ticked->Wait(60000))
+            {
+                std::_Exit(4);
+            }
+            HaltRenderThread();
+            const bool bStopped = GRenderingThreadHandle.load() == nullptr && !GRenderingThreadActive.load();
+            const uint32 TickedOn = Tickable.TickedOn.load();
+            Tickable.Unregister();
+            std::_Exit(TickedOn == RenderingThreadId && TickedOn != ThisThread() && bStopped ? 0 : 6);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, SavedStyle);
 }

@@ -301,22 +301,11 @@ void FStackWalker::WarmUp()
 {
     Init();
 
+    // One walk reads the unwind tables and sets the unwinder up. Symbol names, source lines
+    // and module records are looked up only by a report: they read the modules' symbol and
+    // debug tables, which a run without a crash never needs.
     uint64 StackTrace[MaxDumpedFrames];
-    std::memset(StackTrace, 0, sizeof(StackTrace));
     CaptureBackTrace(StackTrace, MaxDumpedFrames, nullptr);
-
-    // Each frame's function, as LookUpSymbol finds it. Source lines and the module record
-    // are left out: both open the debug information, which only a real report needs.
-    const HANDLE Process = GetCurrentProcess();
-    alignas(IMAGEHLP_SYMBOL64) uint8 SymbolStorage[sizeof(IMAGEHLP_SYMBOL64) + 1024];
-    for (int32 Depth = 0; Depth < MaxDumpedFrames && StackTrace[Depth] != 0; ++Depth)
-    {
-        std::memset(SymbolStorage, 0, sizeof(SymbolStorage));
-        IMAGEHLP_SYMBOL64* Symbol = reinterpret_cast<IMAGEHLP_SYMBOL64*>(SymbolStorage);
-        Symbol->SizeOfStruct = sizeof(SymbolStorage);
-        Symbol->MaxNameLength = 1024;
-        SymGetSymFromAddr64(Process, StackTrace[Depth], nullptr, Symbol);
-    }
 }
 
 bool FStackWalker::FormatFrame(int32 CurrentCallDepth, uint64 ProgramCounter, ANSICHAR* Buffer, SIZE_T BufferSize,

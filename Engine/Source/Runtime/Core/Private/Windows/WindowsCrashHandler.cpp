@@ -2,9 +2,10 @@
 // - the translation of the signal into an exception record and a context, the crash
 //   counters, DescribeException and the appends to the error history: no allocation, no
 //   lock, only stack and static storage;
-// - the stack walk: the capture and unwinding are signal safe; symbol look-up is not
-//   (it reads and caches symbol files), which is why Install prepares the symbol engine
-//   and walks one stack before any crash;
+// - the stack walk: the capture and unwinding are signal safe once the unwinder has run,
+//   which is why Install prepares the symbol engine and walks one stack before any crash;
+//   symbol look-up is not (it reads the modules' symbol and debug tables): it runs only
+//   while a report is written, like the rest of the report;
 // - the report and the fatal-error processing that follow allocate and take locks. They run
 //   once per process on the reporting thread; a lock held by the crashed code can stall
 //   them, which is the price of writing a report at all.
@@ -357,10 +358,9 @@ void FCrashHandler::Install()
     }
     FMallocCrash::Get(GAllocator);
 
-    // Loads the symbols of the program's modules now, and walks one stack so the tables a
-    // walk needs are read before any crash. The warm-up looks up no source lines: reading
-    // the debug information for them would cost most of the start-up, and a crash report
-    // still reads it when it formats its stack.
+    // Prepares the symbol engine (it lists the program's modules) and walks one stack, so the
+    // unwinder is ready before any crash. The modules' files, symbol tables and source lines
+    // are read only by a report, when it formats its stack.
     FStackWalker::Init();
     FStackWalker::WarmUp();
 

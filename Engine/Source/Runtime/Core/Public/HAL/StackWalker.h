@@ -36,9 +36,8 @@ struct FStackWalker
     // terminated text in Buffer of BufferSize bytes; never writes past BufferSize. With the
     // switches "CrashForOrrin" and "stdout" the text also goes to the debugger and stdout.
     static void WalkAndDump(ANSICHAR* Buffer, SIZE_T BufferSize, int32 IgnoreCount, CONTEXT* Context);
-    // Prepares the symbol engine and walks the calling thread's stack once, looking up each
-    // frame's function (not its source line or module record, which read the debug
-    // information), so that the unwind and symbol tables are read before any crash.
+    // Prepares the symbol engine and walks the calling thread's stack once, so that the
+    // modules are listed and the unwind tables read before any crash. Looks up no symbols.
     static void WarmUp();
     // Appends one frame's line; true when its function was found.
     static bool FormatFrame(int32 CurrentCallDepth, uint64 ProgramCounter, ANSICHAR* Buffer, SIZE_T BufferSize,
