@@ -20,7 +20,9 @@ namespace
 {
     // Every region starts on a multiple of this, as the platform's callers expect.
     constexpr std::size_t AllocationGranularity = 65536;
-    // Regions up to this size get their pages at once.
+    // Regions up to this size (the engine allocator's pools, bookkeeping and file buffers) get
+    // their pages at once: a page faulted in by one call costs far less than a trap on first
+    // touch, so this pays even when only a few of the pages are used.
     constexpr std::size_t PrefaultedRegionBytes = 262144;
     // Regions from this size on may be backed by huge pages: a large buffer is then faulted
     // in a few steps instead of one per 4 KiB page.
@@ -209,9 +211,7 @@ LPVOID VirtualAlloc(LPVOID Address, SIZE_T Size, DWORD AllocationType, DWORD Pro
     }
     if (RoundedSize <= PrefaultedRegionBytes)
     {
-        // Small regions (the allocator's pools) are filled soon after they are taken: fault
-        // their pages in with one call rather than one trap per page. Without it the pages
-        // still come on first touch.
+        // Advice only: without it the pages still come on first touch.
         madvise(Memory, RoundedSize, MADV_POPULATE_WRITE);
     }
     else if (RoundedSize >= HugePageRegionBytes)

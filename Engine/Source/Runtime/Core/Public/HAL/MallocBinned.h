@@ -92,6 +92,22 @@ private:
         SIZE_T Bytes;
     };
 
+    // The table a pool's TableIndex names: the class of a request size below 32768, or page
+    // pool TableIndex - 32768. ClassOfTableIndex gives its index in SizeClasses (at least
+    // NumSizeClasses for a page pool).
+    FORCEINLINE uint32 ClassOfTableIndex(uint32 TableIndex) const
+    {
+        return TableIndex < PooledSizeLimit ? SizeToClassIndex[(TableIndex + 7) >> 3] : NumSizeClasses + (TableIndex - PooledSizeLimit);
+    }
+    FORCEINLINE FSizeClassTable* TableOfIndex(uint32 TableIndex)
+    {
+        return TableIndex < PooledSizeLimit ? &SizeClasses[SizeToClassIndex[(TableIndex + 7) >> 3]] : &PagePoolTables[TableIndex - PooledSizeLimit];
+    }
+    FORCEINLINE const FSizeClassTable* TableOfIndex(uint32 TableIndex) const
+    {
+        return const_cast<FMallocBinned*>(this)->TableOfIndex(TableIndex);
+    }
+
     void* MallocFromTables(SIZE_T Size, uint32 Alignment);
     void FreeWithLookup(void* Ptr);
     SIZE_T RoundRequest(SIZE_T Size, uint32 Alignment) const;
@@ -147,10 +163,10 @@ private:
     bool bThreadCaches;
     // Holds each thread's cache; its destructor returns the cache when the thread ends.
     uint32 ThreadCacheKey;
-    // Entry s < 32768: first class whose block size is at least s; 32768 + i: page pool i.
-    FSizeClassTable* SizeToClass[OsTableIndex];
-    // Entry s / 8: the index in SizeClasses of SizeToClass[s], for the sizes that are multiples of 8.
-    uint8 SizeToClassIndex[PooledSizeLimit / 8];
+    // Entry (s + 7) / 8: the index in SizeClasses of the first class whose block size is at
+    // least s, for every s below 32768 (every class is a multiple of 8, so s and s rounded up
+    // to 8 share a class).
+    uint8 SizeToClassIndex[PooledSizeLimit / 8 + 1];
 
     // Guards the buckets, the spare buckets, record insertion, the OS cache, the offset regions
     // and the spare thread caches.
