@@ -247,6 +247,8 @@ FMallocBinned::FMallocBinned(uint32 InPageSize, uint64 InAddressLimit, bool bInT
     , ThreadCacheKey(0)
     , SpareBuckets(nullptr)
     , SpareThreadCaches(nullptr)
+    , BookkeepingNext(nullptr)
+    , BookkeepingEnd(nullptr)
     , CachedBlocks{}
     , CachedBlockCount(0)
     , CachedBytes(0)
@@ -346,8 +348,9 @@ FORCENOINLINE FMallocBinned::FThreadCache* FMallocBinned::FindThreadCache()
         }
         if (Cache == nullptr)
         {
-            // Zeroed by the OS.
-            Cache = static_cast<FThreadCache*>(AllocateBookkeeping(AlignUp(sizeof(FThreadCache), OsGranularity)));
+            // Zeroed by the OS. Caches of different threads never share a cache line (nor the
+            // neighbouring line that may be fetched with it).
+            Cache = static_cast<FThreadCache*>(CarveBookkeeping(sizeof(FThreadCache), 128));
             Cache->Owner = this;
             for (uint32 ClassIndex = 0; ClassIndex < NumSizeClasses; ++ClassIndex)
             {
@@ -1154,7 +1157,7 @@ FMallocBinned::FAddressBucket* FMallocBinned::TakeSpareBucket()
     if (SpareBuckets == nullptr)
     {
         // Zeroed by the OS; the spare list is linked through Next.
-        FAddressBucket* Page = static_cast<FAddressBucket*>(AllocateBookkeeping(PageSize));
+        FAddressBucket* Page = static_cast<FAddressBucket*>(CarveBookkeeping(PageSize, OsGranularity));
         const uint32 Count = PageSize / sizeof(FAddressBucket);
         for (uint32 Index = 0; Index + 1 < Count; ++Index)
         {
@@ -1198,7 +1201,7 @@ FMallocBinned::FPageRecord* FMallocBinned::GetRecordForInsert(UPTRINT Page)
     }
 
     // Zeroed by the OS.
-    FPageRecord* Records = static_cast<FPageRecord*>(AllocateBookkeeping(PageSize));
+    FPageRecord* Records = static_cast<FPageRecord*>(CarveBookkeeping(PageSize, OsGranularity));
     if (Unused != nullptr)
     {
         // Readers test Records before Key, so the key must be in place first.
@@ -1214,6 +1217,28 @@ FMallocBinned::FPageRecord* FMallocBinned::GetRecordForInsert(UPTRINT Page)
         Last->Next.store(Spare, std::memory_order_release);
     }
     return &Records[RecordIndex];
+}
+
+void* FMallocBinned::CarveBookkeeping(SIZE_T Bytes, SIZE_T Alignment)
+{
+    // Regions of this size: one OS call for the record pages of 8 MiB of address space (with
+    // 4 KiB pages), or for the caches of a few dozen threads. Larger pieces get their own.
+    const SIZE_T RegionBytes = 65536;
+    if (Bytes > RegionBytes / 2 || Alignment > OsGranularity)
+    {
+        return AllocateBookkeeping(AlignUp(Bytes, OsGranularity));
+    }
+    FScopeLock Lock(&MainLock);
+    UPTRINT Start = AlignUp(reinterpret_cast<UPTRINT>(BookkeepingNext), Alignment);
+    if (BookkeepingNext == nullptr || Start + Bytes > reinterpret_cast<UPTRINT>(BookkeepingEnd))
+    {
+        // The tail of the previous region is left unused.
+        BookkeepingNext = static_cast<uint8*>(AllocateBookkeeping(RegionBytes));
+        BookkeepingEnd = BookkeepingNext + RegionBytes;
+        Start = AlignUp(reinterpret_cast<UPTRINT>(BookkeepingNext), Alignment);
+    }
+    BookkeepingNext = reinterpret_cast<uint8*>(Start + Bytes);
+    return reinterpret_cast<void*>(Start);
 }
 
 void* FMallocBinned::AllocateBookkeeping(SIZE_T Bytes)

@@ -132,6 +132,9 @@ private:
     void AddOffsetRegion(UPTRINT Start, UPTRINT Base);
     UPTRINT TakeOffsetRegionBase(UPTRINT Start);
     void* AllocateBookkeeping(SIZE_T Bytes);
+    // Zeroed bookkeeping that is never given back (record pages, spare buckets, thread caches),
+    // carved from larger OS regions so that each piece costs no call of its own.
+    void* CarveBookkeeping(SIZE_T Bytes, SIZE_T Alignment);
 
     FThreadCache* GetThreadCache();
     FThreadCache* FindThreadCache();
@@ -168,8 +171,8 @@ private:
     // to 8 share a class).
     uint8 SizeToClassIndex[PooledSizeLimit / 8 + 1];
 
-    // Guards the buckets, the spare buckets, record insertion, the OS cache, the offset regions
-    // and the spare thread caches.
+    // Guards the buckets, the spare buckets, record insertion, the OS cache, the offset regions,
+    // the spare thread caches and the carving of bookkeeping.
     alignas(64) mutable FCriticalSection MainLock;
     FSizeClassTable SizeClasses[NumSizeClasses];
     FSizeClassTable PagePoolTables[2];
@@ -177,6 +180,9 @@ private:
     FAddressBucket* SpareBuckets;
     // Caches of threads that ended, kept for new threads.
     FThreadCache* SpareThreadCaches;
+    // The rest of the region that CarveBookkeeping cuts pieces from.
+    uint8* BookkeepingNext;
+    uint8* BookkeepingEnd;
 
     FCachedOsBlock CachedBlocks[MaxCachedOsBlocks];
     uint32 CachedBlockCount;
