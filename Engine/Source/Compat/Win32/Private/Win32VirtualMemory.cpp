@@ -20,7 +20,9 @@ namespace
 {
     // Every region starts on a multiple of this, as the platform's callers expect.
     constexpr std::size_t AllocationGranularity = 65536;
-    // Regions up to this size get their pages at once.
+    // Regions up to this size (the engine allocator's pools, bookkeeping and file buffers) get
+    // their pages at once: a page faulted in by one call costs far less than a trap on first
+    // touch, so this pays even when only a few of the pages are used.
     constexpr std::size_t PrefaultedRegionBytes = 262144;
     // Regions from this size on may be backed by huge pages: a large buffer is then faulted
     // in a few steps instead of one per 4 KiB page.
@@ -47,8 +49,11 @@ namespace
     constinit std::atomic<std::uintptr_t> GLastRegionStart{0};
 
     // Maps Size bytes (a multiple of the page size) at an address on Granularity, or null.
-    void* MapAligned(std::size_t Size, std::size_t Granularity, std::size_t PageSize)
+    // With bPopulate the pages are faulted in as well, in the same call where the placement
+    // allows (bOutPopulated tells whether that happened).
+    void* MapAligned(std::size_t Size, std::size_t Granularity, std::size_t PageSize, bool bPopulate, bool& bOutPopulated)
     {
+        bOutPopulated = false;
         const std::size_t Span = (Size + Granularity - 1) & ~(Granularity - 1);
         const std::uintptr_t Last = GLastRegionStart.load(std::memory_order_relaxed);
         if (Span >= Size && Last > Span)
@@ -56,10 +61,12 @@ namespace
             void* const Wanted = reinterpret_cast<void*>(Last - Span);
             // Fails when anything is mapped there; a kernel that does not know the flag takes
             // the address as a mere hint and may answer another one.
-            void* Placed = mmap(Wanted, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+            const int Populate = bPopulate ? MAP_POPULATE : 0;
+            void* Placed = mmap(Wanted, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE | Populate, -1, 0);
             if (Placed == Wanted)
             {
                 GLastRegionStart.store(reinterpret_cast<std::uintptr_t>(Placed), std::memory_order_relaxed);
+                bOutPopulated = bPopulate;
                 return Placed;
             }
             if (Placed != MAP_FAILED)
@@ -201,17 +208,17 @@ LPVOID VirtualAlloc(LPVOID Address, SIZE_T Size, DWORD AllocationType, DWORD Pro
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    void* Memory = MapAligned(RoundedSize, Granularity, PageSize);
+    const bool bPopulate = RoundedSize <= PrefaultedRegionBytes;
+    bool bPopulated = false;
+    void* Memory = MapAligned(RoundedSize, Granularity, PageSize, bPopulate, bPopulated);
     if (Memory == nullptr)
     {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    if (RoundedSize <= PrefaultedRegionBytes)
+    if (bPopulate && !bPopulated)
     {
-        // Small regions (the allocator's pools) are filled soon after they are taken: fault
-        // their pages in with one call rather than one trap per page. Without it the pages
-        // still come on first touch.
+        // Advice only: without it the pages still come on first touch.
         madvise(Memory, RoundedSize, MADV_POPULATE_WRITE);
     }
     else if (RoundedSize >= HugePageRegionBytes)

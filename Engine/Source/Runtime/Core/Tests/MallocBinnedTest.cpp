@@ -464,6 +464,37 @@ TEST(MallocBinned, AlignedPoolsAreFreedIntoTheirOwnClass)
     Allocator->Free(C);
 }
 
+TEST(MallocBinned, AlignedRequestsServedByTheLargestClass)
+{
+    // 20000 bytes at 4096-byte alignment: no class from 21840 down is a multiple of 4096, so the
+    // 32768-byte class serves it, and its pool records the largest pooled request size.
+    for (bool bThreadCaches : {false, true})
+    {
+        FMallocBinned Allocator(PageSize4K, FourGiB, bThreadCaches);
+        void* A = Allocator.Malloc(20000, 4096);
+        void* B = Allocator.Malloc(20000, 4096);
+        ASSERT_NE(A, B);
+        for (void* Block : {A, B})
+        {
+            EXPECT_EQ(BlockSizeOf(Allocator, Block), 32768u);
+            EXPECT_EQ(reinterpret_cast<UPTRINT>(Block) % 4096, 0u);
+        }
+        // Growing within the class keeps the block; a default request of the same class
+        // shares its pool's class.
+        ASSERT_EQ(Allocator.Realloc(A, 24000, 4096), A);
+        void* C = Allocator.Malloc(30000);
+        EXPECT_EQ(BlockSizeOf(Allocator, C), 32768u);
+        EXPECT_TRUE(Allocator.CheckHeap());
+        Allocator.Free(A);
+        Allocator.Free(B);
+        Allocator.Free(C);
+        Allocator.Trim();
+        EXPECT_TRUE(Allocator.CheckHeap());
+        // Both pools of the class emptied into the OS cache.
+        EXPECT_EQ(Allocator.GetCachedOsBlockCount(), 2u);
+    }
+}
+
 TEST(MallocBinned, OverAlignedRegionsGoBackToTheOs)
 {
     auto Allocator = MakeAllocator();

@@ -4,8 +4,10 @@
 // page record; an OS allocation has one on its first page. The records of P / 32 consecutive
 // pages share one OS page, reached through an FAddressBucket whose key is the page address
 // shifted right by BucketShift. Buckets sit in a fixed array of BucketCount entries; the home
-// bucket of a key is Buckets[key & (BucketCount - 1)], and keys that collide live in a ring of
-// spare buckets linked to the home bucket. Keys are full pointer-width values compared in the
+// bucket of a key is Buckets[key & (BucketCount - 1)], and keys that collide live in a chain of
+// spare buckets behind the home bucket. The array is used as the OS hands it out, zeroed: an
+// untouched bucket is empty and ends its chain, so only the pages of buckets in use are ever
+// touched. Keys are full pointer-width values compared in the
 // ring, so any address of a 64-bit process is found and none is truncated. BucketCount comes
 // from the address limit given to the constructor; it only spreads keys, it limits nothing.
 //
@@ -58,8 +60,8 @@ struct FMallocBinned::FPageRecord
 {
     // Blocks of the pool in use.
     uint16 Taken;
-    // Pool head: the request size that created the pool (its SizeToClass entry gives the table
-    // back), 32768 + i for page pool i, or OsTableIndex. Further page k of a pool: k - 1.
+    // Pool head: the request size that created the pool (its class gives the table back),
+    // 32768 + i for page pool i, or OsTableIndex. Further page k of a pool: k - 1.
     uint16 TableIndex;
     // Pool head: bytes of all its blocks. OS allocation: its request size, clamped to 32 bits
     // (the full value is OsRequestSize). 0 on further pages and on released pools.
@@ -83,13 +85,13 @@ struct FMallocBinned::FPageRecord
     FPageRecord** PrevLink;
 };
 
-// 32 bytes on a 64-bit process, so a spare page is cut into PageSize / 32 buckets.
-struct FMallocBinned::FAddressBucket
+// All zero: an empty bucket at the end of its chain. 32 bytes, so none straddles a cache line.
+struct alignas(32) FMallocBinned::FAddressBucket
 {
     std::atomic<UPTRINT> Key;
     // Null while the bucket is unused.
     std::atomic<FPageRecord*> Records;
-    FAddressBucket* Prev;
+    // Next bucket of the home bucket's chain; null at its end.
     std::atomic<FAddressBucket*> Next;
 };
 
@@ -101,7 +103,11 @@ struct FMallocBinned::FThreadCache
         void* Head;
         uint32 Count;
         // Above this many blocks half of them go back to the pools.
-        uint32 Limit;
+        uint16 Limit;
+        // Blocks the next refill takes: it starts near one page's worth and doubles with each
+        // refill up to half the limit, so a class a thread uses a few times costs it a few
+        // blocks, not a batch of pages it never touches.
+        uint16 RefillBlocks;
     };
 
     FBin Bins[NumSizeClasses];
@@ -171,6 +177,8 @@ namespace
     constexpr uint32 ThreadCacheBytesPerClass = 65536;
     constexpr uint32 MinThreadCacheBlocks = 4;
     constexpr uint32 MaxThreadCacheBlocks = 256;
+    // Bytes of blocks the first refill of a class takes.
+    constexpr uint32 FirstRefillBytes = 4096;
     // Blocks given back to the pools under one taking of the lock. The batches live on the
     // stack, which is small on some threads.
     constexpr uint32 ReturnBatchBlocks = 64;
@@ -239,6 +247,8 @@ FMallocBinned::FMallocBinned(uint32 InPageSize, uint64 InAddressLimit, bool bInT
     , ThreadCacheKey(0)
     , SpareBuckets(nullptr)
     , SpareThreadCaches(nullptr)
+    , BookkeepingNext(nullptr)
+    , BookkeepingEnd(nullptr)
     , CachedBlocks{}
     , CachedBlockCount(0)
     , CachedBytes(0)
@@ -277,20 +287,14 @@ FMallocBinned::FMallocBinned(uint32 InPageSize, uint64 InAddressLimit, bool bInT
     PagePoolTables[1].BlockSize = PageSize == 65536 ? 98304 : 0;
 
     uint32 ClassIndex = 0;
-    for (uint32 Size = 0; Size < PooledSizeLimit; ++Size)
+    for (uint32 Size = 0; Size <= PooledSizeLimit; Size += 8)
     {
         while (SizeClasses[ClassIndex].BlockSize < Size)
         {
             ++ClassIndex;
         }
-        SizeToClass[Size] = &SizeClasses[ClassIndex];
-        if (Size % 8 == 0)
-        {
-            SizeToClassIndex[Size / 8] = static_cast<uint8>(ClassIndex);
-        }
+        SizeToClassIndex[Size / 8] = static_cast<uint8>(ClassIndex);
     }
-    SizeToClass[PooledSizeLimit] = &PagePoolTables[0];
-    SizeToClass[PooledSizeLimit + 1] = &PagePoolTables[1];
 
     pthread_key_t Key;
     if (bInThreadCaches && pthread_key_create(&Key, &FMallocBinned::OnThreadExit) == 0)
@@ -344,14 +348,22 @@ FORCENOINLINE FMallocBinned::FThreadCache* FMallocBinned::FindThreadCache()
         }
         if (Cache == nullptr)
         {
-            // Zeroed by the OS.
-            Cache = static_cast<FThreadCache*>(AllocateBookkeeping(AlignUp(sizeof(FThreadCache), OsGranularity)));
+            // Zeroed by the OS. Caches of different threads never share a cache line (nor the
+            // neighbouring line that may be fetched with it).
+            Cache = static_cast<FThreadCache*>(CarveBookkeeping(sizeof(FThreadCache), 128));
             Cache->Owner = this;
             for (uint32 ClassIndex = 0; ClassIndex < NumSizeClasses; ++ClassIndex)
             {
                 const uint32 Blocks = ThreadCacheBytesPerClass / SizeClasses[ClassIndex].BlockSize;
-                Cache->Bins[ClassIndex].Limit = std::clamp(Blocks, MinThreadCacheBlocks, MaxThreadCacheBlocks);
+                Cache->Bins[ClassIndex].Limit = static_cast<uint16>(std::clamp(Blocks, MinThreadCacheBlocks, MaxThreadCacheBlocks));
             }
+        }
+        // A new thread starts every class with small refills.
+        for (uint32 ClassIndex = 0; ClassIndex < NumSizeClasses; ++ClassIndex)
+        {
+            FThreadCache::FBin& Bin = Cache->Bins[ClassIndex];
+            const uint32 Blocks = FirstRefillBytes / SizeClasses[ClassIndex].BlockSize;
+            Bin.RefillBlocks = static_cast<uint16>(std::clamp(Blocks, 1u, Bin.Limit / 2u));
         }
         Cache->NextSpare = nullptr;
         if (pthread_setspecific(Key, Cache) != 0)
@@ -382,7 +394,8 @@ void* FMallocBinned::RefillThreadCache(FThreadCache& Cache, uint32 ClassIndex, u
     FSizeClassTable& Table = SizeClasses[ClassIndex];
     FThreadCache::FBin& Bin = Cache.Bins[ClassIndex];
     const SIZE_T BlockSize = Table.BlockSize;
-    const uint32 Wanted = Bin.Limit / 2;
+    const uint32 Wanted = Bin.RefillBlocks;
+    Bin.RefillBlocks = static_cast<uint16>(std::min(2u * Wanted, Bin.Limit / 2u));
     // Every entry holds at least one block, and a refill wants at most half the largest limit.
     FTaken Taken[MaxThreadCacheBlocks / 2];
     uint32 TakenCount = 0;
@@ -547,7 +560,7 @@ FMallocBinned::FSizeClassTable* FMallocBinned::ChooseTable(SIZE_T Size, uint32 A
 {
     if (Size < PooledSizeLimit)
     {
-        FSizeClassTable* Table = SizeToClass[Size];
+        FSizeClassTable* Table = TableOfIndex(static_cast<uint32>(Size));
         OutPoolBytes = PoolBytes;
         OutTableIndex = static_cast<uint32>(Size);
         if (VT_LIKELY(Alignment <= ClassSpacing))
@@ -566,7 +579,7 @@ FMallocBinned::FSizeClassTable* FMallocBinned::ChooseTable(SIZE_T Size, uint32 A
             {
                 if (Candidate != Table)
                 {
-                    // The pool must record a size whose SizeToClass entry is this class.
+                    // The pool must record a size whose class is this one.
                     OutTableIndex = Candidate->BlockSize < PooledSizeLimit ? Candidate->BlockSize : PooledSizeLimit - 1;
                 }
                 return Candidate;
@@ -780,7 +793,7 @@ void* FMallocBinned::Realloc(void* Ptr, SIZE_T NewSize, uint32 Alignment)
         // neighbouring table indices says little. The block stays where it is exactly when a
         // fresh request would land in the same class: growing within the class costs no copy,
         // and shrinking into a smaller class still gives the larger block back.
-        FSizeClassTable* OldTable = SizeToClass[Record->TableIndex];
+        FSizeClassTable* OldTable = TableOfIndex(Record->TableIndex);
         uint32 NewTableIndex;
         SIZE_T NewPoolBytes;
         if (ChooseTable(Rounded, EffectiveAlignment, NewTableIndex, NewPoolBytes) == OldTable)
@@ -820,7 +833,7 @@ void FMallocBinned::Free(void* Ptr)
             }
             else if (Record->TableIndex < OsTableIndex)
             {
-                ClassIndex = (reinterpret_cast<UPTRINT>(SizeToClass[Record->TableIndex]) - reinterpret_cast<UPTRINT>(SizeClasses)) / sizeof(FSizeClassTable);
+                ClassIndex = ClassOfTableIndex(Record->TableIndex);
             }
             else
             {
@@ -860,8 +873,8 @@ FORCENOINLINE void FMallocBinned::FreeWithLookup(void* Ptr)
         return;
     }
 
-    FSizeClassTable* Table = SizeToClass[Record->TableIndex];
-    const UPTRINT ClassIndex = (reinterpret_cast<UPTRINT>(Table) - reinterpret_cast<UPTRINT>(SizeClasses)) / sizeof(FSizeClassTable);
+    FSizeClassTable* Table = TableOfIndex(Record->TableIndex);
+    const UPTRINT ClassIndex = ClassOfTableIndex(Record->TableIndex);
     if (ClassIndex < NumSizeClasses)
     {
         if (FThreadCache* Cache = GetThreadCache())
@@ -914,7 +927,7 @@ bool FMallocBinned::QueryBlockSize(void* Ptr, SIZE_T& SizeOut)
     {
         return false;
     }
-    SizeOut = Record->TableIndex >= OsTableIndex ? Record->OsRequestSize : SIZE_T(SizeToClass[Record->TableIndex]->BlockSize);
+    SizeOut = Record->TableIndex >= OsTableIndex ? Record->OsRequestSize : SIZE_T(TableOfIndex(Record->TableIndex)->BlockSize);
     return true;
 }
 
@@ -954,7 +967,7 @@ bool FMallocBinned::CheckPoolList(const FSizeClassTable& Table, FPageRecord* con
     for (const FPageRecord* Pool = Head; Pool != nullptr; Pool = Pool->Next)
     {
         if (Pool->PrevLink != ExpectedPrevLink || Pool->AllocSize == 0 || Pool->TableIndex >= OsTableIndex
-            || SizeToClass[Pool->TableIndex] != &Table || Table.BlockSize == 0)
+            || TableOfIndex(Pool->TableIndex) != &Table || Table.BlockSize == 0)
         {
             return false;
         }
@@ -1052,7 +1065,7 @@ bool FMallocBinned::CheckThreadCache(FThreadCache& Cache)
         {
             UPTRINT Start = 0;
             const FPageRecord* Pool = FindHeadRecord(Blocks[Index], Start);
-            if (Pool == nullptr || Pool->AllocSize == 0 || Pool->TableIndex >= OsTableIndex || SizeToClass[Pool->TableIndex] != &Table)
+            if (Pool == nullptr || Pool->AllocSize == 0 || Pool->TableIndex >= OsTableIndex || TableOfIndex(Pool->TableIndex) != &Table)
             {
                 return false;
             }
@@ -1084,17 +1097,14 @@ void FMallocBinned::WriteAllocatorStats(FOutputDevice& Ar)
 
 FMallocBinned::FPageRecord* FMallocBinned::FindRecords(const FAddressBucket* Table, UPTRINT Key) const
 {
-    const FAddressBucket* Home = &Table[Key & (BucketCount - 1)];
-    const FAddressBucket* Bucket = Home;
-    do
+    for (const FAddressBucket* Bucket = &Table[Key & (BucketCount - 1)]; Bucket != nullptr; Bucket = Bucket->Next.load(std::memory_order_acquire))
     {
         FPageRecord* Records = Bucket->Records.load(std::memory_order_acquire);
         if (Records != nullptr && Bucket->Key.load(std::memory_order_relaxed) == Key)
         {
             return Records;
         }
-        Bucket = Bucket->Next.load(std::memory_order_acquire);
-    } while (Bucket != Home);
+    }
     return nullptr;
 }
 
@@ -1135,15 +1145,9 @@ FMallocBinned::FPageRecord* FMallocBinned::FindHeadRecord(const void* Ptr, UPTRI
 
 FMallocBinned::FAddressBucket* FMallocBinned::CreateBuckets()
 {
+    // Zeroed by the OS, which is how an empty bucket reads: nothing is written here, so the
+    // pages of buckets never used are never touched.
     FAddressBucket* Table = static_cast<FAddressBucket*>(AllocateBookkeeping(AlignUp(BucketCount * sizeof(FAddressBucket), PageSize)));
-    for (UPTRINT Index = 0; Index < BucketCount; ++Index)
-    {
-        FAddressBucket* Bucket = new (&Table[Index]) FAddressBucket;
-        Bucket->Key.store(0, std::memory_order_relaxed);
-        Bucket->Records.store(nullptr, std::memory_order_relaxed);
-        Bucket->Prev = Bucket;
-        Bucket->Next.store(Bucket, std::memory_order_relaxed);
-    }
     Buckets.store(Table, std::memory_order_release);
     return Table;
 }
@@ -1152,20 +1156,18 @@ FMallocBinned::FAddressBucket* FMallocBinned::TakeSpareBucket()
 {
     if (SpareBuckets == nullptr)
     {
-        FAddressBucket* Page = static_cast<FAddressBucket*>(AllocateBookkeeping(PageSize));
+        // Zeroed by the OS; the spare list is linked through Next.
+        FAddressBucket* Page = static_cast<FAddressBucket*>(CarveBookkeeping(PageSize, OsGranularity));
         const uint32 Count = PageSize / sizeof(FAddressBucket);
-        for (uint32 Index = 0; Index < Count; ++Index)
+        for (uint32 Index = 0; Index + 1 < Count; ++Index)
         {
-            FAddressBucket* Bucket = new (&Page[Index]) FAddressBucket;
-            Bucket->Key.store(0, std::memory_order_relaxed);
-            Bucket->Records.store(nullptr, std::memory_order_relaxed);
-            Bucket->Prev = nullptr;
-            Bucket->Next.store(Index + 1 < Count ? &Page[Index + 1] : nullptr, std::memory_order_relaxed);
+            Page[Index].Next.store(&Page[Index + 1], std::memory_order_relaxed);
         }
         SpareBuckets = Page;
     }
     FAddressBucket* Bucket = SpareBuckets;
     SpareBuckets = Bucket->Next.load(std::memory_order_relaxed);
+    Bucket->Next.store(nullptr, std::memory_order_relaxed);
     return Bucket;
 }
 
@@ -1179,10 +1181,9 @@ FMallocBinned::FPageRecord* FMallocBinned::GetRecordForInsert(UPTRINT Page)
     }
     const UPTRINT Key = Page >> BucketShift;
     const UPTRINT RecordIndex = (Page >> PageShift) & RecordMask;
-    FAddressBucket* Home = &Table[Key & (BucketCount - 1)];
     FAddressBucket* Unused = nullptr;
-    FAddressBucket* Bucket = Home;
-    do
+    FAddressBucket* Last = nullptr;
+    for (FAddressBucket* Bucket = &Table[Key & (BucketCount - 1)]; Bucket != nullptr; Bucket = Bucket->Next.load(std::memory_order_relaxed))
     {
         FPageRecord* Records = Bucket->Records.load(std::memory_order_relaxed);
         if (Records == nullptr)
@@ -1196,11 +1197,11 @@ FMallocBinned::FPageRecord* FMallocBinned::GetRecordForInsert(UPTRINT Page)
         {
             return &Records[RecordIndex];
         }
-        Bucket = Bucket->Next.load(std::memory_order_relaxed);
-    } while (Bucket != Home);
+        Last = Bucket;
+    }
 
     // Zeroed by the OS.
-    FPageRecord* Records = static_cast<FPageRecord*>(AllocateBookkeeping(PageSize));
+    FPageRecord* Records = static_cast<FPageRecord*>(CarveBookkeeping(PageSize, OsGranularity));
     if (Unused != nullptr)
     {
         // Readers test Records before Key, so the key must be in place first.
@@ -1209,16 +1210,35 @@ FMallocBinned::FPageRecord* FMallocBinned::GetRecordForInsert(UPTRINT Page)
     }
     else
     {
+        // Appended to the chain; publishing the link makes the filled bucket visible to readers.
         FAddressBucket* Spare = TakeSpareBucket();
         Spare->Key.store(Key, std::memory_order_relaxed);
         Spare->Records.store(Records, std::memory_order_relaxed);
-        Spare->Prev = Home->Prev;
-        Spare->Next.store(Home, std::memory_order_relaxed);
-        // Publishing the link makes the filled bucket visible to readers walking the ring.
-        Home->Prev->Next.store(Spare, std::memory_order_release);
-        Home->Prev = Spare;
+        Last->Next.store(Spare, std::memory_order_release);
     }
     return &Records[RecordIndex];
+}
+
+void* FMallocBinned::CarveBookkeeping(SIZE_T Bytes, SIZE_T Alignment)
+{
+    // Regions of this size: one OS call for the record pages of 8 MiB of address space (with
+    // 4 KiB pages), or for the caches of a few dozen threads. Larger pieces get their own.
+    const SIZE_T RegionBytes = 65536;
+    if (Bytes > RegionBytes / 2 || Alignment > OsGranularity)
+    {
+        return AllocateBookkeeping(AlignUp(Bytes, OsGranularity));
+    }
+    FScopeLock Lock(&MainLock);
+    UPTRINT Start = AlignUp(reinterpret_cast<UPTRINT>(BookkeepingNext), Alignment);
+    if (BookkeepingNext == nullptr || Start + Bytes > reinterpret_cast<UPTRINT>(BookkeepingEnd))
+    {
+        // The tail of the previous region is left unused.
+        BookkeepingNext = static_cast<uint8*>(AllocateBookkeeping(RegionBytes));
+        BookkeepingEnd = BookkeepingNext + RegionBytes;
+        Start = AlignUp(reinterpret_cast<UPTRINT>(BookkeepingNext), Alignment);
+    }
+    BookkeepingNext = reinterpret_cast<uint8*>(Start + Bytes);
+    return reinterpret_cast<void*>(Start);
 }
 
 void* FMallocBinned::AllocateBookkeeping(SIZE_T Bytes)

@@ -92,6 +92,22 @@ private:
         SIZE_T Bytes;
     };
 
+    // The table a pool's TableIndex names: the class of a request size below 32768, or page
+    // pool TableIndex - 32768. ClassOfTableIndex gives its index in SizeClasses (at least
+    // NumSizeClasses for a page pool).
+    FORCEINLINE uint32 ClassOfTableIndex(uint32 TableIndex) const
+    {
+        return TableIndex < PooledSizeLimit ? SizeToClassIndex[(TableIndex + 7) >> 3] : NumSizeClasses + (TableIndex - PooledSizeLimit);
+    }
+    FORCEINLINE FSizeClassTable* TableOfIndex(uint32 TableIndex)
+    {
+        return TableIndex < PooledSizeLimit ? &SizeClasses[SizeToClassIndex[(TableIndex + 7) >> 3]] : &PagePoolTables[TableIndex - PooledSizeLimit];
+    }
+    FORCEINLINE const FSizeClassTable* TableOfIndex(uint32 TableIndex) const
+    {
+        return const_cast<FMallocBinned*>(this)->TableOfIndex(TableIndex);
+    }
+
     void* MallocFromTables(SIZE_T Size, uint32 Alignment);
     void FreeWithLookup(void* Ptr);
     SIZE_T RoundRequest(SIZE_T Size, uint32 Alignment) const;
@@ -116,6 +132,9 @@ private:
     void AddOffsetRegion(UPTRINT Start, UPTRINT Base);
     UPTRINT TakeOffsetRegionBase(UPTRINT Start);
     void* AllocateBookkeeping(SIZE_T Bytes);
+    // Zeroed bookkeeping that is never given back (record pages, spare buckets, thread caches),
+    // carved from larger OS regions so that each piece costs no call of its own.
+    void* CarveBookkeeping(SIZE_T Bytes, SIZE_T Alignment);
 
     FThreadCache* GetThreadCache();
     FThreadCache* FindThreadCache();
@@ -147,13 +166,13 @@ private:
     bool bThreadCaches;
     // Holds each thread's cache; its destructor returns the cache when the thread ends.
     uint32 ThreadCacheKey;
-    // Entry s < 32768: first class whose block size is at least s; 32768 + i: page pool i.
-    FSizeClassTable* SizeToClass[OsTableIndex];
-    // Entry s / 8: the index in SizeClasses of SizeToClass[s], for the sizes that are multiples of 8.
-    uint8 SizeToClassIndex[PooledSizeLimit / 8];
+    // Entry (s + 7) / 8: the index in SizeClasses of the first class whose block size is at
+    // least s, for every s below 32768 (every class is a multiple of 8, so s and s rounded up
+    // to 8 share a class).
+    uint8 SizeToClassIndex[PooledSizeLimit / 8 + 1];
 
-    // Guards the buckets, the spare buckets, record insertion, the OS cache, the offset regions
-    // and the spare thread caches.
+    // Guards the buckets, the spare buckets, record insertion, the OS cache, the offset regions,
+    // the spare thread caches and the carving of bookkeeping.
     alignas(64) mutable FCriticalSection MainLock;
     FSizeClassTable SizeClasses[NumSizeClasses];
     FSizeClassTable PagePoolTables[2];
@@ -161,6 +180,9 @@ private:
     FAddressBucket* SpareBuckets;
     // Caches of threads that ended, kept for new threads.
     FThreadCache* SpareThreadCaches;
+    // The rest of the region that CarveBookkeeping cuts pieces from.
+    uint8* BookkeepingNext;
+    uint8* BookkeepingEnd;
 
     FCachedOsBlock CachedBlocks[MaxCachedOsBlocks];
     uint32 CachedBlockCount;
