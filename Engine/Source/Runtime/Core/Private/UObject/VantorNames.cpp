@@ -312,6 +312,11 @@ FORCEINLINE FNameTableEntry* FNameTable::FindEntry(const CharType* Text, int32 L
     const FHashIndex* Index = HashIndex.load(std::memory_order_acquire);
     // Read before probing: once null, every moved entry is visible in Index.
     const FHashIndex* MovingFrom = Index->MovingFrom.load(std::memory_order_acquire);
+    if (VT_UNLIKELY(MovingFrom != nullptr))
+    {
+        // Both probes may miss the cache; let them overlap.
+        __builtin_prefetch(&MovingFrom->GetSlots()[MovingFrom->GetHomeSlot(Hash)]);
+    }
     if (FNameTableEntry* Entry = Index->Find(Text, Length, Hash))
     {
         return Entry;
