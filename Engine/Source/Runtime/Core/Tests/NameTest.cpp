@@ -9,6 +9,7 @@
 #include "HAL/PlatformThread.h"
 #include "HAL/ThreadBody.h"
 #include "Internationalization/Text.h"
+#include "Misc/CharStringOps.h"
 #include "UObject/NameTypes.h"
 // Registering a text at a fixed index is internal to the name table (only its creation
 // does it); the duplicate-registration test has to reach that internal entry point.
@@ -16,9 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -275,6 +281,94 @@ TEST(Name, LongTexts)
     // The names added after it still land in ordinary pool blocks.
     const FName After(TEXT("NameTestAfterHuge"));
     EXPECT_TRUE(HasText(After, TEXT("NameTestAfterHuge")));
+}
+
+TEST(Name, TextsOfEveryLengthMatchOnlyIgnoringCase)
+{
+    // Lengths around every word boundary of the comparison; a text and its other-case
+    // spellings are one name, a text changed in any one place or in length is another.
+    const std::u16string Source = u"NameTestLenAbCdEfGhIjKlMnOpQrStUvWxYzQqWw";
+    for (size_t Length = 1; Length <= 40; ++Length)
+    {
+        const std::u16string Text = Source.substr(0, Length);
+        const int32 Index = FName(Text.c_str()).GetComparisonIndex();
+        std::u16string Upper = Text;
+        std::u16string Lower = Text;
+        for (size_t Position = 0; Position < Length; ++Position)
+        {
+            Upper[Position] = FCharStringOps::ToUpper(Text[Position]);
+            Lower[Position] = FCharStringOps::ToLower(Text[Position]);
+        }
+        EXPECT_EQ(FName(Upper.c_str(), ENameFindMode::Find).GetComparisonIndex(), Index) << Length;
+        EXPECT_EQ(FName(Lower.c_str(), ENameFindMode::Find).GetComparisonIndex(), Index) << Length;
+
+        for (size_t Position = 0; Position < Length; ++Position)
+        {
+            std::u16string Changed = Text;
+            Changed[Position] = FCharStringOps::ToLower(Text[Position]) == u'z' ? u'y' : u'z';
+            EXPECT_NE(FName(Changed.c_str(), ENameFindMode::Find).GetComparisonIndex(), Index) << Length << " at " << Position;
+        }
+        EXPECT_NE(FName((Text + u"z").c_str(), ENameFindMode::Find).GetComparisonIndex(), Index) << Length;
+        if (Length > 1)
+        {
+            EXPECT_NE(FName(Text.substr(0, Length - 1).c_str(), ENameFindMode::Find).GetComparisonIndex(), Index) << Length;
+        }
+    }
+}
+
+TEST(Name, CaseFoldingTouchesOnlyLetters)
+{
+    // Pairs 32 apart: only the letter pairs are one character ignoring case. Each pair is
+    // tried at several places of a longer text.
+    struct FCase { TCHAR A; TCHAR B; bool bSame; };
+    const FCase Cases[] = {
+        { TEXT('A'), TEXT('a'), true }, { TEXT('Z'), TEXT('z'), true }, { TEXT('M'), TEXT('m'), true },
+        { TEXT('@'), TEXT('`'), false }, { TEXT('['), TEXT('{'), false }, { TEXT('\\'), TEXT('|'), false },
+        { TEXT(']'), TEXT('}'), false }, { TEXT('^'), TEXT('~'), false }, { TEXT('_'), TCHAR(0x7F), false },
+        { TEXT('0'), TEXT('P'), false }, { TEXT('!'), TEXT('A'), false },
+    };
+    const std::u16string Base = u"NameTestFoldQwertyAsdfghZxcvbn";
+    const size_t Positions[] = { 0, 7, 8, 15, 16, Base.size() - 1 };
+    for (const FCase& C : Cases)
+    {
+        for (const size_t Position : Positions)
+        {
+            std::u16string WithA = Base;
+            std::u16string WithB = Base;
+            WithA[Position] = C.A;
+            WithB[Position] = C.B;
+            const FName NameA(WithA.c_str());
+            const FName NameB(WithB.c_str(), ENameFindMode::Find);
+            EXPECT_EQ(NameA.GetComparisonIndex() == NameB.GetComparisonIndex(), C.bSame)
+                << int32(C.A) << "/" << int32(C.B) << " at " << Position;
+        }
+    }
+}
+
+TEST(Name, TextsEndingRightBeforeAnUnreadablePage)
+{
+    // A text whose terminator is the last unit of a page followed by an unreadable one:
+    // building a name must read nothing beyond the terminator's page.
+    const size_t PageSize = size_t(sysconf(_SC_PAGESIZE));
+    void* Mapped = mmap(nullptr, 2 * PageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(Mapped, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<uint8*>(Mapped) + PageSize, PageSize, PROT_NONE), 0);
+    TCHAR* PageEnd = reinterpret_cast<TCHAR*>(static_cast<uint8*>(Mapped) + PageSize);
+
+    const std::u16string Texts[] = { u"NameTestEdgeAbcdefghijklmnopq_12", u"NameTestEdge\u00e9dge" };
+    for (const std::u16string& Source : Texts)
+    {
+        for (size_t Length = 1; Length <= Source.size(); ++Length)
+        {
+            TCHAR* Start = PageEnd - (Length + 1);
+            std::copy(Source.begin(), Source.begin() + std::ptrdiff_t(Length), Start);
+            Start[Length] = 0;
+            const FName AtEdge(Start);
+            const FName Elsewhere(Source.substr(0, Length).c_str());
+            EXPECT_EQ(AtEdge, Elsewhere) << Length;
+        }
+    }
+    munmap(Mapped, 2 * PageSize);
 }
 
 TEST(Name, HardcodedNamesSitAtTheirIndices)
@@ -778,6 +872,104 @@ TEST(Name, LookUpsFindEveryNameWhileOthersAreAdded)
         delete Finders[Index];
         delete Started[Index];
     }
+}
+
+TEST(NameDeathTest, LookUpsSpanBothIndicesWhileEntriesMoveIntoAGrownOne)
+{
+    // Runs in a fresh process, where the table is small enough to watch its hash index
+    // grow: right after a switch most entries are still only in the replaced index.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto Run = []()
+    {
+        FNameTable& Table = FNameTable::Get();
+        int32 Serial = 0;
+        auto AddNext = [&Serial](TArray<FString>* Texts, TArray<int32>* Indices)
+        {
+            const FString Text = FString::Printf(Serial % 5 == 0 ? TEXT("NameTestMove\u00e9%d") : TEXT("NameTestMove%d"), Serial);
+            ++Serial;
+            const int32 Index = FName(*Text).GetComparisonIndex();
+            if (Texts != nullptr)
+            {
+                Texts->Add(Text.ToUpper());
+                Indices->Add(Index);
+            }
+        };
+        auto FindsAll = [&Table](const TArray<FString>& Texts, const TArray<int32>& Indices, const char* What)
+        {
+            for (int32 Which = 0; Which < Texts.Num(); ++Which)
+            {
+                const FNameTableEntry* Entry = Table.GetEntry(Indices[Which]);
+                if (FName(*Texts[Which], ENameFindMode::Find).GetComparisonIndex() != Indices[Which] || Entry == nullptr
+                    || Entry->GetIndex() != Indices[Which])
+                {
+                    std::fprintf(stderr, "%s: name %d of %d not found\n", What, Which, Texts.Num());
+                    return false;
+                }
+            }
+            return true;
+        };
+
+        // Names from before the switch, every one of them looked up throughout.
+        TArray<FString> Before;
+        TArray<int32> BeforeIndices;
+        while (Table.GetHashIndexSlots() < 32768 || Table.GetNumEntriesToMove() != 0)
+        {
+            AddNext(&Before, &BeforeIndices);
+        }
+
+        constexpr int32 NumFinders = 3;
+        std::atomic<bool> bStop{false};
+        FEvent* Started[NumFinders];
+        FNameFinder* Finders[NumFinders];
+        FPlatformThread* Threads[NumFinders];
+        for (int32 Index = 0; Index < NumFinders; ++Index)
+        {
+            Started[Index] = FPlatformProcess::CreateSynchEvent(true);
+            Finders[Index] = new FNameFinder(Started[Index], Before, BeforeIndices, bStop);
+            Threads[Index] = FPlatformProcess::CreateThread();
+            Threads[Index]->Start(Finders[Index], TEXT("NameFinder"));
+        }
+        for (FEvent* Event : Started)
+        {
+            Event->Wait();
+        }
+
+        const int32 SlotsBefore = Table.GetHashIndexSlots();
+        while (Table.GetHashIndexSlots() == SlotsBefore)
+        {
+            AddNext(nullptr, nullptr);
+        }
+        const int32 ToMove = Table.GetNumEntriesToMove();
+        bool bOk = ToMove > Table.Num() / 2;
+        if (!bOk)
+        {
+            std::fprintf(stderr, "only %d entries left to move after the switch\n", ToMove);
+        }
+        // Mostly still in the replaced index only, and names added since the switch.
+        bOk = bOk && FindsAll(Before, BeforeIndices, "right after the switch");
+        TArray<FString> After;
+        TArray<int32> AfterIndices;
+        while (bOk && Table.GetNumEntriesToMove() != 0)
+        {
+            AddNext(&After, &AfterIndices);
+            bOk = FindsAll(TArray<FString>{After.Last()}, TArray<int32>{AfterIndices.Last()}, "while moving");
+        }
+        bOk = bOk && FindsAll(Before, BeforeIndices, "after the move") && FindsAll(After, AfterIndices, "added during the move");
+
+        bStop.store(true);
+        for (int32 Index = 0; Index < NumFinders; ++Index)
+        {
+            Threads[Index]->WaitUntilDone();
+            if (Finders[Index]->Misses != 0 || Finders[Index]->Lookups == 0)
+            {
+                std::fprintf(stderr, "finder %d: %lld misses in %lld look-ups\n", Index, (long long)Finders[Index]->Misses,
+                    (long long)Finders[Index]->Lookups);
+                bOk = false;
+            }
+        }
+        std::exit(bOk ? 0 : 1);
+    };
+    EXPECT_EXIT(Run(), testing::ExitedWithCode(0), "");
 }
 
 TEST(NameDeathTest, DuplicateHardcodedIndexIsFatal)

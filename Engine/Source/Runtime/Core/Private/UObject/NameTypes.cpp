@@ -179,13 +179,8 @@ bool FName::HasOnlyValidCharacters(const FString& InvalidCharacters, FText* OutR
     return false;
 }
 
-bool FName::SplitNameNumber(const TCHAR* Text, TCHAR* Buffer, int32 BufferLength, int32& OutNumber)
+bool FName::FindNumberSuffix(const TCHAR* Text, int32 Length, int32& OutPrefixLength, int32& OutNumber)
 {
-    if (Text == nullptr || BufferLength <= 0)
-    {
-        return false;
-    }
-    const int32 Length = FCharStringOps::Strlen(Text);
     if (Length == 0 || !FCharStringOps::IsDigit(Text[Length - 1]))
     {
         return false;
@@ -222,7 +217,21 @@ bool FName::SplitNameNumber(const TCHAR* Text, TCHAR* Buffer, int32 BufferLength
     }
 
     OutNumber = int32(Value);
-    const int32 PrefixLength = DigitStart - 1;
+    OutPrefixLength = DigitStart - 1;
+    return true;
+}
+
+bool FName::SplitNameNumber(const TCHAR* Text, TCHAR* Buffer, int32 BufferLength, int32& OutNumber)
+{
+    if (Text == nullptr || BufferLength <= 0)
+    {
+        return false;
+    }
+    int32 PrefixLength = 0;
+    if (!FindNumberSuffix(Text, FCharStringOps::Strlen(Text), PrefixLength, OutNumber))
+    {
+        return false;
+    }
     const int32 CopyCount = PrefixLength < BufferLength - 1 ? PrefixLength : BufferLength - 1;
     for (int32 Position = 0; Position < CopyCount; ++Position)
     {

@@ -79,23 +79,28 @@ private:
 
     static constexpr SIZE_T HeaderSize = 16;
 
-    FNameTableEntry(int32 InIndex, bool bIsWide, uint32 InHash)
+    FNameTableEntry(int32 InIndex, bool bIsWide, uint64 InHash, int32 InLength)
         : IndexAndKind((InIndex << 1) | (bIsWide ? 1 : 0))
-        , Hash(InHash)
+        , HashHigh(uint32(InHash >> 32))
+        , HashLow(uint32(InHash))
+        , Length(InLength)
     {
     }
 
     FORCEINLINE ANSICHAR* GetAnsiNameMutable() { return reinterpret_cast<ANSICHAR*>(this + 1); }
     FORCEINLINE TCHAR* GetWideNameMutable() { return reinterpret_cast<TCHAR*>(this + 1); }
+    FORCEINLINE uint64 GetHash() const { return (uint64(HashHigh) << 32) | HashLow; }
 
     // Entry index shifted left by one; bit 0 set for UTF-16 text.
     int32 IndexAndKind;
-    // The case-insensitive hash of the text (it never changes with the letter case); a
-    // probe of the hash index compares it before the text.
-    uint32 Hash;
-    // Unused. The header keeps its 16 bytes, which the pool's size rule and the entry
-    // statistics count.
-    uint32 Reserved[2] = {};
+    // The table's 64-bit case-insensitive hash of the text, in two halves so the header
+    // stays 4-byte aligned; it never changes with the letter case. The hash index places
+    // an entry by it, so growing the index needs no text.
+    uint32 HashHigh;
+    uint32 HashLow;
+    // Characters before the terminator (set for entries of the table only). The header
+    // keeps its 16 bytes, which the pool's size rule and the entry statistics count.
+    int32 Length;
 };
 static_assert(sizeof(FNameTableEntry) == 16 && alignof(FNameTableEntry) == 4, "The entry header is 16 bytes, 4-byte aligned");
 
@@ -138,6 +143,11 @@ public:
     int32 GetNumPoolBlocks() const { return NumPoolBlocks.load(std::memory_order_relaxed); }
     // Header plus characters with terminator of every entry, before rounding.
     int64 GetEntryBytes() const { return EntryBytes.load(std::memory_order_relaxed); }
+    // Slots of the current hash index (0 before the table exists).
+    int32 GetHashIndexSlots() const;
+    // Entry indices still to be visited when moving entries from the replaced hash index
+    // into the current one; 0 when no move is under way.
+    int32 GetNumEntriesToMove() const;
 
 private:
     friend class FName;
@@ -150,28 +160,34 @@ private:
     // Creates the table and registers the hard-coded names; runs once.
     void Initialize();
 
-    // Finds the text (8-bit: every character below 128) or adds it, as the mode says.
-    // InOutIndex holds a fixed index to register at, or -1; receives the entry's index.
-    // Returns false only in mode Find for an absent text.
-    bool FindOrAdd(const ANSICHAR* Text, ENameFindMode FindMode, int32& InOutIndex);
+    // Finds the text or adds it, as the mode says. The 8-bit form takes Length characters
+    // (every one below 128) followed by at least 8 zero bytes. InOutIndex holds a fixed
+    // index to register at, or -1; receives the entry's index. Returns false only in mode
+    // Find for an absent text.
+    bool FindOrAdd(const ANSICHAR* Text, int32 Length, ENameFindMode FindMode, int32& InOutIndex);
     bool FindOrAdd(const TCHAR* Text, ENameFindMode FindMode, int32& InOutIndex);
 
-    // The entry of the same kind in the index whose text equals Text ignoring case, or null.
+    // The entry of the same kind whose text equals Text ignoring case, or null: probes the
+    // current hash index and, while entries are still being moved into it, the one before.
     template <typename CharType>
-    static FNameTableEntry* FindEntry(const FHashIndex* Index, const CharType* Text, uint32 Hash);
+    FNameTableEntry* FindEntry(const CharType* Text, int32 Length, uint64 Hash) const;
 
     template <typename CharType>
-    bool FindOrAddText(const CharType* Text, uint32 Hash, ENameFindMode FindMode, int32& InOutIndex);
+    bool FindOrAddText(const CharType* Text, int32 Length, uint64 Hash, ENameFindMode FindMode, int32& InOutIndex);
 
     template <typename CharType>
-    FNameTableEntry* AllocateEntry(int32 Index, const CharType* Text, int32 Length, uint32 Hash);
+    FNameTableEntry* AllocateEntry(int32 Index, const CharType* Text, int32 Length, uint64 Hash);
 
     // Makes sure the chunk holding Index exists (under the lock).
     void EnsureChunk(int32 Index);
 
-    // Enters a new entry into the hash index, growing the index first when it would fill
-    // beyond half its slots (under the lock).
+    // Enters a new entry into the hash index (under the lock). When the index would fill
+    // beyond half its slots, a twice larger one replaces it and the existing entries move
+    // into that one a few at a time with each later addition.
     void AddToHashIndex(FNameTableEntry* Entry);
+
+    // Moves up to Count more entries of the replaced index into Index (under the lock).
+    void MigrateEntries(FHashIndex* Index, int32 Count);
 
     FCriticalSection& GetLock();
 
@@ -258,6 +274,10 @@ private:
 
     // Every constructor ends here. FixedIndex is -1 except for the hard-coded names.
     void InitializeFromText(const TCHAR* Text, int32 StoredNumber, ENameFindMode FindMode, bool bSplitNumber, int32 FixedIndex);
+
+    // SplitNameNumber's rule on a text of known length: on success the "_" is at
+    // OutPrefixLength and OutNumber is the value after it.
+    static bool FindNumberSuffix(const TCHAR* Text, int32 Length, int32& OutPrefixLength, int32& OutNumber);
 
     int32 ComparisonIndex;
     int32 Number;
