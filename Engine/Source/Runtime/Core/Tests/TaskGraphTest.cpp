@@ -669,6 +669,42 @@ TEST_F(TaskGraphTest, SingleTasksFromManyThreadsAlwaysFindAWorker)
     LaunchSingleTasksFromManyThreads();
 }
 
+// Tasks queued together (released by one gate) may be taken by one worker at once. When the
+// oldest of them blocks until all the others have run, the others must still run on the other
+// workers instead of waiting behind it.
+TEST_F(TaskGraphTest, TasksQueuedTogetherRunSideBySideWhenTheFirstBlocks)
+{
+    ASSERT_GE(Graph().WorkerCount(), 2);
+    constexpr int32 NumTasks = 8;
+    for (int32 Round = 0; Round < 20; ++Round)
+    {
+        FTaskEventRef Gate = FTaskEvent::Create();
+        FTaskEventArray GateOnly;
+        GateOnly.Add(Gate);
+        FEvent* OthersDone = FPlatformProcess::CreateSynchEvent(true);
+        std::atomic<int32> NumOthersRun{0};
+        std::atomic<bool> bFirstSawOthers{false};
+        FTaskEventArray Events;
+        Events.Add(Launch([&] { bFirstSawOthers.store(OthersDone->Wait(20000)); }, &GateOnly));
+        for (int32 Index = 1; Index < NumTasks; ++Index)
+        {
+            Events.Add(Launch(
+                [&] {
+                    if (NumOthersRun.fetch_add(1) + 1 == NumTasks - 1)
+                    {
+                        OthersDone->Trigger();
+                    }
+                },
+                &GateOnly));
+        }
+        Complete(Gate);
+        WaitWithoutProcessing(Events);
+        delete OthersDone;
+        ASSERT_TRUE(bFirstSawOthers.load()) << "round " << Round << ": tasks waited behind a blocked one";
+        EXPECT_EQ(NumOthersRun.load(), NumTasks - 1);
+    }
+}
+
 TEST(TaskGraphOneWorker, SingleTasksFromManyThreadsAlwaysWakeTheWorker)
 {
     FCommandLine::Set(TEXT(""));

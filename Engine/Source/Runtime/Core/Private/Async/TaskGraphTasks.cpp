@@ -161,6 +161,7 @@ void FTaskGraphTaskBase::ReleaseOnePrerequisite(int32 CallingThread)
 void FTaskGraphTaskBase::CompleteAndFree(TArray<void*>& Scratch, int32 CallingThread)
 {
     bConstructed = false;
+    TaskGraphInternal::NoteTaskWorkDone();
     // The task's own reference keeps the event alive through the dispatch.
     CompletionEvent->DispatchSubsequents(Scratch, CallingThread);
     this->~FTaskGraphTaskBase();

@@ -4,6 +4,12 @@
 
 #include "Async/TaskGraph.h"
 
+namespace TaskGraphInternal
+{
+    // Called by a task whose own work is done, just before its completion is dispatched.
+    void NoteTaskWorkDone();
+}
+
 // Completes Event (the event it stands for) once all its prerequisites have completed; its
 // own work is nothing.
 class FGatherTask final : public FTaskGraphTaskBase
