@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -667,6 +668,58 @@ static void LaunchSingleTasksFromManyThreads()
 TEST_F(TaskGraphTest, SingleTasksFromManyThreadsAlwaysFindAWorker)
 {
     LaunchSingleTasksFromManyThreads();
+}
+
+// A delegate task runs its own copy of the delegate's binding, small enough to sit in the
+// task or not: the caller's delegate stays usable, the copy runs once, and the copy's payload
+// is destroyed by the time the task's completion is seen.
+TEST_F(TaskGraphTest, DelegateTasksRunAndDestroyTheirOwnCopyOfTheBinding)
+{
+    struct FLivePayload
+    {
+        std::atomic<int32>* Live;
+        explicit FLivePayload(std::atomic<int32>* InLive) : Live(InLive) { Live->fetch_add(1); }
+        FLivePayload(const FLivePayload& Other) : Live(Other.Live) { Live->fetch_add(1); }
+        ~FLivePayload() { Live->fetch_sub(1); }
+    };
+    struct FCase
+    {
+        const char* Name;
+        SIZE_T ExtraBytes;
+    };
+    const FCase Cases[] = {{"small binding", 0}, {"binding too large for the task", 1024}};
+    for (const FCase& Case : Cases)
+    {
+        std::atomic<int32> Live{0};
+        std::atomic<int32> Runs{0};
+        std::atomic<int32> LiveWhileRunning{-1};
+        {
+            const FLivePayload Payload(&Live);
+            const std::vector<uint8> Extra(Case.ExtraBytes, 7);
+            std::array<uint8, 512> Padding{};
+            const bool bLarge = Case.ExtraBytes > 0;
+            const FTaskDelegate Delegate = bLarge
+                ? FTaskDelegate::CreateLambda([&Runs, &LiveWhileRunning, &Live, Payload, Padding] {
+                      LiveWhileRunning.store(Live.load() + int32(Padding[0]));
+                      Runs.fetch_add(1);
+                  })
+                : FTaskDelegate::CreateLambda([&Runs, &LiveWhileRunning, &Live, Payload] {
+                      LiveWhileRunning.store(Live.load());
+                      Runs.fetch_add(1);
+                  });
+            // The local payload and the delegate's own copy.
+            ASSERT_EQ(Live.load(), 2) << Case.Name;
+            Graph().WaitForEvent(FDelegateTask::CreateAndDispatchWhenReady(Delegate, nullptr));
+            EXPECT_EQ(Runs.load(), 1) << Case.Name;
+            // While running, the task's copy existed beside the two above.
+            EXPECT_EQ(LiveWhileRunning.load(), 3) << Case.Name;
+            EXPECT_EQ(Live.load(), 2) << Case.Name << ": the task's copy outlived its completion";
+            // The caller's delegate still runs.
+            Delegate.ExecuteIfBound();
+            EXPECT_EQ(Runs.load(), 2) << Case.Name;
+        }
+        EXPECT_EQ(Live.load(), 0) << Case.Name;
+    }
 }
 
 // Tasks queued together (released by one gate) may be taken by one worker at once. When the

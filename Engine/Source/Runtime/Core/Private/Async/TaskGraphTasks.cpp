@@ -177,10 +177,51 @@ FTaskEventRef FDelegateTask::CreateAndDispatchWhenReady(const FTaskDelegate& Del
     return Task->SetPrerequisitesAndQueue(Prerequisites, ETaskThread::AnyThread);
 }
 
+FDelegateTask::FDelegateTask(const FTaskDelegate& InDelegate, int32 InThreadToRunOn, int32 NumPrerequisites)
+    : FTaskGraphTaskBase(InThreadToRunOn, NumPrerequisites, FTaskEvent::Create())
+{
+    // The copy in the task's own block saves an allocation on the launching thread, a free
+    // on the running one and a cache miss between them.
+    if (const FBinding* Source = InDelegate.GetBinding())
+    {
+        Binding = Source->CreateCopyIn(BindingStorage, sizeof(BindingStorage));
+        bBindingInline = Binding != nullptr;
+        if (!bBindingInline)
+        {
+            Binding = Source->CreateCopy();
+        }
+    }
+}
+
+FDelegateTask::~FDelegateTask()
+{
+    DestroyBinding();
+}
+
+void FDelegateTask::DestroyBinding()
+{
+    if (Binding == nullptr)
+    {
+        return;
+    }
+    if (bBindingInline)
+    {
+        Binding->~FBinding();
+    }
+    else
+    {
+        delete Binding;
+    }
+    Binding = nullptr;
+}
+
 void FDelegateTask::Run(TArray<void*>& Scratch, int32 CallingThread)
 {
-    Delegate.ExecuteIfBound();
-    Delegate = FTaskDelegate();
+    if (Binding != nullptr && Binding->IsSafeToExecute())
+    {
+        Binding->Execute();
+    }
+    DestroyBinding();
     CompleteAndFree(Scratch, CallingThread);
 }
 
