@@ -140,7 +140,9 @@ namespace
     struct FTaskBatch
     {
         alignas(64) std::atomic<uint64> Range{0};
-        FTaskGraphTaskBase* Tasks[MaxBatchTasks] = {};
+        // Atomic because a taker may read a slot while the owner refills it; the generation
+        // in Range then makes that taker's claim fail.
+        std::atomic<FTaskGraphTaskBase*> Tasks[MaxBatchTasks] = {};
 
         static uint32 HeadOf(uint64 Value) { return uint32(Value >> 8) & 0xFF; }
         static uint32 TailOf(uint64 Value) { return uint32(Value) & 0xFF; }
@@ -158,7 +160,7 @@ namespace
         {
             for (int32 Index = 0; Index < Count; ++Index)
             {
-                Tasks[Index] = static_cast<FTaskGraphTaskBase*>(Items[Index]);
+                Tasks[Index].store(static_cast<FTaskGraphTaskBase*>(Items[Index]), std::memory_order_relaxed);
             }
             const uint64 Generation = (Range.load(std::memory_order_relaxed) >> 16) + 1;
             Range.store((Generation << 16) | uint64(Count), std::memory_order_seq_cst);
@@ -177,7 +179,7 @@ namespace
                     Left = 0;
                     return nullptr;
                 }
-                FTaskGraphTaskBase* Task = Tasks[Head];
+                FTaskGraphTaskBase* Task = Tasks[Head].load(std::memory_order_relaxed);
                 if (Range.compare_exchange_weak(Value, Value + (uint64(1) << 8), std::memory_order_acq_rel, std::memory_order_acquire))
                 {
                     Left = int32(Tail - Head - 1);
