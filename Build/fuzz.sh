@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the fuzz preset and runs every fuzzer for the given number of seconds (default 60).
 # Findings land in build/fuzz/Findings/<fuzzer>; corpora are kept in build/fuzz/Corpus/<fuzzer>.
-# A fuzzer with checked-in seeds (Engine/Source/Runtime/<Module>/Fuzz/Seeds/<fuzzer>) also
-# reads them; new inputs go to the corpus only.
+# A fuzzer with checked-in seeds (Engine/Source/Runtime/<Module>/Fuzz/Seeds/<fuzzer>, or
+# Engine/Source/Runtime/Online/<Module>/Fuzz/Seeds/<fuzzer>) also reads them; new inputs go
+# to the corpus only.
 set -eu
 SECONDS_PER_FUZZER=${1:-60}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +23,7 @@ for FUZZER in "$BUILD"/Fuzzers/*; do
     NAME=$(basename "$FUZZER")
     mkdir -p "$BUILD/Corpus/$NAME" "$BUILD/Findings/$NAME"
     SEEDS=""
-    for DIR in "$ROOT"/Engine/Source/Runtime/*/Fuzz/Seeds/"$NAME"; do
+    for DIR in "$ROOT"/Engine/Source/Runtime/*/Fuzz/Seeds/"$NAME" "$ROOT"/Engine/Source/Runtime/Online/*/Fuzz/Seeds/"$NAME"; do
         [ -d "$DIR" ] && SEEDS="$DIR"
     done
     echo "== $NAME for $SECONDS_PER_FUZZER s"

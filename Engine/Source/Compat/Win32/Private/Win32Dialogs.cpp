@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace
@@ -85,6 +86,51 @@ namespace
         { ERROR_ALREADY_EXISTS,      u"The file already exists." },
         { ERROR_FILENAME_EXCED_RANGE, u"The file name is too long." },
         { ERROR_DIRECTORY,           u"The directory name is not valid." },
+        // The socket layer's error numbers share the thread's last error.
+        { 10004, u"A blocking socket call was interrupted." },
+        { 10009, u"The socket handle is not valid." },
+        { 10013, u"Access to the socket was denied." },
+        { 10014, u"An address or buffer given to a socket call is not valid." },
+        { 10022, u"An argument given to a socket call is not valid." },
+        { 10024, u"Too many sockets are open." },
+        { 10035, u"The operation on a non-blocking socket could not complete at once." },
+        { 10036, u"A blocking socket operation is in progress." },
+        { 10037, u"An operation is already in progress on this non-blocking socket." },
+        { 10038, u"The handle is not a socket." },
+        { 10039, u"The operation needs a destination address." },
+        { 10040, u"The datagram was larger than the receive buffer." },
+        { 10041, u"The protocol does not suit this kind of socket." },
+        { 10042, u"The socket option is not known or not supported." },
+        { 10043, u"The protocol is not supported." },
+        { 10044, u"The socket type is not supported in this address family." },
+        { 10045, u"The operation is not supported on this socket." },
+        { 10046, u"The protocol family is not supported." },
+        { 10047, u"The address family is not supported by the protocol." },
+        { 10048, u"The address is already in use." },
+        { 10049, u"The address is not valid in this context." },
+        { 10050, u"The network is down." },
+        { 10051, u"The network is unreachable." },
+        { 10052, u"The connection was dropped while the operation was under way." },
+        { 10053, u"The connection was aborted by the local system." },
+        { 10054, u"The connection was reset by the remote host." },
+        { 10055, u"No buffer space is left for the socket operation." },
+        { 10056, u"The socket is already connected." },
+        { 10057, u"The socket is not connected." },
+        { 10058, u"The socket was shut down in that direction." },
+        { 10060, u"The connection attempt timed out." },
+        { 10061, u"The remote host refused the connection." },
+        { 10063, u"The name is too long." },
+        { 10064, u"The remote host is down." },
+        { 10065, u"No route to the remote host." },
+        { 10091, u"The network subsystem is not ready." },
+        { 10092, u"The requested socket library version is not supported." },
+        { 10093, u"The socket library was not started." },
+        { 10101, u"The remote side is shutting down gracefully." },
+        { 10109, u"The service type was not found." },
+        { 11001, u"The host name is not known." },
+        { 11002, u"The name server did not answer; try again later." },
+        { 11003, u"The name server failed for good." },
+        { 11004, u"The name is valid but has no address of the requested kind." },
     };
 }
 
@@ -149,6 +195,28 @@ DWORD FormatMessageW(DWORD Flags, LPCVOID, DWORD MessageId, DWORD, LPWSTR Buffer
     }
     SetLastError(ERROR_MR_MID_NOT_FOUND);
     return 0;
+}
+
+DWORD FormatMessageA(DWORD Flags, LPCVOID Source, DWORD MessageId, DWORD LanguageId, LPSTR Buffer, DWORD Size, void* Arguments)
+{
+    if (Buffer == nullptr)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    WCHAR Wide[512];
+    if (FormatMessageW(Flags, Source, MessageId, LanguageId, Wide, 512, Arguments) == 0)
+    {
+        return 0;
+    }
+    const std::string Narrow = ToUtf8(Wide);
+    if (Narrow.size() + 1 > Size)
+    {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(Buffer, Narrow.c_str(), Narrow.size() + 1);
+    return static_cast<DWORD>(Narrow.size());
 }
 
 namespace Win32Compat

@@ -8,6 +8,7 @@
 typedef void*         HWND;
 typedef unsigned int  UINT;
 typedef WCHAR*        LPWSTR;
+typedef char*         LPSTR;
 typedef const void*   LPCVOID;
 
 // Button sets (the low four bits of the type) and the modality flag the engine uses.
@@ -45,6 +46,8 @@ constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM    = 0x00001000;
 // the code has no text (ERROR_MR_MID_NOT_FOUND) or the buffer is too small
 // (ERROR_INSUFFICIENT_BUFFER). Inserts are never expanded.
 DWORD FormatMessageW(DWORD Flags, LPCVOID Source, DWORD MessageId, DWORD LanguageId, LPWSTR Buffer, DWORD Size, void* Arguments);
+// As FormatMessageW, the text in UTF-8; Size and the result count bytes.
+DWORD FormatMessageA(DWORD Flags, LPCVOID Source, DWORD MessageId, DWORD LanguageId, LPSTR Buffer, DWORD Size, void* Arguments);
 
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_MR_MID_NOT_FOUND    = 317;

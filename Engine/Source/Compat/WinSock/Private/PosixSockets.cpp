@@ -586,6 +586,11 @@ namespace PosixSockets
         return SetDescriptorFlag(Socket, F_GETFL, F_SETFL, O_NONBLOCK, bNonBlocking);
     }
 
+    bool IsDatagram(int64_t Socket)
+    {
+        return ValidDescriptor(Socket) && IsDatagramSocket(static_cast<int>(Socket));
+    }
+
     int64_t PendingBytes(int64_t Socket)
     {
         if (!ValidDescriptor(Socket))

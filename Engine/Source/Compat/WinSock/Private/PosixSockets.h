@@ -43,6 +43,7 @@ namespace PosixSockets
     int64_t GetLocalAddress(int64_t Socket, FAddress& OutAddress);
     int64_t SetNonBlocking(int64_t Socket, bool bNonBlocking);
     int64_t PendingBytes(int64_t Socket);
+    bool IsDatagram(int64_t Socket);
 
     // Option names of the layer's own, one per WinSock option the layer knows.
     enum class EOption

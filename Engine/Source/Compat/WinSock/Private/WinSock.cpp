@@ -3,6 +3,7 @@
 #include "WinSock2.h"
 
 #include "PosixSockets.h"
+#include "WinSockImpairmentHooks.h"
 
 #include <atomic>
 #include <cstdio>
@@ -13,7 +14,18 @@ using PosixSockets::FAddress;
 
 namespace
 {
-    thread_local int GLastWinSockError = 0;
+    // WinSock's last error is the thread's Win32 last error: GetLastError after a failed
+    // socket call reads the same number as WSAGetLastError.
+    struct FLastWinSockError
+    {
+        FLastWinSockError& operator=(int Error)
+        {
+            SetLastError(static_cast<DWORD>(Error));
+            return *this;
+        }
+        operator int() const { return static_cast<int>(GetLastError()); }
+    };
+    FLastWinSockError GLastWinSockError;
     std::atomic<int> GStartupCount{0};
 
     bool IsStarted()
@@ -200,6 +212,7 @@ SOCKET socket(int Family, int Type, int Protocol)
 
 int closesocket(SOCKET Socket)
 {
+    WinSockCompat::ForgetImpairedSocket(Descriptor(Socket));
     return Result(PosixSockets::CloseSocket(Descriptor(Socket)));
 }
 
@@ -298,7 +311,7 @@ int recvfrom(SOCKET Socket, char* Buffer, int Length, int Flags, sockaddr* From,
         return Fail(WSAEFAULT);
     }
     FAddress Sender;
-    const int64_t Received = PosixSockets::Receive(Descriptor(Socket), Buffer, static_cast<size_t>(Length), Flags, &Sender);
+    const int64_t Received = WinSockCompat::ReceiveImpaired(Descriptor(Socket), Buffer, static_cast<size_t>(Length), Flags, &Sender);
     // A failed receive still names the sender when it has one (a truncated datagram, a
     // port-unreachable reply).
     if (Sender.Family != PosixSockets::FamilyUnspecified)

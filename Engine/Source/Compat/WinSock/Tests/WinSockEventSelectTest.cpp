@@ -14,29 +14,14 @@ namespace
     }
 }
 
-class FWinSockEventTest : public FWinSockTest
+class FWinSockEventTest : public FWinSockEventFixture
 {
 protected:
-    void SetUp() override
-    {
-        FWinSockTest::SetUp();
-        Event = WSACreateEvent();
-        ASSERT_NE(Event, WSA_INVALID_EVENT);
-    }
-
-    void TearDown() override
-    {
-        FWinSockTest::TearDown();
-        EXPECT_TRUE(WSACloseEvent(Event));
-    }
-
     void SendDatagram(SOCKET From, SOCKET To, const char* Text)
     {
         const sockaddr_in Address = Loopback(LocalPort(To));
         ASSERT_EQ(sendto(From, Text, 4, 0, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)), 4);
     }
-
-    WSAEVENT Event = WSA_INVALID_EVENT;
 };
 
 TEST_F(FWinSockEventTest, DatagramReadsAreToldOnceUntilTheNextReceive)

@@ -107,3 +107,23 @@ protected:
     SOCKET Sockets[32] = {};
     int NumSockets = 0;
 };
+
+// A started layer and one event object for event selection, closed after the test.
+class FWinSockEventFixture : public FWinSockTest
+{
+protected:
+    void SetUp() override
+    {
+        FWinSockTest::SetUp();
+        Event = WSACreateEvent();
+        ASSERT_NE(Event, WSA_INVALID_EVENT);
+    }
+
+    void TearDown() override
+    {
+        FWinSockTest::TearDown();
+        EXPECT_TRUE(WSACloseEvent(Event));
+    }
+
+    WSAEVENT Event = WSA_INVALID_EVENT;
+};

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -98,6 +99,11 @@ namespace
         }
         ~FScopedUserRoot()
         {
+            if (Root != "/tmp")
+            {
+                std::error_code Ignored;
+                std::filesystem::remove_all(Root, Ignored);
+            }
             if (bHadPrevious)
             {
                 ::setenv("VT_USER_ROOT", PreviousValue.c_str(), 1);

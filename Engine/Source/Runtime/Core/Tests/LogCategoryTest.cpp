@@ -12,6 +12,8 @@
 #include "Logging/LogSuppressionRegistry.h"
 #include "Misc/AutoRegisteredExec.h"
 #include "Misc/CharStringOps.h"
+#include "Misc/CommandLine.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Misc/LogRedirector.h"
 #include "Misc/OutputDevice.h"
 
@@ -376,6 +378,8 @@ TEST(LogSuppression, BootSettingsSetDefaultsOfPresentAndLaterCategories)
         bool bFooBreak;
         int32 OtherLevel;
         int32 LaterLevel;
+        // The command line's "-LogCmds=" list, applied after the lines.
+        const TCHAR* CommandLine = TEXT("");
     };
     const FCase Cases[] = {
         // "global" is the default of every category without a line of its own; a line's
@@ -388,6 +392,10 @@ TEST(LogSuppression, BootSettingsSetDefaultsOfPresentAndLaterCategories)
         { { { TEXT("LogCatTestFoo"), TEXT("bogus") }, { TEXT("LogCatTestOther"), TEXT("") } }, 5, false, 5, 5 },
         { { { TEXT("global"), TEXT("bogus") }, { TEXT("LogCatTestOther"), TEXT("error") } }, 5, false, 2, 5 },
         { {}, 5, false, 5, 5 },
+        // The command line overrides the ini lines, one comma-separated command each.
+        { { { TEXT("LogCatTestFoo"), TEXT("error") } }, 6, false, 1, 5, TEXT("LogCatTestFoo verbose, LogCatTestOther off") },
+        { { { TEXT("LogCatTestFoo"), TEXT("error") } }, 3, false, 3, 3, TEXT("global warning") },
+        { {}, 6, true, 5, 5, TEXT("LogCatTestFoo verbose break") },
     };
     for (const FCase& C : Cases)
     {
@@ -404,7 +412,8 @@ TEST(LogSuppression, BootSettingsSetDefaultsOfPresentAndLaterCategories)
             Section.Add(TPair<FString, FString>(FString(Line.first), FString(Line.second)));
             Label += FString(Line.first) + TEXT("=") + Line.second + TEXT("; ");
         }
-        Registry.ApplyBootSettings(Section);
+        Label += FString(TEXT("-LogCmds=")) + C.CommandLine;
+        Registry.ApplyBootSettings(Section, FString(C.CommandLine));
 
         FLogCategory Later(TEXT("LogCatTestLater"), ELogVerbosity::Log, ELogVerbosity::VeryVerbose);
         Registry.AssociateCategory(&Later);
@@ -421,6 +430,33 @@ TEST(LogSuppression, BootSettingsSetDefaultsOfPresentAndLaterCategories)
         EXPECT_EQ(Foo.GetDebugBreak(), C.bFooBreak) << testing::PrintToString(Label);
         EXPECT_EQ(Other.GetVerbosity(), C.OtherLevel) << testing::PrintToString(Label);
     }
+}
+
+// The start-up reads "-LogCmds=" from the process command line, as the launcher writes it:
+// the value quoted, or the whole argument quoted when it held a blank.
+TEST(LogSuppression, BootSettingsTakeTheCommandLinesLogCmds)
+{
+    const FString SavedCommandLine = FCommandLine::IsInitialized() ? FString(FCommandLine::Get()) : FString();
+    FConfigCacheIni* const SavedConfig = GConfig;
+    GConfig = nullptr;
+    const TCHAR* const CommandLines[] = {
+        TEXT("QVX /Game/Maps/Entry -LogCmds=\"LogCatTestFoo verbose, LogCatTestOther error\" -stdout"),
+        TEXT("QVX /Game/Maps/Entry \"-LogCmds=LogCatTestFoo verbose, LogCatTestOther error\" -stdout"),
+    };
+    for (const TCHAR* CommandLine : CommandLines)
+    {
+        FCommandLine::Set(CommandLine);
+        FLogSuppressionRegistry Registry;
+        FLogCategory Foo(TEXT("LogCatTestFoo"), ELogVerbosity::Log, ELogVerbosity::VeryVerbose);
+        FLogCategory Other(TEXT("LogCatTestOther"), ELogVerbosity::Log, ELogVerbosity::VeryVerbose);
+        Registry.AssociateCategory(&Foo);
+        Registry.AssociateCategory(&Other);
+        Registry.ApplyBootSettings();
+        EXPECT_EQ(Foo.GetVerbosity(), ELogVerbosity::Verbose) << testing::PrintToString(FString(CommandLine));
+        EXPECT_EQ(Other.GetVerbosity(), ELogVerbosity::Error) << testing::PrintToString(FString(CommandLine));
+    }
+    GConfig = SavedConfig;
+    FCommandLine::Set(*SavedCommandLine);
 }
 
 TEST_F(LogSuppressionTest, LogCommandAnswersOnlyItsOwnWord)

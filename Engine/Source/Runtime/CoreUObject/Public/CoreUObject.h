@@ -40,6 +40,7 @@
 #include "UObject/GCObject.h"
 #include "UObject/PackageName.h"
 #include "UObject/TextBuffer.h"
+#include "UObject/ConstructorHelpers.h"
 #include "UObject/PackageFileSummary.h"
 #include "UObject/LinkerRecords.h"
 #include "UObject/ObjectArchives.h"

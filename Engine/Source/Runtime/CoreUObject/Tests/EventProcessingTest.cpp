@@ -12,6 +12,9 @@
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectRegistration.h"
 
+#include "ParamBlockTestSupport.h"
+#include "ScriptCallTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -106,16 +109,6 @@ VT_IMPLEMENT_CLASS(UEventTestRecorder, UObject)
 
 namespace
 {
-void EnsureObjectSystem()
-{
-    if (!UObjectInitialized())
-    {
-        RegisterQueuedClasses();
-        StaticUObjectInit();
-    }
-    ProcessCompiledInRegistrations();
-}
-
 UEventTestTarget* NewTarget()
 {
     EnsureObjectSystem();
@@ -154,40 +147,6 @@ UFunction* MakeFunction(uint32 FunctionFlags, std::initializer_list<FMemberSpec>
     return Function;
 }
 
-UProperty* Member(const UStruct* Struct, const TCHAR* Name)
-{
-    UProperty* Property = Struct->LookUpProperty(FName(Name));
-    EXPECT_NE(Property, nullptr) << "no member " << FString(Name).Len();
-    return Property;
-}
-
-// Bytecode in its in-memory form.
-struct FCode
-{
-    TArray<uint8> Bytes;
-
-    FCode& Op(uint8 Byte)
-    {
-        Bytes.Add(Byte);
-        return *this;
-    }
-    FCode& Ptr(const void* Pointer)
-    {
-        const uint64 Value = uint64(reinterpret_cast<uintptr_t>(Pointer));
-        return Raw(&Value, sizeof(Value));
-    }
-    FCode& Int(int32 Value) { return Raw(&Value, sizeof(Value)); }
-    FCode& Str(const char* Text) { return Raw(Text, std::strlen(Text) + 1); }
-    FCode& Raw(const void* Data, size_t Size)
-    {
-        for (size_t Index = 0; Index < Size; ++Index)
-        {
-            Bytes.Add(static_cast<const uint8*>(Data)[Index]);
-        }
-        return *this;
-    }
-};
-
 namespace Op
 {
 constexpr uint8 LocalVariable = 0x00;
@@ -210,44 +169,6 @@ void EndBody(FCode& Code)
 {
     Code.Op(Op::Return).Op(Op::Nothing).Op(Op::EndOfScript);
 }
-
-// A parameter block for Function with every parameter value constructed.
-struct FBlock
-{
-    alignas(16) uint8 Bytes[2048];
-    UFunction* Function;
-
-    explicit FBlock(UFunction* InFunction) : Function(InFunction)
-    {
-        EXPECT_LE(int32(Function->ParamBlockSize), int32(sizeof(Bytes)));
-        std::memset(Bytes, 0, sizeof(Bytes));
-        ForEachParameter([this](UProperty* Property) { Property->InitializeValue(Bytes + Property->Offset); });
-    }
-    ~FBlock()
-    {
-        ForEachParameter([this](UProperty* Property) { Property->DestroyValue(Bytes + Property->Offset); });
-    }
-
-    template <class F>
-    void ForEachParameter(F&& Visit)
-    {
-        for (UField* Field = Function->Children; Field; Field = Field->Next)
-        {
-            UProperty* Property = Cast<UProperty>(Field);
-            if (Property == nullptr || !Property->HasAnyPropertyFlags(CPF_Parm))
-            {
-                break;
-            }
-            Visit(Property);
-        }
-    }
-
-    template <class T>
-    T& At(const TCHAR* Name)
-    {
-        return *reinterpret_cast<T*>(Bytes + Member(Function, Name)->Offset);
-    }
-};
 
 TArray<FString> GReports;
 int32 GPendingSerial = 0;
@@ -277,7 +198,7 @@ TEST(EventProcessingTest, NativeByNameWritesOutParameterAndReturnValueIntoTheBlo
     ASSERT_NE(Accumulate, nullptr);
     EXPECT_TRUE(Accumulate->HasAnyFunctionFlags(FUNC_HasOutParms));
 
-    FBlock Block(Accumulate);
+    FParamBlock Block(Accumulate);
     Block.At<int32>(TEXT("Amount")) = 21;
     Target->Total = 100;
     Target->ProcessEvent(Accumulate, Block.Bytes);
@@ -299,7 +220,7 @@ TEST(EventProcessingTest, NativeWithStringParameterAndReturnValue)
     UEventTestTarget* Target = NewTarget();
     UFunction* Greet = Target->FindFunction(FName(TEXT("Greet")));
     ASSERT_NE(Greet, nullptr);
-    FBlock Block(Greet);
+    FParamBlock Block(Greet);
     Block.At<FString>(TEXT("Name")) = FString(TEXT("Vantor"));
     Target->InvokeWithParams(Greet, Block.Bytes);
     EXPECT_EQ(Block.At<FString>(TEXT("ReturnValue")), FString(TEXT("Hello Vantor")));
@@ -312,7 +233,7 @@ TEST(EventProcessingTest, CallsThatDoNothingLeaveTheBlockUntouched)
     UEventTestTarget* Doomed = NewTarget();
     Doomed->MarkPendingKill();
     UFunction* Accumulate = Doomed->FindFunction(FName(TEXT("Accumulate")));
-    FBlock NativeBlock(Accumulate);
+    FParamBlock NativeBlock(Accumulate);
     NativeBlock.At<int32>(TEXT("Amount")) = 5;
     NativeBlock.At<int32>(TEXT("ReturnValue")) = -7;
     Doomed->InvokeWithParams(Accumulate, NativeBlock.Bytes);
@@ -323,7 +244,7 @@ TEST(EventProcessingTest, CallsThatDoNothingLeaveTheBlockUntouched)
     // A script function without bytecode returns at once.
     UFunction* Empty = MakeFunction(FUNC_HasOutParms,
                                     {{TEXT("ReturnValue"), TypeOf<int32>(), CPF_Parm | CPF_OutParm | CPF_ReturnParm}});
-    FBlock EmptyBlock(Empty);
+    FParamBlock EmptyBlock(Empty);
     EmptyBlock.At<int32>(TEXT("ReturnValue")) = 1234;
     NewTarget()->InvokeWithParams(Empty, EmptyBlock.Bytes);
     EXPECT_EQ(EmptyBlock.At<int32>(TEXT("ReturnValue")), 1234);
@@ -331,7 +252,7 @@ TEST(EventProcessingTest, CallsThatDoNothingLeaveTheBlockUntouched)
     // An absorbed native call runs nowhere.
     UEventTestTarget* Absorbing = NewTarget();
     Absorbing->CallSpace = FunctionCallspace_Absorbed;
-    FBlock AbsorbedBlock(Accumulate);
+    FParamBlock AbsorbedBlock(Accumulate);
     Absorbing->InvokeWithParams(Accumulate, AbsorbedBlock.Bytes);
     EXPECT_EQ(Absorbing->Calls, 0);
     EXPECT_EQ(Absorbing->RemoteCalls, 0);
@@ -351,12 +272,12 @@ TEST(EventProcessingTest, ScriptFunctionThroughBlockHandsBackValueAndOutParamete
     EndBody(Code);
     Function->Script = Code.Bytes;
 
-    FBlock Block(Function);
+    FParamBlock Block(Function);
     Block.At<FString>(TEXT("Text")) = FString(TEXT("a caller string long enough to live on the heap"));
     Block.At<int32>(TEXT("Plain")) = 5;
     NewTarget()->InvokeWithParams(Function, Block.Bytes);
 
-    // The caller's block now owns the callee's string (and destroys it once, in ~FBlock).
+    // The caller's block now owns the callee's string (and destroys it once, in ~FParamBlock).
     EXPECT_EQ(Block.At<FString>(TEXT("Text")), FString(TEXT("callee")));
     // A plain value without destructor keeps the caller's value.
     EXPECT_EQ(Block.At<int32>(TEXT("Plain")), 5);
@@ -416,7 +337,7 @@ TEST(EventProcessingTest, ScriptCallFromBytecodeWithOutParameterAndReturnValue)
         EndBody(Code);
         Caller->Script = Code.Bytes;
 
-        FBlock Block(Caller);
+        FParamBlock Block(Caller);
         Block.At<int32>(TEXT("Extra")) = -1;
         NewTarget()->InvokeWithParams(Caller, Block.Bytes);
         EXPECT_EQ(Block.At<int32>(TEXT("Result")), 5);
@@ -465,7 +386,7 @@ TEST(EventProcessingTest, NativeCallFromBytecodeFollowsTheCallSpace)
         SCOPED_TRACE(Case.Label);
         UEventTestTarget* Target = NewTarget();
         Target->CallSpace = Case.CallSpace;
-        FBlock Block(Caller);
+        FParamBlock Block(Caller);
         Block.At<int32>(TEXT("Result")) = 77;
         // The script body itself runs locally: only the native is diverted.
         Target->CallSpace = Case.CallSpace;
@@ -549,7 +470,7 @@ TEST(EventProcessingTest, MemberAccessThroughNoneReportsAndContinues)
             }
         }
         FReportScope Reports;
-        FBlock Block(Case.Function);
+        FParamBlock Block(Case.Function);
         Block.At<int32>(TEXT("Got")) = 55;
         Target->InvokeWithParams(Case.Function, Block.Bytes);
         EXPECT_EQ(Block.At<int32>(TEXT("Got")), Case.ExpectedGot);

@@ -7,6 +7,7 @@
 //
 // A fatal error aborts so that libFuzzer keeps the input.
 #include "EngineFuzzSupport.h"
+#include "FuzzNetClasses.h"
 
 #include "Engine/ActorChannel.h"
 #include "Engine/ControlChannel.h"
@@ -26,25 +27,6 @@
 #include <cstddef>
 #include <cstdint>
 
-class UControlFuzzDriver : public UNetDriver
-{
-    VT_DECLARE_CLASS(UControlFuzzDriver, UNetDriver, CLASS_Transient, 0, "/Script/ControlFuzz", "Engine")
-public:
-    explicit UControlFuzzDriver(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
-    bool IsAvailable() const override { return true; }
-    bool IsNetResourceValid() override { return true; }
-};
-
-class UControlFuzzConnection : public UNetConnection
-{
-    VT_DECLARE_CLASS(UControlFuzzConnection, UNetConnection, CLASS_Transient, 0, "/Script/ControlFuzz", "Engine")
-public:
-    explicit UControlFuzzConnection(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
-    FString LowLevelGetRemoteAddress(bool) override { return TEXT("127.0.0.1:7777"); }
-    FString LowLevelDescribe() override { return TEXT("127.0.0.1:7777"); }
-    void LowLevelSend(void*, int32) override {}
-};
-
 // An actor channel for ActorChannelFailure to find.
 class UControlFuzzActorChannel : public UActorChannel
 {
@@ -54,8 +36,6 @@ public:
     void ReceivedBunch(FIncomingBunch&) override {}
 };
 
-VT_IMPLEMENT_CLASS(UControlFuzzDriver, UObject)
-VT_IMPLEMENT_CLASS(UControlFuzzConnection, UObject)
 VT_IMPLEMENT_CLASS(UControlFuzzActorChannel, UObject)
 
 namespace
@@ -114,8 +94,8 @@ FReadingNotify GNotify;
 
 struct FFuzzTargets
 {
-    UControlFuzzDriver* Driver = nullptr;
-    UControlFuzzConnection* Connection = nullptr;
+    UFuzzNetDriver* Driver = nullptr;
+    UFuzzNetConnection* Connection = nullptr;
     APlayerController* Controller = nullptr;
     AActor* OtherActor = nullptr;
     int32 Resets = 0;
@@ -126,17 +106,14 @@ struct FFuzzTargets
         {
             // The controller outlives its connections.
             Connection->PlayerController = nullptr;
-            Connection->Cleanup();
-            Connection->RemoveFromRoot();
         }
+        ReleaseFuzzNetConnection(Connection);
         if (++Resets % 256 == 0)
         {
             // Connections are large: the old ones go before they add up.
             CollectGarbage(RF_NoFlags);
         }
-        Connection = NewObject<UControlFuzzConnection>(GetTransientPackageObject());
-        Connection->AddToRoot();
-        Connection->InitWithoutSocket(Driver, USOCK_Ready, FURL(), 10000);
+        Connection = NewFuzzNetConnection(Driver);
         Connection->PlayerController = Controller;
         // Channels 1 and 2 carry the connection's own controller and another actor.
         Cast<UActorChannel>(Connection->NewChannel(EChannelType::Actor, true, 1))->Actor = Controller;
@@ -152,15 +129,8 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
 {
     (void)Argc;
     (void)Argv;
-    InitFuzzCommandLine();
-    InstallAbortingErrorDevice();
-    StartFuzzObjectSystem();
-    UChannel::ChannelClasses[EChannelType::Control] = UControlChannel::StaticClass();
-    UChannel::ChannelClasses[EChannelType::Actor] = UControlFuzzActorChannel::StaticClass();
     GTargets = new FFuzzTargets();
-    GTargets->Driver = NewObject<UControlFuzzDriver>(GetTransientPackageObject());
-    GTargets->Driver->AddToRoot();
-    GTargets->Driver->KeepAliveTime = 0.2f;
+    GTargets->Driver = StartNetFuzzer(UControlChannel::StaticClass(), UControlFuzzActorChannel::StaticClass());
     GTargets->Driver->NotifyTarget = &GNotify;
     GTargets->Controller = NewObject<APlayerController>(GetTransientPackageObject());
     GTargets->Controller->AddToRoot();
@@ -177,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         return 0;
     }
     FFuzzTargets& Targets = *GTargets;
-    UControlFuzzConnection* Connection = Targets.Connection;
+    UFuzzNetConnection* Connection = Targets.Connection;
     UChannel* Control = Connection->ChannelTable[0];
     if ((Data[0] & 1) != 0 || Connection->State == USOCK_Closed || Control == nullptr)
     {

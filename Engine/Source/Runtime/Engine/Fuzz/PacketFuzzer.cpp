@@ -7,6 +7,7 @@
 //
 // A fatal error aborts so that libFuzzer keeps the input.
 #include "EngineFuzzSupport.h"
+#include "FuzzNetClasses.h"
 
 #include "Engine/Channel.h"
 #include "Engine/NetConnection.h"
@@ -21,25 +22,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
-class UPacketFuzzDriver : public UNetDriver
-{
-    VT_DECLARE_CLASS(UPacketFuzzDriver, UNetDriver, CLASS_Transient, 0, "/Script/PacketFuzz", "Engine")
-public:
-    explicit UPacketFuzzDriver(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
-    bool IsAvailable() const override { return true; }
-    bool IsNetResourceValid() override { return true; }
-};
-
-class UPacketFuzzConnection : public UNetConnection
-{
-    VT_DECLARE_CLASS(UPacketFuzzConnection, UNetConnection, CLASS_Transient, 0, "/Script/PacketFuzz", "Engine")
-public:
-    explicit UPacketFuzzConnection(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
-    FString LowLevelGetRemoteAddress(bool) override { return TEXT("127.0.0.1:7777"); }
-    FString LowLevelDescribe() override { return TEXT("127.0.0.1:7777"); }
-    void LowLevelSend(void*, int32) override {}
-};
 
 // Reads its bunches the way content is read: strings, integers and bounded integers.
 class UPacketFuzzChannel : public UChannel
@@ -84,8 +66,6 @@ public:
     }
 };
 
-VT_IMPLEMENT_CLASS(UPacketFuzzDriver, UObject)
-VT_IMPLEMENT_CLASS(UPacketFuzzConnection, UObject)
 VT_IMPLEMENT_CLASS(UPacketFuzzChannel, UObject)
 VT_IMPLEMENT_CLASS(UPacketFuzzControlChannel, UObject)
 
@@ -103,20 +83,14 @@ FAcceptingNotify GNotify;
 
 struct FFuzzTargets
 {
-    UPacketFuzzDriver* Driver = nullptr;
-    UPacketFuzzConnection* Connection = nullptr;
+    UFuzzNetDriver* Driver = nullptr;
+    UFuzzNetConnection* Connection = nullptr;
     int32 Runs = 0;
 
     void ResetConnection()
     {
-        if (Connection != nullptr)
-        {
-            Connection->Cleanup();
-            Connection->RemoveFromRoot();
-        }
-        Connection = NewObject<UPacketFuzzConnection>(GetTransientPackageObject());
-        Connection->AddToRoot();
-        Connection->InitWithoutSocket(Driver, USOCK_Ready, FURL(), 10000);
+        ReleaseFuzzNetConnection(Connection);
+        Connection = NewFuzzNetConnection(Driver);
         // Kept out of the driver's client list, as a client past its login, so that bunches
         // for new channels are taken too.
         Connection->NewChannel(EChannelType::Control, true, 0);
@@ -129,15 +103,8 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
 {
     (void)Argc;
     (void)Argv;
-    InitFuzzCommandLine();
-    InstallAbortingErrorDevice();
-    StartFuzzObjectSystem();
-    UChannel::ChannelClasses[EChannelType::Control] = UPacketFuzzControlChannel::StaticClass();
-    UChannel::ChannelClasses[EChannelType::Actor] = UPacketFuzzChannel::StaticClass();
     GTargets = new FFuzzTargets();
-    GTargets->Driver = NewObject<UPacketFuzzDriver>(GetTransientPackageObject());
-    GTargets->Driver->AddToRoot();
-    GTargets->Driver->KeepAliveTime = 0.2f;
+    GTargets->Driver = StartNetFuzzer(UPacketFuzzControlChannel::StaticClass(), UPacketFuzzChannel::StaticClass());
     GTargets->Driver->NotifyTarget = &GNotify;
     GTargets->ResetConnection();
     return 0;
@@ -150,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         return 0;
     }
     FFuzzTargets& Targets = *GTargets;
-    UPacketFuzzConnection* Connection = Targets.Connection;
+    UFuzzNetConnection* Connection = Targets.Connection;
     // As if that many packets had been sent, so acknowledgements have something to match.
     Connection->NextOutPacketId = Connection->OutAckPacketId + 1 + ((int32(Data[0]) << 8 | Data[1]) & 0x3FFF);
     Connection->State = USOCK_Ready;

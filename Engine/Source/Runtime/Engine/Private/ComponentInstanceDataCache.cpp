@@ -1,6 +1,7 @@
 #include "ComponentInstanceDataCache.h"
 
 #include "Components/ActorComponent.h"
+#include "Components/SceneComponent.h"
 #include "GameFramework/Actor.h"
 #include "Serialization/MemoryArchive.h"
 #include "UObject/Class.h"
@@ -69,4 +70,99 @@ bool FActorComponentInstanceData::IsRecordFor(const UActorComponent* Component) 
         return false;
     }
     return FindClassPosition(Owner, ComponentClass, Component) == ClassPosition;
+}
+
+FComponentInstanceCache::FComponentInstanceCache(const AActor* Actor)
+{
+    if (Actor == nullptr)
+    {
+        return;
+    }
+    const USceneComponent* const Root = Actor->GetRootComponent();
+    const FTransform RootTransform = Root != nullptr ? Root->GetComponentTransform() : FTransform::Identity;
+    for (UActorComponent* Component : Actor->OwnedComponents)
+    {
+        if (Component == nullptr)
+        {
+            continue;
+        }
+        if (Component->IsCreatedByConstructionScript())
+        {
+            if (FActorComponentInstanceData* const Record = Component->CaptureInstanceData())
+            {
+                RecordsByType.Add(Component->GetInstanceDataTypeName(), Record);
+            }
+            continue;
+        }
+        if (Component->CreationMethod != EComponentCreationMethod::Instance)
+        {
+            continue;
+        }
+        USceneComponent* const SceneComponent = Cast<USceneComponent>(Component);
+        if (SceneComponent != nullptr && SceneComponent->AttachParent != nullptr &&
+            SceneComponent->AttachParent->IsCreatedByConstructionScript())
+        {
+            InstanceTransformsToRoot.Add(SceneComponent,
+                                         SceneComponent->GetComponentTransform().GetRelativeTransform(RootTransform));
+        }
+    }
+}
+
+FComponentInstanceCache::~FComponentInstanceCache()
+{
+    for (auto& Pair : RecordsByType)
+    {
+        delete Pair.Value;
+    }
+    RecordsByType.Empty();
+    InstanceTransformsToRoot.Empty();
+}
+
+void FComponentInstanceCache::ApplyRecords(AActor* Actor, ECacheApplyPhase CacheApplyPhase) const
+{
+    if (Actor == nullptr)
+    {
+        return;
+    }
+    // A copy: applying a record may add components (a child actor component spawns its actor).
+    const TArray<UActorComponent*> Components = Actor->OwnedComponents;
+    TArray<FActorComponentInstanceData*> Candidates;
+    for (UActorComponent* Component : Components)
+    {
+        if (Component == nullptr || !Component->IsCreatedByConstructionScript())
+        {
+            continue;
+        }
+        const FName TypeName = Component->GetInstanceDataTypeName();
+        if (TypeName == NAME_None)
+        {
+            continue;
+        }
+        // Newest first: of two records that both accept the component, the later capture wins.
+        Candidates.Reset();
+        RecordsByType.MultiFind(TypeName, Candidates);
+        for (FActorComponentInstanceData* Record : Candidates)
+        {
+            if (Record->IsRecordFor(Component))
+            {
+                Record->ApplyToComponent(Component, CacheApplyPhase);
+                break;
+            }
+        }
+    }
+
+    USceneComponent* const Root = Actor->GetRootComponent();
+    for (const auto& Pair : InstanceTransformsToRoot)
+    {
+        USceneComponent* const SceneComponent = Pair.Key;
+        if (SceneComponent == nullptr || SceneComponent->IsPendingKill() || Root == nullptr || SceneComponent == Root)
+        {
+            continue;
+        }
+        if (SceneComponent->AttachParent == nullptr || SceneComponent->AttachParent->IsPendingKill())
+        {
+            SceneComponent->AttachTo(Root);
+            SceneComponent->SetRelativeTransform(Pair.Value);
+        }
+    }
 }

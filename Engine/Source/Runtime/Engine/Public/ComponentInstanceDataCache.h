@@ -6,9 +6,12 @@
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/Map.h"
+#include "Math/Transform.h"
 #include "UObject/NameTypes.h"
 
+class AActor;
 class UActorComponent;
+class USceneComponent;
 class UClass;
 class UObject;
 
@@ -46,4 +49,30 @@ struct FActorComponentInstanceData
     int32 ClassPosition = -1;
     // Saved tagged properties; no capture fills them yet.
     TArray<uint8> SavedPropertyBytes;
+};
+
+// The records of one re-run of an actor's construction: built from the actor before its
+// script-created components are destroyed, applied to the new components in both phases of
+// the new construction, then destroyed with every record.
+class FComponentInstanceCache
+{
+public:
+    // Captures the records of the actor's script-created components and the transforms
+    // (relative to the root) of its instance components that hang on script-created parents.
+    // No actor gives an empty cache.
+    explicit FComponentInstanceCache(const AActor* Actor);
+    ~FComponentInstanceCache();
+    FComponentInstanceCache(const FComponentInstanceCache&) = delete;
+    FComponentInstanceCache& operator=(const FComponentInstanceCache&) = delete;
+
+    // Each script-created component of the actor gets the most recently captured record of
+    // its type that is a record for it; then the instance components that lost their parent
+    // hang on the root again with their old transforms.
+    void ApplyRecords(AActor* Actor, ECacheApplyPhase CacheApplyPhase) const;
+
+    bool HasInstanceData() const { return RecordsByType.Num() > 0; }
+
+    // Owned records by instance-data type name. Mutable: a multi-map rehashes lazily on lookup.
+    mutable TMultiMap<FName, FActorComponentInstanceData*> RecordsByType;
+    TMap<USceneComponent*, FTransform> InstanceTransformsToRoot;
 };

@@ -789,14 +789,14 @@ TEST_F(RepObjectStateTest, ActiveConditionsFollowFlagsAndSwitches)
     }
 
     // Switching the remote role off takes it out at the next send, and nothing of it is sent.
-    Tracker->SetParentActive(RemoteRole, false);
-    Tracker->SetParentActive(RemoteRole, false);
+    Tracker->SetPropertyActive(RemoteRole, false);
+    Tracker->SetPropertyActive(RemoteRole, false);
     EXPECT_EQ(Tracker->ActiveChangeCount, 1);
     End.Object->RemoteRole = 2;
     FPackageMapBitWriter Writer(Map, 0, true);
     EXPECT_FALSE(Send(End, Writer));
     EXPECT_TRUE(End.State.ActiveConditional.IsEmpty());
-    Tracker->SetParentActive(RemoteRole, true);
+    Tracker->SetPropertyActive(RemoteRole, true);
     Channel.ReplicationFrame = 2;
     EXPECT_EQ(ToVector(SendPacket(End, 1)), (std::vector<uint16>{2, 0}));
 }

@@ -139,6 +139,13 @@ public:
         {
             return nullptr;
         }
+        // Look again under the lock: the check above may predate a push into the ring whose
+        // pusher then overflowed its next item. That pusher advanced EnqueuePos before it took
+        // this lock, so here its ring item shows as claimed and not yet taken.
+        if (EnqueuePos.load(std::memory_order_acquire) != DequeuePos.load(std::memory_order_acquire))
+        {
+            return nullptr;
+        }
         void* Item = Overflow[OverflowHead++];
         if (OverflowHead == OverflowTail)
         {

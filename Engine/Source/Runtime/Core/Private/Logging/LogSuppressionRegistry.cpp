@@ -8,6 +8,7 @@
 
 #include "Containers/Array.h"
 #include "Misc/CharStringOps.h"
+#include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/ConfigHierarchy.h"
 #include "Misc/FatalError.h"
@@ -146,15 +147,23 @@ void FLogSuppressionRegistry::ApplyBootSettings()
             }
         }
     }
-    ApplyBootSettings(SectionLines);
+    // -LogCmds="foo verbose, bar off": the whole list, commas included.
+    FString CommandLineCommands;
+    FParser::Value(FCommandLine::Get(), TEXT("LogCmds="), CommandLineCommands, false);
+    ApplyBootSettings(SectionLines, CommandLineCommands);
 }
 
-void FLogSuppressionRegistry::ApplyBootSettings(const TArray<TPair<FString, FString>>& SectionLines)
+void FLogSuppressionRegistry::ApplyBootSettings(const TArray<TPair<FString, FString>>& SectionLines,
+                                                const FString& CommandLineCommands)
 {
     for (const TPair<FString, FString>& Line : SectionLines)
     {
         const FString Command = Line.Key + TEXT(" ") + Line.Value;
         ProcessLogSuppressionCommand(*Command, true);
+    }
+    if (!CommandLineCommands.IsEmpty())
+    {
+        ProcessLogSuppressionCommand(*CommandLineCommands, true);
     }
     for (const auto& Pair : CategoriesByName)
     {

@@ -18,3 +18,5 @@ bool IsServerForOnlineServices(FName WorldContextName)
 {
     return GServerQueryHook != nullptr && GServerQueryHook->IsBound() && GServerQueryHook->Execute(WorldContextName);
 }
+
+FOnControllerConnectionChange GOnControllerConnectionChange;

@@ -51,11 +51,13 @@ public:
     // Forgets the category; nothing when it is not registered.
     virtual void DisassociateCategory(FLogCategory* Category) override;
     // Applies the engine ini section "Core.Log" (none is read yet: the configuration
-    // system comes later), then sets every registered category up from the boot settings.
+    // system comes later) and then the command line's "-LogCmds=" list, which overrides
+    // it; then sets every registered category up from the boot settings.
     virtual void ApplyBootSettings() override;
     // The same with the section's key/value lines given, in the section's order: each
-    // line runs as the boot command "<key> <value>".
-    void ApplyBootSettings(const TArray<TPair<FString, FString>>& SectionLines);
+    // line runs as the boot command "<key> <value>"; CommandLineCommands runs after them.
+    void ApplyBootSettings(const TArray<TPair<FString, FString>>& SectionLines,
+                           const FString& CommandLineCommands = FString());
 
     // Applies one command line of comma-separated category commands ("foo verbose,
     // bar off"); at boot the results go to the boot settings instead of the categories.

@@ -3,6 +3,7 @@
 
 #include "CoreTypes.h"
 #include "Delegates/Delegate.h"
+#include "Delegates/MulticastDelegate.h"
 #include "Containers/String.h"
 #include "UObject/NameTypes.h"
 
@@ -22,3 +23,8 @@ typedef FSingleDelegate<bool(const FString&, uint32)> FMountPakDelegate;
 
 // Bound by the pak file layer when it starts; unbound while that layer is not installed.
 extern FMountPakDelegate GMountPakDelegate;
+
+// ---- controller connections ----
+// (connected, user id, controller id): an input controller was connected or disconnected.
+typedef FMulticastDelegate<void(bool, int32, int32)> FOnControllerConnectionChange;
+extern FOnControllerConnectionChange GOnControllerConnectionChange;

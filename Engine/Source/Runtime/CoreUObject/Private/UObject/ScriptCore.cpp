@@ -1,5 +1,5 @@
-// The script interpreter: the frame, the opcode and cast handlers, the native thunk executor
-// and the load-time bytecode verifier.
+// The script interpreter: the frame, the opcode and cast handlers and the load-time bytecode
+// verifier.
 #include "UObject/Stack.h"
 
 #include "Internationalization/Text.h"
@@ -89,6 +89,29 @@ uint32 FFlowOffsetStack::Pop()
     }
     return Offset;
 }
+
+namespace
+{
+void StepDiscarded(UObject* Context, FFrame& Stack, int32 MinimumSize);
+
+// Opcodes of expressions that name storage and accept a null destination: variables, member
+// access through another object or a struct.
+bool IsStorageExpression(uint8 Opcode)
+{
+    switch (Opcode)
+    {
+    case 0x00: // execLocalVariable
+    case 0x01: // execInstanceVariable
+    case 0x19: // execContext
+    case 0x1A: // execContext_FailSilent
+    case 0x42: // execStructMemberContext
+    case 0x48: // execLocalOutVariable
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
 
 // ---- frame ----
 
@@ -182,25 +205,33 @@ void FFrame::StepExplicitProperty(void* Result, UProperty* Property)
     }
 }
 
-void FFrame::StepCompiledIn(void* Result)
+void FFrame::StepNextNativeParameter(void* Result)
 {
-    if (Code != nullptr)
-    {
-        Step(Object, Result);
-        return;
-    }
-    UProperty* Property = static_cast<UProperty*>(NextNativeParameter);
-    NextNativeParameter = Property != nullptr ? Property->Next : nullptr;
+    UProperty* Property = static_cast<UProperty*>(NativeParamChain);
+    NativeParamChain = Property != nullptr ? Property->Next : nullptr;
     if (Property != nullptr)
     {
         StepExplicitProperty(Result, Property);
     }
 }
 
+void* FFrame::StepParamRef()
+{
+    LastPropertyAddress = nullptr;
+    if (Code != nullptr && !IsStorageExpression(*Code))
+    {
+        // Value handlers write through their destination unchecked.
+        StepDiscarded(Object, *this, 0);
+        return nullptr;
+    }
+    StepParamValue(nullptr);
+    return LastPropertyAddress;
+}
+
 void* FFrame::StepCompiledInRef(void* Result)
 {
     LastPropertyAddress = nullptr;
-    StepCompiledIn(Result);
+    StepParamValue(Result);
     return LastPropertyAddress != nullptr ? static_cast<void*>(LastPropertyAddress) : Result;
 }
 
@@ -983,104 +1014,6 @@ void NativeFallbackHandler(UObject* Context, FFrame& Stack, void* Result)
     Stack.LogfAt(ELogVerbosity::Error, TEXT("Unknown code token %02X"), uint32(Stack.Code != nullptr ? Stack.Code[-1] : 0));
 }
 
-// ---- native thunks ----
-
-namespace
-{
-UFunction* FindDeclaredFunction(UObject* Context, FFrame& Stack, const FFunctionDeclaration& Function)
-{
-    const FName Name(Function.Name);
-    if (Stack.ActiveNativeFunction != nullptr && Stack.ActiveNativeFunction->GetFName() == Name)
-    {
-        return Stack.ActiveNativeFunction;
-    }
-    return Context != nullptr ? Context->GetClass()->FindFunctionByName(Name) : nullptr;
-}
-
-UProperty* FindParameterProperty(UFunction* Function, const ANSICHAR* Name)
-{
-    if (Function == nullptr)
-    {
-        return nullptr;
-    }
-    const FName ParameterName(Name);
-    for (UProperty* Property = Function->PropertyChain; Property != nullptr; Property = Property->NextInPropertyChain)
-    {
-        if (Property->GetFName() == ParameterName)
-        {
-            return Property;
-        }
-    }
-    return nullptr;
-}
-
-// Steps the frame's parameters into a block sized and aligned for Function, calls its invoker,
-// writes by-reference parameters back to the storage they were bound to and copies the return
-// value to Result.
-void ExecuteDeclaredNative(UObject* Context, FFrame& Stack, void* Result, const FFunctionDeclaration& Function)
-{
-    const size_t Alignment = size_t(Function.ParameterBlockAlignment > 16 ? Function.ParameterBlockAlignment : 16);
-    const size_t Size = size_t(Function.ParameterBlockSize > 0 ? Function.ParameterBlockSize : 1);
-    void* Raw = __builtin_alloca(Size + Alignment);
-    uint8* Block = reinterpret_cast<uint8*>((reinterpret_cast<uintptr_t>(Raw) + Alignment - 1) & ~(uintptr_t(Alignment) - 1));
-    std::memset(Block, 0, Size);
-    Function.InitializeParameterBlock(Block);
-
-    UFunction* Reflected = FindDeclaredFunction(Context, Stack, Function);
-    const int32 ParameterCount = Function.Parameters.Num();
-    uint8** Bound = static_cast<uint8**>(__builtin_alloca(sizeof(uint8*) * size_t(ParameterCount + 1)));
-    for (int32 Index = 0; Index < ParameterCount; ++Index)
-    {
-        const FParameterDeclaration& Parameter = Function.Parameters[Index];
-        Bound[Index] = nullptr;
-        if (Parameter.PropertyFlags & CPF_ReturnParm)
-        {
-            continue;
-        }
-        uint8* Slot = Block + Parameter.Offset;
-        if (Parameter.PropertyFlags & CPF_OutParm)
-        {
-            uint8* Storage = static_cast<uint8*>(Stack.StepCompiledInRef(Slot));
-            if (Storage != Slot)
-            {
-                Bound[Index] = Storage;
-                if (UProperty* Property = FindParameterProperty(Reflected, Parameter.Name))
-                {
-                    Property->CopyCompleteValue(Slot, Storage);
-                }
-            }
-        }
-        else
-        {
-            Stack.StepCompiledIn(Slot);
-        }
-    }
-    Stack.FinishParameters();
-
-    Function.Invoke(Context, Block);
-
-    for (int32 Index = 0; Index < ParameterCount; ++Index)
-    {
-        if (Bound[Index] != nullptr)
-        {
-            if (UProperty* Property = FindParameterProperty(Reflected, Function.Parameters[Index].Name))
-            {
-                Property->CopyCompleteValue(Bound[Index], Block + Function.Parameters[Index].Offset);
-            }
-        }
-    }
-    if (Result != nullptr && Function.ReturnValueOffset != 0xFFFF)
-    {
-        UProperty* ReturnProperty = Reflected != nullptr ? Reflected->FindReturnParam() : nullptr;
-        if (ReturnProperty != nullptr)
-        {
-            ReturnProperty->CopyCompleteValue(Result, Block + Function.ReturnValueOffset);
-        }
-    }
-    Function.DestroyParameterBlock(Block);
-}
-} // namespace
-
 // ---- bytecode verification ----
 
 namespace
@@ -1528,7 +1461,6 @@ struct FScriptHandlerRegistration
             }
             RegisterNativeByName(UObject::StaticClass(), Entry.Name, Entry.Handler);
         }
-        VtReflection::GNativeThunkExecutor = &ExecuteDeclaredNative;
     }
 };
 FScriptHandlerRegistration GScriptHandlerRegistration;

@@ -468,17 +468,6 @@ void FFunctionDeclaration::DestroyParameterBlock(void* Block) const
 
 namespace VtReflection
 {
-FNativeThunkExecutor GNativeThunkExecutor = nullptr;
-
-void ExecuteNativeThunk(UObject* Context, FFrame& Stack, void* Result, const FFunctionDeclaration& Function)
-{
-    if (GNativeThunkExecutor == nullptr)
-    {
-        VT_FATAL_ERROR(TEXT("Native %hs was called without a script interpreter"), Function.Name);
-    }
-    GNativeThunkExecutor(Context, Stack, Result, Function);
-}
-
 void RefuseObjectDelete()
 {
     VT_FATAL_ERROR(TEXT("Objects are destroyed by the object system, never deleted"));

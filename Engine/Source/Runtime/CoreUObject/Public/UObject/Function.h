@@ -24,6 +24,8 @@ enum EFunctionFlags : uint32
     FUNC_Native = 0x00000400u,
     // Script event: called by name, its body supplied by script.
     FUNC_Event = 0x00000800u,
+    // Static function of a library class: its thunk ignores the context object.
+    FUNC_Static = 0x00002000u,
     // Network function run on the server and every client.
     FUNC_NetMulticast = 0x00004000u,
     FUNC_Public = 0x00020000u,
@@ -37,6 +39,8 @@ enum EFunctionFlags : uint32
     FUNC_NetClient = 0x01000000u,
     // An event that script classes implement.
     FUNC_BlueprintEvent = 0x08000000u,
+    // Remote procedure whose thunk runs its validation member before the body.
+    FUNC_NetValidate = 0x80000000u,
 };
 
 class UFunction : public UStruct
@@ -78,6 +82,11 @@ public:
     // Calls Func on Object with Stack and Result; an interface function gets the address of
     // its interface inside Object. Stack's active native function is this function meanwhile.
     void Invoke(UObject* Object, FFrame& Stack, void* Result);
+    // The same call under the name the native call path uses.
+    void CallNative(UObject* Object, FFrame& Stack, void* Result) { Invoke(Object, Stack, Result); }
+    // Bind under the name the native registration uses: the owning class's first native
+    // registered under this function's name, or the bytecode runner for script functions.
+    void BindEntryPoint() { Bind(); }
 };
 
 // Entry of functions without a native body (installed by the script interpreter); null

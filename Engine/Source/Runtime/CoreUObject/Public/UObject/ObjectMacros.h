@@ -198,11 +198,32 @@ public:                                                                         
     Builder.AddProperty(::VtReflection::MakePropertyDeclaration<decltype(ReflectedType::Member)>( \
         #Member, VT_MEMBER_OFFSET(ReflectedType, Member), uint64(Flags)));
 
-// A script-callable function: parameters and return value come from the member function;
-// optional narrow literals name the parameters (all of them or none).
+// A script-callable function: parameters and return value come from the member function
+// (or static function of a library class); optional narrow literals name the parameters
+// (all of them or none). Its thunk calls the function itself.
 #define VT_FUNCTION(Function, Flags, ...)                                                   \
-    Builder.AddFunction(::VtReflection::TFunctionDeclarationOf<&ReflectedType::Function>::Make( \
+    Builder.AddFunction(::VtReflection::TFunctionDeclarationFor<ReflectedType, &ReflectedType::Function, \
+                                                                ::VtReflection::NoValidation>::Make( \
         #Function, uint32(Flags), ::VtReflection::ParameterNames(__VA_ARGS__)));
+
+// A remote procedure or native event registered as Function whose body is the member
+// Function_Implementation (virtual where derived classes override it). The member named
+// Function itself is the class's sending entry and is not reflected.
+#define VT_NET_FUNCTION(Function, Flags, ...)                                               \
+    Builder.AddFunction(::VtReflection::TFunctionDeclarationFor<ReflectedType, &ReflectedType::Function##_Implementation, \
+                                                                ::VtReflection::NoValidation>::Make( \
+        #Function, uint32(Flags), ::VtReflection::ParameterNames(__VA_ARGS__)));
+
+// A validated remote procedure (function flag 0x80000000): its thunk first calls
+// Function_Validate (bool, same parameters) and, when it answers false, sets
+// RpcValidationFailure to "Function_Validate" and skips the body Function_Implementation.
+#define VT_VALIDATED_FUNCTION(Function, Flags, ...)                                         \
+    static_assert(::VtReflection::ValidationMatches<&ReflectedType::Function##_Validate,      \
+                                                    &ReflectedType::Function##_Implementation>(), \
+                  #Function "_Validate must return bool and take the parameters of " #Function "_Implementation"); \
+    Builder.AddFunction(::VtReflection::TFunctionDeclarationFor<ReflectedType, &ReflectedType::Function##_Implementation, \
+                                                                &ReflectedType::Function##_Validate>::Make( \
+        #Function, uint32(Flags), ::VtReflection::ParameterNames(__VA_ARGS__), TEXT(#Function "_Validate")));
 
 // Makes a structure usable as a property or parameter type, under its name without the
 // prefix ("FKey" is "Key"). At global scope, after the structure's definition.

@@ -1,6 +1,6 @@
 // The templates behind VT_IMPLEMENT_CLASS: property kinds chosen from C++ types, parameter
-// block layouts and typed invokers deduced from member functions, and the class body and
-// builders instantiated per class. Include this header in the source file that implements
+// block layouts and native thunks deduced from member (or static) functions, and the class
+// body and builders instantiated per class. Include this header in the source file that implements
 // a reflected class; class headers only need UObject/ObjectMacros.h.
 //
 // The property and function declarations recorded here are the input of property creation:
@@ -17,6 +17,7 @@
 #include "UObject/NameTypes.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/ObjectMacros.h"
+#include "UObject/Stack.h"
 #include "UObject/UObjectRegistration.h"
 #include "UObject/WeakObjectPtrTemplates.h"
 
@@ -111,8 +112,12 @@ struct FFunctionDeclaration
     int32 ParameterBlockAlignment = 1;
     // Offset of the return value; 0xFFFF when the function returns nothing.
     uint16 ReturnValueOffset = 0xFFFF;
+    // The thunk registered under Name.
     FNativeFuncPtr NativeHandler = nullptr;
     FNativeInvokerPtr Invoke = nullptr;
+    // Validated remote procedures: "<Name>_Validate", the failure text set when the
+    // validation member refuses a call; null otherwise.
+    const TCHAR* ValidationFailure = nullptr;
 
     // Constructs every parameter value of a block of ParameterBlockSize bytes.
     void InitializeParameterBlock(void* Block) const;
@@ -149,13 +154,6 @@ const FClassDeclarations* FindClassDeclarations(const UClass* Class);
 
 namespace VtReflection
 {
-// Runs the script-frame side of a native call: steps the frame's parameters into a block
-// and calls the function's invoker. Installed by the script interpreter.
-typedef void (*FNativeThunkExecutor)(UObject* Context, FFrame& Stack, void* Result, const FFunctionDeclaration& Function);
-extern FNativeThunkExecutor GNativeThunkExecutor;
-// Calls GNativeThunkExecutor; fatal while none is installed.
-void ExecuteNativeThunk(UObject* Context, FFrame& Stack, void* Result, const FFunctionDeclaration& Function);
-
 // A fixed 32-bit checksum of a declaration's text (FNV-1a), never 0.
 constexpr uint32 ChecksumOfText(const char* Text)
 {
@@ -374,16 +372,144 @@ constexpr TParameterNames<sizeof...(T)> ParameterNames(T... Names)
 // its alignment allows, then the return value. Names is null for "Param0", "Param1", ...
 void LayOutParameterBlock(FFunctionDeclaration& Declaration, const ANSICHAR* const* Names);
 
-template <auto Function, class TFunc = decltype(Function)>
-struct TFunctionDeclarationOf;
+// ---- native thunks ----
+//
+// Every declared function gets one thunk, instantiated from its C++ signature. A thunk reads
+// the parameters in declaration order from the frame (each read tests whether the frame
+// runs bytecode), steps past the end-of-parameters token, calls the body and writes the
+// result by kind. A value parameter is read into a temporary of its own type; a non-const
+// reference (an out parameter) binds straight to the caller's storage, so the body writes
+// there and nothing is copied back.
 
-template <auto Function, class C, class R, class... A>
+// The temporary of a value parameter, value-initialised before it is read (0, null, the
+// none name, empty strings and arrays, default-constructed structures).
+template <class T>
+struct TThunkTemporary
+{
+    T Value{};
+
+    void* Storage() { return &Value; }
+    T& Get() { return Value; }
+};
+
+// A bool travels through a zeroed 32-bit integer: a bool property copies only the bits of
+// its field mask, and any non-zero value reads as true.
+template <>
+struct TThunkTemporary<bool>
+{
+    uint32 Value = 0;
+
+    void* Storage() { return &Value; }
+    bool Get() const { return Value != 0; }
+};
+
+// A reference parameter: the address of the caller's storage. Damaged bytecode may pass an
+// expression that names no storage; the body then works on a default value of its own
+// instead of through a null reference.
+template <class T>
+struct TThunkReference
+{
+    T* Address = nullptr;
+    alignas(T) unsigned char Fallback[sizeof(T)];
+    bool bFallback = false;
+
+    TThunkReference() = default;
+    TThunkReference(const TThunkReference&) = delete;
+    TThunkReference& operator=(const TThunkReference&) = delete;
+    ~TThunkReference()
+    {
+        if (bFallback)
+        {
+            Address->~T();
+        }
+    }
+
+    T& Get() { return *Address; }
+};
+
+template <class A>
+struct TThunkSlotOf
+{
+    typedef TThunkTemporary<TParameterValue<A>> Type;
+};
+template <class A>
+    requires(std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>)
+struct TThunkSlotOf<A>
+{
+    typedef TThunkReference<std::remove_reference_t<A>> Type;
+};
+template <class A>
+using TThunkSlot = typename TThunkSlotOf<A>::Type;
+
+template <class T>
+FORCEINLINE void ReadThunkParameter(FFrame& Stack, TThunkTemporary<T>& Slot)
+{
+    Stack.StepParamValue(Slot.Storage());
+}
+
+template <class T>
+FORCEINLINE void ReadThunkParameter(FFrame& Stack, TThunkReference<T>& Slot)
+{
+    Slot.Address = static_cast<T*>(Stack.StepParamRef());
+    if (Slot.Address == nullptr)
+    {
+        Slot.Address = ::new (static_cast<void*>(Slot.Fallback)) T();
+        Slot.bFallback = true;
+    }
+}
+
+template <class T>
+struct TIsMovedResult : std::false_type
+{
+};
+template <>
+struct TIsMovedResult<FString> : std::true_type
+{
+};
+template <class T, class A>
+struct TIsMovedResult<TArray<T, A>> : std::true_type
+{
+};
+
+// Writes a body's result to the result storage by kind: a bool as one byte 0 or 1; strings
+// and arrays by move (the storage releases its old buffer and takes the returned one);
+// everything else by copy assignment.
+template <class R>
+FORCEINLINE void WriteThunkResult(void* Result, R& Value)
+{
+    if constexpr (std::is_same_v<R, bool>)
+    {
+        *static_cast<uint8*>(Result) = Value ? 1 : 0;
+    }
+    else if constexpr (TIsMovedResult<R>::value)
+    {
+        *static_cast<R*>(Result) = static_cast<R&&>(Value);
+    }
+    else
+    {
+        *static_cast<R*>(Result) = Value;
+    }
+}
+
+// The member or static function a declaration calls, with its validation member when the
+// function is a validated remote procedure (NoValidation otherwise).
+struct FNoValidation
+{
+};
+inline constexpr FNoValidation NoValidation{};
+
+template <class TOwner, auto Function, auto Validate, class TFunc = decltype(Function)>
+struct TFunctionDeclarationFor;
+
+template <class TOwner, auto Function, auto Validate, class C, bool bStatic, class R, class... A>
 struct TFunctionDeclarationOfImpl
 {
     static_assert(std::is_base_of_v<UObject, C>, "script-callable functions belong to reflected classes");
     static_assert(std::is_void_v<R> || !std::is_reference_v<R>, "a script-callable function returns by value");
 
     static constexpr size_t NumArgs = sizeof...(A);
+    static constexpr bool bValidated = !std::is_same_v<std::remove_cv_t<decltype(Validate)>, FNoValidation>;
+    typedef std::remove_cv_t<R> FResult;
 
     static FFunctionDeclaration& Storage()
     {
@@ -392,7 +518,8 @@ struct TFunctionDeclarationOfImpl
     }
 
     template <size_t NumNames>
-    static const FFunctionDeclaration* Make(const ANSICHAR* Name, uint32 Flags, const TParameterNames<NumNames>& Names)
+    static const FFunctionDeclaration* Make(const ANSICHAR* Name, uint32 Flags, const TParameterNames<NumNames>& Names,
+                                            const TCHAR* ValidationFailure = nullptr)
     {
         static_assert(NumNames == 0 || NumNames == NumArgs, "name every parameter of the function, or none");
         static_assert(NumNames != 0 || NumArgs <= 16, "name the parameters of functions with more than 16");
@@ -400,7 +527,8 @@ struct TFunctionDeclarationOfImpl
         if (Declaration.Name == nullptr)
         {
             Declaration.Name = Name;
-            Declaration.FunctionFlags = Flags | 0x400u;
+            Declaration.FunctionFlags = Flags | 0x400u | (bStatic ? 0x2000u : 0u) | (bValidated ? 0x80000000u : 0u);
+            Declaration.ValidationFailure = ValidationFailure;
             (Declaration.Parameters.Add(FParameterDeclaration{
                  nullptr, 0, ParameterFlagsOf<A>(), &TPropertyTypeOf<TParameterValue<A>>::Type}),
              ...);
@@ -408,13 +536,77 @@ struct TFunctionDeclarationOfImpl
             {
                 Declaration.Parameters.Add(FParameterDeclaration{"ReturnValue", 0,
                                                                  CPF_Parm | CPF_OutParm | CPF_ReturnParm,
-                                                                 &TPropertyTypeOf<std::remove_cv_t<R>>::Type});
+                                                                 &TPropertyTypeOf<FResult>::Type});
             }
             Declaration.NativeHandler = &Exec;
             Declaration.Invoke = &Invoke;
             LayOutParameterBlock(Declaration, NumNames == 0 ? nullptr : Names.Names);
         }
         return &Declaration;
+    }
+
+    // Calls the body (or, for a validated procedure, the validation member and then the body
+    // only when it passes) with the given arguments; writes the result to Result when the
+    // body ran and Result is not null.
+    template <class... TArgs>
+    FORCEINLINE static void CallBody(UObject* Context, void* Result, TArgs&&... Args)
+    {
+        C* Self = static_cast<C*>(Context);
+        (void)Self;
+        if constexpr (bValidated)
+        {
+            if (!(Self->*Validate)(Args...))
+            {
+                RpcValidationFailure::Set(Storage().ValidationFailure);
+                return;
+            }
+        }
+        if constexpr (std::is_void_v<R>)
+        {
+            (void)Result;
+            if constexpr (bStatic)
+            {
+                Function(static_cast<TArgs&&>(Args)...);
+            }
+            else
+            {
+                (Self->*Function)(static_cast<TArgs&&>(Args)...);
+            }
+        }
+        else
+        {
+            FResult Value = [&]() -> FResult {
+                if constexpr (bStatic)
+                {
+                    return Function(static_cast<TArgs&&>(Args)...);
+                }
+                else
+                {
+                    return (Self->*Function)(static_cast<TArgs&&>(Args)...);
+                }
+            }();
+            if (Result != nullptr)
+            {
+                WriteThunkResult(Result, Value);
+            }
+        }
+    }
+
+    template <size_t... I>
+    FORCEINLINE static void ExecWith(UObject* Context, FFrame& Stack, void* Result, std::index_sequence<I...>)
+    {
+        std::tuple<TThunkSlot<A>...> Slots;
+        // A comma fold runs the reads strictly in declaration order.
+        (ReadThunkParameter(Stack, std::get<I>(Slots)), ...);
+        Stack.FinishParams();
+        CallBody(Context, Result, std::get<I>(Slots).Get()...);
+        (void)Slots;
+    }
+
+    // The native thunk: reads the parameters from the frame, calls the body, writes the result.
+    static void Exec(UObject* Context, FFrame& Stack, void* Result)
+    {
+        ExecWith(Context, Stack, Result, std::index_sequence_for<A...>());
     }
 
     template <size_t I>
@@ -427,39 +619,60 @@ struct TFunctionDeclarationOfImpl
     template <size_t... I>
     static void InvokeWith(UObject* Object, uint8* Block, std::index_sequence<I...>)
     {
-        C* Self = static_cast<C*>(Object);
-        if constexpr (std::is_void_v<R>)
-        {
-            (Self->*Function)(Argument<I>(Block)...);
-        }
-        else
-        {
-            *reinterpret_cast<std::remove_cv_t<R>*>(Block + Storage().ReturnValueOffset) =
-                (Self->*Function)(Argument<I>(Block)...);
-        }
-        (void)Block;
+        void* Result = std::is_void_v<R> ? nullptr : Block + Storage().ReturnValueOffset;
+        CallBody(Object, Result, Argument<I>(Block)...);
     }
 
-    // The block must hold constructed values (InitializeParameterBlock).
+    // Calls the body with the arguments of a block holding constructed values
+    // (InitializeParameterBlock); the result lands in the block's return slot.
     static void Invoke(UObject* Object, void* ParameterBlock)
     {
         InvokeWith(Object, static_cast<uint8*>(ParameterBlock), std::index_sequence_for<A...>());
     }
-
-    static void Exec(UObject* Context, FFrame& Stack, void* Result)
-    {
-        ExecuteNativeThunk(Context, Stack, Result, Storage());
-    }
 };
 
+template <class TOwner, auto Function, auto Validate, class C, class R, class... A>
+struct TFunctionDeclarationFor<TOwner, Function, Validate, R (C::*)(A...)>
+    : TFunctionDeclarationOfImpl<TOwner, Function, Validate, C, false, R, A...>
+{
+    static_assert(std::is_base_of_v<C, TOwner>, "the function must be a member of the declaring class");
+};
+template <class TOwner, auto Function, auto Validate, class C, class R, class... A>
+struct TFunctionDeclarationFor<TOwner, Function, Validate, R (C::*)(A...) const>
+    : TFunctionDeclarationOfImpl<TOwner, Function, Validate, C, false, R, A...>
+{
+    static_assert(std::is_base_of_v<C, TOwner>, "the function must be a member of the declaring class");
+};
+// Static functions of library classes: the context object is ignored.
+template <class TOwner, auto Function, auto Validate, class R, class... A>
+struct TFunctionDeclarationFor<TOwner, Function, Validate, R (*)(A...)>
+    : TFunctionDeclarationOfImpl<TOwner, Function, Validate, TOwner, true, R, A...>
+{
+    static_assert(!TFunctionDeclarationOfImpl<TOwner, Function, Validate, TOwner, true, R, A...>::bValidated,
+                  "a static function has no validation member");
+};
+
+// The member-function form without an owner (older spelling; the owner is the member's class).
+template <auto Function, class TFunc = decltype(Function)>
+struct TFunctionDeclarationOf;
 template <auto Function, class C, class R, class... A>
-struct TFunctionDeclarationOf<Function, R (C::*)(A...)> : TFunctionDeclarationOfImpl<Function, C, R, A...>
+struct TFunctionDeclarationOf<Function, R (C::*)(A...)> : TFunctionDeclarationFor<C, Function, NoValidation>
 {
 };
 template <auto Function, class C, class R, class... A>
-struct TFunctionDeclarationOf<Function, R (C::*)(A...) const> : TFunctionDeclarationOfImpl<Function, C, R, A...>
+struct TFunctionDeclarationOf<Function, R (C::*)(A...) const> : TFunctionDeclarationFor<C, Function, NoValidation>
 {
 };
+
+// A validation member answers bool and takes exactly the parameters of the body.
+template <auto Validate, auto Function>
+constexpr bool ValidationMatches()
+{
+    typedef TMemberFunctionTraits<decltype(Validate)> FValidate;
+    typedef TMemberFunctionTraits<decltype(Function)> FBody;
+    return std::is_same_v<typename FValidate::Return, bool> &&
+           std::is_same_v<typename FValidate::Arguments, typename FBody::Arguments>;
+}
 
 // ---- the class family ----
 

@@ -24,6 +24,12 @@ struct FOutParamRecord
     FOutParamRecord* NextRecord = nullptr;
 };
 
+// The binding of one out parameter to the caller's storage (the same record).
+typedef FOutParamRecord FOutParamBinding;
+
+// Entry point of one or more script-callable natives: (context object, frame, result address).
+typedef FNativeFuncPtr NativeThunk;
+
 // A script error report broadcast to GScriptErrorEvent.
 struct FScriptExceptionInfo
 {
@@ -84,23 +90,47 @@ private:
     int32 HeapCapacity = 0;
 };
 
+// Several fields answer to two names: the interpreter's own and the one native thunks use.
+// Each pair is one storage slot (an anonymous union of the same type).
 class FFrame : public FOutputDevice
 {
 public:
-    UStruct* Node;
+    // The function (or other code owner) whose bytecode runs in this frame.
+    union
+    {
+        UStruct* Node;
+        UFunction* Function;
+    };
     UObject* Object;
     // Next bytecode byte; null for a native function called without bytecode.
-    uint8* Code;
+    union
+    {
+        uint8* Code;
+        uint8* CodePointer;
+    };
     // The parameter and local block of the call.
     uint8* Locals;
     UProperty* LastProperty;
     uint8* LastPropertyAddress;
     FFlowOffsetStack FlowOffsets;
+    FFlowOffsetStack& ExecutionFlowStack = FlowOffsets;
     FFrame* CallerFrame;
-    FOutParamRecord* OutParms;
+    union
+    {
+        FOutParamRecord* OutParms;
+        FOutParamBinding* OutParams;
+    };
     // Next parameter to unpack when Code is null.
-    UField* NextNativeParameter;
-    UFunction* ActiveNativeFunction;
+    union
+    {
+        UField* NextNativeParameter;
+        UField* NativeParamChain;
+    };
+    union
+    {
+        UFunction* ActiveNativeFunction;
+        UFunction* CurrentNative;
+    };
 
     // Code starts at InNode's Script (null when it has none). PropertyChain is the first
     // parameter to unpack when there is no bytecode (the node's Children when null).
@@ -120,20 +150,37 @@ public:
     // Steps a parameter without bytecode: out parameters resolve to the caller's storage, others
     // are copied from Locals into Result (when not null).
     void StepExplicitProperty(void* Result, UProperty* Property);
-    // The thunk contract for one compiled-in parameter: Step when there is bytecode, else the
-    // next native parameter through StepExplicitProperty.
-    void StepCompiledIn(void* Result);
-    // The same for a by-reference parameter: returns the storage to bind to (LastPropertyAddress
-    // when set, else Result).
-    void* StepCompiledInRef(void* Result);
-    // Past the end-of-parameters byte when there is bytecode.
-    void FinishParameters()
+    // Reads the next value parameter into Temporary: with bytecode, steps the next parameter
+    // expression on the frame's own Object; without, copies the next property of
+    // NativeParamChain from Locals (advancing the chain).
+    void StepParamValue(void* Temporary)
+    {
+        if (Code != nullptr)
+        {
+            Step(Object, Temporary);
+            return;
+        }
+        StepNextNativeParameter(Temporary);
+    }
+    // Reads the next reference parameter and yields the address of its storage: the variable
+    // the expression names (bytecode) or the out-parameter binding (no bytecode). Null when
+    // the expression names no storage; a value expression in its place (damaged bytecode) is
+    // evaluated into scratch memory and yields null too.
+    void* StepParamRef();
+    // Past the end-of-parameters token (one byte) when there is bytecode.
+    void FinishParams()
     {
         if (Code != nullptr)
         {
             ++Code;
         }
     }
+
+    // Older names of the same steps. StepCompiledInRef falls back to Result when the
+    // parameter names no storage.
+    void StepCompiledIn(void* Result) { StepParamValue(Result); }
+    void* StepCompiledInRef(void* Result);
+    void FinishParameters() { FinishParams(); }
 
     // Size of the value of an 8-byte field reference and 1-byte type code read from Code.
     int32 ReadVariableSize();
@@ -166,6 +213,10 @@ public:
     }
     UProperty* ReadProperty() { return ReadObject<UProperty>(); }
     FName ReadName();
+
+private:
+    // Takes the property at NativeParamChain, advances the chain and steps it explicitly.
+    void StepNextNativeParameter(void* Result);
 };
 
 // Runs the frame's statements until the return opcode 0x04 (consumed), each into a scratch

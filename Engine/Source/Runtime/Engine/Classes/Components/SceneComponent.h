@@ -74,11 +74,21 @@ enum EDetailMode : uint8
     DM_High = 2,
 };
 
-// Flags of MoveComponent; the base form takes none.
+// Flags of MoveComponent, a bit set.
 enum EMoveComponentFlags : uint32
 {
     MOVECOMP_NoFlags = 0x0000,
+    // Blocking hits with actors this actor stands on, or that stand on it, are ignored.
+    MOVECOMP_IgnoreBases = 0x0001,
+    // The physics body does not follow the component.
+    MOVECOMP_SkipPhysicsMove = 0x0002,
+    // Blocking hits the move starts inside are never dropped.
+    MOVECOMP_NeverIgnoreBlockingOverlaps = 0x0004,
 };
+inline EMoveComponentFlags operator|(EMoveComponentFlags A, EMoveComponentFlags B)
+{
+    return EMoveComponentFlags(uint32(A) | uint32(B));
+}
 
 // The scene component's state kept across a re-run of its actor's construction: the
 // children that were attached by hand (same owner, not made by a construction script).

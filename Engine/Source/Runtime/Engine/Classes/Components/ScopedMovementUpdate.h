@@ -23,6 +23,12 @@ struct FOverlapInfo
 {
     bool bFromSweep = false;
     FHitResult OverlapInfo;
+
+    // The same component (weak-pointer equality) and the same body index (the hit's Item).
+    bool operator==(const FOverlapInfo& Other) const
+    {
+        return OverlapInfo.Component == Other.OverlapInfo.Component && OverlapInfo.Item == Other.OverlapInfo.Item;
+    }
 };
 VT_REFLECTED_STRUCT(FOverlapInfo)
 

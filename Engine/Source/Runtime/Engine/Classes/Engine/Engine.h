@@ -109,6 +109,8 @@ enum class EBrowseResult : uint8
 // Why a travel failed, as the engine's travel-failure event reports it.
 enum class ETravelFailure : uint8
 {
+    // A seamless travel arrived at a package that holds no usable world.
+    NoLevel = 0,
     LoadMapFailure = 1,
     InvalidURL = 2,
     PackageMissing = 3,
@@ -184,6 +186,9 @@ public:
     FLinearColor SelectedMaterialColor;
     FLinearColor SelectionOutlineColor;
     int32 ScreenSaverInhibitorSemaphore = 0;
+    // Connections a listen server (or a server run with "limitclientticks") serves per second
+    // in its replication pass.
+    float NetClientTicksPerSecond = 0.0f;
 
     // ---- fields that are not reflected ----
 
@@ -203,6 +208,9 @@ public:
     // Seconds between timed purges of pending-kill objects; 0 or less turns them off.
     float TimeBetweenPurgingPendingKillObjects = 60.0f;
     bool bCanBlueprintsTickByDefault = true;
+    // Streamed levels load over several frames; a script's unload of a loaded level then
+    // waits until the level is gone.
+    bool bUseBackgroundLevelStreaming = true;
     float HoverHighlightIntensity = 10.0f;
     float SelectionHighlightIntensityBillboards = 0.25f;
     float SelectionHighlightIntensity = 0.0f;
@@ -371,8 +379,15 @@ public:
     void CallHandleDisconnectForFailure(UWorld* InWorld, UNetDriver* NetDriver);
     // Drops the connection of World (or of NetDriver) and travels back to the default map.
     virtual void HandleDisconnect(UWorld* InWorld, UNetDriver* NetDriver);
+    // ---- local players ----
+    // The other local player of NewPlayer's viewport that holds NewControllerId takes
+    // CurrentControllerId.
+    void SwapControllerId(ULocalPlayer* NewPlayer, int32 CurrentControllerId, int32 NewControllerId);
     // Sets the URL the next travel tick of the world's context browses to.
     void SetClientTravel(UWorld* InWorld, const TCHAR* NextURL, ETravelType InTravelType);
+    // Lets an engine rewrite a package path that crosses the network (bReading: received).
+    // False leaves the path as it is; the engines of this program rewrite nothing.
+    virtual bool NetworkRemapPath(UWorld* InWorld, FString& InOutPath, bool bReading = true) { return false; }
     // Whether a package of that map exists; a short name found on disk becomes its long name.
     bool MakeSureMapNameIsValid(FString& InOutMapName);
     // Loads and keeps alive the packages of the world's context's entries of that type and tag.

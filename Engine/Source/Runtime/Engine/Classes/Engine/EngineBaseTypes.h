@@ -166,6 +166,17 @@ enum class ENetworkFailure : uint8
     PendingConnectionFailure = 8,
 };
 
+// What happened to a key or button.
+enum EInputEvent : uint8
+{
+    IE_Pressed = 0,
+    IE_Released = 1,
+    IE_Repeat = 2,
+    IE_DoubleClick = 3,
+    IE_Axis = 4,
+    IE_MAX = 5,
+};
+
 // How much of a base URL a travel URL keeps.
 enum ETravelType
 {

@@ -93,3 +93,14 @@ struct FHitResult
     FHitResult();
 };
 VT_REFLECTED_STRUCT(FHitResult)
+
+// One result of a world overlap query: the overlapped component, its owner and body index,
+// and whether it blocks the querier.
+struct FOverlapResult
+{
+    TWeakObjectPtr<AActor> Actor;
+    TWeakObjectPtr<UPrimitiveComponent> Component;
+    int32 ItemIndex = 0;
+    bool bBlockingHit = false;
+};
+VT_REFLECTED_STRUCT(FOverlapResult)

@@ -12,6 +12,7 @@
 #include "UObject/ClassFlags.h"
 
 #include "Engine/EngineBaseTypes.h"
+#include "Widgets/SWidget.h"
 
 class FEngineViewport;
 class SOverlay;
@@ -50,6 +51,17 @@ struct FSplitscreenLayoutInfo
 {
     TArray<FSplitscreenPlayerRect> PlayerData;
 };
+
+// How the viewport captures the mouse.
+namespace EMouseCaptureMode
+{
+    enum Type : uint8
+    {
+        NoCapture = 0,
+        CapturePermanently = 1,
+        CaptureDuringMouseDown = 2,
+    };
+}
 
 class UGameViewportClient : public UObject
 {
@@ -108,6 +120,37 @@ public:
     // The viewport's size in pixels; zero without a viewport.
     FVector2D GetViewportSize() const;
     UWorld* GetWorld() const override { return World; }
+
+    // ---- input state set by the players' input modes ----
+    // Input reaching the viewport is dropped.
+    bool bIgnoreInput = false;
+    // The cursor hides while the mouse is captured.
+    bool bHideCursorDuringCapture = false;
+    // EMouseCaptureMode: 0 no capture, 1 capture permanently, 2 capture while a button is down.
+    uint8 MouseCaptureMode = EMouseCaptureMode::CapturePermanently;
+    // The widget that shows the game's viewport; null while nothing shows it (headless).
+    TWeakPtr<SWidget> GameViewportWidget;
+    TSharedPtr<SWidget> GetGameViewportWidget() const { return GameViewportWidget.Pin(); }
+    // Widgets shown over the game's viewport, each with its z-order (higher is in front).
+    struct FViewportContent
+    {
+        TSharedPtr<SWidget> Widget;
+        int32 ZOrder = 0;
+    };
+    TArray<FViewportContent> ViewportContent;
+    void AddViewportWidgetContent(TSharedPtr<SWidget> Content, int32 ZOrder = 0)
+    {
+        if (Content.IsValid())
+        {
+            ViewportContent.Add(FViewportContent{Content, ZOrder});
+        }
+    }
+    void RemoveViewportWidgetContent(const TSharedPtr<SWidget>& Content)
+    {
+        ViewportContent.RemoveAll([&Content](const FViewportContent& Entry) { return Entry.Widget == Content; });
+    }
+    // The cursor's position over the viewport; false without a viewport or a cursor over it.
+    bool GetMousePosition(FVector2D& MousePosition) const;
 
     static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
 };

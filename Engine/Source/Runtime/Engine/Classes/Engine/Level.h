@@ -80,7 +80,16 @@ public:
 
     // Only visible levels are scanned for tick functions.
     bool bIsVisible = false;
+    // Set by the world for the duration of each call that adds the level to it (makes it
+    // visible); the replication pass leaves the level's actors alone meanwhile.
+    bool bVisibilityRequestPending = false;
     bool bLocked = false;
+    // Streamed levels: the contents have been placed by the streaming level's transform.
+    bool bAlreadyMovedActors = false;
+    // Streamed levels with level-of-detail variants render only when fully visible; a
+    // variant level is visible on clients only.
+    bool bRequireFullVisibilityToRender = false;
+    bool bClientOnlyVisible = false;
 
     // The data replaces every entry that is the existing data of its class; nothing for null.
     virtual void AttachUserData(UAssetUserData* InUserData) override;
@@ -104,6 +113,15 @@ public:
     // with the world's network actors.
     void OrderActorsByNetRole();
     void QueueAutoReceiveInput(AActor* Actor, int32 PlayerIndex);
+    // Hands PC the queued actors of its player index (its place among the world's player
+    // controllers): pawns are possessed, other actors enable input for it.
+    void DeliverQueuedInputActors(APlayerController* PC);
+
+    // ---- placed pawns and their players (used by pawns and player controllers) ----
+    // Set while InitializeLevelActors brings the level's placed actors to life.
+    bool bRoutingActorInitialization = false;
+    // Placed pawns waiting for the local player of their index to possess them.
+    TArray<FPendingAutoReceiveInputActor> PendingAutoPossessPawns;
 
     // ---- the stored form (bodies in LevelSerialization.cpp) ----
 

@@ -35,6 +35,7 @@ class FSocket;
 class UActorChannel;
 class UChannel;
 class UChildConnection;
+class FUniqueNetId;
 class ULocalPlayer;
 class UWorld;
 class UNetDriver;
@@ -68,7 +69,8 @@ constexpr float MAX_LOGS_PER_SECOND_SUSTAINED = 5.f;
 // Consecutive windows over the sustained rate that close the connection.
 constexpr int32 MAX_SUSTAINED_COUNT = 10;
 
-enum EConnectionState : int32
+// A connection's State.
+enum ENetConnectionState : int32
 {
     USOCK_Unset = 0,
     USOCK_Closed = 1,
@@ -86,6 +88,26 @@ namespace ELoginProgress
         Admitted = 2,
     };
 }
+
+// The header of one bunch as the wire carries it (the reliable sequence still modulo
+// MaxChSequence).
+struct FBunchHeader
+{
+    uint8 bControl = 0;
+    uint8 bOpen = 0;
+    uint8 bClose = 0;
+    uint8 bDormant = 0;
+    uint8 bReliable = 0;
+    int32 ChIndex = 0;
+    uint8 bHasNetGUIDs = 0;
+    uint8 bHasMustBeMappedGUIDs = 0;
+    uint8 bPartial = 0;
+    int32 RawChSequence = 0;
+    uint8 bPartialInitial = 0;
+    uint8 bPartialFinal = 0;
+    int32 ChType = 0;
+    int32 DataBits = 0;
+};
 
 class UNetConnection : public UPlayer
 {
@@ -124,13 +146,11 @@ public:
     // While logging in: the one control message type the client may send next.
     uint8 ExpectedClientLoginMsgType = 0;
     // Login handshake, server side: the unique id of the connection's player, the challenge
-    // sent for Hello, the client's answer to it, the URL the client joins with, and the
-    // package of the world the client was told to load.
+    // sent for Hello, the client's answer to it, and the URL the client joins with.
     FUniqueNetIdRepl PlayerNetId;
     FString ChallengeText;
     FString ChallengeResponse;
     FString JoinURL;
-    FName ClientWorldPackageName;
     // Bytes counted against the send rate; cleared when the client is welcomed and joins.
     int32 PendingSendBytes = 0;
 
@@ -215,6 +235,9 @@ public:
     TMap<TWeakObjectPtr<AActor>, UActorChannel*> ActorChannelMap;
     // Actor channels closed while they still hold queued bunches, by actor GUID.
     TMap<FNetworkGUID, UActorChannel*> KeepProcessingActorChannelBunchesMap;
+    // Payload bytes the actor channels hold while their GUIDs load (bounded by
+    // "net.MaxHeldActorBunchBytes").
+    int64 HeldActorBunchBytes = 0;
     // Actors dormant on this connection, and those that went dormant recently.
     TSet<AActor*> DormantSet;
     TSet<AActor*> RecentDormantSet;
@@ -223,7 +246,9 @@ public:
     TMap<TWeakObjectPtr<UObject>, TSharedPtr<FObjectReplicator>> DormantReplicators;
     // Destroyed startup or dormant actors still to announce.
     TSet<FNetworkGUID> PendingDestroyGuids;
-    // Package of the world the client has loaded, and of the streaming levels it made visible.
+    // Package of the world the client was told to load when welcomed, then the one it reports
+    // loaded after travel; and the streaming levels it made visible. Replication and remote
+    // procedures reach only actors of these.
     FName WorldPackageName;
     TArray<FName> VisibleLevelNames;
     TArray<AActor*> OwnerOnlyCandidates;
@@ -274,10 +299,15 @@ public:
     void FinishDestroy() override;
     // The package map and every channel table entry; memory counting adds the containers.
     void Serialize(FArchive& Ar) override;
+    // Reports the owner-only candidates, every channel table entry, the channels still working
+    // through held bunches, the package map and the children. Body in NetDriverSupplements.cpp.
     static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
 
     // ---- packet layer ----
 
+    // Reads one bunch header of a connection whose packets hold at most MaxPacketBytes; false
+    // when the reader runs out or the payload would run past the end of the packet.
+    static bool ReadBunchHeader(FBitReader& Reader, int32 MaxPacketBytes, FBunchHeader& Out);
     // Bits of the packet a datagram carries (its termination bit and the padding above it
     // dropped); -1 for an empty datagram or one whose last byte is 0.
     static int64 CountPacketBits(const uint8* Data, int32 Count);
@@ -315,6 +345,11 @@ public:
     void ResetWorldState();
     // Counts one suspicious event; false (and the connection closed) when they come too fast.
     bool TrackLogsPerSecond();
+
+    // Whether voice from Sender may go to this connection's player: the voice handshake is
+    // complete, Sender is valid and not muted, and every child connection agrees. Body in
+    // NetDriverSupplements.cpp.
+    bool ShouldSendVoiceFrom(const FUniqueNetId& Sender);
 
 protected:
     // The local player at Index of World's game instance; null when there is none.

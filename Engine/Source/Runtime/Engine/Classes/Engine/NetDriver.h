@@ -9,6 +9,7 @@
 #include "Containers/Map.h"
 #include "Containers/String.h"
 #include "Engine/EngineBaseTypes.h"
+#include "HAL/MemoryBase.h"
 #include "Math/Vector.h"
 #include "Templates/SharedPointer.h"
 #include "UObject/ClassFlags.h"
@@ -22,13 +23,18 @@ class FFrame;
 class FNetFieldTableRegistry;
 class FNetGUIDCache;
 class FNetworkNotify;
+class FOutputDevice;
 class FRepLayout;
 class FSocket;
 class ISocketSubsystem;
+class UActorChannel;
 class UChildConnection;
 class UNetConnection;
 class UProperty;
+class UScriptStruct;
 class UWorld;
+struct FNetViewer;
+struct FReplicationPassFrame;
 struct FOutParamRecord;
 struct FRepChangeTracker;
 
@@ -57,7 +63,26 @@ struct FActorDestructionInfo
     FName StreamingLevelName;
 };
 
-class UNetDriver : public UObject
+// One entry of a connection's priority list in the replication pass: an actor to replicate,
+// or (Actor null) the destruction of a startup actor to announce.
+struct FPrioritizedActor
+{
+    // Larger is sent first; fixed point, 65536 is priority 1.0.
+    int32 Priority = 0;
+    AActor* Actor = nullptr;
+    UActorChannel* Channel = nullptr;
+    FActorDestructionInfo* DestructionRecord = nullptr;
+
+    FPrioritizedActor() = default;
+    // The largest priority of the actor over the viewers.
+    FPrioritizedActor(UNetConnection* InConnection, UActorChannel* InChannel, AActor* InActor, const FNetViewer* Viewers,
+                      int32 NumViewers, bool bLowBandwidth);
+    // The largest priority of the destruction over the viewers, weighted by where it happened.
+    FPrioritizedActor(UNetConnection* InConnection, FActorDestructionInfo* InDestructionRecord, const FNetViewer* Viewers,
+                      int32 NumViewers);
+};
+
+class UNetDriver : public UObject, public FExec
 {
     VT_DECLARE_CLASS(UNetDriver, UObject, CLASS_Abstract | CLASS_Config | CLASS_Transient, 0, "/Script/Engine", "Engine")
 public:
@@ -138,6 +163,14 @@ public:
     TMap<TWeakObjectPtr<UObject>, TSharedPtr<FRepLayout>> RepLayouts;
     // Incremented once for every connection the replication pass serves.
     int32 ConnectionTag = 0;
+    // Set by "net.DumpRelevantActors": the next replication pass collects the actors it
+    // prioritized, found relevant, sent and found not relevant, then logs a summary of each
+    // list and clears the flag.
+    bool RelevancyDumpPending = false;
+    TArray<TWeakObjectPtr<AActor>> DumpPrioritized;
+    TArray<TWeakObjectPtr<AActor>> DumpRelevant;
+    TArray<TWeakObjectPtr<AActor>> DumpSent;
+    TArray<TWeakObjectPtr<AActor>> DumpNonRelevant;
 
     // ---- virtual operations, in their fixed order ----
 
@@ -158,7 +191,10 @@ public:
     virtual FString LowLevelGetNetworkNumber();
     // Releases what the driver holds below its connections; nothing here.
     virtual void ReleaseLowLevel();
-    // The server replication pass; returns the number of actors replicated.
+    // The server replication pass: chooses the connections served this frame, lists the
+    // candidate actors once, then per served connection prioritizes them and replicates until
+    // the connection is saturated. Returns the number of actor replications started. Body in
+    // NetDriverReplication.cpp.
     virtual int32 ReplicateActorsToClients(float DeltaSeconds);
     // Wakes a dormant actor on every connection, so that the next replication pass sends it
     // again. Body with actor replication (GameFramework/ActorReplication.cpp).
@@ -189,6 +225,8 @@ public:
     void PostInitProperties() override;
     void FinishDestroy() override;
     UWorld* GetWorld() const override { return World; }
+    // The driver's own console commands: none (false). The "NET" command routes text here.
+    bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) override;
 
     // Detaches from the current world, then binds DispatchIncoming, FlushOutgoing and
     // AfterFlush to InWorld's tick events (nothing more for null).
@@ -208,6 +246,13 @@ public:
     // The destruction record of Actor under its GUID, filled from the actor now.
     FActorDestructionInfo* CreateDestructionRecord(AActor* Actor);
 
+    // Adds an accepted client connection and queues, for that client, the destruction of every
+    // startup actor (static GUID) destroyed before it joined. Bodies of this block in
+    // NetDriverSupplements.cpp.
+    void RegisterClientConnection(UNetConnection* Connection);
+    // The replication layout of Struct shared by the connections, made on first request.
+    TSharedPtr<FRepLayout> FindOrCreateStructLayout(UScriptStruct* Struct);
+
     // Writes one remote call of Function on Actor (on SubObject of Actor when given) into the
     // actor's channel of Connection; ProcessRemoteFunction calls it once per target connection.
     // Calls that cannot go are dropped; a full reliable buffer closes the connection.
@@ -215,7 +260,19 @@ public:
     void SendRemoteFunction(AActor* Actor, UObject* SubObject, UNetConnection* Connection, UFunction* Function,
                             void* Parameters, FOutParamRecord* OutParms, FFrame* Stack, bool bIsServer);
 
+    // A peer driver connects equals rather than a server and its clients.
+    bool bIsPeer = false;
+    // "<NetDriverName> <object name>", with "(PEER)" right after the name of a peer driver; the
+    // driver's log lines start with it. Body in NetDriverSupplements.cpp.
+    FString DescribeDriver() const;
+
 private:
+    // The replication pass's service of one connection: its priority list, replication up to
+    // saturation, and the leftovers marked for the next pass. Body in NetDriverReplication.cpp.
+    int32 ServeConnection(UNetConnection* Connection, const FReplicationPassFrame& Frame);
+    // Logs the four relevancy dump lists and empties them. Body in NetDriverReplication.cpp.
+    void SummarizeRelevancyDump();
+
     // Server: reports to the world's network manager, once, when too many clients stopped
     // receiving, sending or answering in time. Body in NetDriverStandby.cpp.
     void DetectStandby();

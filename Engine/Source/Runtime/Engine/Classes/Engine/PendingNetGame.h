@@ -1,6 +1,10 @@
 // A connection to a server that is still being made; it becomes the world's own once the
 // server's map has loaded. The engine's travel tick drives it: Tick until the server's welcome
 // (bConnected) or a failure (ConnectionError), then the map load and SendJoin.
+//
+// The handshake: Hello goes out when the driver starts connecting; the server answers with
+// Challenge, answered by Login and Netspeed; its Welcome names the map and game; Join follows
+// the map load. Upgrade and Failure end the attempt.
 #pragma once
 
 #include "Containers/String.h"
@@ -11,6 +15,7 @@
 #include "Engine/EngineBaseTypes.h"
 #include "Net/NetworkNotify.h"
 
+class FArchive;
 class UNetDriver;
 
 class UPendingNetGame : public UObject, public FNetworkNotify
@@ -51,5 +56,19 @@ public:
     bool NotifyAcceptingChannel(UChannel* Channel) override;
     void NotifyControlMessage(UNetConnection* Connection, uint8 MessageType, FIncomingBunch& Bunch) override;
 
+    void Serialize(FArchive& Ar) override;
     void FinishDestroy() override;
+
+private:
+    // The server's message of MessageType could not be read from its bunch: one log line, and
+    // the attempt fails unless it already has.
+    void FailUnreadableMessage(UNetConnection* Connection, uint8 MessageType);
+};
+
+// Carries a replay's driver into a map load; never ticked, never sends.
+class UDemoPendingNetGame : public UPendingNetGame
+{
+    VT_DECLARE_CLASS(UDemoPendingNetGame, UPendingNetGame, CLASS_Transient | CLASS_Config, 0, "/Script/Engine", "Engine")
+public:
+    explicit UDemoPendingNetGame(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
 };

@@ -30,8 +30,10 @@
 #include "Engine/NetDriver.h"
 #include "CollisionQueryParams.h"
 #include "Net/NetworkNotify.h"
+#include "Math/Quat.h"
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
+#include "Misc/Guid.h"
 
 class AActor;
 class ACameraActor;
@@ -58,6 +60,8 @@ struct FLevelTickList;
 // Actor components.
 class FSceneInterface;
 class FPhysScene;
+class IWorldCollisionQuery;
+class UPrimitiveComponent;
 class UActorComponent;
 
 // The kind of a world. Game and play-in-editor worlds are game worlds.
@@ -150,6 +154,16 @@ struct FEditorCameraView
     FVector Rotation;
     float OrthoZoom = 10000.0f;
     bool bLoaded = false;
+};
+
+// The tick function that ends a world's physics step, in group TG_EndPhysics.
+struct FEndPhysicsTickFunction : public FTickFunction
+{
+    FEndPhysicsTickFunction()
+    {
+        TickGroup = TG_EndPhysics;
+        bCanEverTick = true;
+    }
 };
 
 class UWorld : public UObject, public FNetworkNotify
@@ -344,6 +358,8 @@ public:
     float AudioTime = 0.0f;
     float LastDeltaTime = 0.0f;
     int32 StreamingFlushKind = 0;
+    // Streaming volumes: above 0 counts frames to skip, -1 switches them off, 0 on.
+    int32 StreamingVolumeUpdateDelay = 0;
     bool bStreamingFrozen = false;
     bool bUnloadAllStreamingLevels = false;
     bool bShowAllStreamingLevels = false;
@@ -395,11 +411,74 @@ public:
                                      FVector* ProposedAdjustment = nullptr);
     // Moves Location to a nearby free spot when it can; true when the result is free.
     bool FindFreeSpotForActor(AActor* TestActor, FVector& Location, const FRotator& Rotation);
-    // The first blocking hit along Start..End; false, with OutHit reaching End, when nothing
-    // blocks. No collision geometry exists yet, so nothing blocks. Body in WorldCollision.cpp.
+    // ---- collision queries (bodies in Engine/WorldCollision.cpp) ----
+    // Every query goes through the world's collision query interface (see
+    // Collision/WorldCollisionQuery.h); a degenerate ray or sweep (|End - Start| <= 1e-4)
+    // answers false without asking it. Single queries write TraceStart and TraceEnd first.
+
+    // The first blocking hit along Start..End; without one, false with OutHit reaching End
+    // (Location and ImpactPoint End, the rest default).
     bool LineTraceSingle(FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel,
                          const FCollisionQueryParams& Params,
                          const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    bool LineTraceSingleForObjects(FHitResult& OutHit, const FVector& Start, const FVector& End,
+                                   const FCollisionQueryParams& Params,
+                                   const FCollisionObjectQueryParams& ObjectParams) const;
+    bool LineTraceBlocked(const FVector& Start, const FVector& End, ECollisionChannel TraceChannel,
+                          const FCollisionQueryParams& Params,
+                          const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    // True when the hits end in a blocking hit.
+    bool LineTraceMulti(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+                        ECollisionChannel TraceChannel, const FCollisionQueryParams& Params,
+                        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    // True when OutHits is not empty.
+    bool LineTraceMultiForObjects(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+                                  const FCollisionQueryParams& Params,
+                                  const FCollisionObjectQueryParams& ObjectParams) const;
+    // A negligible shape is traced as a ray.
+    bool SweepSingle(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot,
+                     ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape,
+                     const FCollisionQueryParams& Params,
+                     const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    bool SweepSingleForObjects(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot,
+                               const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params,
+                               const FCollisionObjectQueryParams& ObjectParams) const;
+    bool SweepBlocked(const FVector& Start, const FVector& End, const FQuat& Rot, ECollisionChannel TraceChannel,
+                      const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params,
+                      const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    bool SweepMulti(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rot,
+                    ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape,
+                    const FCollisionQueryParams& Params,
+                    const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    bool SweepMultiForObjects(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rot,
+                              const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params,
+                              const FCollisionObjectQueryParams& ObjectParams) const;
+    // True when some overlap blocks.
+    bool OverlapMulti(TArray<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot,
+                      ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape,
+                      const FCollisionQueryParams& Params,
+                      const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    // True when OutOverlaps is not empty.
+    bool OverlapMultiForObjects(TArray<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot,
+                                const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params,
+                                const FCollisionObjectQueryParams& ObjectParams) const;
+    bool OverlapBlocked(const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel,
+                        const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params,
+                        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams()) const;
+    // The component's own geometry placed at Pos/Rot, seen through its responses; false
+    // without a component.
+    bool ComponentOverlapMulti(TArray<FOverlapResult>& OutOverlaps, const UPrimitiveComponent* PrimComp,
+                               const FVector& Pos, const FRotator& Rot, const FCollisionQueryParams& Params,
+                               const FCollisionObjectQueryParams& ObjectParams = FCollisionObjectQueryParams()) const;
+    // Sweeps the component's geometry from Start to End; false without a component. True
+    // when some hit blocks.
+    bool SweepComponentMulti(TArray<FHitResult>& OutHits, UPrimitiveComponent* PrimComp, const FVector& Start,
+                             const FVector& End, const FRotator& Rot, const FCollisionQueryParams& Params) const;
+    // The interface the queries above ask: the installed one, else the no-hit answer.
+    IWorldCollisionQuery& GetCollisionQuery() const;
+    // Installs the interface that answers this world's queries; null restores the no-hit
+    // answer. The world does not own it.
+    void SetCollisionQuery(IWorldCollisionQuery* InCollisionQuery) { CollisionQuery = InCollisionQuery; }
     // Removes the actor from its level's array (the slot stays, null) and from ReplicatedActors.
     // Fatal when the actor is not in its level's array while transactional: that array is
     // corrupt.
@@ -420,6 +499,11 @@ public:
     // components then make no render or physics state.
     FSceneInterface* RenderScene = nullptr;
     FPhysScene* PhysScene = nullptr;
+    // Ends the physics step of the frame; components that follow their bodies tick after it.
+    // Registered by the physics tick set-up, which comes with the physics scene.
+    FEndPhysicsTickFunction EndPhysicsTickFunction;
+    // Answers the collision queries; null: nothing is ever hit.
+    IWorldCollisionQuery* CollisionQuery = nullptr;
     // True while SendEndOfFrameUpdates runs.
     bool bInEndOfFrameUpdate = false;
     // Components whose render updates may be applied off the game thread.
@@ -459,6 +543,9 @@ public:
     FLatentActionManager& GetLatentActionManager() { return LatentActions; }
 
     float PauseStartDelay = 0.0f;
+    // Only players' actors tick; the pending flag turns it on at the next tick.
+    bool bPlayersOnly = false;
+    bool bPlayersOnlyPending = false;
     FIntVector WorldOriginLocation;
     FIntVector RequestedWorldOrigin;
     bool bWorldOriginShiftedThisFrame = false;
@@ -481,9 +568,6 @@ public:
     // Package name to world kind of the maps being loaded; a map load records its entry
     // around the package load.
     static TMap<FName, uint8> WorldTypePreLoadMap;
-    // Spawns the authority game mode of the class the URL's "Game=" option names (the
-    // world settings' default, else the base game mode). Not on a network client.
-    bool SetGameMode(const FURL& InURL);
     // Applies the streaming levels' requested states: loads, shows, hides and removes.
     void FlushLevelStreaming(bool bOnlyVisibility = false);
     // The levels a pending map change is loading.
@@ -495,6 +579,66 @@ public:
     int32 AllowLevelLoadOverride = -1;
     // The world was loaded in this frame.
     bool bWorldWasLoadedThisTick = false;
+
+    // ---- streamed levels and streaming volumes (LevelStreaming.cpp, WorldStreaming.cpp) ----
+
+    // Package name of a streamed level being loaded -> the world that asked for it.
+    static TMap<FName, TWeakObjectPtr<UWorld>> LevelStreamingOwningWorld;
+    // Queueing a level for unload does nothing while this is set.
+    static bool bSuppressLevelUnloads;
+    // Brings every streaming level towards its requested state without waiting for loads;
+    // drops entries marked for unload-and-remove once their level is gone. Nothing while
+    // streaming is frozen.
+    void UpdateLevelStreaming();
+    // Switches the streaming levels that list streaming volumes by the view locations of the
+    // player controllers (or OverrideViewLocation) and tells every controller of a change.
+    void UpdateStreamingVolumes(const FVector* OverrideViewLocation = nullptr);
+    // Adds a loaded level to the world and raises its shown events; its contents are placed
+    // by LevelTransform the first time.
+    void AddToWorld(ULevel* Level, const FTransform& LevelTransform);
+    // Takes a visible level out of the world and raises its hidden events.
+    void RemoveFromWorld(ULevel* Level);
+    // The level is in the world's level list.
+    bool HasLevel(const ULevel* Level) const { return FindLevelIndex(Level) != INDEX_NONE; }
+    // Every always-resident streaming level is loaded and visible.
+    bool AreAlwaysLoadedLevelsLoaded() const;
+    // Queue (unique) or cancel a level for unloading; queued levels let go of their package at
+    // the next streaming update.
+    static void QueueLevelUnload(ULevel* Level);
+    static void CancelLevelUnload(ULevel* Level);
+    // Lets every queued level's package go to the next garbage collection.
+    static void ProcessLevelUnloadQueue();
+    // "VTDPIE_<instance>_".
+    static FString BuildPIEPrefix(int32 PlayInEditorInstance);
+    // The package name with the prefix before its short name, unless that already begins with
+    // "VTDPIE".
+    static FString MakePlayInEditorPackageName(const FString& InPackageName, int32 PlayInEditorInstance);
+    // The package name without a play-in-editor prefix of this world's instance (the
+    // streaming prefix).
+    FString StripPlayInEditorPrefix(const FString& InPackageName) const;
+    // Play-in-editor copy of the editor's level of that package for this world; null when
+    // there is no editor copy.
+    UWorld* DuplicateLevelForPIE(FName InPackageName);
+
+    // ---- server travel, seamless travel and map changes (WorldTravel.cpp) ----
+
+    // Asks the game mode to take the server and its clients to URL. Refused without a word
+    // for a URL holding "%", a map part beginning with "/" that is no valid long package name,
+    // or a game mode whose match was aborted.
+    void BeginServerTravel(const FString& URL, bool bAbsolute = false, bool bShouldSkipGameNotify = false);
+    // Chooses the game mode class for the URL's map ("GAME=" option, aliases, map prefixes,
+    // project default) and spawns it as AuthorityGameMode. False on a client, when a game mode
+    // exists already, or when none could be spawned.
+    bool SpawnGameMode(const FURL& InURL);
+    // Starts a seamless travel of this world's context to URL; failures go to the engine's
+    // travel-failure event.
+    void TravelSeamlessly(const FString& URL, bool bAbsolute = false, FGuid MapPackageGuid = FGuid());
+    // The engine's pending map change of this world's context.
+    bool BeginMapChange(const TArray<FName>& LevelNames);
+    // Commits a prepared map change; false when none is being prepared or it failed.
+    bool FinishMapChange();
+    bool IsMapChangePending();
+    void AbortMapChange();
 
 private:
     // Makes the world settings actor of the persistent level or keeps the one in slot 0.

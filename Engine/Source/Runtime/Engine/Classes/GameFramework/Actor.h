@@ -12,11 +12,14 @@
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/String.h"
+#include "Delegates/Delegate.h"
 #include "Delegates/DynamicDelegate.h"
 #include "Engine/EngineBaseTypes.h"
 #include "Engine/EngineTypes.h"
 // Replication.
 #include "Engine/RepMovement.h"
+#include "InputCoreTypes.h"
+#include "Math/Box.h"
 #include "Math/Rotator.h"
 #include "Math/Transform.h"
 #include "Math/Vector.h"
@@ -39,10 +42,33 @@ class ULevel;
 class UNetConnection;
 class USceneComponent;
 class UWorld;
-struct FActorComponentInstanceDataCache;
+// Ownership, attachment and view.
+class FReferenceCollector;
+struct FMinimalViewInfo;
+namespace EAttachLocation
+{
+enum Type : uint8;
+}
+class FComponentInstanceCache;
+// Damage, hits, queries and debug display.
+class AController;
+class UCanvas;
+class UDamageType;
+class UPrimitiveComponent;
+struct FCollisionImpactData;
+struct FDamageEvent;
+struct FDebugDisplayInfo;
+struct FPointDamageEvent;
+struct FRadialDamageEvent;
+struct FRigidBodyCollisionInfo;
+struct FKey;
+enum ECollisionChannel : uint8;
+enum ECollisionResponse : uint8;
 // Replication.
 class APlayerController;
 class UActorChannel;
+class FIncomingBunch;
+class FOutgoingBunch;
 class FFrame;
 class UFunction;
 class UNetConnection;
@@ -51,6 +77,9 @@ class UPlayer;
 struct FLifetimeProperty;
 struct FOutParamRecord;
 struct FRepChangeTracker;
+
+// The process-wide make-noise handler: (noise maker, loudness, noise instigator, location).
+typedef FSingleDelegate<void(AActor*, float, APawn*, const FVector&)> FMakeNoiseDelegate;
 
 // The tick function of an actor: runs the actor's TickActor with the frame's delta scaled by
 // the actor's CustomTimeDilation.
@@ -119,6 +148,9 @@ public:
     float NetPriority = 1.0f;
     float LastNetUpdateTime = 0.0f;
     FName NetDriverName;
+    // The net driver's ConnectionTag of the last connection whose priority list took the actor
+    // in a replication pass; written only by that pass.
+    int32 NetConsiderTag = 0;
 
     // Flag word 2.
     bool bAutoDestroyWhenFinished = false;
@@ -274,6 +306,98 @@ public:
     // Empty.
     virtual void Reset();
 
+    // -- ownership, attachment, construction, input and view (ActorOwnership.cpp) --
+
+    // Pushes InputComponent (made on first use) onto the controller's input stack, once.
+    virtual void EnableInput(APlayerController* PlayerController);
+    // Pops InputComponent from the controller's stack; null: from every player controller's.
+    virtual void DisableInput(APlayerController* PlayerController);
+    // Detaches the root (not keeping world position) from a parent in another package.
+    virtual void DetachRootFromOtherPackage();
+    // As IsAttachedTo.
+    virtual bool IsBasedOnActor(const AActor* Other) const;
+    // This root hangs, directly or not, on Other's root.
+    virtual bool IsAttachedTo(const AActor* Other) const;
+    // Destroys the script-made components and runs construction again, keeping component
+    // state, attachments and attached actors. Nothing while pending kill or being destroyed.
+    virtual void RerunConstructionScripts();
+    // The first actor other than this one up the root's attachment chain; null when none.
+    virtual AActor* GetAttachParentActor() const;
+    // The socket at which the chain reaches GetAttachParentActor; None when none.
+    virtual FName GetAttachParentSocketName() const;
+    virtual void BecomeViewTarget(APlayerController* PC);
+    virtual void EndViewTarget(APlayerController* PC);
+    // Script events "K2_OnBecomeViewTarget" and "K2_OnEndViewTarget".
+    virtual void K2_OnBecomeViewTarget(APlayerController* PC);
+    virtual void K2_OnEndViewTarget(APlayerController* PC);
+    // The first active camera component's view (when bFindCameraComponentWhenViewTarget), else
+    // the actor's eyes view point.
+    virtual void ComputeCameraView(float DeltaTime, FMinimalViewInfo& OutResult);
+
+    // -- damage, hits, queries, movement and debug display (ActorDamage.cpp, ActorQueries.cpp,
+    // ActorDebug.cpp), in slot order --
+
+    // Script event "ReceiveAnyDamage" (damage, damage type, instigator, causer).
+    virtual void ReceiveAnyDamage(float Damage, const UDamageType* DamageType, AController* InstigatedBy,
+                                  AActor* DamageCauser);
+    // Script event "ReceiveRadialDamage" (damage, damage type, origin, hit, instigator, causer).
+    virtual void ReceiveRadialDamage(float DamageReceived, const UDamageType* DamageType, FVector Origin,
+                                     const FHitResult& HitInfo, AController* InstigatedBy, AActor* DamageCauser);
+    // Script event "ReceivePointDamage".
+    virtual void ReceivePointDamage(float Damage, const UDamageType* DamageType, FVector HitLocation, FVector HitNormal,
+                                    UPrimitiveComponent* HitComponent, FName BoneName, FVector ShotFromDirection,
+                                    AController* InstigatedBy, AActor* DamageCauser);
+    // Script event "ReceiveHit".
+    virtual void ReceiveHit(UPrimitiveComponent* MyComp, AActor* Other, UPrimitiveComponent* OtherComp, bool bSelfMoved,
+                            FVector HitLocation, FVector HitNormal, FVector NormalImpulse, const FHitResult& Hit);
+    // With an unattached root: the root moves by the offset, then the navigation entries follow.
+    virtual void ApplyOriginShift(const FVector& InOffset, bool bWorldShift);
+    // Every registered component drops its cached lighting.
+    virtual void InvalidateComponentsLightingCache(bool bTranslationOnly = false);
+    // Moves the root to DestLocation (to a free spot near it for a colliding primitive root
+    // unless bNoCheck); false when it cannot.
+    virtual bool TeleportTo(const FVector& DestLocation, const FRotator& DestRotation, bool bIsATest = false,
+                            bool bNoCheck = false);
+    // Empty.
+    virtual void TeleportSucceeded(bool bIsATest);
+    // The sum of the bounds of the registered primitive components (only colliding ones
+    // unless bNonColliding); an invalid box when none counts.
+    virtual FBox GetComponentsBoundingBox(bool bNonColliding = false) const;
+    // The largest bounding cylinder of the same components; 0 and 0 when none counts.
+    virtual void GetComponentsBoundingCylinder(float& CollisionRadius, float& CollisionHalfHeight,
+                                               bool bNonColliding = false) const;
+    // The root's cylinder when its collision is registered, else that of the colliding components.
+    virtual void GetSimpleCollisionCylinder(float& CollisionRadius, float& CollisionHalfHeight) const;
+    // A root that is registered and has collision enabled.
+    virtual bool IsRootComponentCollisionRegistered() const;
+    // The highest response to the channel over the colliding primitive components; ignore
+    // when none.
+    virtual ECollisionResponse GetComponentsCollisionResponseToChannel(ECollisionChannel Channel) const;
+    // Sorts the event into point, radial or generic damage and reports what was taken; the
+    // damage actually taken.
+    virtual float TakeDamage(float DamageAmount, const FDamageEvent& DamageEvent, AController* EventInstigator,
+                             AActor* DamageCauser);
+    // Damage scaled by the radial falloff at the closest component hit.
+    virtual float ComputeRadialDamage(float DamageAmount, const FRadialDamageEvent& RadialDamageEvent,
+                                      AController* EventInstigator, AActor* DamageCauser);
+    // The damage unchanged.
+    virtual float InternalTakePointDamage(float Damage, const FPointDamageEvent& PointDamageEvent,
+                                          AController* EventInstigator, AActor* DamageCauser);
+    // The latest last-render time of the registered primitive components; -1000 when none.
+    virtual float GetLastRenderTime() const;
+    // Every registered mesh component prestreams its textures.
+    virtual void PrestreamComponentTextures(float Seconds, bool bEnableStreaming, int32 CinematicTextureGroups = 0);
+    // The root's world location and rotation; zeros without root.
+    virtual void GetActorEyesViewPoint(FVector& OutLocation, FRotator& OutRotation) const;
+    // The root's world location; zero without root.
+    virtual FVector GetTargetLocation(AActor* RequestedBy = nullptr) const;
+    // The first owned component of the class; null when it is no actor-component class.
+    virtual UActorComponent* FindFirstComponentOfClass(UClass* ComponentClass) const;
+    // Same as FindFirstComponentOfClass.
+    virtual UActorComponent* GetComponentByClass(UClass* ComponentClass) const;
+    // Draws the actor's debug lines onto the canvas, advancing YPos by YL per line.
+    virtual void DisplayDebug(UCanvas* Canvas, const FDebugDisplayInfo& DebugDisplay, float& YL, float& YPos);
+
     // ---- spawning and set-up ----
 
     void PostSpawnInitialize(const FVector& SpawnLocation, const FRotator& SpawnRotation, AActor* InOwner,
@@ -282,7 +406,7 @@ public:
     void FinishSpawning(const FTransform& Transform, bool bIsDefaultTransform = false);
     void PostActorConstruction();
     // The construction of the actor: root placement, construction scripts, OnConstruction.
-    void ExecuteConstruction(const FTransform& Transform, const FActorComponentInstanceDataCache* InstanceDataCache,
+    void ExecuteConstruction(const FTransform& Transform, const FComponentInstanceCache* InstanceDataCache,
                              bool bIsDefaultTransform = false);
     // Adds a component from a template of the actor's script classes during the user
     // construction script; null when no template has that name.
@@ -296,6 +420,115 @@ public:
     void RegisterCreatedComponent(UActorComponent* Component);
     void InitializeComponents();
     void UninitializeComponents();
+
+    // ---- damage, hits and noise (ActorDamage.cpp) ----
+
+    // Called for each blocking hit of one of the actor's components: the hit reaches the
+    // script event, OnActorHit and the component's OnComponentHit (zero impulse).
+    void DeliverBlockingHit(UPrimitiveComponent* MyComp, UPrimitiveComponent* OtherComp, bool bSelfMoved,
+                            const FHitResult& Hit);
+    // A rigid-body collision reported by the physics scene (first contact, total normal impulse).
+    void DispatchPhysicsCollisionHit(const FRigidBodyCollisionInfo& MyInfo, const FRigidBodyCollisionInfo& OtherInfo,
+                                     const FCollisionImpactData& RigidCollisionData);
+    // Hands a noise to the process-wide handler; nothing on a client or without an instigator.
+    // A zero location means the actor's own.
+    void MakeNoise(float Loudness = 1.0f, APawn* NoiseInstigator = nullptr, FVector NoiseLocation = FVector(0.f, 0.f, 0.f));
+    // Replaces the process-wide make-noise handler; an unbound one or the current one is ignored.
+    static void InstallNoiseHandler(const FMakeNoiseDelegate& NoiseMaker);
+    // Restores the default handler (which records the noise with the instigator's emitter).
+    static void ResetNoiseHandler();
+    // Not null, not pending kill and scripts of its class not disabled.
+    static bool CanNotifyActor(const AActor* Actor);
+
+    // ---- overlaps and character bases (bodies in Components/PrimitiveComponentCollision.cpp) ----
+
+    // Script events "ReceiveActorBeginOverlap" and "ReceiveActorEndOverlap" (other actor): the
+    // first component pair of the two actors began to overlap / the last pair ended.
+    virtual void ReceiveActorBeginOverlap(AActor* OtherActor);
+    virtual void ReceiveActorEndOverlap(AActor* OtherActor);
+    // Whether Pawn may stand on the actor's components that leave it to their owner; true.
+    virtual bool CanBeBaseForCharacter(APawn* Pawn) const;
+    // Primitive components broadcast their overlap events through BroadcastScriptDelegate.
+    friend class UPrimitiveComponent;
+
+    // ---- component queries, bounds and movement (ActorQueries.cpp) ----
+
+    // UActorComponent itself: every owned component; a subclass: those of it; else nothing.
+    TArray<UActorComponent*> GetComponentsByClass(UClass* ComponentClass) const;
+    // Those of GetComponentsByClass carrying the tag; None gives nothing.
+    TArray<UActorComponent*> GetComponentsByTag(UClass* ComponentClass, FName Tag) const;
+    bool ActorHasTag(FName Tag) const;
+    // ---- script-callable members without another home (ActorNatives.cpp) ----
+    // The object's class.
+    UClass* GetActorClass() const;
+    // Axis values of the actor's input component; 0 (the zero vector) without one.
+    float GetInputAxisValue(FName InputAxisName) const;
+    float GetInputAxisKeyValue(FKey InputAxisKey) const;
+    FVector GetInputVectorAxisValue(FKey InputAxisKey) const;
+    // Makes nothing: answers null whatever Parent is.
+    UObject* MakeMIDForMaterial(UObject* Parent);
+    bool HasStaticRootComponent() const;
+    // Origin and half size of GetComponentsBoundingBox (non-colliding too unless bOnlyCollidingComponents).
+    void GetActorBounds(bool bOnlyCollidingComponents, FVector& Origin, FVector& BoxExtent) const;
+    bool GetActorEnableCollision() const { return bActorEnableCollision; }
+    // The root's world transform; identity without root.
+    FTransform GetTransform() const;
+    FVector GetActorForwardVector() const;
+    FVector GetActorRightVector() const;
+    FVector GetActorUpVector() const;
+    FVector GetActorScale3D() const;
+    FVector GetActorRelativeScale3D() const;
+    float GetDistanceTo(const AActor* OtherActor) const;
+    float GetHorizontalDistanceTo(const AActor* OtherActor) const;
+    float GetVerticalDistanceTo(const AActor* OtherActor) const;
+    // Forward vector dotted with the direction to the other actor; -2 for null.
+    float GetDotProductTo(const AActor* OtherActor) const;
+    float GetHorizontalDotProductTo(const AActor* OtherActor) const;
+    APawn* GetInstigator() const { return Instigator; }
+    AController* GetInstigatorController() const;
+    // Actors overlapping any primitive component of the root's attachment tree, each once,
+    // never this actor.
+    void GetOverlappingActors(TArray<AActor*>& OutOverlappingActors, UClass* ClassFilter = nullptr) const;
+    void GetOverlappingComponents(TArray<UPrimitiveComponent*>& OutOverlappingComponents) const;
+    // A process-wide unique, non-zero tag assigned on first use.
+    uint32 GetAnimUpdateRateShiftTag();
+    // Every registered owned component rebuilds its render state at the end of the frame.
+    void MarkComponentsRenderStateDirty();
+    void SetActorEnableCollision(bool bNewActorEnableCollision);
+    void DisableComponentsSimulatePhysics();
+    // False, changing nothing, for a component owned by another actor; null clears the root.
+    bool AssignRootComponent(USceneComponent* NewRootComponent);
+    bool SetActorLocation(const FVector& NewLocation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr);
+    bool SetActorRotation(FRotator NewRotation);
+    // Without root false; a transform holding NaN is refused (true is still returned).
+    bool SetActorTransform(const FTransform& NewTransform, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr);
+    void SetActorScale3D(const FVector& NewScale3D);
+    // A scale with a non-finite component is refused with a message.
+    void SetActorRelativeScale3D(const FVector& NewRelativeScale);
+    void SnapRootComponentTo(AActor* InParentActor, FName InSocketName = NAME_None);
+    bool HasAuthority() const { return Role == ROLE_Authority; }
+    // The world settings' dilations times CustomTimeDilation; CustomTimeDilation alone
+    // without a world or world settings.
+    float GetActorTimeDilation() const;
+    // Script-callable forms.
+    bool K2_SetActorLocation(FVector NewLocation, bool bSweep, FHitResult& SweepHitResult);
+    bool K2_SetActorLocationAndRotation(FVector NewLocation, FRotator NewRotation, bool bSweep, FHitResult& SweepHitResult);
+    bool K2_SetActorTransform(const FTransform& NewTransform, bool bSweep, FHitResult& SweepHitResult);
+    bool K2_TeleportTo(FVector DestLocation, FRotator DestRotation);
+    FVector K2_GetActorLocation() const;
+    FRotator K2_GetActorRotation() const;
+    USceneComponent* K2_GetRootComponent() const { return RootComponent; }
+    void K2_AddActorLocalOffset(FVector DeltaLocation, bool bSweep, FHitResult& SweepHitResult);
+    void K2_AddActorLocalRotation(FRotator DeltaRotation, bool bSweep, FHitResult& SweepHitResult);
+    void K2_AddActorLocalTransform(const FTransform& NewTransform, bool bSweep, FHitResult& SweepHitResult);
+    void K2_AddActorWorldOffset(FVector DeltaLocation, bool bSweep, FHitResult& SweepHitResult);
+    void K2_AddActorWorldRotation(FRotator DeltaRotation, bool bSweep, FHitResult& SweepHitResult);
+    void K2_AddActorWorldTransform(const FTransform& DeltaTransform, bool bSweep, FHitResult& SweepHitResult);
+    void K2_SetActorRelativeLocation(FVector NewRelativeLocation, bool bSweep, FHitResult& SweepHitResult);
+    void K2_SetActorRelativeRotation(FRotator NewRelativeRotation, bool bSweep, FHitResult& SweepHitResult);
+    void K2_SetActorRelativeTransform(const FTransform& NewRelativeTransform, bool bSweep, FHitResult& SweepHitResult);
+    // Only a component this actor owns.
+    void K2_DestroyComponent(UActorComponent* Component);
 
     // ---- ticking ----
 
@@ -330,9 +563,57 @@ public:
     // ---- ownership ----
 
     // Nothing when NewOwner already owns the actor, the actor is pending kill, or this actor
-    // is on NewOwner's owner chain.
+    // is on NewOwner's owner chain. Primitive components seen only by (or hidden from) the
+    // owner rebuild their render state.
     void SetOwner(AActor* NewOwner);
     AActor* GetOwner() const { return Owner; }
+    // The garbage collector's hook: OwnedComponents are strong references of the actor.
+    static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
+    // The object system's check, then every owned or script-made component inside the actor
+    // must be a template only when the actor is one and have the archetype its class, outer
+    // and name give.
+    bool VerifyDefaultSubobjectsInternal() override;
+    // Primitive components seen only by (or hidden from) the owner rebuild their render state.
+    void RecreateOwnerDependentRenderState();
+
+    // -- attachment (bodies in GameFramework/ActorOwnership.cpp) --
+
+    // Attaches the root to InParent at the socket and fills AttachmentReplication; nothing
+    // without a root or a parent.
+    void AttachRootComponentTo(USceneComponent* InParent, FName InSocketName, EAttachLocation::Type AttachLocationType,
+                               bool bWeldSimulatedBodies = true);
+    void K2_AttachRootComponentTo(USceneComponent* InParent, FName InSocketName, uint8 AttachLocationType,
+                                  bool bWeldSimulatedBodies);
+    // Attaches the root to the other actor's root; nothing when either has none.
+    void AttachRootComponentToActor(AActor* InParentActor, FName InSocketName, EAttachLocation::Type AttachLocationType,
+                                    bool bWeldSimulatedBodies = true);
+    void K2_AttachRootComponentToActor(AActor* InParentActor, FName InSocketName, uint8 AttachLocationType,
+                                       bool bWeldSimulatedBodies);
+    // Detaches the root and clears AttachmentReplication's parent.
+    void DetachRootComponentFromParent(bool bMaintainWorldPosition = true);
+    // Detaches every scene component of the actor attached directly to InParentComponent.
+    void DetachSceneComponentsFromParent(USceneComponent* InParentComponent, bool bMaintainWorldPosition = true);
+    // The actor's level is the persistent level (or, when asked, the loaded level of a first
+    // streaming level of the persistent kind).
+    bool IsInPersistentLevel(bool bIncludeLevelStreamingPersistent = false) const;
+    // A cinematic actor that drives this actor: its tick becomes a prerequisite of ours.
+    void AddControllingVorurevActor(AActor* InVorurevActor);
+    void RemoveControllingVorurevActor(AActor* InVorurevActor);
+    // One of the controlling cinematics moves this actor.
+    bool IsVorurevControlled() const;
+
+    // -- construction helpers (bodies in GameFramework/ActorOwnership.cpp) --
+
+    // Marks the component as added per instance and lists it in InstanceComponents.
+    void AddInstanceComponent(UActorComponent* Component);
+    // Destroys every component made by construction script (attached ones first) and renames
+    // each out of the way to a unique "TRASH_<class>" name.
+    void DestroyConstructedComponents();
+    // Resets random streams and the per-class-default properties before construction re-runs.
+    void ResetPropertiesForConstruction();
+
+    // -- input and view: EnableInput, DisableInput, ComputeCameraView and the view-target
+    // events are virtual operations, listed with the actor's slots.
 
     // ---- world access ----
 
@@ -373,6 +654,14 @@ public:
                                      UActorChannel* InChannel, float Time, bool bLowBandwidth);
     virtual bool IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, const FVector& SrcLocation);
     virtual bool IsRelevancyOwnerFor(AActor* ReplicatedActor, AActor* ActorOwner, AActor* ConnectionActor);
+    // Whether a partially dormant actor may go dormant for a viewer (Time: seconds since its
+    // channel last replicated); never in the base actor.
+    virtual bool AllowsDormancyFor(const FVector& ViewLocation, const FVector& ViewDir, APlayerController* Viewer,
+                                   UActorChannel* InChannel, float Time, bool bLowBandwidth)
+    {
+        (void)ViewLocation, (void)ViewDir, (void)Viewer, (void)InChannel, (void)Time, (void)bLowBandwidth;
+        return false;
+    }
     // The owner's connection; null without an owner.
     virtual UNetConnection* GetNetConnection();
     // On the authority, the owner's player; null otherwise.
@@ -392,7 +681,8 @@ public:
     // Switching replication on needs authority; it lists the actor with its world.
     void SetReplicates(bool bInReplicates);
     void ForceNetRelevant();
-    void ForceNetUpdate();
+    // Virtual: script reaches a subclass's override.
+    virtual void ForceNetUpdate();
     void FlushNetDormancy();
     void CopyRemoteRoleFrom(const AActor* CopyFromActor);
     // Once only: a remote-owned actor swaps Role and RemoteRole.
@@ -417,6 +707,16 @@ public:
     virtual FVector GetVelocity() const;
     // Empty: subclasses take the velocity that came with replicated movement.
     virtual void PostNetReceiveVelocity(const FVector& NewVelocity);
+    // ---- actor channel hooks (body of WriteReplicatedSubobjects in Engine/ActorChannel.cpp) ----
+    // The server wrote the actor's new-actor data into its channel's opening bunch; nothing here.
+    virtual void OnNewActorWritten(FOutgoingBunch& Bunch) { (void)Bunch; }
+    // A client's channel found or spawned the actor from its opening bunch; nothing here.
+    virtual void OnChannelOpened(FIncomingBunch& Bunch, UNetConnection* Connection) { (void)Bunch; (void)Connection; }
+    // A client's copy was torn off: it is its own authority from now on; nothing here.
+    virtual void OnTornOff() {}
+    // Writes every replicated component's state through the channel; true when any was written.
+    virtual bool WriteReplicatedSubobjects(UActorChannel* Channel, FOutgoingBunch* Bunch, uint32 RepFlags);
+    // ---- end of actor channel hooks ----
     // The network connection that owns this actor is being cleaned up; nothing here.
     virtual void OnNetCleanup(UNetConnection*) {}
     // Sets bHidden when it differs and marks the components' render state dirty.
@@ -425,9 +725,25 @@ public:
     bool SetActorLocationAndRotation(const FVector& NewLocation, FRotator NewRotation, bool bSweep = false,
                                      FHitResult* OutSweepHitResult = nullptr);
 
-private:
+    // ---- cursor and touch events raised by the actor's primitive components ----
+    // Script events of the same names; the touch events are given the finger.
+    virtual void ReceiveActorBeginCursorOver();
+    virtual void ReceiveActorEndCursorOver();
+    virtual void ReceiveActorOnClicked();
+    virtual void ReceiveActorOnReleased();
+    virtual void ReceiveActorOnInputTouchBegin(ETouchIndex::Type FingerIndex);
+    virtual void ReceiveActorOnInputTouchEnd(ETouchIndex::Type FingerIndex);
+    virtual void ReceiveActorOnInputTouchEnter(ETouchIndex::Type FingerIndex);
+    virtual void ReceiveActorOnInputTouchLeave(ETouchIndex::Type FingerIndex);
+
+protected:
+    // Runs every bound entry of a script-bindable event with the parameter block.
+    static void BroadcastScriptDelegate(const FDynamicMulticastDelegate& Event, void* Parms);
+
     // Runs the script function of that name on the actor's class, when there is one.
     void CallScriptEvent(FName EventName, void* Parms);
+
+private:
     // Whether an owned component still plays (a reason not to destroy an auto-destroying actor).
     bool HasBusyComponent() const;
 };

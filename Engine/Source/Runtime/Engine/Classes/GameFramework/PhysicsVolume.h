@@ -29,11 +29,14 @@ public:
     // Touching the volume counts as being inside.
     bool bPhysicsOnContact = false;
 
+    // The world's gravity.
+    virtual float GetGravityZ() const;
     // An actor's component moved into the volume; nothing in the base.
     virtual void ActorEnteredVolume(AActor* Other);
     // An actor's component moved out of the volume; nothing in the base.
     virtual void ActorLeavingVolume(AActor* Other);
-    // Whether the component's overlap with the volume counts as being inside it. Without a
-    // brush shape to test against, every reported overlap counts.
+    // Whether the component's overlap with the volume counts as being inside it: always with
+    // bPhysicsOnContact or without a primitive root; otherwise when the component's location
+    // lies on or inside the root's collision.
     virtual bool IsOverlapInVolume(const USceneComponent& TestComponent) const;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Engine/AssetUserData.h"
+#include "Engine/NetViewer.h"
 #include "GameFramework/Info.h"
 #include "Math/Vector.h"
 #include "UObject/ClassFlags.h"
@@ -87,4 +88,7 @@ public:
     bool bHighPriorityLoadingLocal = false;
     // At most one entry per class of user data.
     TArray<UAssetUserData*> AssetUserData;
+    // The viewers of the connection the server's replication pass is serving: the connection's
+    // own, then its children's; refilled for each connection.
+    TArray<FNetViewer> ReplicationViewers;
 };

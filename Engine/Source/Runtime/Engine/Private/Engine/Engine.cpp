@@ -640,4 +640,5 @@ VT_IMPLEMENT_CLASS(UEngine, UObject,
     VT_PROPERTY(DefaultSelectedMaterialColor, CPF_Config)
     VT_PROPERTY(SelectedMaterialColor, 0)
     VT_PROPERTY(SelectionOutlineColor, 0)
-    VT_PROPERTY(ScreenSaverInhibitorSemaphore, CPF_Transient))
+    VT_PROPERTY(ScreenSaverInhibitorSemaphore, CPF_Transient)
+    VT_PROPERTY(NetClientTicksPerSecond, CPF_Config))

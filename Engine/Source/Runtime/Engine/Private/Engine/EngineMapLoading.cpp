@@ -256,7 +256,7 @@ bool UEngine::LoadMap(FWorldContext& WorldContext, FURL URL, UPendingNetGame* Pe
 
     WaitForAsyncLoading();
     CancelPendingMapChange(WorldContext);
-    WorldContext.SeamlessTravel.bTransitionInProgress = false;
+    WorldContext.SeamlessTravel.AbortTravel();
 
     if (UWorld* OldWorld = WorldContext.World())
     {
@@ -401,7 +401,7 @@ bool UEngine::LoadMap(FWorldContext& WorldContext, FURL URL, UPendingNetGame* Pe
         MovePendingLevel(WorldContext);
     }
 
-    NewWorld->SetGameMode(URL);
+    NewWorld->SpawnGameMode(URL);
     // No audio device takes the world settings' sound mix.
 
     if (Pending == nullptr && (!GRunsAsClient || URL.ContainsOption(TEXT("Listen"))))
@@ -494,7 +494,10 @@ void UEngine::MovePendingLevel(FWorldContext& Context)
 
 bool UEngine::TickWorldTravel(FWorldContext& Context, float DeltaSeconds)
 {
-    // Seamless travel ticks here once the world's seamless travel exists.
+    if (Context.SeamlessTravel.IsTravelling())
+    {
+        Context.SeamlessTravel.Tick();
+    }
 
     if (UWorld* World = Context.World(); World != nullptr && !World->NextTravelURL.IsEmpty())
     {
@@ -601,6 +604,11 @@ void UEngine::SetClientTravel(UWorld* InWorld, const TCHAR* NextURL, ETravelType
     FWorldContext& Context = GetWorldContextFromWorldChecked(InWorld);
     Context.TravelURL = NextURL;
     Context.TravelType = uint8(InTravelType);
+    // A client that travels on no longer listens.
+    if (Context.LastURL.ContainsOption(TEXT("Listen")))
+    {
+        Context.LastURL.DeleteOption(TEXT("Listen"), nullptr, GGameIniPath);
+    }
 }
 
 bool UEngine::MakeSureMapNameIsValid(FString& InOutMapName)
@@ -808,7 +816,7 @@ void UEngine::CallHandleDisconnectForFailure(UWorld* InWorld, UNetDriver* NetDri
         {
             if (ULocalPlayer* Player = InWorld->OwningGameInstance->GetFirstGamePlayer())
             {
-                Player->HandleDisconnect(InWorld, NetDriver);
+                Player->HandleNetworkDisconnect(InWorld, NetDriver);
             }
         }
         return;
@@ -825,7 +833,7 @@ void UEngine::CallHandleDisconnectForFailure(UWorld* InWorld, UNetDriver* NetDri
             {
                 if (ULocalPlayer* Player = Context->OwningGameInstance->GetFirstGamePlayer())
                 {
-                    Player->HandleDisconnect(Context->World(), NetDriver);
+                    Player->HandleNetworkDisconnect(Context->World(), NetDriver);
                 }
             }
             return;

@@ -43,7 +43,7 @@ ULevelStreaming* FindStreamingLevel(UWorld* World, FName PackageName)
     for (UObject* Object : World->StreamingLevels)
     {
         ULevelStreaming* Streaming = Cast<ULevelStreaming>(Object);
-        if (Streaming != nullptr && Streaming->PackageName == PackageName)
+        if (Streaming != nullptr && Streaming->GetLevelPackageFName() == PackageName)
         {
             return Streaming;
         }
@@ -150,7 +150,7 @@ bool UEngine::CommitMapChange(FWorldContext& WorldContext)
         {
             if (Object != nullptr && Object->IsA(ULevelStreamingPersistent::StaticClass()))
             {
-                CurrentMapName = static_cast<ULevelStreaming*>(Object)->WorldAsset;
+                CurrentMapName = static_cast<ULevelStreaming*>(Object)->GetLevelPackageName();
                 break;
             }
         }
@@ -169,7 +169,7 @@ bool UEngine::CommitMapChange(FWorldContext& WorldContext)
         ULevelStreaming* Streaming = *It;
         for (const FLevelStreamingStatus& Update : WorldContext.PendingLevelStreamingStatusUpdates)
         {
-            if (Update.PackageName == Streaming->PackageName && (Update.bShouldBeLoaded || Update.bShouldBeVisible)
+            if (Update.PackageName == Streaming->GetLevelPackageFName() && (Update.bShouldBeLoaded || Update.bShouldBeVisible)
                 && !Streaming->HasAnyFlags(RF_RootSet))
             {
                 Streaming->AddToRoot();
@@ -184,7 +184,7 @@ bool UEngine::CommitMapChange(FWorldContext& WorldContext)
     {
         if (ULevelStreaming* Streaming = Cast<ULevelStreaming>(Object))
         {
-            Streaming->bIsRequestingUnloadAndRemoval = true;
+            Streaming->bUnloadAndRemoveRequested = true;
         }
     }
     CollectGarbage(MapChangeKeepFlags, true);
@@ -207,7 +207,7 @@ bool UEngine::CommitMapChange(FWorldContext& WorldContext)
     ULevelStreamingPersistent* PersistentStreaming =
         NewObject<ULevelStreamingPersistent>(Transient, ULevelStreamingPersistent::StaticClass(), StreamingName);
     PersistentStreaming->PackageName = FirstName;
-    PersistentStreaming->WorldAsset = FirstName.ToString();
+    PersistentStreaming->SetLevelPackage(FirstName);
     PersistentStreaming->LoadedLevel = PersistentLoaded;
     World->StreamingLevels.Add(PersistentStreaming);
     if (PersistentLoaded != nullptr && PersistentLoaded->OwningWorld != nullptr && PersistentLoaded->OwningWorld != World)
@@ -221,7 +221,7 @@ bool UEngine::CommitMapChange(FWorldContext& WorldContext)
     for (UObject* Object : World->StreamingLevels)
     {
         ULevelStreaming* Streaming = Cast<ULevelStreaming>(Object);
-        if (Streaming != nullptr && RequestedNames.Contains(Streaming->PackageName))
+        if (Streaming != nullptr && RequestedNames.Contains(Streaming->GetLevelPackageFName()))
         {
             Streaming->bShouldBeLoaded = true;
             Streaming->bShouldBeVisible = true;
@@ -241,7 +241,7 @@ bool UEngine::CommitMapChange(FWorldContext& WorldContext)
             {
                 Streaming->bShouldBeLoaded = Update.bShouldBeLoaded;
                 Streaming->bShouldBeVisible = Update.bShouldBeVisible;
-                Streaming->LODIndex = Update.LODIndex;
+                Streaming->CurrentLodIndex = Update.LODIndex;
             }
         }
         WorldContext.PendingLevelStreamingStatusUpdates.Empty();

@@ -425,6 +425,12 @@ void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode)
         FWorldContext& Context = *WorldList[ContextIndex];
         if (Context.World() == nullptr)
         {
+            // A game started with a server's address has no world until the connection
+            // brings one: its pending game still has to tick.
+            if (Context.PendingNetGame != nullptr)
+            {
+                TickWorldTravel(Context, DeltaSeconds);
+            }
             continue;
         }
         bWorldWasPaused |= Context.World()->IsWorldPaused();
@@ -472,6 +478,11 @@ void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode)
         {
             FlushAsyncLoading();
             World->bRequestedBlockOnAsyncLoading = false;
+        }
+
+        if (GRunsAsServer)
+        {
+            World->UpdateLevelStreaming();
         }
 
         if (GRunsAsClient && World->bTriggerPostLoadMap)

@@ -136,7 +136,8 @@ void UGameInstance::StartGameInstance()
     const FURL URL(&DefaultURL, *Parm, TRAVEL_Partial);
     if (URL.Valid)
     {
-        bStarted = Engine->Browse(*WorldContext, URL, Error) == EBrowseResult::Success;
+        // A connection to a server that has started counts as started.
+        bStarted = Engine->Browse(*WorldContext, URL, Error) != EBrowseResult::Failure;
     }
 
     if (!bStarted)

@@ -158,13 +158,13 @@ void UGameViewportClient::LayoutPlayers()
         if (ActiveSplitscreenLayout < SplitscreenLayouts.Num() && Index < SplitscreenLayouts[ActiveSplitscreenLayout].PlayerData.Num())
         {
             const FSplitscreenPlayerRect& Rect = SplitscreenLayouts[ActiveSplitscreenLayout].PlayerData[Index];
-            Player->Size = FVector2D(Rect.SizeX, Rect.SizeY);
-            Player->Origin = FVector2D(Rect.OriginX, Rect.OriginY);
+            Player->ScreenSize = FVector2D(Rect.SizeX, Rect.SizeY);
+            Player->ScreenOrigin = FVector2D(Rect.OriginX, Rect.OriginY);
         }
         else
         {
-            Player->Size = FVector2D(0.0f, 0.0f);
-            Player->Origin = FVector2D(0.0f, 0.0f);
+            Player->ScreenSize = FVector2D(0.0f, 0.0f);
+            Player->ScreenOrigin = FVector2D(0.0f, 0.0f);
         }
     }
 }

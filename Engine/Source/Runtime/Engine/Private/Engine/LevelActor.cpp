@@ -4,9 +4,13 @@
 #include "Engine/World.h"
 
 #include "Components/SceneComponent.h"
+#include "Engine/Channel.h"
+#include "Engine/NetConnection.h"
+#include "Engine/NetDriver.h"
 #include "Engine/WorldAccess.h"
 #include "EngineConsoleVariables.h"
 #include "GameFramework/Actor.h"
+#include "GameFramework/PlayerController.h"
 #include "GameFramework/WorldSettings.h"
 #include "Misc/FatalError.h"
 #include "UObject/Class.h"
@@ -199,8 +203,20 @@ bool UWorld::DestroyActor(AActor* Actor, bool bNetForce, bool bShouldModifyLevel
         {
             return false;
         }
-        // A player controller of a remote connection closes its connection instead; remote
-        // connections come with the net driver.
+        // A player controller of a remote connection is not destroyed here: its connection is
+        // closed, and the controller goes with it.
+        if (APlayerController* const Controller = Cast<APlayerController>(Actor))
+        {
+            if (UNetConnection* const Connection = Cast<UNetConnection>(Controller->Player))
+            {
+                if (Connection->ChannelTable[0] != nullptr && Connection->State != USOCK_Closed)
+                {
+                    Connection->PendingDestroy = true;
+                    Connection->ChannelTable[0]->Close();
+                }
+                return false;
+            }
+        }
     }
     else
     {
@@ -250,7 +266,14 @@ bool UWorld::DestroyActor(AActor* Actor, bool bNetForce, bool bShouldModifyLevel
 
     if (!Actor->IsPendingKill())
     {
-        // A standalone world has no net driver to tell.
+        if (NetDriver != nullptr)
+        {
+            NetDriver->NotifyActorDestroyed(Actor);
+        }
+        if (DemoNetDriver != nullptr)
+        {
+            DemoNetDriver->NotifyActorDestroyed(Actor);
+        }
         DetachActor(Actor, bShouldModifyLevel);
         Actor->UnregisterAllComponents();
         Actor->MarkPendingKill();
@@ -265,6 +288,8 @@ bool UWorld::DestroyActor(AActor* Actor, bool bNetForce, bool bShouldModifyLevel
 
 void ULevel::InitializeLevelActors()
 {
+    const bool bWasRouting = bRoutingActorInitialization;
+    bRoutingActorInitialization = true;
     // The lists may grow while they are walked (an actor may spawn others): index by index.
     for (int32 Index = 0; Index < Actors.Num(); ++Index)
     {
@@ -307,6 +332,7 @@ void ULevel::InitializeLevelActors()
     {
         Actor->BeginPlay();
     }
+    bRoutingActorInitialization = bWasRouting;
 }
 
 void ULevel::PrepareActorsForNetwork()

@@ -465,9 +465,15 @@ void ULevel::Serialize(FArchive& Ar)
 void ULevel::PostLoad()
 {
     Super::PostLoad();
-    // Worlds waiting for their persistent level come with level streaming; a level loaded
-    // with its world belongs to its outer.
+    // A level loaded with its world belongs to its outer, unless a world streams it in.
     OwningWorld = Cast<UWorld>(GetOuter());
+    if (const TWeakObjectPtr<UWorld>* Streaming = UWorld::LevelStreamingOwningWorld.Find(GetOutermost()->GetFName()))
+    {
+        if (UWorld* StreamingWorld = Streaming->Get())
+        {
+            OwningWorld = StreamingWorld;
+        }
+    }
     ForcedStreamingTextures.Remove(nullptr);
     // The navigable geometry is kept only for a model that asks for it; the level model does
     // not exist yet, so none does.

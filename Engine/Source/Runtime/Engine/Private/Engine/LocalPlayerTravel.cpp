@@ -1,10 +1,6 @@
-// A local player's part in map loading: its controller in each new world and the hand-over of
-// a lost connection to the engine.
+// A local player's part in map loading: its controller in each new world.
 #include "Engine/LocalPlayer.h"
-#include "Engine/Engine.h"
 #include "Engine/World.h"
-#include "EngineGlobals.h"
-#include "GameFramework/PlayerController.h"
 
 bool ULocalPlayer::SpawnPlayActor(const FString& URL, FString& OutError, UWorld* InWorld)
 {
@@ -14,31 +10,13 @@ bool ULocalPlayer::SpawnPlayActor(const FString& URL, FString& OutError, UWorld*
         OutError = TEXT("No world to spawn the player in");
         return false;
     }
-    // A network client gets its controller from the server.
-    if (InWorld->GetNetMode() == NM_Client)
+    if (SpawnPlayerController(URL, OutError, InWorld))
     {
         return true;
     }
-    if (InWorld->AuthorityGameMode == nullptr)
-    {
-        OutError = TEXT("The world has no game mode to log the player in");
-        return false;
-    }
-    APlayerController* Controller = InWorld->SpawnActor<APlayerController>();
-    if (Controller == nullptr)
+    if (OutError.IsEmpty())
     {
         OutError = TEXT("The player controller could not be spawned");
-        return false;
     }
-    Controller->Player = this;
-    PlayerController = Controller;
-    return true;
-}
-
-void ULocalPlayer::HandleDisconnect(UWorld* InWorld, UNetDriver* NetDriver)
-{
-    if (GEngine != nullptr)
-    {
-        GEngine->HandleDisconnect(InWorld, NetDriver);
-    }
+    return false;
 }

@@ -314,34 +314,53 @@ bool UNetConnection::ReceivedAckItem(FBitReader& Reader)
     return true;
 }
 
+bool UNetConnection::ReadBunchHeader(FBitReader& Reader, int32 MaxPacketBytes, FBunchHeader& Out)
+{
+    Out.bControl = Reader.TakeBit();
+    Out.bOpen = Out.bControl ? Reader.TakeBit() : 0;
+    Out.bClose = Out.bControl ? Reader.TakeBit() : 0;
+    Out.bDormant = Out.bClose ? Reader.TakeBit() : 0;
+    Out.bReliable = Reader.TakeBit();
+    Out.ChIndex = int32(Reader.TakeIntBelow(MaxChannels));
+    Out.bHasNetGUIDs = Reader.TakeBit();
+    Out.bHasMustBeMappedGUIDs = Reader.TakeBit();
+    Out.bPartial = Reader.TakeBit();
+    Out.RawChSequence = Out.bReliable ? int32(Reader.TakeIntBelow(MaxChSequence)) : 0;
+    Out.bPartialInitial = Out.bPartial ? Reader.TakeBit() : 0;
+    Out.bPartialFinal = Out.bPartial ? Reader.TakeBit() : 0;
+    Out.ChType = (Out.bReliable || Out.bOpen) ? int32(Reader.TakeIntBelow(EChannelType::MAX)) : EChannelType::None;
+    Out.DataBits = int32(Reader.TakeIntBelow(uint32(MaxPacketBytes) * 8));
+    return !Reader.HasError() && Reader.GetBitsLeft() >= Out.DataBits;
+}
+
 bool UNetConnection::ReceivedBunchItem(FBitReader& Reader, int32 PacketId, bool bPingCheckCandidate, bool& bHasPingCheck,
                                        uint32& PingCheckValue, bool& bSkipAck)
 {
     FIncomingBunch Bunch(this);
     const int64 HeaderStart = Reader.GetPosBits();
-    const uint8 bControl = Reader.TakeBit();
+    FBunchHeader Header;
+    ReadBunchHeader(Reader, MaxPacket, Header);
     Bunch.PacketId = PacketId;
-    Bunch.bOpen = bControl ? Reader.TakeBit() : 0;
-    Bunch.bClose = bControl ? Reader.TakeBit() : 0;
-    Bunch.bDormant = Bunch.bClose ? Reader.TakeBit() : 0;
-    Bunch.bReliable = Reader.TakeBit();
-    Bunch.ChIndex = int32(Reader.TakeIntBelow(MaxChannels));
-    Bunch.bHasNetGUIDs = Reader.TakeBit();
-    Bunch.bHasMustBeMappedGUIDs = Reader.TakeBit();
-    Bunch.bPartial = Reader.TakeBit();
+    Bunch.bOpen = Header.bOpen;
+    Bunch.bClose = Header.bClose;
+    Bunch.bDormant = Header.bDormant;
+    Bunch.bReliable = Header.bReliable;
+    Bunch.ChIndex = Header.ChIndex;
+    Bunch.bHasNetGUIDs = Header.bHasNetGUIDs;
+    Bunch.bHasMustBeMappedGUIDs = Header.bHasMustBeMappedGUIDs;
+    Bunch.bPartial = Header.bPartial;
     if (Bunch.bReliable)
     {
-        const int32 RawSequence = int32(Reader.TakeIntBelow(MaxChSequence));
-        Bunch.ChSequence = MakeRelative(RawSequence, InReliableSeq[Bunch.ChIndex], MaxChSequence);
+        Bunch.ChSequence = MakeRelative(Header.RawChSequence, InReliableSeq[Bunch.ChIndex], MaxChSequence);
     }
     else if (Bunch.bPartial)
     {
         Bunch.ChSequence = PacketId;
     }
-    Bunch.bPartialInitial = Bunch.bPartial ? Reader.TakeBit() : 0;
-    Bunch.bPartialFinal = Bunch.bPartial ? Reader.TakeBit() : 0;
-    Bunch.ChType = (Bunch.bReliable || Bunch.bOpen) ? int32(Reader.TakeIntBelow(EChannelType::MAX)) : EChannelType::None;
-    const int32 BunchDataBits = int32(Reader.TakeIntBelow(uint32(MaxPacket) * 8));
+    Bunch.bPartialInitial = Header.bPartialInitial;
+    Bunch.bPartialFinal = Header.bPartialFinal;
+    Bunch.ChType = Header.ChType;
+    const int32 BunchDataBits = Header.DataBits;
     const int64 HeaderBits = Reader.GetPosBits() - HeaderStart;
     if (Reader.HasError())
     {
@@ -787,18 +806,24 @@ void UNetConnection::Tick()
             return;
         }
         // Actor channels closed for dormancy while still holding queued bunches: those gone
-        // meanwhile are dropped. Finishing their queued bunches is the actor channel's.
-        TArray<FNetworkGUID> Finished;
+        // meanwhile are dropped, those that have processed every bunch are cleaned up.
+        TArray<TPair<FNetworkGUID, UActorChannel*>> Finishing;
         for (const TPair<FNetworkGUID, UActorChannel*>& Pair : KeepProcessingActorChannelBunchesMap)
         {
-            if (Pair.Value == nullptr || Pair.Value->IsPendingKill())
-            {
-                Finished.Add(Pair.Key);
-            }
+            Finishing.Add(Pair);
         }
-        for (const FNetworkGUID& Guid : Finished)
+        for (const TPair<FNetworkGUID, UActorChannel*>& Pair : Finishing)
         {
-            KeepProcessingActorChannelBunchesMap.Remove(Guid);
+            UActorChannel* Channel = Pair.Value;
+            if (Channel == nullptr || Channel->IsPendingKill())
+            {
+                KeepProcessingActorChannelBunchesMap.Remove(Pair.Key);
+            }
+            else if (Channel->ProcessQueuedBunches())
+            {
+                KeepProcessingActorChannelBunchesMap.Remove(Pair.Key);
+                Channel->ConditionalCleanUp(false);
+            }
         }
         if (ChannelTable[0] == nullptr && (OutReliableSeq[0] != 0 || InReliableSeq[0] != 0))
         {
@@ -1154,31 +1179,6 @@ void UNetConnection::Serialize(FArchive& Ar)
                              SIZE_T(DormantReplicators.Num()) * sizeof(TPair<TWeakObjectPtr<AActor>, TSharedPtr<FObjectReplicator>>) +
                              SIZE_T(PendingDestroyGuids.Num()) * sizeof(FNetworkGUID);
         Ar.CountBytes(Bytes, Bytes);
-    }
-}
-
-void UNetConnection::AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector)
-{
-    UNetConnection* This = static_cast<UNetConnection*>(InThis);
-    Collector.AddReferencedObject(This->PackageMap, This);
-    for (int32 Index = 0; Index < MaxChannels; ++Index)
-    {
-        if (This->ChannelTable[Index] != nullptr)
-        {
-            Collector.AddReferencedObject(This->ChannelTable[Index], This);
-        }
-    }
-    for (UChildConnection*& Child : This->Children)
-    {
-        Collector.AddReferencedObject(Child, This);
-    }
-}
-
-void APlayerController::OnNetCleanup(UNetConnection*)
-{
-    if (UWorld* World = GetWorld())
-    {
-        World->DestroyActor(this);
     }
 }
 

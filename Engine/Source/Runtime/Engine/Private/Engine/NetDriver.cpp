@@ -146,7 +146,8 @@ void UNetDriver::DetachFromWorld()
 
 void UNetDriver::AttachToWorld(UWorld* InWorld)
 {
-    DetachFromWorld();
+    // Only the tick bindings move; a subclass's detach also lets go of its transport.
+    UNetDriver::DetachFromWorld();
     if (InWorld != nullptr)
     {
         World = InWorld;
@@ -185,12 +186,6 @@ FString UNetDriver::LowLevelGetNetworkNumber()
 
 void UNetDriver::ReleaseLowLevel()
 {
-}
-
-int32 UNetDriver::ReplicateActorsToClients(float)
-{
-    // The server replication pass is the actor replication's; nothing is replicated yet.
-    return 0;
 }
 
 void UNetDriver::ProcessRemoteFunction(AActor*, UFunction*, void*, FOutParamRecord*, FFrame*, UObject*)

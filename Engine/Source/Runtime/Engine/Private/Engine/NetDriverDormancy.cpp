@@ -59,6 +59,7 @@ void UNetDriver::FlushActorDormancy(AActor* Actor)
             if (*Channel != nullptr)
             {
                 (*Channel)->Dormant = 0;
+                (*Channel)->bDormancyPending = 0;
             }
         }
     }

@@ -67,7 +67,7 @@ FNetViewer::FNetViewer(UNetConnection* Connection)
     FHitResult Hit;
     const FCollisionQueryParams Params(FName(TEXT("ServerForwardView")), true, Viewer);
     const FVector End = ViewLocation + Ahead;
-    // Without a hit the trace reports its end point.
-    TraceWorld->LineTraceSingle(Hit, ViewLocation, End, ECC_Visibility, Params);
-    ViewLocation = Hit.Location;
+    // Without a hit the view looks ahead to the end point.
+    const bool bHit = TraceWorld->LineTraceSingle(Hit, ViewLocation, End, ECC_Visibility, Params);
+    ViewLocation = bHit ? Hit.Location : End;
 }

@@ -1004,6 +1004,8 @@ bool UPackageMapClient::SerializeNewActor(FArchive& Ar, UActorChannel*, AActor*&
         {
             return false;
         }
+        VT_LOG(LogNetTraffic, Log, TEXT("Spawned %s of class %s from the network"), *Spawned->GetName(),
+               *Spawned->GetClass()->GetName());
         Spawned->PostNetReceiveVelocity(Velocity);
         GuidCache->RegisterNetGUID_Client(NetGUID, Spawned);
         Actor = Spawned;

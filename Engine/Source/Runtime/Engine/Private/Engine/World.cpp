@@ -468,7 +468,8 @@ bool UWorld::StartListening(FURL& InURL)
         GEngine->NetworkFailureEvent.Broadcast(this, nullptr, ENetworkFailure::NetDriverCreateFailure, FString());
         return false;
     }
-    NetDriver->SetWorld(this);
+    // The driver ticks with this world from now on.
+    NetDriver->AttachToWorld(this);
 
     FString Error;
     if (!NetDriver->InitListen(this, InURL, false, Error))
@@ -689,6 +690,10 @@ void UWorld::PostLoad()
 {
     // Worlds loaded without a recorded kind are inactive until travel names one.
     WorldKind = EWorldKind::Inactive;
+    if (const uint8* RecordedKind = WorldTypePreLoadMap.Find(GetOutermost()->GetFName()))
+    {
+        WorldKind = *RecordedKind;
+    }
     Super::PostLoad();
     CurrentLevel = PersistentLevel;
 

@@ -136,7 +136,7 @@ bool UWorld::AreNetworkVersionsCompatible(uint32 LocalNetworkVersion, uint32 Rem
 void UWorld::SendWelcome(UNetConnection* Connection)
 {
     FString LevelName = LevelPackageName(this);
-    Connection->ClientWorldPackageName = CurrentLevel != nullptr ? CurrentLevel->GetOutermost()->GetFName() : NAME_None;
+    Connection->WorldPackageName = CurrentLevel != nullptr ? CurrentLevel->GetOutermost()->GetFName() : NAME_None;
     FString GameName;
     FString RedirectURL;
     if (AuthorityGameMode != nullptr)
@@ -343,10 +343,12 @@ void UWorld::NotifyControlMessage(UNetConnection* Connection, uint8 MessageType,
         }
         if (!ErrorMessage.IsEmpty())
         {
+            VT_LOG(LogNet, Display, TEXT("Login refused for %s: %s"), *Connection->Describe(), *ErrorMessage);
             SendFailureAndFlush(Connection, ErrorMessage);
         }
         else
         {
+            VT_LOG(LogNet, Display, TEXT("Login request from %s: %s"), *Connection->Describe(), *Connection->JoinURL);
             SendWelcome(Connection);
         }
         break;
@@ -369,14 +371,16 @@ void UWorld::NotifyControlMessage(UNetConnection* Connection, uint8 MessageType,
         Connection->PlayerController = Controller;
         if (Controller == nullptr)
         {
+            VT_LOG(LogNet, Display, TEXT("Join refused for %s: %s"), *Connection->Describe(), *ErrorMessage);
             SendFailureAndFlush(Connection, ErrorMessage);
             break;
         }
+        VT_LOG(LogNet, Display, TEXT("Join succeeded: %s"), *Connection->Describe());
         FString LevelName;
         FSeamlessTravelHandler* Handler = GEngine != nullptr ? &GEngine->SeamlessTravelHandlerForWorld(this) : nullptr;
-        if (Handler != nullptr && Handler->IsInTransition())
+        if (Handler != nullptr && Handler->IsTravelling())
         {
-            LevelName = Handler->GetDestinationMapName();
+            LevelName = Handler->GetTravelDestination();
         }
         else if (!Controller->HasClientLoadedCurrentWorld())
         {
@@ -435,7 +439,7 @@ void UWorld::NotifyControlMessage(UNetConnection* Connection, uint8 MessageType,
         }
         Child->PlayerNetId = UniqueId;
         Child->JoinURL = SplitRequestURL;
-        Child->ClientWorldPackageName =
+        Child->WorldPackageName =
             CurrentLevel != nullptr ? CurrentLevel->GetOutermost()->GetFName() : FName(NAME_None);
         FURL ChildURL(nullptr, *Child->JoinURL, TRAVEL_Absolute, EURLSource::Peer);
         APlayerController* Controller =

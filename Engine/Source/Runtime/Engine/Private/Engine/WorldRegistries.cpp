@@ -357,7 +357,7 @@ bool UWorld::HasPlayStarted() const
 bool UWorld::IsSeamlessTravelActive() const
 {
     const FWorldContext* Context = ContextOf(this);
-    return Context != nullptr && Context->SeamlessTravel.bTransitionInProgress;
+    return Context != nullptr && Context->SeamlessTravel.IsTravelling();
 }
 
 AWorldSettings* UWorld::GetWorldSettings(bool bCheckStreamingPersistent, bool bUnchecked) const

@@ -1,10 +1,10 @@
 // The world's frame tick: network receive, clocks, the tick groups, latent actions, timers,
-// tickable objects, cameras, network send, end-of-frame component updates and the
-// garbage-collection decision, in that order.
+// tickable objects, cameras, streaming volumes, network send, end-of-frame component updates
+// and the garbage-collection decision, in that order.
 //
-// A headless world has no physics scene, navigation, effects system, renderer scene, level
-// streaming volumes or movie-scene players: the steps that would drive them have nothing to
-// act on and are left out where they stand, so the order of the rest is kept.
+// A headless world has no physics scene, navigation, effects system, renderer scene or
+// movie-scene players: the steps that would drive them have nothing to act on and are left
+// out where they stand, so the order of the rest is kept.
 #include "Engine/World.h"
 #include "Engine/Engine.h"
 #include "Engine/GameTickable.h"
@@ -234,6 +234,11 @@ void UWorld::TickWorld(int32 TickKind, float DeltaSeconds)
         {
             Controller->UpdateCameraManager(DeltaSeconds);
         }
+    }
+
+    if (!bPaused && IsGameWorld() && GetNetMode() != NM_Client)
+    {
+        UpdateStreamingVolumes();
     }
 
     if (bDoingActorTicks)

@@ -3,6 +3,8 @@
 // scripts are in ActorConstruction.cpp.
 #include "GameFramework/Actor.h"
 
+#include "NativeCatalogues.h"
+
 #include "Components/ActorComponent.h"
 #include "Components/SceneComponent.h"
 #include "Delegates/DynamicDelegate.h"
@@ -243,29 +245,28 @@ void AActor::CallScriptEvent(FName EventName, void* Parms)
     }
 }
 
-namespace
+void AActor::BroadcastScriptDelegate(const FDynamicMulticastDelegate& Event, void* Parms)
 {
-    // Runs every bound entry of a script-bindable event with the parameter block. A copy of
-    // the list is walked, so handlers may join or leave while it runs.
-    void BroadcastDynamic(const FDynamicMulticastDelegate& Event, void* Parms)
+    // A copy of the list is walked, so handlers may join or leave while it runs.
+    const TArray<FDynamicDelegate> Entries = Event.InvocationList;
+    IDelegateObjectResolver* const Resolver = FDynamicDelegate::GetObjectResolver();
+    if (Resolver == nullptr)
     {
-        const TArray<FDynamicDelegate> Entries = Event.InvocationList;
-        IDelegateObjectResolver* const Resolver = FDynamicDelegate::GetObjectResolver();
-        if (Resolver == nullptr)
+        return;
+    }
+    for (const FDynamicDelegate& Entry : Entries)
+    {
+        UObject* const Object = Resolver->ResolveWeakObject(Entry.GetObjectIndex(), Entry.GetObjectSerialNumber(), false);
+        UFunction* const Function = Object != nullptr ? Resolver->FindFunction(Object, Entry.GetFunctionName()) : nullptr;
+        if (Function != nullptr)
         {
-            return;
-        }
-        for (const FDynamicDelegate& Entry : Entries)
-        {
-            UObject* const Object = Resolver->ResolveWeakObject(Entry.GetObjectIndex(), Entry.GetObjectSerialNumber(), false);
-            UFunction* const Function = Object != nullptr ? Resolver->FindFunction(Object, Entry.GetFunctionName()) : nullptr;
-            if (Function != nullptr)
-            {
-                Object->ProcessEvent(Function, Parms);
-            }
+            Object->ProcessEvent(Function, Parms);
         }
     }
+}
 
+namespace
+{
     const FName& NameReceiveBeginPlay() { static const FName Name(TEXT("ReceiveBeginPlay")); return Name; }
     const FName& NameReceiveTick() { static const FName Name(TEXT("ReceiveTick")); return Name; }
     const FName& NameUserConstructionScript() { static const FName Name(TEXT("UserConstructionScript")); return Name; }
@@ -732,7 +733,7 @@ void AActor::EndPlay(EEndPlayReason EndPlayReason)
     {
         EEndPlayReason EndPlayReason;
     } Parms{EndPlayReason};
-    BroadcastDynamic(OnEndPlay, &Parms);
+    BroadcastScriptDelegate(OnEndPlay, &Parms);
 
     if (EndPlayReason == EEndPlayReason::RemovedFromWorld)
     {
@@ -768,7 +769,7 @@ void AActor::Destroyed()
 {
     EndPlayIfInitialized(EEndPlayReason::ActorDestroyed);
     ReceiveDestroyed();
-    BroadcastDynamic(OnDestroyed, nullptr);
+    BroadcastScriptDelegate(OnDestroyed, nullptr);
     if (UWorld* const World = GetWorld())
     {
         World->UnlistReplicatedActor(this);
@@ -926,11 +927,6 @@ void AActor::UntrackOwnedComponent(UActorComponent* Component)
     }
 }
 
-void AActor::ClearComponentOverlaps()
-{
-    // Only primitive components overlap; their overlap records come with their class.
-}
-
 void AActor::UpdateOverlaps(bool bDoNotifies)
 {
     if (RootComponent != nullptr)
@@ -960,6 +956,7 @@ void AActor::SetOwner(AActor* NewOwner)
     {
         Owner->Children.Add(this);
     }
+    RecreateOwnerDependentRenderState();
 }
 
 // ---- world access ----
@@ -1051,4 +1048,6 @@ VT_IMPLEMENT_CLASS(AActor, UObject,
     VT_PROPERTY(ReplicatedMovement, CPF_Net | CPF_RepNotify)
     VT_PROPERTY(AttachmentReplication, CPF_Net | CPF_RepNotify)
     VT_FUNCTION(OnRep_ReplicatedMovement, 0)
-    VT_FUNCTION(OnRep_AttachmentReplication, 0))
+    VT_FUNCTION(OnRep_AttachmentReplication, 0)
+    // Script-callable natives.
+    DeclareActorNatives(Builder);)

@@ -56,12 +56,9 @@ namespace
     }
 }
 
-void AActor::ExecuteConstruction(const FTransform& Transform, const FActorComponentInstanceDataCache* InstanceDataCache,
+void AActor::ExecuteConstruction(const FTransform& Transform, const FComponentInstanceCache* InstanceDataCache,
                                  bool bIsDefaultTransform)
 {
-    // Component instance data is carried across a re-run of construction, which actors of
-    // this program never do; spawning passes no cache.
-    (void)InstanceDataCache;
 
     if (RootComponent != nullptr && !bIsDefaultTransform)
     {
@@ -80,9 +77,18 @@ void AActor::ExecuteConstruction(const FTransform& Transform, const FActorCompon
 
         FConstructionMobilityGuard& Guard = FConstructionMobilityGuard::Get();
         Guard.RecordActor(this);
+        // Records captured before a re-run are applied after each of the two scripts.
+        if (InstanceDataCache != nullptr)
+        {
+            InstanceDataCache->ApplyRecords(this, ECacheApplyPhase::PostSimpleConstructionScript);
+        }
         bRunningUserConstructionScript = true;
         UserConstructionScript();
         bRunningUserConstructionScript = false;
+        if (InstanceDataCache != nullptr)
+        {
+            InstanceDataCache->ApplyRecords(this, ECacheApplyPhase::PostUserConstructionScript);
+        }
         Guard.RestoreActor(this);
 
         if (World != nullptr)

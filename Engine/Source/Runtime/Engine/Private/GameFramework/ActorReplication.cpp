@@ -163,7 +163,7 @@ void AActor::PreReplication(FRepChangeTracker& ChangedPropertyTracker)
     {
         if (Records[Index].Property->GetFName() == ReplicatedMovementName)
         {
-            ChangedPropertyTracker.SetParentActive(Index, bReplicateMovement);
+            ChangedPropertyTracker.SetPropertyActive(uint16(Index), bReplicateMovement);
         }
     }
 }
@@ -303,13 +303,7 @@ void AActor::SetActorHiddenInGame(bool bNewHidden)
         return;
     }
     bHidden = bNewHidden;
-    for (UActorComponent* Component : OwnedComponents)
-    {
-        if (Component != nullptr)
-        {
-            Component->RequestRenderStateRecreate();
-        }
-    }
+    MarkComponentsRenderStateDirty();
 }
 
 bool AActor::SetActorLocationAndRotation(const FVector& NewLocation, FRotator NewRotation, bool bSweep,

@@ -6,6 +6,14 @@
 
 FCreateUniquePlayerIdFunction GCreateUniquePlayerId = nullptr;
 
+// The shared id is not a reflected member: copies (parameter blocks, a procedure's temporaries)
+// must go through the native assignment, or the copy would hold no id.
+template <>
+struct TStructOpsTypeTraits<FUniqueNetIdRepl> : TStructOpsTypeTraitsBase<FUniqueNetIdRepl>
+{
+    static constexpr bool bCopy = true;
+};
+
 VT_IMPLEMENT_STRUCT(FUniqueNetIdRepl, "/Script/Engine", 0)
 
 bool FUniqueNetIdRepl::Serialize(FArchive& Ar)

@@ -1,5 +1,6 @@
 #include "GameFramework/PhysicsVolume.h"
 
+#include "Components/PrimitiveComponent.h"
 #include "Components/SceneComponent.h"
 #include "Engine/World.h"
 #include "PhysicsEngine/PhysicsSettings.h"
@@ -51,8 +52,34 @@ void APhysicsVolume::ActorLeavingVolume(AActor* Other)
     (void)Other;
 }
 
+float APhysicsVolume::GetGravityZ() const
+{
+    const UWorld* World = GetWorld();
+    return World != nullptr ? World->QueryGravityZ() : 0.0f;
+}
+
+namespace
+{
+    // Distance from Point to the component's collision, 0 inside it, -1 when the query fails.
+    // Primitive components carry no collision bodies yet, so every query fails.
+    float DistanceToCollision(const UPrimitiveComponent& Primitive, const FVector& Point)
+    {
+        (void)Primitive;
+        (void)Point;
+        return -1.0f;
+    }
+}
+
 bool APhysicsVolume::IsOverlapInVolume(const USceneComponent& TestComponent) const
 {
-    (void)TestComponent;
-    return true;
+    if (bPhysicsOnContact)
+    {
+        return true;
+    }
+    const UPrimitiveComponent* Primitive = Cast<UPrimitiveComponent>(GetRootComponent());
+    if (Primitive == nullptr)
+    {
+        return true;
+    }
+    return DistanceToCollision(*Primitive, TestComponent.GetComponentLocation()) == 0.0f;
 }

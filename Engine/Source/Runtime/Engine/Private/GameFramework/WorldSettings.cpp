@@ -152,4 +152,5 @@ VT_IMPLEMENT_CLASS(AWorldSettings, UObject,
     VT_PROPERTY(Pauser, CPF_Net)
     VT_PROPERTY(bHighPriorityLoading, CPF_Net)
     VT_PROPERTY(bHighPriorityLoadingLocal, 0)
-    VT_PROPERTY(AssetUserData, 0))
+    VT_PROPERTY(AssetUserData, 0)
+    VT_PROPERTY(ReplicationViewers, CPF_Transient))

@@ -8,6 +8,7 @@
 #include "Misc/FatalError.h"
 #include "Engine/PackageMapClient.h"
 #include "Net/DataBunch.h"
+#include "Net/NetLog.h"
 #include "Net/RepLayout.h"
 #include "UObject/Class.h"
 #include "UObject/CoreNet.h"
@@ -15,6 +16,8 @@
 #include "UObject/PropertyContainer.h"
 #include "UObject/ScriptStruct.h"
 #include "UObject/Stack.h"
+
+VT_DEFINE_LOG_CATEGORY(LogNetTraffic)
 
 namespace ObjectReplicatorConsoleVariables
 {
@@ -365,6 +368,7 @@ bool FObjectReplicator::ReceivedBunch(FIncomingBunch& Bunch, uint32 RepFlags, bo
             if (!bIsServer || (RepFlags & RepFlag_NetOwner) != 0)
             {
                 RpcValidationFailure::Clear();
+                VT_LOG(LogNetTraffic, Log, TEXT("Remote function %s called on %s"), *Function->GetName(), *Live->GetName());
                 Live->ProcessEvent(Function, Parms.Data);
                 bFailed = RpcValidationFailure::Get() != nullptr;
             }
@@ -765,6 +769,15 @@ void FObjectReplicator::QueueRemoteCall(UFunction* Function, FOutgoingBunch& Bun
         QueuedRemoteCalls->Reset();
     }
     QueuedRemoteCalls->SerializeBits(Bunch.GetData(), Bunch.GetNumBits());
+
+    // What the call references must reach the client with the bunch that finally carries it.
+    UPackageMapClient* PackageMap = Connection != nullptr ? Cast<UPackageMapClient>(Connection->PackageMap) : nullptr;
+    if (PackageMap != nullptr && Channel != nullptr)
+    {
+        Channel->HeldMustBeMappedGuids.Append(PackageMap->LoadRequiredGUIDs);
+        PackageMap->LoadRequiredGUIDs.Empty();
+        PackageMap->AppendExportBunches(Channel->HeldExportBunches);
+    }
 }
 
 void FObjectReplicator::ForceRefreshUnreliableProperties()

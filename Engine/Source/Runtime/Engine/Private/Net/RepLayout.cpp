@@ -47,21 +47,6 @@ bool IsRoleSwapCompatible(const UProperty* A, const UProperty* B)
 }
 } // namespace
 
-void FRepChangeTracker::SetParentActive(int32 ParentIndex, bool bActive)
-{
-    if (!Parents.IsValidIndex(ParentIndex))
-    {
-        return;
-    }
-    FRepChangedParent& Parent = Parents[ParentIndex];
-    Parent.Active = bActive ? 1 : 0;
-    if (Parent.Active != Parent.OldActive)
-    {
-        ++ActiveChangeCount;
-    }
-    Parent.OldActive = Parent.Active;
-}
-
 void FRepLayout::AddPropertyCmd(UProperty* Property, int32 Offset, uint16 Handle, int32 ParentIndex)
 {
     FRepCmd& Cmd = Cmds[Cmds.Emplace()];

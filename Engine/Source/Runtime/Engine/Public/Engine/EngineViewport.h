@@ -5,6 +5,7 @@
 
 #include "CoreTypes.h"
 #include "Math/IntPoint.h"
+#include "Math/IntRect.h"
 
 class UGameViewportClient;
 
@@ -42,10 +43,55 @@ public:
     UGameViewportClient* GetClient() const { return Client; }
     void SetClient(UGameViewportClient* InClient) { Client = InClient; }
 
+    // ---- mouse and letterboxing ----
+    // The viewport holds the mouse captured; the window layer sets it.
+    bool HasMouseCapture() const { return bHasMouseCapture; }
+    void SetMouseCapture(bool bCaptured) { bHasMouseCapture = bCaptured; }
+    // The mouse position inside the viewport, in pixels.
+    FIntPoint GetMousePos() const { return MousePos; }
+    void SetMousePos(const FIntPoint& InMousePos)
+    {
+        MousePos = InMousePos;
+        bHasMousePos = true;
+    }
+    // Whether the cursor is over the viewport (a headless viewport has no cursor until the
+    // window layer reports one); ClearMousePos: it left.
+    bool HasMousePos() const { return bHasMousePos; }
+    void ClearMousePos() { bHasMousePos = false; }
+    // The largest rectangle of AspectRatio (width over height) inside ViewRect, centred; the
+    // bars go above and below or left and right.
+    FIntRect CalculateViewExtents(float AspectRatio, const FIntRect& ViewRect) const
+    {
+        const int32 Width = ViewRect.Width();
+        const int32 Height = ViewRect.Height();
+        if (AspectRatio <= 0.0f || Width <= 0 || Height <= 0)
+        {
+            return ViewRect;
+        }
+        int32 NewWidth = Width;
+        int32 NewHeight = Height;
+        if (AspectRatio > static_cast<float>(Width) / static_cast<float>(Height))
+        {
+            NewHeight = static_cast<int32>(static_cast<float>(Width) / AspectRatio + 0.5f);
+            NewHeight = NewHeight < 1 ? 1 : NewHeight;
+        }
+        else
+        {
+            NewWidth = static_cast<int32>(static_cast<float>(Height) * AspectRatio + 0.5f);
+            NewWidth = NewWidth < 1 ? 1 : NewWidth;
+        }
+        const int32 MinX = ViewRect.Min.X + (Width - NewWidth) / 2;
+        const int32 MinY = ViewRect.Min.Y + (Height - NewHeight) / 2;
+        return FIntRect(MinX, MinY, MinX + NewWidth, MinY + NewHeight);
+    }
+
 private:
     UGameViewportClient* Client = nullptr;
     uint32 SizeX = 0;
     uint32 SizeY = 0;
     int32 WindowMode = 0;
     bool bFreezeToggleRequested = false;
+    bool bHasMouseCapture = false;
+    FIntPoint MousePos = FIntPoint(0, 0);
+    bool bHasMousePos = false;
 };

@@ -7,6 +7,7 @@
 #include "UObject/NameTypes.h"
 
 #include "Engine/EngineBaseTypes.h"
+#include "Engine/SeamlessTravelHandler.h"
 
 class FReferenceCollector;
 class UGameInstance;
@@ -17,17 +18,6 @@ class UObject;
 class UPendingNetGame;
 class UWorld;
 struct FNetDriverDefinition;
-
-// Seamless travel state of a world; the flag is set while a seamless travel runs. The
-// travel itself comes with the world.
-struct FSeamlessTravelHandler
-{
-    bool bTransitionInProgress = false;
-    // The map a seamless travel goes to; joining clients are sent there while it runs.
-    FString SeamlessTravelMapName;
-    bool IsInTransition() const { return bTransitionInProgress; }
-    const FString& GetDestinationMapName() const { return SeamlessTravelMapName; }
-};
 
 // Packages kept loaded for a map, game type or mutator.
 struct FFullyLoadedPackagesInfo

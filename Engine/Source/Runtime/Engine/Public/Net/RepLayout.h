@@ -168,7 +168,11 @@ struct FRepChangeTracker
     int32 ActiveChangeCount = 0;
     bool LastCompareFoundChanges = false;
 
-    void SetParentActive(int32 ParentIndex, bool bActive);
+    // Bit 0 of the property's record becomes bActive; a difference from the state last seen
+    // counts once in ActiveChangeCount. An index outside Parents is a programming error and
+    // stops the program. Body in NetDriverSupplements.cpp.
+    virtual void SetPropertyActive(uint16 PropertyIndex, bool bActive);
+    virtual ~FRepChangeTracker() = default;
 };
 
 struct FRepGuidReferences;

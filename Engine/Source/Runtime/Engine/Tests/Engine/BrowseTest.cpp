@@ -292,7 +292,9 @@ TEST_F(BrowseTest, ClientTravelBrowsesAtTheNextTickAndFallsBackToTheDefaultMap)
     WriteMap(TEXT("Next"));
     WriteMap(TEXT("Default"));
     LoadArena();
+    Context->LastURL.SetOption(TEXT("Listen"));
     Engine->SetClientTravel(Context->World(), *Map(TEXT("Next")), TRAVEL_Absolute);
+    EXPECT_FALSE(Context->LastURL.ContainsOption(TEXT("Listen"))) << "a travelling client stops listening";
     EXPECT_EQ(WorldPackageName(*Context), Map(TEXT("Arena")));
     EXPECT_FALSE(Engine->TickWorldTravel(*Context, 0.1f));
     EXPECT_EQ(WorldPackageName(*Context), Map(TEXT("Next")));

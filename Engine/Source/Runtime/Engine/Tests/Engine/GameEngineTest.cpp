@@ -227,9 +227,9 @@ TEST_F(GameEngineTest, LocalPlayersGetFreeIdsUpToTheViewportsMaximum)
 
     // Four players take the quarters, in the order they were added.
     EXPECT_EQ(Client->ActiveSplitscreenLayout, ESplitscreenLayout::FourQuarters);
-    EXPECT_FLOAT_EQ(Fourth->Origin.X, 0.5f);
-    EXPECT_FLOAT_EQ(Fourth->Origin.Y, 0.5f);
-    EXPECT_FLOAT_EQ(Fourth->Size.X, 0.5f);
+    EXPECT_FLOAT_EQ(Fourth->ScreenOrigin.X, 0.5f);
+    EXPECT_FLOAT_EQ(Fourth->ScreenOrigin.Y, 0.5f);
+    EXPECT_FLOAT_EQ(Fourth->ScreenSize.X, 0.5f);
 
     // A removed player leaves its viewport; one never added is still cleared.
     EXPECT_TRUE(Instance->RemoveLocalPlayer(Third));

@@ -30,7 +30,7 @@ protected:
         for (UObject* Object : World->StreamingLevels)
         {
             ULevelStreaming* Streaming = Cast<ULevelStreaming>(Object);
-            if (Streaming != nullptr && Streaming->PackageName == PackageName)
+            if (Streaming != nullptr && Streaming->GetLevelPackageFName() == PackageName)
             {
                 return Streaming;
             }
@@ -122,7 +122,8 @@ TEST_F(MapLoadPendingMapChangeTest, QueuedStreamingUpdatesApplyAtTheCommit)
 {
     WriteMap(TEXT("Next"));
     ASSERT_TRUE(Engine->PrepareMapChange(*Context, {Name(TEXT("Next"))}));
-    // The new persistent level is asked to stay loaded but hidden.
+    // The new persistent level is asked to stay loaded but hidden; the persistent streaming
+    // level is visible whatever its flag says.
     Engine->AddPendingLevelStreamingStatusUpdate(World, Name(TEXT("Next")), true, false, 2);
     ASSERT_EQ(Context->PendingLevelStreamingStatusUpdates.Num(), 1);
     WaitForAsyncLoading();
@@ -133,9 +134,9 @@ TEST_F(MapLoadPendingMapChangeTest, QueuedStreamingUpdatesApplyAtTheCommit)
     ASSERT_NE(Streaming, nullptr);
     EXPECT_TRUE(Streaming->bShouldBeLoaded);
     EXPECT_FALSE(Streaming->bShouldBeVisible);
-    EXPECT_EQ(Streaming->LODIndex, 2);
+    EXPECT_EQ(Streaming->CurrentLodIndex, 2);
     ASSERT_NE(Streaming->LoadedLevel, nullptr);
-    EXPECT_EQ(World->Levels.Find(Streaming->LoadedLevel), INDEX_NONE);
+    EXPECT_NE(World->Levels.Find(Streaming->LoadedLevel), INDEX_NONE);
     EXPECT_FALSE(Streaming->HasAnyFlags(RF_RootSet));
 
     // A world no context holds never commits, and asking makes no context.

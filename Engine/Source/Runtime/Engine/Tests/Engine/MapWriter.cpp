@@ -27,7 +27,12 @@ bool WriteMapPackage(const FString& LongPackageName, const FMapWriteOptions& Opt
         Level->bIsVisible = true;
         AWorldSettings* Settings = NewObject<AWorldSettings>(Level, AWorldSettings::StaticClass(), FName(TEXT("WorldSettings")));
         Settings->KillZ = Options.KillZ;
+        Settings->DefaultGameMode = Options.GameMode;
         Level->Actors = {Settings};
+        if (Options.PlaceActors)
+        {
+            Options.PlaceActors(*Level);
+        }
     }
     else
     {

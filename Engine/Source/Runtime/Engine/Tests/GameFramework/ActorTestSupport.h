@@ -155,8 +155,17 @@ namespace ActorTest
     class FScopedLogLines : public FOutputDevice
     {
     public:
-        FScopedLogLines() { GetGlobalLog()->AddDevice(this); }
-        ~FScopedLogLines() override { GetGlobalLog()->RemoveDevice(this); }
+        // Lines still queued by earlier code are flushed first, so they never show up here.
+        FScopedLogLines()
+        {
+            GetGlobalLog()->FlushThreadedLines();
+            GetGlobalLog()->AddDevice(this);
+        }
+        ~FScopedLogLines() override
+        {
+            GetGlobalLog()->FlushThreadedLines();
+            GetGlobalLog()->RemoveDevice(this);
+        }
         void Write(const TCHAR* Text, ELogVerbosity::Type, const FName&) override { Lines.push_back(FString(Text)); }
         int32 CountContaining(const TCHAR* Text)
         {

@@ -82,24 +82,10 @@ protected:
     void SetUp() override
     {
         ActorTest::ActorTestBase::SetUp();
-        for (int32 Type = 0; Type < EChannelType::MAX; ++Type)
-        {
-            SavedChannelClasses[Type] = UChannel::ChannelClasses[Type];
-        }
-        UChannel::ChannelClasses[EChannelType::Control] = UNetTestControlChannel::StaticClass();
-        UChannel::ChannelClasses[EChannelType::Actor] = UActorChannel::StaticClass();
+        SavedChannelClasses.SaveAndUse(UNetTestControlChannel::StaticClass(), UActorChannel::StaticClass());
 
-        ServerDriver = NewObject<UNetTestDriver>(GetTransientPackageObject());
-        ClientDriver = NewObject<UNetTestDriver>(GetTransientPackageObject());
-        for (UNetTestDriver* Driver : {ServerDriver, ClientDriver})
-        {
-            Driver->KeepAliveTime = 0.2f;
-            Driver->InitialConnectTimeout = 120.f;
-            Driver->ConnectionTimeout = 60.f;
-            Driver->Time = 1.f;
-        }
-        ServerDriver->NotifyTarget = &ServerNotify;
-        ClientDriver->NotifyTarget = &ClientNotify;
+        ServerDriver = NewTestDriver(&ServerNotify, 1.f);
+        ClientDriver = NewTestDriver(&ClientNotify, 1.f);
         ServerDriver->World = World;
     }
 
@@ -109,22 +95,18 @@ protected:
         {
             Connection->Cleanup();
         }
-        for (int32 Type = 0; Type < EChannelType::MAX; ++Type)
-        {
-            UChannel::ChannelClasses[Type] = SavedChannelClasses[Type];
-        }
+        SavedChannelClasses.Restore();
         ActorTest::ActorTestBase::TearDown();
     }
 
     // A ready client connection of the server whose client has loaded the world's level.
     UNetTestConnection* AddClient()
     {
-        UNetTestConnection* Connection = NewObject<UNetTestConnection>(GetTransientPackageObject());
-        Connection->InitWithoutSocket(ServerDriver, USOCK_Ready, FURL(), 10000);
+        UNetTestConnection* Connection = NewTestConnection(ServerDriver);
         Connection->PackageMap = NewObject<UNetTestPackageMap>(GetTransientPackageObject());
         Connection->WorldPackageName = World->GetOutermost()->GetFName();
         Connection->VisibleLevelNames.Add(Connection->WorldPackageName);
-        ServerDriver->ClientConnections.Add(Connection);
+        ServerDriver->RegisterClientConnection(Connection);
         Connections.Add(Connection);
         return Connection;
     }
@@ -133,8 +115,7 @@ protected:
     UNetTestConnection* AddClientWithPeer()
     {
         UNetTestConnection* Server = AddClient();
-        UNetTestConnection* Client = NewObject<UNetTestConnection>(GetTransientPackageObject());
-        Client->InitWithoutSocket(ClientDriver, USOCK_Ready, FURL(), 10000);
+        UNetTestConnection* Client = NewTestConnection(ClientDriver);
         Client->PackageMap = NewObject<UNetTestPackageMap>(GetTransientPackageObject());
         ClientDriver->ServerConnection = Client;
         Connections.Add(Client);
@@ -170,7 +151,7 @@ protected:
     FNetTestNotify ServerNotify;
     FNetTestNotify ClientNotify;
     TArray<UNetTestConnection*> Connections;
-    UClass* SavedChannelClasses[EChannelType::MAX] = {};
+    FSavedChannelClasses SavedChannelClasses;
 };
 
 // ---- remote calls ----
@@ -235,8 +216,11 @@ TEST_F(NetDriverWorldTest, AServerOpensAChannelForACallOnANewActor)
     EXPECT_EQ(Channel->Actor, Caller);
     EXPECT_EQ(Channel->ChIndex, 1);
     EXPECT_TRUE(Channel->OpenedLocally != 0);
-    // The actor is replicated once before the call goes.
+    // The actor is replicated once before the call goes: the opening bunch is the first
+    // reliable record, the call's bunch the one after it.
     EXPECT_EQ(ServerDriver->ReplicationFrame, FrameBefore + 1);
+    ASSERT_NE(Channel->UnackedOut, nullptr);
+    EXPECT_TRUE(Channel->UnackedOut->bOpen);
 
     // The client's own controller needs no loaded level.
     APlayerController* Controller = Spawn<APlayerController>();
@@ -305,11 +289,19 @@ TEST_F(NetDriverWorldTest, AnUnreliableMulticastIsQueuedNotSent)
     FOutgoingBunch Open(Channel, false);
     Open.bReliable = 1;
     Channel->SendBunch(&Open, false);
+    // Room to send: an unreliable call is dropped, not queued, while the connection is full.
+    Connection->FlushPacket();
+    Connection->QueuedSendBytes = 0;
     const int64 Written = Connection->SendWriter.GetNumBits();
     const uint32 BunchesBefore = ServerDriver->BunchesOut;
     Call(Caller, Connection, TEXT("AllFlash"), 3, true);
     EXPECT_EQ(Connection->SendWriter.GetNumBits(), Written);
     EXPECT_EQ(ServerDriver->BunchesOut, BunchesBefore);
+
+    // The queued call goes with the actor's next replication, which has nothing else to say.
+    EXPECT_TRUE(Channel->ReplicateActor());
+    EXPECT_EQ(ServerDriver->BunchesOut, BunchesBefore + 1);
+    EXPECT_FALSE(Channel->ReplicateActor());
 }
 
 TEST_F(NetDriverWorldTest, AFullReliableBufferClosesTheConnectionOnlyForAReliableCall)
@@ -420,8 +412,10 @@ TEST_F(NetDriverWorldTest, ANewActorOnAReusedIndexTakesTheSequencesLeftUndeliver
     Connection->PendingReliableSeq[2] = 1;
     UActorChannel* Crowded = Cast<UActorChannel>(Connection->NewChannel(EChannelType::Actor, true, 2));
     ASSERT_NE(Crowded, nullptr);
+    FNetLogCapture Log;
     Crowded->SetChannelActor(Spawn<ANetTestCaller>());
     EXPECT_EQ(Crowded->NumOutRec, ReliableBufferLimit);
+    EXPECT_EQ(Log.CountLines({TEXT("stops re-sending old reliable sequences"), TEXT("reliable window is full")}), 1);
     EXPECT_EQ(Connection->OutReliableSeq[2], 400);
     EXPECT_EQ(Connection->PendingReliableSeq[2], 0);
 }

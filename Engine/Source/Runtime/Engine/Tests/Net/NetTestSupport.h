@@ -152,6 +152,26 @@ public:
     TArray<FString> Lines;
 };
 
+// The channel class of every type, kept so that a fixture can put them back after its test.
+struct FSavedChannelClasses
+{
+    void Save();
+    // Save(), then ControlClass and ActorClass stand for the control and actor types.
+    void SaveAndUse(UClass* ControlClass, UClass* ActorClass);
+    void Restore() const;
+
+    UClass* Classes[EChannelType::MAX] = {};
+};
+
+// A test driver reporting to Notify, with the fixtures' keep-alive and timeouts, its clock at Time.
+UNetTestDriver* NewTestDriver(FNetworkNotify* Notify, float Time = 0.f);
+// A test connection of Driver, ready without a socket.
+UNetTestConnection* NewTestConnection(UNetTestDriver* Driver);
+// A client connection of ServerDriver and the server connection of ClientDriver, each the
+// other's peer.
+void JoinTestConnections(UNetTestDriver* ServerDriver, UNetTestDriver* ClientDriver, UNetTestConnection*& OutServer,
+                         UNetTestConnection*& OutClient);
+
 // A server driver and a client driver joined by one pair of connections. The test channel
 // classes stand in for the control (1) and actor (2) types while a test runs.
 class NetPairTest : public ::testing::Test
@@ -175,5 +195,5 @@ protected:
     UNetTestPackageMap* ClientMap = nullptr;
     FNetTestNotify ServerNotify;
     FNetTestNotify ClientNotify;
-    UClass* SavedChannelClasses[EChannelType::MAX] = {};
+    FSavedChannelClasses SavedChannelClasses;
 };

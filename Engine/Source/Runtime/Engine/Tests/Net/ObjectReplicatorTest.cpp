@@ -62,16 +62,9 @@ public:
     void ServerMove(int32 Amount) { Calls.Add(Amount); }
     void ClientShow(int32 Amount) { Calls.Add(Amount); }
     void AllFlash(int32 Amount) { Calls.Add(Amount); }
-    // Stands in for the thunk of a validated procedure whose validation refuses negatives.
-    void ServerChecked(int32 Amount)
-    {
-        if (Amount < 0)
-        {
-            RpcValidationFailure::Set(TEXT("ServerChecked_Validate"));
-            return;
-        }
-        Calls.Add(Amount);
-    }
+    // A validated procedure whose validation refuses negatives.
+    bool ServerChecked_Validate(int32 Amount) { return Amount >= 0; }
+    void ServerChecked_Implementation(int32 Amount) { Calls.Add(Amount); }
     void ServerVanish(int32 Amount)
     {
         Calls.Add(Amount);
@@ -104,7 +97,7 @@ VT_IMPLEMENT_CLASS(UReplicatorTestObject, UObject,
     VT_FUNCTION(ServerMove, FUNC_Net | FUNC_NetServer, "Amount")
     VT_FUNCTION(ClientShow, FUNC_Net | FUNC_NetClient, "Amount")
     VT_FUNCTION(AllFlash, FUNC_Net | FUNC_NetMulticast, "Amount")
-    VT_FUNCTION(ServerChecked, FUNC_Net | FUNC_NetServer, "Amount")
+    VT_VALIDATED_FUNCTION(ServerChecked, FUNC_Net | FUNC_NetServer, "Amount")
     VT_FUNCTION(ServerVanish, FUNC_Net | FUNC_NetServer, "Amount")
     VT_FUNCTION(OnRep_Counter, 0, "Old", "Elements"))
 
@@ -314,10 +307,15 @@ TEST_F(ObjectReplicatorTest, ValidatedCallThatFailsRefusesTheBunch)
 {
     FPackageMapBitWriter Payload(ClientMap, 0, true);
     WriteCall(Payload, TEXT("ServerChecked"), -1);
+    // Never reached: the refused call ends the payload.
+    WriteCall(Payload, TEXT("ServerMove"), 4);
     WriteEnd(Payload);
     EXPECT_FALSE(Receive(ServerSide, Server, Payload, RepFlag_NetOwner));
     ASSERT_NE(RpcValidationFailure::Get(), nullptr);
     EXPECT_EQ(FString(RpcValidationFailure::Get()), FString(TEXT("ServerChecked_Validate")));
+    EXPECT_EQ(ServerObject->Calls.Num(), 0);
+
+    // The failure left over from the refused call is cleared before the next received call.
 
     FPackageMapBitWriter Good(ClientMap, 0, true);
     WriteCall(Good, TEXT("ServerChecked"), 2);
@@ -517,13 +515,13 @@ TEST_F(ObjectReplicatorTest, ActorChannelQueuesMulticastsInTheTargetsReplicator)
         CallBits = Call.GetNumBits();
         Channel->QueueRemoteCallFor(ServerObject, Flash, Call);
     }
-    ASSERT_EQ(Channel->ReplicationMap.Num(), 1);
-    TSharedPtr<FObjectReplicator>* Replicator = Channel->ReplicationMap.Find(TWeakObjectPtr<UObject>(ServerObject));
+    ASSERT_EQ(Channel->Replicators.Num(), 1);
+    TSharedPtr<FObjectReplicator>* Replicator = Channel->Replicators.Find(TWeakObjectPtr<UObject>(ServerObject));
     ASSERT_NE(Replicator, nullptr);
     EXPECT_EQ((*Replicator)->Channel, Channel);
     ASSERT_NE((*Replicator)->QueuedRemoteCalls, nullptr);
     EXPECT_EQ((*Replicator)->QueuedRemoteCalls->GetNumBits(), 2 * CallBits);
-    Channel->ReplicationMap.Empty();
+    Channel->Replicators.Empty();
     Channel->Connection = nullptr;
 }
 

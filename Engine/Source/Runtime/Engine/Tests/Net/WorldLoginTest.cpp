@@ -12,6 +12,7 @@
 #include "Engine/PackageMapClient.h"
 #include "EngineGlobals.h"
 #include "GameFramework/GameMode.h"
+#include "GameFramework/GameSession.h"
 #include "GameFramework/PlayerController.h"
 #include "GeneralProjectSettings.h"
 #include "Misc/ConfigCacheIni.h"
@@ -148,10 +149,7 @@ protected:
     void SetUp() override
     {
         ActorTest::ActorTestBase::SetUp();
-        for (int32 Type = 0; Type < EChannelType::MAX; ++Type)
-        {
-            SavedChannelClasses[Type] = UChannel::ChannelClasses[Type];
-        }
+        SavedChannelClasses.Save();
         UChannel::ChannelClasses[EChannelType::Control] = UControlChannel::StaticClass();
         SavedEngine = GEngine;
         Engine = NewObject<UGameEngine>(GetTransientPackageObject(), UGameEngine::StaticClass());
@@ -164,33 +162,29 @@ protected:
 
         Engine->CreateNewWorldContext(EWorldContextType::Game).SetCurrentWorld(World);
 
-        ServerDriver = NewObject<UNetTestDriver>(GetTransientPackageObject());
-        ClientDriver = NewObject<UNetTestDriver>(GetTransientPackageObject());
-        for (UNetTestDriver* Driver : {ServerDriver, ClientDriver})
-        {
-            Driver->KeepAliveTime = 1000.f;
-            Driver->InitialConnectTimeout = 120.f;
-            Driver->ConnectionTimeout = 60.f;
-            Driver->Time = 1.f;
-        }
+        ServerDriver = NewTestDriver(World, 1.f);
+        ClientDriver = NewTestDriver(&ClientNotify, 1.f);
+        ServerDriver->KeepAliveTime = 1000.f;
+        ClientDriver->KeepAliveTime = 1000.f;
         ServerDriver->MaxClientRate = 15000;
-        ServerDriver->NotifyTarget = World;
         ServerDriver->World = World;
         World->NetDriver = ServerDriver;
-        ClientDriver->NotifyTarget = &ClientNotify;
 
         GameMode = World->SpawnActor<ALoginTestGameMode>();
         ASSERT_NE(GameMode, nullptr);
         GameMode->PlayerControllerClass = ALoginTestPlayerController::StaticClass();
         World->AuthorityGameMode = GameMode;
+        // The game session that admits the players.
+        FString InitError;
+        GameMode->InitGame(TEXT("Login"), FString(), InitError);
+        ASSERT_TRUE(InitError.IsEmpty());
+        GameMode->GameSession->MaxSplitscreensPerConnection = 4;
 
-        Server = NewObject<UNetTestConnection>(GetTransientPackageObject());
-        Server->InitWithoutSocket(ServerDriver, USOCK_Ready, FURL(), 10000);
+        Server = NewTestConnection(ServerDriver);
         Server->PackageMap = NewObject<UNetTestPackageMap>(GetTransientPackageObject());
         Server->RemoteAddress = TEXT("127.0.0.5:50001");
-        ServerDriver->ClientConnections.Add(Server);
-        Client = NewObject<UNetTestConnection>(GetTransientPackageObject());
-        Client->InitWithoutSocket(ClientDriver, USOCK_Ready, FURL(), 10000);
+        ServerDriver->RegisterClientConnection(Server);
+        Client = NewTestConnection(ClientDriver);
         Client->PackageMap = NewObject<UNetTestPackageMap>(GetTransientPackageObject());
         ClientDriver->ServerConnection = Client;
         Server->Peer = Client;
@@ -208,10 +202,7 @@ protected:
         World->NetDriver = nullptr;
         Server->Cleanup();
         Client->Cleanup();
-        for (int32 Type = 0; Type < EChannelType::MAX; ++Type)
-        {
-            UChannel::ChannelClasses[Type] = SavedChannelClasses[Type];
-        }
+        SavedChannelClasses.Restore();
         GEngine = SavedEngine;
         ActorTest::ActorTestBase::TearDown();
     }
@@ -249,7 +240,7 @@ protected:
     TArray<UWorld*> FailureWorlds;
     TArray<ENetworkFailure> Failures;
     TArray<FString> FailureTexts;
-    UClass* SavedChannelClasses[EChannelType::MAX] = {};
+    FSavedChannelClasses SavedChannelClasses;
 };
 
 TEST_F(WorldLoginTest, TheLoginStateDecidesWhichMessagesAreRead)
@@ -410,7 +401,7 @@ TEST_F(WorldLoginTest, LoginAdmitsTheClientWithWelcome)
     EXPECT_EQ(Server->ClientLoginState, ELoginProgress::Admitted);
     EXPECT_EQ(Server->PendingSendBytes, 0);
     const FString LevelPackage = World->CurrentLevel->GetOutermost()->GetName();
-    EXPECT_EQ(Server->ClientWorldPackageName, FName(*LevelPackage));
+    EXPECT_EQ(Server->WorldPackageName, FName(*LevelPackage));
     ServerToClient();
     ASSERT_EQ(ClientNotify.Types(), (TArray<uint8>{EControlMessage::Welcome}));
     EXPECT_EQ(ClientNotify.Messages[0].Texts[0], LevelPackage);
@@ -517,10 +508,10 @@ TEST_F(WorldLoginTest, JoinSendsTheClientWhereItMustGo)
     {
         Server->PlayerController = nullptr;
         Admit();
-        Server->ClientWorldPackageName = C.bLoaded ? World->GetOutermost()->GetFName() : FName(NAME_None);
+        Server->WorldPackageName = C.bLoaded ? World->GetOutermost()->GetFName() : FName(NAME_None);
         FSeamlessTravelHandler& Handler = Engine->SeamlessTravelHandlerForWorld(World);
-        Handler.bTransitionInProgress = C.bTransition;
-        Handler.SeamlessTravelMapName = TEXT("/Game/Next");
+        Handler.bInTransition = C.bTransition;
+        Handler.TravelURL.Map = TEXT("/Game/Next");
         EXPECT_FALSE(Receive(EControlMessage::Join)) << Utf8(C.Name);
         ALoginTestPlayerController* Controller = Cast<ALoginTestPlayerController>(Server->PlayerController);
         ASSERT_NE(Controller, nullptr) << Utf8(C.Name);
@@ -530,7 +521,7 @@ TEST_F(WorldLoginTest, JoinSendsTheClientWhereItMustGo)
             EXPECT_EQ(Controller->Travels[0], FString(C.Expected));
             EXPECT_EQ(Controller->TravelTypes[0], TRAVEL_Relative);
         }
-        Handler.bTransitionInProgress = false;
+        Handler.bInTransition = false;
     }
 }
 
@@ -552,7 +543,7 @@ TEST_F(WorldLoginTest, JoinSplitMakesAChildWithItsOwnController)
     ASSERT_EQ(Server->Children.Num(), 1);
     UChildConnection* Child = Server->Children[0];
     EXPECT_EQ(Child->JoinURL, FString(TEXT("/Game/Arena?Name=Bo?SplitscreenCount=2")));
-    EXPECT_EQ(Child->ClientWorldPackageName, World->CurrentLevel->GetOutermost()->GetFName());
+    EXPECT_EQ(Child->WorldPackageName, World->CurrentLevel->GetOutermost()->GetFName());
     ASSERT_NE(Child->PlayerController, nullptr);
     EXPECT_EQ(Child->PlayerController->NetPlayerIndex, 1);
 

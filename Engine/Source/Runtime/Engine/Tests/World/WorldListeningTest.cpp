@@ -165,3 +165,13 @@ TEST_F(WorldListeningTest, ClientRateFollowsTheInternetRateUnlessLanPlay)
     }
     EXPECT_EQ(Failures.Num(), 0);
 }
+
+TEST_F(WorldListeningTest, AListeningDriverReceivesWithItsWorldsTick)
+{
+    FURL URL;
+    ASSERT_TRUE(ListeningWorld->StartListening(URL));
+    UNetDriver* Listening = ListeningWorld->NetDriver;
+    const float Before = Listening->Time;
+    ListeningWorld->OnTickDispatch.Broadcast(0.25f);
+    EXPECT_FLOAT_EQ(Listening->Time, Before + 0.25f);
+}

@@ -1,0 +1,13 @@
+// Stands in for the content's ring asteroid 3: an actor with a root mesh that logs one line when
+// it is placed, hidden or shown, and removed.
+#pragma once
+
+#include "StandIns/ArenaContent.h"
+#include "StandIns/ContentStandIn.h"
+
+class ABP_Asteroide_3_C : public AActor
+{
+    QVX_DECLARE_STAND_IN(ABP_Asteroide_3_C, AActor, "/Game/Props/Asteroids/BP_Asteroide_3", "Game")
+public:
+    QVX_ARENA_CONTENT_BODY(ABP_Asteroide_3_C)
+};

@@ -1,0 +1,13 @@
+// Stands in for the content's booster collectible: an actor with a root mesh that logs one line when
+// it is placed, hidden or shown, and removed.
+#pragma once
+
+#include "StandIns/ArenaContent.h"
+#include "StandIns/ContentStandIn.h"
+
+class ABP_Booster_C : public AActor
+{
+    QVX_DECLARE_STAND_IN(ABP_Booster_C, AActor, "/Game/Props/Blueprints/Collectibles/Booster/BP_Booster", "Game")
+public:
+    QVX_ARENA_CONTENT_BODY(ABP_Booster_C)
+};

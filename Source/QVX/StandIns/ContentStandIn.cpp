@@ -1,0 +1,3 @@
+#include "StandIns/ContentStandIn.h"
+
+VT_DEFINE_LOG_CATEGORY(LogStandIn)
