@@ -414,6 +414,56 @@ TEST_F(TaskGraphTest, WaitListHoldsBackCompletion)
     EXPECT_EQ(Held->GetRefCount(), 1);
 }
 
+// Long lists of prerequisites with null entries and one event still open at various places
+// (first, around the sixteenth, last): a task waiting for the list, a plain event triggered
+// when it is done and a wait on the game thread all hold until that one event completes.
+TEST_F(TaskGraphTest, LongEventListsWaitForTheOneOpenEvent)
+{
+    constexpr int32 NumEvents = 40;
+    for (const int32 OpenIndex : {0, 14, 15, 16, 17, 31, NumEvents - 1})
+    {
+        FTaskEventArray Events;
+        FTaskEventRef Open;
+        for (int32 Index = 0; Index < NumEvents; ++Index)
+        {
+            if (Index != OpenIndex && Index % 7 == 3)
+            {
+                Events.Add(FTaskEventRef());
+                continue;
+            }
+            FTaskEventRef Event = FTaskEvent::Create();
+            if (Index == OpenIndex)
+            {
+                Open = Event;
+            }
+            else
+            {
+                Complete(Event);
+            }
+            Events.Add(std::move(Event));
+        }
+
+        std::atomic<bool> bSubsequentRan{false};
+        const FTaskEventRef Subsequent = Launch([&] { bSubsequentRan.store(true); }, &Events, ETaskThread::GameThread);
+        FEvent* Done = FEventPool::Get();
+        Graph().TriggerWhenDone(Done, Events, ETaskThread::GameThread);
+        Graph().ProcessUntilIdle(ETaskThread::GameThread);
+        EXPECT_FALSE(bSubsequentRan.load()) << "open event at " << OpenIndex;
+        EXPECT_FALSE(Done->Wait(0)) << "open event at " << OpenIndex;
+
+        // The game thread's wait returns only after running the task that completes the
+        // open event, queued for it before the wait.
+        std::atomic<bool> bOpenCompleted{false};
+        Launch([&] { Complete(Open); bOpenCompleted.store(true); }, nullptr, ETaskThread::GameThread);
+        Graph().WaitForEvents(Events);
+        EXPECT_TRUE(bOpenCompleted.load()) << "open event at " << OpenIndex;
+        EXPECT_TRUE(Done->Wait(FEvent::WaitForever));
+        FEventPool::Return(Done);
+        Graph().WaitForEvent(Subsequent);
+        EXPECT_TRUE(bSubsequentRan.load()) << "open event at " << OpenIndex;
+    }
+}
+
 TEST_F(TaskGraphTest, TaskEventsAreRecycledClean)
 {
     // The last reference gives the event back; the next event comes from the pool.

@@ -255,10 +255,10 @@ namespace
         // was requested.
         bool SpinForWork(FTaskRunner& Runner, FTaskRunnerQueue& Queue);
         bool SpinUntilWorkOrTimeout(FTaskRunner& Runner, FTaskRunnerQueue& Queue);
-        // On a named thread about to wait with nothing queued: watches the events for a short
-        // while, counting as processing its queue; true when they all completed, false as
+        // On a named thread about to wait with nothing queued: watches the events (those before
+        // FirstIncomplete have completed) for a short while, counting as processing its queue; true when they all completed, false as
         // soon as a task arrives for the queue or the time is up.
-        bool SpinUntilComplete(int32 Designation, const FTaskEventArray& Events);
+        bool SpinUntilComplete(int32 Designation, const FTaskEventArray& Events, int32 FirstIncomplete);
         bool HasAnyThreadWork() const
         {
             return AnyThreadTasks.HasItems();
@@ -908,7 +908,7 @@ namespace
         }
     }
 
-    bool FTaskGraphScheduler::SpinUntilComplete(int32 Designation, const FTaskEventArray& Events)
+    bool FTaskGraphScheduler::SpinUntilComplete(int32 Designation, const FTaskEventArray& Events, int32 FirstIncomplete)
     {
         if (!bMultithreading)
         {
@@ -928,7 +928,7 @@ namespace
 
         Queue.ProcessingCount.fetch_add(1, std::memory_order_acq_rel);
         bool bAllComplete = false;
-        int32 NextEvent = 0;
+        int32 NextEvent = FirstIncomplete;
         const double StartedAt = FPlatformTime::Seconds();
         const double StopAt = StartedAt + SpinSecondsBeforePark;
         bool bNudged = false;
@@ -936,10 +936,7 @@ namespace
         {
             for (int32 Spin = 0; Spin < SpinsPerClockCheck; ++Spin)
             {
-                while (NextEvent < Events.Num() && (!Events[NextEvent].IsValid() || Events[NextEvent]->IsComplete()))
-                {
-                    ++NextEvent;
-                }
+                NextEvent = TaskGraphInternal::FindIncompleteEvent(Events, NextEvent);
                 if (NextEvent == Events.Num())
                 {
                     bAllComplete = true;
@@ -974,16 +971,8 @@ namespace
 
         if (Caller >= 0 && ETaskThread::GetThreadIndex(Caller) < NamedThreadCount && !IsProcessing(Caller))
         {
-            bool bAllComplete = true;
-            for (const FTaskEventRef& Event : Events)
-            {
-                if (Event.IsValid() && !Event->IsComplete())
-                {
-                    bAllComplete = false;
-                    break;
-                }
-            }
-            if (bAllComplete || SpinUntilComplete(Caller, Events))
+            const int32 FirstIncomplete = TaskGraphInternal::FindIncompleteEvent(Events, 0);
+            if (FirstIncomplete == Events.Num() || SpinUntilComplete(Caller, Events, FirstIncomplete))
             {
                 return;
             }
@@ -1001,13 +990,10 @@ namespace
 
     void FTaskGraphScheduler::TriggerWhenDone(FEvent* Event, const FTaskEventArray& Events, int32 CallingThread)
     {
-        for (const FTaskEventRef& Prerequisite : Events)
+        if (TaskGraphInternal::FindIncompleteEvent(Events, 0) < Events.Num())
         {
-            if (Prerequisite.IsValid() && !Prerequisite->IsComplete())
-            {
-                FTriggerEventTask::Launch(Event, Events, CallingThread);
-                return;
-            }
+            FTriggerEventTask::Launch(Event, Events, CallingThread);
+            return;
         }
         Event->Trigger();
     }
