@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -413,6 +414,56 @@ TEST_F(TaskGraphTest, WaitListHoldsBackCompletion)
     EXPECT_EQ(Held->GetRefCount(), 1);
 }
 
+// Long lists of prerequisites with null entries and one event still open at various places
+// (first, around the sixteenth, last): a task waiting for the list, a plain event triggered
+// when it is done and a wait on the game thread all hold until that one event completes.
+TEST_F(TaskGraphTest, LongEventListsWaitForTheOneOpenEvent)
+{
+    constexpr int32 NumEvents = 40;
+    for (const int32 OpenIndex : {0, 14, 15, 16, 17, 31, NumEvents - 1})
+    {
+        FTaskEventArray Events;
+        FTaskEventRef Open;
+        for (int32 Index = 0; Index < NumEvents; ++Index)
+        {
+            if (Index != OpenIndex && Index % 7 == 3)
+            {
+                Events.Add(FTaskEventRef());
+                continue;
+            }
+            FTaskEventRef Event = FTaskEvent::Create();
+            if (Index == OpenIndex)
+            {
+                Open = Event;
+            }
+            else
+            {
+                Complete(Event);
+            }
+            Events.Add(std::move(Event));
+        }
+
+        std::atomic<bool> bSubsequentRan{false};
+        const FTaskEventRef Subsequent = Launch([&] { bSubsequentRan.store(true); }, &Events, ETaskThread::GameThread);
+        FEvent* Done = FEventPool::Get();
+        Graph().TriggerWhenDone(Done, Events, ETaskThread::GameThread);
+        Graph().ProcessUntilIdle(ETaskThread::GameThread);
+        EXPECT_FALSE(bSubsequentRan.load()) << "open event at " << OpenIndex;
+        EXPECT_FALSE(Done->Wait(0)) << "open event at " << OpenIndex;
+
+        // The game thread's wait returns only after running the task that completes the
+        // open event, queued for it before the wait.
+        std::atomic<bool> bOpenCompleted{false};
+        Launch([&] { Complete(Open); bOpenCompleted.store(true); }, nullptr, ETaskThread::GameThread);
+        Graph().WaitForEvents(Events);
+        EXPECT_TRUE(bOpenCompleted.load()) << "open event at " << OpenIndex;
+        EXPECT_TRUE(Done->Wait(FEvent::WaitForever));
+        FEventPool::Return(Done);
+        Graph().WaitForEvent(Subsequent);
+        EXPECT_TRUE(bSubsequentRan.load()) << "open event at " << OpenIndex;
+    }
+}
+
 TEST_F(TaskGraphTest, TaskEventsAreRecycledClean)
 {
     // The last reference gives the event back; the next event comes from the pool.
@@ -667,6 +718,94 @@ static void LaunchSingleTasksFromManyThreads()
 TEST_F(TaskGraphTest, SingleTasksFromManyThreadsAlwaysFindAWorker)
 {
     LaunchSingleTasksFromManyThreads();
+}
+
+// A delegate task runs its own copy of the delegate's binding, small enough to sit in the
+// task or not: the caller's delegate stays usable, the copy runs once, and the copy's payload
+// is destroyed by the time the task's completion is seen.
+TEST_F(TaskGraphTest, DelegateTasksRunAndDestroyTheirOwnCopyOfTheBinding)
+{
+    struct FLivePayload
+    {
+        std::atomic<int32>* Live;
+        explicit FLivePayload(std::atomic<int32>* InLive) : Live(InLive) { Live->fetch_add(1); }
+        FLivePayload(const FLivePayload& Other) : Live(Other.Live) { Live->fetch_add(1); }
+        ~FLivePayload() { Live->fetch_sub(1); }
+    };
+    struct FCase
+    {
+        const char* Name;
+        SIZE_T ExtraBytes;
+    };
+    const FCase Cases[] = {{"small binding", 0}, {"binding too large for the task", 1024}};
+    for (const FCase& Case : Cases)
+    {
+        std::atomic<int32> Live{0};
+        std::atomic<int32> Runs{0};
+        std::atomic<int32> LiveWhileRunning{-1};
+        {
+            const FLivePayload Payload(&Live);
+            const std::vector<uint8> Extra(Case.ExtraBytes, 7);
+            std::array<uint8, 512> Padding{};
+            const bool bLarge = Case.ExtraBytes > 0;
+            const FTaskDelegate Delegate = bLarge
+                ? FTaskDelegate::CreateLambda([&Runs, &LiveWhileRunning, &Live, Payload, Padding] {
+                      LiveWhileRunning.store(Live.load() + int32(Padding[0]));
+                      Runs.fetch_add(1);
+                  })
+                : FTaskDelegate::CreateLambda([&Runs, &LiveWhileRunning, &Live, Payload] {
+                      LiveWhileRunning.store(Live.load());
+                      Runs.fetch_add(1);
+                  });
+            // The local payload and the delegate's own copy.
+            ASSERT_EQ(Live.load(), 2) << Case.Name;
+            Graph().WaitForEvent(FDelegateTask::CreateAndDispatchWhenReady(Delegate, nullptr));
+            EXPECT_EQ(Runs.load(), 1) << Case.Name;
+            // While running, the task's copy existed beside the two above.
+            EXPECT_EQ(LiveWhileRunning.load(), 3) << Case.Name;
+            EXPECT_EQ(Live.load(), 2) << Case.Name << ": the task's copy outlived its completion";
+            // The caller's delegate still runs.
+            Delegate.ExecuteIfBound();
+            EXPECT_EQ(Runs.load(), 2) << Case.Name;
+        }
+        EXPECT_EQ(Live.load(), 0) << Case.Name;
+    }
+}
+
+// Tasks queued together (released by one gate) may be taken by one worker at once. When the
+// oldest of them blocks until all the others have run, the others must still run on the other
+// workers instead of waiting behind it.
+TEST_F(TaskGraphTest, TasksQueuedTogetherRunSideBySideWhenTheFirstBlocks)
+{
+    ASSERT_GE(Graph().WorkerCount(), 2);
+    constexpr int32 NumTasks = 8;
+    for (int32 Round = 0; Round < 20; ++Round)
+    {
+        FTaskEventRef Gate = FTaskEvent::Create();
+        FTaskEventArray GateOnly;
+        GateOnly.Add(Gate);
+        FEvent* OthersDone = FPlatformProcess::CreateSynchEvent(true);
+        std::atomic<int32> NumOthersRun{0};
+        std::atomic<bool> bFirstSawOthers{false};
+        FTaskEventArray Events;
+        Events.Add(Launch([&] { bFirstSawOthers.store(OthersDone->Wait(20000)); }, &GateOnly));
+        for (int32 Index = 1; Index < NumTasks; ++Index)
+        {
+            Events.Add(Launch(
+                [&] {
+                    if (NumOthersRun.fetch_add(1) + 1 == NumTasks - 1)
+                    {
+                        OthersDone->Trigger();
+                    }
+                },
+                &GateOnly));
+        }
+        Complete(Gate);
+        WaitWithoutProcessing(Events);
+        delete OthersDone;
+        ASSERT_TRUE(bFirstSawOthers.load()) << "round " << Round << ": tasks waited behind a blocked one";
+        EXPECT_EQ(NumOthersRun.load(), NumTasks - 1);
+    }
 }
 
 TEST(TaskGraphOneWorker, SingleTasksFromManyThreadsAlwaysWakeTheWorker)

@@ -117,6 +117,13 @@ public:
             }
         }
 
+        return PopOverflow(Pos);
+    }
+
+    // The oldest item of the overflow, once every item pushed into the ring before it has
+    // been taken (Pos: the taker's view of DequeuePos, with the ring seen empty there).
+    void* PopOverflow(uint64 Pos)
+    {
         if (OverflowCount.load(std::memory_order_acquire) == 0)
         {
             return nullptr;
@@ -147,6 +154,56 @@ public:
         }
         OverflowCount.fetch_sub(1, std::memory_order_seq_cst);
         return Item;
+    }
+
+    // Takes up to MaxItems of the oldest published items at once, in order, into Items;
+    // answers how many (0 when there is none). Only the ring is taken from in a batch: once
+    // it is drained, the overflow gives one item at a time, as Pop does.
+    int32 PopBatch(void** Items, int32 MaxItems)
+    {
+        uint64 Pos = DequeuePos.load(std::memory_order_relaxed);
+        for (;;)
+        {
+            int32 Count = 0;
+            int64 Turn = 0;
+            while (Count < MaxItems)
+            {
+                Turn = int64(Cells[(Pos + Count) & Mask].Sequence.load(std::memory_order_acquire) - (Pos + Count + 1));
+                if (Turn != 0)
+                {
+                    break;
+                }
+                ++Count;
+            }
+            if (Count == 0)
+            {
+                if (Turn < 0)
+                {
+                    break;
+                }
+                // Taken since DequeuePos was read: look again.
+                Pos = DequeuePos.load(std::memory_order_relaxed);
+                continue;
+            }
+            if (DequeuePos.compare_exchange_weak(Pos, Pos + Count, std::memory_order_relaxed))
+            {
+                for (int32 Index = 0; Index < Count; ++Index)
+                {
+                    FCell& Cell = Cells[(Pos + Index) & Mask];
+                    Items[Index] = Cell.Item;
+                    Cell.Sequence.store(Pos + Index + Mask + 1, std::memory_order_release);
+                }
+                return Count;
+            }
+        }
+
+        void* Item = PopOverflow(Pos);
+        if (Item == nullptr)
+        {
+            return 0;
+        }
+        Items[0] = Item;
+        return 1;
     }
 
     // True when an item is published and not yet taken. Sequentially consistent reads.

@@ -7,7 +7,9 @@
 // it with its own link and triggers the event, so a task sent to a parked thread always wakes
 // it. Tasks for any thread go to AnyThreadTasks, a first-in first-out ring that every thread
 // pushes onto and every worker takes from (FAnyThreadTaskQueue), so they are taken oldest
-// first; workers steal from each other's inboxes when it is empty.
+// first. A worker takes up to MaxBatchTasks of them at once and runs them in order; the rest
+// of its batch stays where idle workers take from it, oldest first, before they steal from
+// each other's inboxes.
 //
 // Waking. A thread that runs out of work first spins for a short while, watching the places
 // its next task would come from, so that work arriving soon after is taken without a sleep
@@ -21,7 +23,13 @@
 // (between tasks, spinning included), queuing wakes nobody: the searcher counts itself out
 // before its last look, and a worker that takes a task, sees more behind it and nobody else
 // searching wakes the next worker, so a burst of tasks still brings up as many workers as it
-// needs. A named thread about to wait while any-thread tasks sit queued wakes a parked
+// needs. A worker that takes a task with nothing else in sight counts itself as searching
+// again as soon as the task's own work is done, before its completion is published: a thread
+// that waited for that completion and queues its next task at once then wakes nobody. A
+// worker that takes a batch publishes it before it reads the searching count, and a worker
+// about to park looks at the batches after it stopped counting and again after it listed
+// itself as parked, so a batch never waits behind a busy owner while every other worker
+// sleeps. A named thread about to wait while any-thread tasks sit queued wakes a parked
 // worker itself, in case the searching one has lost its processor.
 //
 // A named thread that waits for events with nothing queued watches them for the same short
@@ -61,6 +69,10 @@ namespace
     // Workers that may spin at once; the others park straight away. More spinners would
     // only race each other for the next task and keep its cache lines moving.
     constexpr int32 MaxSpinningWorkers = 1;
+    // Any-thread tasks a worker takes from the shared queue at once. The batch stays where
+    // idle workers can take from it, so it costs no parallelism; it saves the shared queue's
+    // take position most of its trips between cores.
+    constexpr int32 MaxBatchTasks = 8;
 
     // Pushed to a worker's inbox to wake it for a task of AnyThreadTasks; never run.
     uint8 WakeMarkerStorage;
@@ -68,6 +80,9 @@ namespace
 
     class FTaskGraphScheduler;
     FTaskGraph* GTaskGraph = nullptr;
+    class FTaskRunner;
+    // The worker on this thread while it runs a task after which it searches for work.
+    thread_local FTaskRunner* GSearchOnCompletion = nullptr;
 
     struct FTaskRunnerQueue
     {
@@ -118,6 +133,62 @@ namespace
         }
     };
 
+    // Any-thread tasks a worker has taken from the shared queue and not yet started, oldest
+    // first. The owner and idle workers take from the front; only the owner refills it, and
+    // only once it is empty. Range packs a generation (bumped by each refill, so a taker that
+    // read a slot of an earlier batch cannot claim it), the head and the tail.
+    struct FTaskBatch
+    {
+        alignas(64) std::atomic<uint64> Range{0};
+        // Atomic because a taker may read a slot while the owner refills it; the generation
+        // in Range then makes that taker's claim fail.
+        std::atomic<FTaskGraphTaskBase*> Tasks[MaxBatchTasks] = {};
+
+        static uint32 HeadOf(uint64 Value) { return uint32(Value >> 8) & 0xFF; }
+        static uint32 TailOf(uint64 Value) { return uint32(Value) & 0xFF; }
+
+        bool HasTasks(std::memory_order Order = std::memory_order_relaxed) const
+        {
+            const uint64 Value = Range.load(Order);
+            return HeadOf(Value) < TailOf(Value);
+        }
+
+        // By the owner, with the batch empty. Sequentially consistent, like publishing a task
+        // on the shared queue: the owner then reads NumSearchingWorkers and a worker about to
+        // park looks at the batches after it stopped counting, so one sees the other.
+        void Refill(void* const* Items, int32 Count)
+        {
+            for (int32 Index = 0; Index < Count; ++Index)
+            {
+                Tasks[Index].store(static_cast<FTaskGraphTaskBase*>(Items[Index]), std::memory_order_relaxed);
+            }
+            const uint64 Generation = (Range.load(std::memory_order_relaxed) >> 16) + 1;
+            Range.store((Generation << 16) | uint64(Count), std::memory_order_seq_cst);
+        }
+
+        // The oldest task left, or null; Left is set to the number still behind it.
+        FTaskGraphTaskBase* Take(int32& Left)
+        {
+            uint64 Value = Range.load(std::memory_order_acquire);
+            for (;;)
+            {
+                const uint32 Head = HeadOf(Value);
+                const uint32 Tail = TailOf(Value);
+                if (Head >= Tail)
+                {
+                    Left = 0;
+                    return nullptr;
+                }
+                FTaskGraphTaskBase* Task = Tasks[Head].load(std::memory_order_relaxed);
+                if (Range.compare_exchange_weak(Value, Value + (uint64(1) << 8), std::memory_order_acq_rel, std::memory_order_acquire))
+                {
+                    Left = int32(Tail - Head - 1);
+                    return Task;
+                }
+            }
+        }
+    };
+
     class FTaskRunner final : public FThreadBody, public FThreadTickInterface
     {
     public:
@@ -129,6 +200,14 @@ namespace
         std::atomic<int32> ParkedCount{0};
         TArray<void*> Scratch;
         FTaskRunnerQueue Queues[NumQueuesPerThread];
+        // A worker's batch of any-thread tasks.
+        FTaskBatch Batch;
+        // Whether this worker counts in NumSearchingWorkers (owner only).
+        bool bCountedSearching = false;
+        // Set while the worker runs a task with no other any-thread work in sight: it then
+        // counts itself as searching as soon as the task's own work is done, before the
+        // completion is published (see NoteTaskWorkDone).
+        bool bSearchOnCompletion = false;
 
         bool Init() override;
         uint32 Run() override;
@@ -155,12 +234,15 @@ namespace
         void TriggerWhenDone(FEvent* Event, const FTaskEventArray& Events, int32 CallingThread) override;
 
         void RunQueue(FTaskRunner& Runner, int32 QueueIndex, bool bAllowPark);
+        // Called on the thread of a task whose own work is done, before its completion.
+        void NoteWorkDone();
         // Clears the return requests first unless bKeepRequests (a worker starting up must
         // not lose a stop that arrived before it got going).
         void RunQueueUntilReturn(FTaskRunner& Runner, int32 QueueIndex, bool bKeepRequests);
         bool IsMultithreading() const { return bMultithreading; }
 
     private:
+        void CountSearching(FTaskRunner& Runner, bool bSearching);
         FTaskRunnerQueue& GetQueue(int32 Designation);
         int32 ResolveCallerIndex(int32 CallingThread);
         bool Park(FTaskRunner& Runner, int32 QueueIndex);
@@ -173,15 +255,20 @@ namespace
         // was requested.
         bool SpinForWork(FTaskRunner& Runner, FTaskRunnerQueue& Queue);
         bool SpinUntilWorkOrTimeout(FTaskRunner& Runner, FTaskRunnerQueue& Queue);
-        // On a named thread about to wait with nothing queued: watches the events for a short
-        // while, counting as processing its queue; true when they all completed, false as
+        // On a named thread about to wait with nothing queued: watches the events (those before
+        // FirstIncomplete have completed) for a short while, counting as processing its queue; true when they all completed, false as
         // soon as a task arrives for the queue or the time is up.
-        bool SpinUntilComplete(int32 Designation, const FTaskEventArray& Events);
+        bool SpinUntilComplete(int32 Designation, const FTaskEventArray& Events, int32 FirstIncomplete);
         bool HasAnyThreadWork() const
         {
             return AnyThreadTasks.HasItems();
         }
-        FTaskGraphTaskBase* StealWork(int32 CallerIndex);
+        // An any-thread task for an idle worker: a batch from the shared queue (the rest kept
+        // in the caller's batch), else one from another worker's batch, else one from another
+        // worker's inbox. TasksLeft: tasks still waiting in the batch it came from.
+        FTaskGraphTaskBase* StealWork(FTaskRunner& Caller, int32& TasksLeft);
+        // Another worker holds a batch with tasks left.
+        bool AnyBatchHasTasks(int32 CallerIndex, std::memory_order Order = std::memory_order_relaxed) const;
         // Pushes onto an inbox, reopening it when its owner had closed it to park; true when
         // it had (the owner must be woken).
         static bool PushWithReopen(std::atomic<FLockFreeLink*>& Inbox, void* Item);
@@ -312,6 +399,12 @@ namespace
         }
         for (int32 Index = 0; Index < ThreadCount; ++Index)
         {
+            int32 TasksLeft = 0;
+            while (FTaskGraphTaskBase* Task = Runners[Index].Batch.Take(TasksLeft))
+            {
+                Task->~FTaskGraphTaskBase();
+                GetSmallTaskAllocator().Free(Task);
+            }
             for (FTaskRunnerQueue& Queue : Runners[Index].Queues)
             {
                 while (FTaskGraphTaskBase* Task = Queue.TakePrivate())
@@ -513,10 +606,10 @@ namespace
         if (Runner.bIsWorker)
         {
             FLockFreeLink::Push(FLockFreeLinkPool::Get().Allocate(&Runner), ParkedWorkers);
-            // An any-thread task queued before the push above found no parked worker to wake:
-            // take it instead of waiting. The entry stays on ParkedWorkers; whoever pops it
-            // sends this worker a wake marker, which it skips.
-            if (HasAnyThreadWork())
+            // An any-thread task queued (or a batch taken) before the push above found no
+            // parked worker to wake: take it instead of waiting. The entry stays on
+            // ParkedWorkers; whoever pops it sends this worker a wake marker, which it skips.
+            if (HasAnyThreadWork() || AnyBatchHasTasks(Runner.ThreadIndex, std::memory_order_seq_cst))
             {
                 // Reopen the inbox (unless a pusher did already), so that pushes need not
                 // trigger the event of a thread that is not waiting.
@@ -531,11 +624,51 @@ namespace
         return true;
     }
 
-    FTaskGraphTaskBase* FTaskGraphScheduler::StealWork(int32 CallerIndex)
+    bool FTaskGraphScheduler::AnyBatchHasTasks(int32 CallerIndex, std::memory_order Order) const
     {
-        if (void* Task = AnyThreadTasks.Pop())
+        for (int32 Index = NamedThreadCount; Index < ThreadCount; ++Index)
         {
-            return static_cast<FTaskGraphTaskBase*>(Task);
+            if (Index != CallerIndex && Runners[Index].Batch.HasTasks(Order))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    FTaskGraphTaskBase* FTaskGraphScheduler::StealWork(FTaskRunner& Caller, int32& TasksLeft)
+    {
+        TasksLeft = 0;
+        void* Items[MaxBatchTasks];
+        const int32 Count = AnyThreadTasks.PopBatch(Items, MaxBatchTasks);
+        if (Count > 0)
+        {
+            if (Count > 1)
+            {
+                // Caller's batch is empty: it took nothing from it before coming here.
+                Caller.Batch.Refill(Items + 1, Count - 1);
+                for (int32 Index = 1; Index < Count; ++Index)
+                {
+                    __builtin_prefetch(Items[Index], 1);
+                }
+                TasksLeft = Count - 1;
+            }
+            return static_cast<FTaskGraphTaskBase*>(Items[0]);
+        }
+
+        const int32 CallerIndex = Caller.ThreadIndex;
+        // Batches other workers have not started yet, nearest below the caller first.
+        for (int32 Step = 1; Step < NumWorkers; ++Step)
+        {
+            int32 Victim = CallerIndex - Step;
+            if (Victim < NamedThreadCount)
+            {
+                Victim += NumWorkers;
+            }
+            if (FTaskGraphTaskBase* Task = Runners[Victim].Batch.Take(TasksLeft))
+            {
+                return Task;
+            }
         }
 
         // Nearest workers below the caller first, then those above it from the last one
@@ -565,47 +698,63 @@ namespace
         return nullptr;
     }
 
+    void FTaskGraphScheduler::CountSearching(FTaskRunner& Runner, bool bSearching)
+    {
+        if (bSearching != Runner.bCountedSearching)
+        {
+            Runner.bCountedSearching = bSearching;
+            if (bSearching)
+            {
+                NumSearchingWorkers.fetch_add(1);
+            }
+            else
+            {
+                NumSearchingWorkers.fetch_sub(1);
+            }
+        }
+    }
+
+    void FTaskGraphScheduler::NoteWorkDone()
+    {
+        FTaskRunner* Runner = GSearchOnCompletion;
+        if (Runner != nullptr)
+        {
+            GSearchOnCompletion = nullptr;
+            CountSearching(*Runner, true);
+        }
+    }
+
     void FTaskGraphScheduler::RunQueue(FTaskRunner& Runner, int32 QueueIndex, bool bAllowPark)
     {
         FTaskRunnerQueue& Queue = Runner.Queues[QueueIndex];
         const int32 Designation = (QueueIndex << ETaskThread::QueueIndexShift) | Runner.ThreadIndex;
         Queue.ProcessingCount.fetch_add(1, std::memory_order_acq_rel);
-        // Whether this worker counts in NumSearchingWorkers. A worker that finishes a task
-        // with more any-thread work in sight goes on to take it without counting itself, so
-        // a run of tasks does not touch the shared count.
-        bool bCountedSearching = false;
-        auto CountSearching = [this, &bCountedSearching](bool bSearching)
-        {
-            if (bSearching != bCountedSearching)
-            {
-                bCountedSearching = bSearching;
-                if (bSearching)
-                {
-                    NumSearchingWorkers.fetch_add(1);
-                }
-                else
-                {
-                    NumSearchingWorkers.fetch_sub(1);
-                }
-            }
-        };
+        // A worker that finishes a task with more any-thread work in sight goes on to take it
+        // without counting itself as searching, so a run of tasks does not touch the shared
+        // count.
         if (Runner.bIsWorker)
         {
-            CountSearching(true);
+            CountSearching(Runner, true);
         }
         for (;;)
         {
             FTaskGraphTaskBase* Task = nullptr;
+            // Tasks still waiting behind the one taken, in the batch it came from.
+            int32 TasksLeft = 0;
             if (Runner.bIsWorker)
             {
                 Task = static_cast<FTaskGraphTaskBase*>(FLockFreeLink::PopItem(Queue.Inbox));
                 if (Task == nullptr)
                 {
-                    Task = StealWork(Runner.ThreadIndex);
+                    Task = Runner.Batch.Take(TasksLeft);
                 }
                 if (Task == nullptr)
                 {
-                    CountSearching(true);
+                    Task = StealWork(Runner, TasksLeft);
+                }
+                if (Task == nullptr)
+                {
+                    CountSearching(Runner, true);
                 }
                 if (Task == nullptr && bAllowPark && bMultithreading && SpinForWork(Runner, Queue))
                 {
@@ -613,15 +762,15 @@ namespace
                 }
                 if (Task == nullptr && bAllowPark)
                 {
-                    CountSearching(false);
+                    CountSearching(Runner, false);
                     // A task queued while this worker still counted as searching woke nobody.
-                    if (bMultithreading && HasAnyThreadWork())
+                    if (bMultithreading && (HasAnyThreadWork() || AnyBatchHasTasks(Runner.ThreadIndex, std::memory_order_seq_cst)))
                     {
-                        CountSearching(true);
+                        CountSearching(Runner, true);
                         continue;
                     }
                     Park(Runner, QueueIndex);
-                    CountSearching(true);
+                    CountSearching(Runner, true);
                     Task = static_cast<FTaskGraphTaskBase*>(FLockFreeLink::PopItem(Queue.Inbox));
                 }
             }
@@ -663,22 +812,31 @@ namespace
             }
             if (Runner.bIsWorker)
             {
-                CountSearching(false);
+                const bool bMoreInSight = TasksLeft > 0 || HasAnyThreadWork();
+                CountSearching(Runner, false);
                 // Tasks left behind this one and nobody searching: bring in the next worker.
-                if (HasAnyThreadWork() && NumSearchingWorkers.load() == 0)
+                if (bMoreInSight && NumSearchingWorkers.load() == 0)
                 {
                     WakeParkedWorker(Runner.ThreadIndex);
                 }
+                // With nothing else in sight this worker searches next; it counts itself as
+                // searching before the task's completion is published, so a thread that
+                // queues a task as soon as it sees the completion wakes nobody.
+                GSearchOnCompletion = bMoreInSight ? nullptr : &Runner;
             }
             Task->Run(Runner.Scratch, Designation);
-            if (Runner.bIsWorker && !HasAnyThreadWork())
+            if (Runner.bIsWorker)
             {
-                CountSearching(true);
+                GSearchOnCompletion = nullptr;
+                if (!Runner.bCountedSearching && !Runner.Batch.HasTasks() && !HasAnyThreadWork())
+                {
+                    CountSearching(Runner, true);
+                }
             }
         }
         if (Runner.bIsWorker)
         {
-            CountSearching(false);
+            CountSearching(Runner, false);
         }
         Queue.ProcessingCount.fetch_sub(1, std::memory_order_acq_rel);
     }
@@ -719,7 +877,7 @@ namespace
                     return false;
                 }
                 const FLockFreeLink* Top = Queue.Inbox.load(std::memory_order_relaxed);
-                if ((Top != nullptr && Top != Closed) || (Runner.bIsWorker && HasAnyThreadWork()))
+                if ((Top != nullptr && Top != Closed) || (Runner.bIsWorker && (HasAnyThreadWork() || AnyBatchHasTasks(Runner.ThreadIndex))))
                 {
                     return true;
                 }
@@ -750,7 +908,7 @@ namespace
         }
     }
 
-    bool FTaskGraphScheduler::SpinUntilComplete(int32 Designation, const FTaskEventArray& Events)
+    bool FTaskGraphScheduler::SpinUntilComplete(int32 Designation, const FTaskEventArray& Events, int32 FirstIncomplete)
     {
         if (!bMultithreading)
         {
@@ -770,7 +928,7 @@ namespace
 
         Queue.ProcessingCount.fetch_add(1, std::memory_order_acq_rel);
         bool bAllComplete = false;
-        int32 NextEvent = 0;
+        int32 NextEvent = FirstIncomplete;
         const double StartedAt = FPlatformTime::Seconds();
         const double StopAt = StartedAt + SpinSecondsBeforePark;
         bool bNudged = false;
@@ -778,10 +936,7 @@ namespace
         {
             for (int32 Spin = 0; Spin < SpinsPerClockCheck; ++Spin)
             {
-                while (NextEvent < Events.Num() && (!Events[NextEvent].IsValid() || Events[NextEvent]->IsComplete()))
-                {
-                    ++NextEvent;
-                }
+                NextEvent = TaskGraphInternal::FindIncompleteEvent(Events, NextEvent);
                 if (NextEvent == Events.Num())
                 {
                     bAllComplete = true;
@@ -816,16 +971,8 @@ namespace
 
         if (Caller >= 0 && ETaskThread::GetThreadIndex(Caller) < NamedThreadCount && !IsProcessing(Caller))
         {
-            bool bAllComplete = true;
-            for (const FTaskEventRef& Event : Events)
-            {
-                if (Event.IsValid() && !Event->IsComplete())
-                {
-                    bAllComplete = false;
-                    break;
-                }
-            }
-            if (bAllComplete || SpinUntilComplete(Caller, Events))
+            const int32 FirstIncomplete = TaskGraphInternal::FindIncompleteEvent(Events, 0);
+            if (FirstIncomplete == Events.Num() || SpinUntilComplete(Caller, Events, FirstIncomplete))
             {
                 return;
             }
@@ -843,13 +990,10 @@ namespace
 
     void FTaskGraphScheduler::TriggerWhenDone(FEvent* Event, const FTaskEventArray& Events, int32 CallingThread)
     {
-        for (const FTaskEventRef& Prerequisite : Events)
+        if (TaskGraphInternal::FindIncompleteEvent(Events, 0) < Events.Num())
         {
-            if (Prerequisite.IsValid() && !Prerequisite->IsComplete())
-            {
-                FTriggerEventTask::Launch(Event, Events, CallingThread);
-                return;
-            }
+            FTriggerEventTask::Launch(Event, Events, CallingThread);
+            return;
         }
         Event->Trigger();
     }
@@ -896,6 +1040,14 @@ int32 FTaskGraph::CalculateThreadCount(int32 NumberOfCores, int32 NamedThreadCou
     }
     const int32 Bound = NamedThreadCount + GetWorkerThreadCountForCores(ProcessorCores);
     return Count < Bound ? Count : Bound;
+}
+
+void TaskGraphInternal::NoteTaskWorkDone()
+{
+    if (GSearchOnCompletion != nullptr)
+    {
+        static_cast<FTaskGraphScheduler*>(GTaskGraph)->NoteWorkDone();
+    }
 }
 
 void FTaskGraph::WaitForEvent(const FTaskEventRef& Event, int32 CallingThread)

@@ -53,6 +53,15 @@ void FTaskEvent::Recycle(FTaskEvent* Event)
 
 int32 FTaskEvent::Release()
 {
+    // The only reference left: no other thread can reach the count, so the last release
+    // needs no locked instruction. Acquire, to see everything the holders of the other
+    // references did before they let go.
+    if (ReferenceCount.load(std::memory_order_acquire) == 1)
+    {
+        ReferenceCount.store(0, std::memory_order_relaxed);
+        Recycle(this);
+        return 0;
+    }
     const int32 Remaining = ReferenceCount.fetch_sub(1) - 1;
     VT_CHECKF(Remaining >= 0, TEXT("A task event was released more often than it was referenced"));
     if (Remaining == 0)
@@ -65,6 +74,25 @@ int32 FTaskEvent::Release()
 bool FTaskEvent::IsComplete() const
 {
     return Subsequents.load() == FLockFreeLinkPool::Get().GetClosedMarker();
+}
+
+int32 TaskGraphInternal::FindIncompleteEvent(const FTaskEventArray& Events, int32 Start)
+{
+    const int32 Num = Events.Num();
+    for (int32 Ahead = Start; Ahead < Num && Ahead < Start + EventPrefetchDistance; ++Ahead)
+    {
+        PrefetchEvent(Events, Ahead);
+    }
+    for (int32 Index = Start; Index < Num; ++Index)
+    {
+        PrefetchEvent(Events, Index + EventPrefetchDistance);
+        const FTaskEvent* Event = Events[Index].Get();
+        if (Event != nullptr && !Event->IsComplete())
+        {
+            return Index;
+        }
+    }
+    return Num;
 }
 
 bool FTaskEvent::AddSubsequent(FTaskGraphTaskBase* Task)
@@ -123,8 +151,19 @@ FTaskEventRef FTaskGraphTaskBase::SetPrerequisitesAndQueue(const FTaskEventArray
     ThreadToRunOn = DesiredThread;
 
     int32 AlreadyComplete = 0;
+    if (NumPrerequisites > 1)
+    {
+        for (int32 Ahead = 0; Ahead < NumPrerequisites && Ahead < TaskGraphInternal::EventPrefetchDistance; ++Ahead)
+        {
+            TaskGraphInternal::PrefetchEvent(*Prerequisites, Ahead);
+        }
+    }
     for (int32 Index = 0; Index < NumPrerequisites; ++Index)
     {
+        if (NumPrerequisites > TaskGraphInternal::EventPrefetchDistance)
+        {
+            TaskGraphInternal::PrefetchEvent(*Prerequisites, Index + TaskGraphInternal::EventPrefetchDistance);
+        }
         FTaskEvent* Prerequisite = (*Prerequisites)[Index].Get();
         if (Prerequisite == nullptr || !Prerequisite->AddSubsequent(this))
         {
@@ -161,6 +200,7 @@ void FTaskGraphTaskBase::ReleaseOnePrerequisite(int32 CallingThread)
 void FTaskGraphTaskBase::CompleteAndFree(TArray<void*>& Scratch, int32 CallingThread)
 {
     bConstructed = false;
+    TaskGraphInternal::NoteTaskWorkDone();
     // The task's own reference keeps the event alive through the dispatch.
     CompletionEvent->DispatchSubsequents(Scratch, CallingThread);
     this->~FTaskGraphTaskBase();
@@ -176,10 +216,51 @@ FTaskEventRef FDelegateTask::CreateAndDispatchWhenReady(const FTaskDelegate& Del
     return Task->SetPrerequisitesAndQueue(Prerequisites, ETaskThread::AnyThread);
 }
 
+FDelegateTask::FDelegateTask(const FTaskDelegate& InDelegate, int32 InThreadToRunOn, int32 NumPrerequisites)
+    : FTaskGraphTaskBase(InThreadToRunOn, NumPrerequisites, FTaskEvent::Create())
+{
+    // The copy in the task's own block saves an allocation on the launching thread, a free
+    // on the running one and a cache miss between them.
+    if (const FBinding* Source = InDelegate.GetBinding())
+    {
+        Binding = Source->CreateCopyIn(BindingStorage, sizeof(BindingStorage));
+        bBindingInline = Binding != nullptr;
+        if (!bBindingInline)
+        {
+            Binding = Source->CreateCopy();
+        }
+    }
+}
+
+FDelegateTask::~FDelegateTask()
+{
+    DestroyBinding();
+}
+
+void FDelegateTask::DestroyBinding()
+{
+    if (Binding == nullptr)
+    {
+        return;
+    }
+    if (bBindingInline)
+    {
+        Binding->~FBinding();
+    }
+    else
+    {
+        delete Binding;
+    }
+    Binding = nullptr;
+}
+
 void FDelegateTask::Run(TArray<void*>& Scratch, int32 CallingThread)
 {
-    Delegate.ExecuteIfBound();
-    Delegate = FTaskDelegate();
+    if (Binding != nullptr && Binding->IsSafeToExecute())
+    {
+        Binding->Execute();
+    }
+    DestroyBinding();
     CompleteAndFree(Scratch, CallingThread);
 }
 

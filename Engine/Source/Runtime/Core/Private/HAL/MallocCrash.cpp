@@ -77,16 +77,12 @@ FMallocCrash::FMallocCrash(FMalloc* InPreviousAllocator)
         FCrashPool* Pool = new FCrashPool;
         Pool->CellSize = PoolDescriptions[PoolIndex].DataSize + HeaderSize;
         Pool->MaxNumAllocations = PoolDescriptions[PoolIndex].MaxNumAllocations;
-        for (uint32 CellIndex = 0; CellIndex < MaxCellsPerPool; ++CellIndex)
-        {
-            Pool->Cells[CellIndex] = nullptr;
-        }
+        // Only the first MaxNumAllocations entries are ever read. The headers themselves are
+        // written when a cell is handed out: the pool comes zeroed from the OS (every cell
+        // free), and its pages stay untouched until a crash needs them.
         for (uint32 CellIndex = 0; CellIndex < Pool->MaxNumAllocations; ++CellIndex)
         {
-            FCrashHeader* Cell = reinterpret_cast<FCrashHeader*>(SmallMemoryPool + SmallMemoryPoolOffset);
-            Cell->Size = 0;
-            Cell->Data = reinterpret_cast<uint8*>(Cell) + HeaderSize;
-            Pool->Cells[CellIndex] = Cell;
+            Pool->Cells[CellIndex] = reinterpret_cast<FCrashHeader*>(SmallMemoryPool + SmallMemoryPoolOffset);
             SmallMemoryPoolOffset += Pool->CellSize;
         }
         Pools[PoolIndex] = Pool;
@@ -147,6 +143,7 @@ void* FMallocCrash::AllocateFromPool(FCrashPool& Pool, SIZE_T Size)
         if (Cell->Size == 0)
         {
             Cell->Size = Size;
+            Cell->Data = reinterpret_cast<uint8*>(Cell) + HeaderSize;
             FMemory::Memset(Cell->Data, 0xFE, Size);
             return Cell->Data;
         }

@@ -248,13 +248,19 @@ public:
 private:
     friend class FTaskGraphTaskBase;
 
-    FDelegateTask(const FTaskDelegate& InDelegate, int32 InThreadToRunOn, int32 NumPrerequisites)
-        : FTaskGraphTaskBase(InThreadToRunOn, NumPrerequisites, FTaskEvent::Create())
-        , Delegate(InDelegate)
-    {
-    }
+    typedef FTaskDelegate::BindingType FBinding;
+    // Room for a copy of the delegate's binding inside the task's block; larger bindings are
+    // copied to the heap.
+    static constexpr SIZE_T InlineBindingBytes = 176;
 
-    FTaskDelegate Delegate;
+    FDelegateTask(const FTaskDelegate& InDelegate, int32 InThreadToRunOn, int32 NumPrerequisites);
+    ~FDelegateTask() override;
+    // Destroys the copy of the binding (and its payload), if any.
+    void DestroyBinding();
+
+    alignas(16) uint8 BindingStorage[InlineBindingBytes];
+    FBinding* Binding = nullptr;
+    bool bBindingInline = false;
 };
 
 // ---------------------------------------------------------------- inline definitions

@@ -55,6 +55,9 @@ public:
     virtual ~IDelegateBinding() = default;
     // A new heap binding equal to this one, with the same handle and a copy of the payload.
     virtual IDelegateBinding* CreateCopy() const = 0;
+    // The same copy made in Memory (Size bytes) when it fits there, else null; the caller
+    // destroys it in place.
+    virtual IDelegateBinding* CreateCopyIn(void* Memory, SIZE_T Size) const { return nullptr; }
     // Same callable: method kinds compare the method and the object, functions the function.
     virtual bool IsSameBinding(const IDelegateBinding& Other) const = 0;
 };
@@ -79,6 +82,7 @@ class TDelegateBinding<RetValType(ParamTypes...)> : public TDelegateBindingBase<
 {
 public:
     TDelegateBinding* CreateCopy() const override = 0;
+    TDelegateBinding* CreateCopyIn(void* Memory, SIZE_T Size) const override { return nullptr; }
 };
 
 template <typename... ParamTypes>
@@ -86,6 +90,7 @@ class TDelegateBinding<void(ParamTypes...)> : public TDelegateBindingBase<void(P
 {
 public:
     TDelegateBinding* CreateCopy() const override = 0;
+    TDelegateBinding* CreateCopyIn(void* Memory, SIZE_T Size) const override { return nullptr; }
 
     // Executes and answers true when the binding is safe to execute; false otherwise.
     virtual bool ExecuteIfSafe(ParamTypes... Params) const

@@ -8,6 +8,7 @@
 #include "Delegates/DelegateBinding.h"
 #include "UObject/NameTypes.h"
 
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -73,6 +74,13 @@ const void* GetMethodCodeAddress(const void* Object, MethodType Method)
     return *reinterpret_cast<const void* const*>(VTable + (Rep.Pointer - 1));
 }
 
+// A binding of type BindingType can be made in Size bytes at Memory.
+template <typename BindingType>
+bool FitsBindingStorage(const void* Memory, SIZE_T Size)
+{
+    return sizeof(BindingType) <= Size && UPTRINT(Memory) % alignof(BindingType) == 0;
+}
+
 template <typename FuncType, typename UserClass, typename MethodType, typename... PayloadTypes>
 class TRawMethodBinding;
 
@@ -105,6 +113,10 @@ public:
     bool IsSafeToExecute() const override { return true; }
     uint64 GetHandle() const override { return Handle; }
     TRawMethodBinding* CreateCopy() const override { return new TRawMethodBinding(*this); }
+    TRawMethodBinding* CreateCopyIn(void* Memory, SIZE_T Size) const override
+    {
+        return FitsBindingStorage<TRawMethodBinding>(Memory, Size) ? new (Memory) TRawMethodBinding(*this) : nullptr;
+    }
 
     bool IsSameBinding(const IDelegateBinding& Other) const override
     {
@@ -159,6 +171,10 @@ public:
     bool IsSafeToExecute() const override { return true; }
     uint64 GetHandle() const override { return Handle; }
     TStaticFunctionBinding* CreateCopy() const override { return new TStaticFunctionBinding(*this); }
+    TStaticFunctionBinding* CreateCopyIn(void* Memory, SIZE_T Size) const override
+    {
+        return FitsBindingStorage<TStaticFunctionBinding>(Memory, Size) ? new (Memory) TStaticFunctionBinding(*this) : nullptr;
+    }
 
     bool IsSameBinding(const IDelegateBinding& Other) const override
     {
@@ -205,6 +221,10 @@ public:
     bool IsSafeToExecute() const override { return true; }
     uint64 GetHandle() const override { return Handle; }
     TFunctorBinding* CreateCopy() const override { return new TFunctorBinding(*this); }
+    TFunctorBinding* CreateCopyIn(void* Memory, SIZE_T Size) const override
+    {
+        return FitsBindingStorage<TFunctorBinding>(Memory, Size) ? new (Memory) TFunctorBinding(*this) : nullptr;
+    }
     bool IsSameBinding(const IDelegateBinding& Other) const override { return &Other == this; }
 
     RetValType Execute(ParamTypes... Params) const override
