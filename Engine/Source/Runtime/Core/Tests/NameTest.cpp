@@ -824,6 +824,61 @@ namespace
         const TArray<int32>& Indices;
         const std::atomic<bool>& bStop;
     };
+
+    // Threads that look the given names up again and again until stopped; the constructor
+    // returns once every one of them runs.
+    class FNameFinderGroup
+    {
+    public:
+        FNameFinderGroup(int32 NumFinders, const TArray<FString>& Texts, const TArray<int32>& Indices)
+        {
+            for (int32 Index = 0; Index < NumFinders; ++Index)
+            {
+                Started.Add(FPlatformProcess::CreateSynchEvent(true));
+                Finders.Add(new FNameFinder(Started.Last(), Texts, Indices, bStop));
+                Threads.Add(FPlatformProcess::CreateThread());
+                if (Threads.Last()->Start(Finders.Last(), TEXT("NameFinder")))
+                {
+                    Running.Add(Threads.Last());
+                }
+            }
+            bAllStarted = Running.Num() == NumFinders;
+            for (int32 Index = 0; bAllStarted && Index < NumFinders; ++Index)
+            {
+                Started[Index]->Wait();
+            }
+        }
+
+        ~FNameFinderGroup()
+        {
+            Stop();
+            for (int32 Index = 0; Index < Threads.Num(); ++Index)
+            {
+                delete Threads[Index];
+                delete Finders[Index];
+                delete Started[Index];
+            }
+        }
+
+        void Stop()
+        {
+            bStop.store(true);
+            for (FPlatformThread* Thread : Running)
+            {
+                Thread->WaitUntilDone();
+            }
+            Running.Empty();
+        }
+
+        bool bAllStarted = false;
+        TArray<FNameFinder*> Finders;
+
+    private:
+        std::atomic<bool> bStop{false};
+        TArray<FEvent*> Started;
+        TArray<FPlatformThread*> Threads;
+        TArray<FPlatformThread*> Running;
+    };
 }
 
 TEST(Name, LookUpsFindEveryNameWhileOthersAreAdded)
@@ -836,22 +891,8 @@ TEST(Name, LookUpsFindEveryNameWhileOthersAreAdded)
         Indices.Add(FName(*Texts.Last()).GetComparisonIndex());
     }
 
-    constexpr int32 NumFinders = 2;
-    std::atomic<bool> bStop{false};
-    FEvent* Started[NumFinders];
-    FNameFinder* Finders[NumFinders];
-    FPlatformThread* Threads[NumFinders];
-    for (int32 Index = 0; Index < NumFinders; ++Index)
-    {
-        Started[Index] = FPlatformProcess::CreateSynchEvent(true);
-        Finders[Index] = new FNameFinder(Started[Index], Texts, Indices, bStop);
-        Threads[Index] = FPlatformProcess::CreateThread();
-        ASSERT_TRUE(Threads[Index]->Start(Finders[Index], TEXT("NameFinder")));
-    }
-    for (FEvent* Event : Started)
-    {
-        Event->Wait();
-    }
+    FNameFinderGroup Group(2, Texts, Indices);
+    ASSERT_TRUE(Group.bAllStarted);
 
     // Enough additions to grow the hash index while the finders run, unless an earlier
     // run of this test in the process already added them.
@@ -862,15 +903,11 @@ TEST(Name, LookUpsFindEveryNameWhileOthersAreAdded)
         const FName Added(Text);
         ASSERT_FALSE(Added.IsNone());
     }
-    bStop.store(true);
-    for (int32 Index = 0; Index < NumFinders; ++Index)
+    Group.Stop();
+    for (const FNameFinder* Finder : Group.Finders)
     {
-        Threads[Index]->WaitUntilDone();
-        EXPECT_EQ(Finders[Index]->Misses, 0) << "of " << Finders[Index]->Lookups;
-        EXPECT_GT(Finders[Index]->Lookups, 0);
-        delete Threads[Index];
-        delete Finders[Index];
-        delete Started[Index];
+        EXPECT_EQ(Finder->Misses, 0) << "of " << Finder->Lookups;
+        EXPECT_GT(Finder->Lookups, 0);
     }
 }
 
@@ -917,21 +954,11 @@ TEST(NameDeathTest, LookUpsSpanBothIndicesWhileEntriesMoveIntoAGrownOne)
             AddNext(&Before, &BeforeIndices);
         }
 
-        constexpr int32 NumFinders = 3;
-        std::atomic<bool> bStop{false};
-        FEvent* Started[NumFinders];
-        FNameFinder* Finders[NumFinders];
-        FPlatformThread* Threads[NumFinders];
-        for (int32 Index = 0; Index < NumFinders; ++Index)
+        FNameFinderGroup Group(3, Before, BeforeIndices);
+        if (!Group.bAllStarted)
         {
-            Started[Index] = FPlatformProcess::CreateSynchEvent(true);
-            Finders[Index] = new FNameFinder(Started[Index], Before, BeforeIndices, bStop);
-            Threads[Index] = FPlatformProcess::CreateThread();
-            Threads[Index]->Start(Finders[Index], TEXT("NameFinder"));
-        }
-        for (FEvent* Event : Started)
-        {
-            Event->Wait();
+            std::fprintf(stderr, "a finder thread did not start\n");
+            std::exit(1);
         }
 
         const int32 SlotsBefore = Table.GetHashIndexSlots();
@@ -956,14 +983,14 @@ TEST(NameDeathTest, LookUpsSpanBothIndicesWhileEntriesMoveIntoAGrownOne)
         }
         bOk = bOk && FindsAll(Before, BeforeIndices, "after the move") && FindsAll(After, AfterIndices, "added during the move");
 
-        bStop.store(true);
-        for (int32 Index = 0; Index < NumFinders; ++Index)
+        Group.Stop();
+        for (int32 Index = 0; Index < Group.Finders.Num(); ++Index)
         {
-            Threads[Index]->WaitUntilDone();
-            if (Finders[Index]->Misses != 0 || Finders[Index]->Lookups == 0)
+            const FNameFinder* Finder = Group.Finders[Index];
+            if (Finder->Misses != 0 || Finder->Lookups == 0)
             {
-                std::fprintf(stderr, "finder %d: %lld misses in %lld look-ups\n", Index, (long long)Finders[Index]->Misses,
-                    (long long)Finders[Index]->Lookups);
+                std::fprintf(stderr, "finder %d: %lld misses in %lld look-ups\n", Index, (long long)Finder->Misses,
+                    (long long)Finder->Lookups);
                 bOk = false;
             }
         }
