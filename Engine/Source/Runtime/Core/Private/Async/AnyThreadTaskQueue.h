@@ -232,7 +232,9 @@ public:
 private:
     static constexpr uint32 CacheLineSize = 64;
 
-    struct FCell
+    // One cell a cache line: a pusher writing a cell does not take the line from a taker
+    // that is reading or releasing the cell before it.
+    struct alignas(CacheLineSize) FCell
     {
         std::atomic<uint64> Sequence{0};
         void* Item = nullptr;
