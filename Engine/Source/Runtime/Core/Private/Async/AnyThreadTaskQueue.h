@@ -29,7 +29,7 @@ class FAnyThreadTaskQueue
 {
 public:
     // Capacity of the ring (a power of two at least 2); further items overflow.
-    explicit FAnyThreadTaskQueue(uint32 InRingCapacity = 8192)
+    explicit FAnyThreadTaskQueue(uint32 InRingCapacity = 2048)
         : Mask(InRingCapacity - 1)
     {
         VT_CHECKF(InRingCapacity >= 2 && (InRingCapacity & Mask) == 0, TEXT("The ring capacity must be a power of two"));
