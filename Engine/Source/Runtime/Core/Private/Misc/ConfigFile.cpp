@@ -29,43 +29,6 @@ VT_DEFINE_LOG_CATEGORY_STATIC(LogConfigFile, Log, VeryVerbose)
 
 namespace
 {
-    // The bytes an ini text is saved as: the UTF-16 little-endian byte-order mark and the
-    // text as UTF-16 when a character is above 127, else one byte a character.
-    void EncodeIniText(const FString& Text, TArray<uint8>& OutBytes)
-    {
-        const TCHAR* Characters = *Text;
-        const int32 Length = Text.Len();
-        bool bWide = false;
-        for (int32 Index = 0; Index < Length && !bWide; ++Index)
-        {
-            bWide = Characters[Index] > 127;
-        }
-        OutBytes.Reset();
-        if (bWide)
-        {
-            OutBytes.AddUninitialized(2 + 2 * Length);
-            OutBytes[0] = 0xFF;
-            OutBytes[1] = 0xFE;
-            for (int32 Index = 0; Index < Length; ++Index)
-            {
-                OutBytes[2 + 2 * Index] = static_cast<uint8>(Characters[Index] & 0xFF);
-                OutBytes[3 + 2 * Index] = static_cast<uint8>(Characters[Index] >> 8);
-            }
-        }
-        else
-        {
-            OutBytes.AddUninitialized(Length);
-            for (int32 Index = 0; Index < Length; ++Index)
-            {
-                OutBytes[Index] = static_cast<uint8>(Characters[Index]);
-            }
-        }
-    }
-
-    // Whether writing Bytes to Path would leave the disk as it is: the file holds exactly
-    // these bytes and a write would be allowed. Most start-ups write the generated files
-    // and backups unchanged, so the rewrite is skipped then. A read-only file, or one with
-    // a recorded digest, takes the ordinary write, which refuses and reports it.
     // Whether every layer of the file chain reads a path from where it writes it, so that
     // the bytes read back are the ones a write would replace. A sandbox writes elsewhere
     // than it may read from, a pak reads from its archives.
@@ -83,6 +46,10 @@ namespace
         return true;
     }
 
+    // Whether writing Bytes to Path would leave the disk as it is: the file holds exactly
+    // these bytes and a write would be allowed. Most start-ups write the generated files
+    // and backups unchanged, so the rewrite is skipped then. A read-only file, or one with
+    // a recorded digest, takes the ordinary write, which refuses and reports it.
     bool IniFileAlreadyHolds(const FString& Path, const TArray<uint8>& Bytes)
     {
         if (!FileChainReadsWhereItWrites())
@@ -817,7 +784,7 @@ bool FConfigFile::WriteToFile(const FString& Path, bool bRemoteWrite, const FStr
     }
 
     TArray<uint8> Bytes;
-    EncodeIniText(Text, Bytes);
+    FFileContents::EncodeString(Text, EFileTextEncoding::Auto, Bytes);
     const bool bSaved = IniFileAlreadyHolds(Path, Bytes) || FFileContents::SaveString(Text, *Path);
     bDirty = !bSaved;
     return bSaved;
@@ -925,7 +892,7 @@ void FConfigFile::WriteSourceBackup(const FString& Path) const
     }
 
     TArray<uint8> Bytes;
-    EncodeIniText(Text, Bytes);
+    FFileContents::EncodeString(Text, EFileTextEncoding::Auto, Bytes);
     if (IniFileAlreadyHolds(Path, Bytes))
     {
         return;

@@ -247,11 +247,19 @@ bool FFileContents::SaveString(const FString& String, const TCHAR* Filename, EFi
         return false;
     }
 
+    TArray<uint8> Bytes;
+    EncodeString(String, Encoding, Bytes);
+    return WriteAndClose(Writer, Bytes.GetData(), Bytes.Num());
+}
+
+void FFileContents::EncodeString(const FString& String, EFileTextEncoding Encoding, TArray<uint8>& OutBytes)
+{
+    OutBytes.Reset();
     const TCHAR* Text = *String;
     const int32 Length = String.Len();
     if (Length == 0)
     {
-        return WriteAndClose(Writer, nullptr, 0);
+        return;
     }
 
     bool bAnyWide = false;
@@ -264,27 +272,28 @@ bool FFileContents::SaveString(const FString& String, const TCHAR* Filename, EFi
     {
         if (Encoding == EFileTextEncoding::Utf8WithMark)
         {
-            uint8 Mark[3] = { 0xEF, 0xBB, 0xBF };
-            Writer->Serialize(Mark, 3);
+            OutBytes.Add(0xEF);
+            OutBytes.Add(0xBB);
+            OutBytes.Add(0xBF);
         }
         const FWideToUtf8 Utf8(Text, Length, 0);
-        return WriteAndClose(Writer, Utf8.Get(), Utf8.Length());
+        OutBytes.Append(reinterpret_cast<const uint8*>(Utf8.Get()), Utf8.Length());
+        return;
     }
     if (Encoding == EFileTextEncoding::Utf16 || (Encoding == EFileTextEncoding::Auto && bAnyWide))
     {
-        TArray<uint8> Bytes;
-        Bytes.AddUninitialized(2 + 2 * Length);
-        Bytes[0] = 0xFF;
-        Bytes[1] = 0xFE;
+        OutBytes.AddUninitialized(2 + 2 * Length);
+        OutBytes[0] = 0xFF;
+        OutBytes[1] = 0xFE;
         for (int32 Index = 0; Index < Length; ++Index)
         {
-            Bytes[2 + 2 * Index] = static_cast<uint8>(Text[Index] & 0xFF);
-            Bytes[3 + 2 * Index] = static_cast<uint8>(Text[Index] >> 8);
+            OutBytes[2 + 2 * Index] = static_cast<uint8>(Text[Index] & 0xFF);
+            OutBytes[3 + 2 * Index] = static_cast<uint8>(Text[Index] >> 8);
         }
-        return WriteAndClose(Writer, Bytes.GetData(), Bytes.Num());
+        return;
     }
     const FWideToAnsi Ansi(Text, Length);
-    return WriteAndClose(Writer, Ansi.Get(), Ansi.Length());
+    OutBytes.Append(reinterpret_cast<const uint8*>(Ansi.Get()), Ansi.Length());
 }
 
 bool FFileContents::NextBitmapFileName(const TCHAR* Prefix, const TCHAR* Extension, FString& OutFilename,

@@ -61,6 +61,9 @@ struct FFileContents
     // cannot be created or a write fails. FileManager null: the global one.
     static bool SaveBytes(const TArray<uint8>& Bytes, const TCHAR* Filename, IFileManager* FileManager = nullptr);
 
+    // The bytes SaveString writes for the text in the encoding.
+    static void EncodeString(const FString& String, EFileTextEncoding Encoding, TArray<uint8>& OutBytes);
+
     // Writes the text (no terminator) in the encoding; the empty text gives an empty file.
     // False when the file cannot be created or a write fails.
     static bool SaveString(const FString& String, const TCHAR* Filename,
