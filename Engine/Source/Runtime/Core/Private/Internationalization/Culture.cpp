@@ -209,21 +209,95 @@ namespace
 // ---------------------------------------------------------------------------------------
 // FIcuCultureData
 
-FIcuCultureData::FIcuCultureData(const FString& Name)
+FIcuCultureData::FIcuCultureData(const FString& Name, bool bBuildNow)
     : IcuLocale(FWideToAnsi(*Name).Get())
 {
-    UErrorCode Status = U_ZERO_ERROR;
-    StringCollator = TSharedPtr<icu::Collator, ESPMode::ThreadSafe>(icu::Collator::createInstance(IcuLocale, Status));
-    Status = U_ZERO_ERROR;
-    DecimalFormatter = TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe>(AsDecimalFormat(icu::NumberFormat::createInstance(IcuLocale, Status)));
-    Status = U_ZERO_ERROR;
-    CurrencyFormatter = TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe>(AsDecimalFormat(icu::NumberFormat::createCurrencyInstance(IcuLocale, Status)));
-    Status = U_ZERO_ERROR;
-    PercentFormatter = TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe>(AsDecimalFormat(icu::NumberFormat::createPercentInstance(IcuLocale, Status)));
-    DateFormatter = TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe>(WithDefaultZone(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, IcuLocale)));
-    TimeFormatter = TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe>(WithDefaultZone(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, IcuLocale)));
-    DateTimeFormatter = TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe>(
-        WithDefaultZone(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kMedium, IcuLocale)));
+    if (bBuildNow)
+    {
+        GetStringCollator();
+        GetDecimalFormatter();
+        GetCurrencyFormatter();
+        GetPercentFormatter();
+        GetDateFormatter();
+        GetTimeFormatter();
+        GetDateTimeFormatter();
+    }
+}
+
+template <typename IcuType, typename CreateType>
+const TSharedPtr<IcuType, ESPMode::ThreadSafe>& FIcuCultureData::BuildOnce(std::atomic<bool>& bBuilt, TSharedPtr<IcuType, ESPMode::ThreadSafe>& Slot,
+                                                                           CreateType&& Create) const
+{
+    if (!bBuilt.load(std::memory_order_acquire))
+    {
+        FScopeLock Lock(&BuildLock);
+        if (!bBuilt.load(std::memory_order_relaxed))
+        {
+            Slot = TSharedPtr<IcuType, ESPMode::ThreadSafe>(Create());
+            bBuilt.store(true, std::memory_order_release);
+        }
+    }
+    return Slot;
+}
+
+const TSharedPtr<icu::Collator, ESPMode::ThreadSafe>& FIcuCultureData::GetStringCollator() const
+{
+    return BuildOnce(bCollatorBuilt, StringCollator, [this]
+    {
+        UErrorCode Status = U_ZERO_ERROR;
+        return icu::Collator::createInstance(IcuLocale, Status);
+    });
+}
+
+const TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetDecimalFormatter() const
+{
+    return BuildOnce(bDecimalBuilt, DecimalFormatter, [this]
+    {
+        UErrorCode Status = U_ZERO_ERROR;
+        return AsDecimalFormat(icu::NumberFormat::createInstance(IcuLocale, Status));
+    });
+}
+
+const TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetCurrencyFormatter() const
+{
+    return BuildOnce(bCurrencyBuilt, CurrencyFormatter, [this]
+    {
+        UErrorCode Status = U_ZERO_ERROR;
+        return AsDecimalFormat(icu::NumberFormat::createCurrencyInstance(IcuLocale, Status));
+    });
+}
+
+const TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetPercentFormatter() const
+{
+    return BuildOnce(bPercentBuilt, PercentFormatter, [this]
+    {
+        UErrorCode Status = U_ZERO_ERROR;
+        return AsDecimalFormat(icu::NumberFormat::createPercentInstance(IcuLocale, Status));
+    });
+}
+
+const TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetDateFormatter() const
+{
+    return BuildOnce(bDateBuilt, DateFormatter, [this]
+    {
+        return WithDefaultZone(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, IcuLocale));
+    });
+}
+
+const TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetTimeFormatter() const
+{
+    return BuildOnce(bTimeBuilt, TimeFormatter, [this]
+    {
+        return WithDefaultZone(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, IcuLocale));
+    });
+}
+
+const TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetDateTimeFormatter() const
+{
+    return BuildOnce(bDateTimeBuilt, DateTimeFormatter, [this]
+    {
+        return WithDefaultZone(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kMedium, IcuLocale));
+    });
 }
 
 bool FIcuCultureData::IsFormatterOwnerThread() const
@@ -240,8 +314,8 @@ bool FIcuCultureData::IsFormatterOwnerThread() const
 // ---------------------------------------------------------------------------------------
 // FCultureInfo
 
-FCultureInfo::FCultureInfo(const FString& Name)
-    : Data(new FIcuCultureData(Name))
+FCultureInfo::FCultureInfo(const FString& Name, bool bBuildNow)
+    : Data(new FIcuCultureData(Name, bBuildNow))
 {
 }
 
@@ -249,7 +323,7 @@ FCultureInfo::~FCultureInfo() = default;
 
 FCultureRef FCultureInfo::Make(const FString& Name)
 {
-    return FCultureRef(new FCultureInfo(Name));
+    return FCultureRef(new FCultureInfo(Name, true));
 }
 
 FString FCultureInfo::GetName() const { return Widen(Data->IcuLocale.getName()); }
@@ -283,33 +357,33 @@ TArray<FString> FCultureInfo::GetFallbackNames() const
 
 FIcuDecimalFormatHandle FCultureInfo::GetDecimalFormatter(const FNumberDisplayOptions* Options) const
 {
-    if (Options == nullptr || !Data->DecimalFormatter.IsValid())
+    if (Options == nullptr || !Data->GetDecimalFormatter().IsValid())
     {
-        return ShareOrCopy(*Data, Data->DecimalFormatter);
+        return ShareOrCopy(*Data, Data->GetDecimalFormatter());
     }
-    icu::DecimalFormat* Copy = Data->DecimalFormatter->clone();
+    icu::DecimalFormat* Copy = Data->GetDecimalFormatter()->clone();
     ApplyNumberOptions(*Copy, *Options);
     return FIcuDecimalFormatHandle(Copy);
 }
 
 FIcuDecimalFormatHandle FCultureInfo::GetPercentFormatter(const FNumberDisplayOptions* Options) const
 {
-    if (Options == nullptr || !Data->PercentFormatter.IsValid())
+    if (Options == nullptr || !Data->GetPercentFormatter().IsValid())
     {
-        return ShareOrCopy(*Data, Data->PercentFormatter);
+        return ShareOrCopy(*Data, Data->GetPercentFormatter());
     }
-    icu::DecimalFormat* Copy = Data->PercentFormatter->clone();
+    icu::DecimalFormat* Copy = Data->GetPercentFormatter()->clone();
     ApplyNumberOptions(*Copy, *Options);
     return FIcuDecimalFormatHandle(Copy);
 }
 
 FIcuDecimalFormatHandle FCultureInfo::GetCurrencyFormatter(const FString& CurrencyCode, const FNumberDisplayOptions* Options) const
 {
-    if ((Options == nullptr && CurrencyCode.IsEmpty()) || !Data->CurrencyFormatter.IsValid())
+    if ((Options == nullptr && CurrencyCode.IsEmpty()) || !Data->GetCurrencyFormatter().IsValid())
     {
-        return ShareOrCopy(*Data, Data->CurrencyFormatter);
+        return ShareOrCopy(*Data, Data->GetCurrencyFormatter());
     }
-    icu::DecimalFormat* Copy = Data->CurrencyFormatter->clone();
+    icu::DecimalFormat* Copy = Data->GetCurrencyFormatter()->clone();
     if (!CurrencyCode.IsEmpty())
     {
         icu::UnicodeString Code = ToIcu(CurrencyCode);
@@ -326,30 +400,30 @@ FIcuDecimalFormatHandle FCultureInfo::GetCurrencyFormatter(const FString& Curren
 FIcuDateFormatHandle FCultureInfo::GetDateFormatter(ETextDateTimeStyle Style, const FString& TimeZone) const
 {
     const icu::DateFormat::EStyle IcuStyle = ToIcuDateStyle(Style);
-    return GetDateTimeFormat(*Data, Data->DateFormatter, Style == ETextDateTimeStyle::Default, TimeZone, &CreateDate, IcuStyle, IcuStyle);
+    return GetDateTimeFormat(*Data, Data->GetDateFormatter(), Style == ETextDateTimeStyle::Default, TimeZone, &CreateDate, IcuStyle, IcuStyle);
 }
 
 FIcuDateFormatHandle FCultureInfo::GetTimeFormatter(ETextDateTimeStyle Style, const FString& TimeZone) const
 {
     const icu::DateFormat::EStyle IcuStyle = ToIcuDateStyle(Style);
-    return GetDateTimeFormat(*Data, Data->TimeFormatter, Style == ETextDateTimeStyle::Default, TimeZone, &CreateTime, IcuStyle, IcuStyle);
+    return GetDateTimeFormat(*Data, Data->GetTimeFormatter(), Style == ETextDateTimeStyle::Default, TimeZone, &CreateTime, IcuStyle, IcuStyle);
 }
 
 FIcuDateFormatHandle FCultureInfo::GetDateTimeFormatter(ETextDateTimeStyle DateStyle, ETextDateTimeStyle TimeStyle, const FString& TimeZone) const
 {
     const bool bDefault = DateStyle == ETextDateTimeStyle::Default && TimeStyle == ETextDateTimeStyle::Default;
-    return GetDateTimeFormat(*Data, Data->DateTimeFormatter, bDefault, TimeZone, &CreateDateTime, ToIcuDateStyle(DateStyle),
+    return GetDateTimeFormat(*Data, Data->GetDateTimeFormatter(), bDefault, TimeZone, &CreateDateTime, ToIcuDateStyle(DateStyle),
                              ToIcuDateStyle(TimeStyle));
 }
 
 FIcuCollatorHandle FCultureInfo::GetCollator(ETextCompareStrength Strength) const
 {
     // Collators compare through const methods, which ICU makes safe across threads.
-    if (Strength == ETextCompareStrength::Default || !Data->StringCollator.IsValid())
+    if (Strength == ETextCompareStrength::Default || !Data->GetStringCollator().IsValid())
     {
-        return Data->StringCollator;
+        return Data->GetStringCollator();
     }
-    icu::Collator* Copy = Data->StringCollator->clone();
+    icu::Collator* Copy = Data->GetStringCollator()->clone();
     if (Copy == nullptr)
     {
         return nullptr;
@@ -448,7 +522,9 @@ FCulturePtr FIcuCultureBackend::FindOrCreateCulture(const FString& Name, bool bA
     FCulturePtr Culture;
     if (Status != U_USING_DEFAULT_WARNING || bAllowRootFallback)
     {
-        Culture = FCultureInfo::Make(Canonical);
+        // Objects of a culture answered by the default locale's data depend on the default
+        // locale of the moment, so they are made now; the others wait for their first use.
+        Culture = FCultureRef(new FCultureInfo(Canonical, Status == U_USING_DEFAULT_WARNING));
         CultureCache.Add(Canonical, Culture);
     }
     ures_close(Bundle);

@@ -18,23 +18,48 @@
 class FIcuCultureData
 {
 public:
-    explicit FIcuCultureData(const FString& Name);
+    // With bBuildNow every ICU object is made here; otherwise each is made on its first
+    // request. A culture that ICU answers with the default locale's data builds at once,
+    // since its objects would follow the default locale at the moment they are made.
+    FIcuCultureData(const FString& Name, bool bBuildNow);
 
-    // Members are built in this order; a failed ICU creation leaves an empty pointer.
     icu::Locale IcuLocale;
-    TSharedPtr<icu::Collator, ESPMode::ThreadSafe> StringCollator;
-    TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe> DecimalFormatter;
-    TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe> CurrencyFormatter;
-    TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe> PercentFormatter;
-    TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe> DateFormatter;
-    TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe> TimeFormatter;
-    TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe> DateTimeFormatter;
+
+    // The culture's own objects, made once; empty when ICU could not create one.
+    const TSharedPtr<icu::Collator, ESPMode::ThreadSafe>& GetStringCollator() const;
+    const TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe>& GetDecimalFormatter() const;
+    const TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe>& GetCurrencyFormatter() const;
+    const TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe>& GetPercentFormatter() const;
+    const TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe>& GetDateFormatter() const;
+    const TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe>& GetTimeFormatter() const;
+    const TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe>& GetDateTimeFormatter() const;
 
     // True on the one thread allowed to use the shared formatters: the first thread that
     // asks for one claims them.
     bool IsFormatterOwnerThread() const;
 
 private:
+    template <typename IcuType, typename CreateType>
+    const TSharedPtr<IcuType, ESPMode::ThreadSafe>& BuildOnce(std::atomic<bool>& bBuilt, TSharedPtr<IcuType, ESPMode::ThreadSafe>& Slot,
+                                                             CreateType&& Create) const;
+
+    // A slot is written once, under BuildLock, before its flag is set; it never changes after.
+    mutable FCriticalSection BuildLock;
+    mutable TSharedPtr<icu::Collator, ESPMode::ThreadSafe> StringCollator;
+    mutable TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe> DecimalFormatter;
+    mutable TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe> CurrencyFormatter;
+    mutable TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe> PercentFormatter;
+    mutable TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe> DateFormatter;
+    mutable TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe> TimeFormatter;
+    mutable TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe> DateTimeFormatter;
+    mutable std::atomic<bool> bCollatorBuilt{false};
+    mutable std::atomic<bool> bDecimalBuilt{false};
+    mutable std::atomic<bool> bCurrencyBuilt{false};
+    mutable std::atomic<bool> bPercentBuilt{false};
+    mutable std::atomic<bool> bDateBuilt{false};
+    mutable std::atomic<bool> bTimeBuilt{false};
+    mutable std::atomic<bool> bDateTimeBuilt{false};
+
     mutable std::atomic<uint32> FormatterOwnerThreadId{0};
 };
 

@@ -1,9 +1,10 @@
 // Cultures and the process-wide culture service.
 //
 // A culture wraps an ICU locale together with the collator and the number, currency,
-// percent, date, time and date-time formatters of that locale, built once when the
-// culture is created. Cultures are created only through the service, from their
-// canonical name, and cached by it until shutdown.
+// percent, date, time and date-time formatters of that locale, each built once. Cultures
+// from the service build each of them on its first request; FCultureInfo::Make builds
+// them all at once. Cultures are created only through the service, from their canonical
+// name, and cached by it until shutdown.
 //
 // Sharing rule: a culture's own formatters are not safe to use from two threads at once.
 // The first thread that asks a culture for a shared formatter becomes its owner; the
@@ -79,7 +80,9 @@ public:
     FIcuCollatorHandle GetCollator(ETextCompareStrength Strength = ETextCompareStrength::Default) const;
 
 private:
-    explicit FCultureInfo(const FString& Name);
+    FCultureInfo(const FString& Name, bool bBuildNow);
+
+    friend class FIcuCultureBackend;
 
     TSharedPtr<FIcuCultureData, ESPMode::ThreadSafe> Data;
 };
