@@ -7,6 +7,7 @@
 #include "../Private/Internationalization/IcuCultureBackend.h"
 
 #include <filesystem>
+#include <latch>
 #include <string>
 #include <thread>
 
@@ -435,6 +436,148 @@ TEST(CultureFormatters, OtherThreadsGetTheirOwnFormatters)
     EXPECT_NE(WorkerDates[0], WorkerDates[1]);
     // The owner keeps receiving the shared instance.
     EXPECT_EQ(German->GetDecimalFormatter().Get(), OwnerNumber.Get());
+}
+
+TEST(CultureFormatters, EachCultureFormatsAndCollatesByItsOwnRulesWhateverCultureIsActive)
+{
+    FActiveCultureRestorer Restore;
+    FCultureService& Cultures = Service();
+
+    struct FCase { const TCHAR* Name; const TCHAR* ActiveBeforeUse; const TCHAR* Number; const TCHAR* Percent; UCollationResult UmlautToZ; };
+    const FCase Cases[] = {
+        { TEXT("de_DE"), TEXT("sv_SE"), TEXT("1.234,5"), TEXT("50\u00A0%"), UCOL_LESS },
+        { TEXT("sv_SE"), TEXT("de_DE"), TEXT("1\u00A0234,5"), TEXT("50\u00A0%"), UCOL_GREATER },
+        { TEXT("en_US"), TEXT("de_DE"), TEXT("1,234.5"), TEXT("50%"), UCOL_LESS },
+        { TEXT("fi"), TEXT("en_US"), TEXT("1\u00A0234,5"), TEXT("50\u00A0%"), UCOL_GREATER },
+    };
+    for (const FCase& C : Cases)
+    {
+        // The culture is made under one active culture and first used under another.
+        ASSERT_TRUE(Cultures.SwitchCulture(C.Name));
+        const FCulturePtr Culture = Cultures.FindOrCreateCulture(C.Name);
+        ASSERT_TRUE(Culture.IsValid());
+        ASSERT_TRUE(Cultures.SwitchCulture(C.ActiveBeforeUse));
+
+        const FIcuDecimalFormatHandle Number = Culture->GetDecimalFormatter();
+        const FIcuDecimalFormatHandle Percent = Culture->GetPercentFormatter();
+        const FIcuCollatorHandle Collator = Culture->GetCollator();
+        ASSERT_TRUE(Number.IsValid() && Percent.IsValid() && Collator.IsValid()) << testing::PrintToString(FString(C.Name));
+        EXPECT_TEXT_EQ(FormatNumber(*Number, 1234.5), C.Number) << testing::PrintToString(FString(C.Name));
+        EXPECT_TEXT_EQ(FormatNumber(*Percent, 0.5), C.Percent) << testing::PrintToString(FString(C.Name));
+        UErrorCode Status = U_ZERO_ERROR;
+        EXPECT_EQ(Collator->compare(icu::UnicodeString(u"\u00E4"), icu::UnicodeString(u"z"), Status), C.UmlautToZ)
+            << testing::PrintToString(FString(C.Name));
+
+        // The same objects come back after another switch, and a culture built whole at
+        // creation gives the same results.
+        ASSERT_TRUE(Cultures.SwitchCulture(C.Name));
+        EXPECT_EQ(Culture->GetCollator().Get(), Collator.Get());
+        const FCultureRef Whole = FCultureInfo::Make(C.Name);
+        EXPECT_TEXT_EQ(FormatNumber(*Whole->GetDecimalFormatter(), 1234.5), C.Number);
+        EXPECT_TEXT_EQ(FormatNumber(*Culture->GetCurrencyFormatter(FString()), 1234.5),
+                       FormatNumber(*Whole->GetCurrencyFormatter(FString()), 1234.5));
+        EXPECT_TEXT_EQ(FormatDate(*Culture->GetDateTimeFormatter(ETextDateTimeStyle::Default, ETextDateTimeStyle::Default, TEXT("UTC")), TestDate),
+                       FormatDate(*Whole->GetDateTimeFormatter(ETextDateTimeStyle::Default, ETextDateTimeStyle::Default, TEXT("UTC")), TestDate));
+    }
+}
+
+TEST(CultureFormatters, UnknownCultureKeepsTheDefaultLocaleItWasMadeUnder)
+{
+    FActiveCultureRestorer Restore;
+    FCultureService& Cultures = Service();
+    // ICU answers an unknown language with the default locale's data, so its formatters
+    // follow the culture that was active when it was made. Each run needs a new name.
+    static int32 Runs = 0;
+    const int32 Run = Runs++;
+    const FString Unknown = FString::Printf(TEXT("q%c_X%c"), TCHAR(TEXT('y') + (Run / 26) % 2), TCHAR(TEXT('A') + Run % 26));
+
+    ASSERT_TRUE(Cultures.SwitchCulture(TEXT("de_DE")));
+    const FCulturePtr Culture = Cultures.FindOrCreateCulture(Unknown, true);
+    ASSERT_TRUE(Culture.IsValid());
+    ASSERT_TRUE(Cultures.SwitchCulture(TEXT("en_US")));
+
+    const FIcuDecimalFormatHandle Number = Culture->GetDecimalFormatter();
+    ASSERT_TRUE(Number.IsValid());
+    EXPECT_TEXT_EQ(FormatNumber(*Number, 1234.5), TEXT("1.234,5"));
+    const FIcuDateFormatHandle Date = Culture->GetDateFormatter(ETextDateTimeStyle::Default, TEXT("UTC"));
+    ASSERT_TRUE(Date.IsValid());
+    EXPECT_TEXT_EQ(FormatDate(*Date, TestDate), TEXT("05.03.2024"));
+}
+
+TEST(CultureFormatters, ThreadsAskingTogetherShareOneBuild)
+{
+    // A culture's objects built on first request, asked for by several threads at once.
+    const FIcuCultureData Data(TEXT("fr_FR"), false);
+    constexpr int32 NumThreads = 4;
+    struct FSeen
+    {
+        const void* Objects[7] = {};
+    };
+    FSeen Seen[NumThreads];
+    std::latch Start(NumThreads);
+    std::thread Threads[NumThreads];
+    for (int32 Index = 0; Index < NumThreads; ++Index)
+    {
+        Threads[Index] = std::thread([&, Index]
+        {
+            Start.arrive_and_wait();
+            // Each thread goes through the objects in another order.
+            for (int32 Step = 0; Step < 7; ++Step)
+            {
+                const int32 Which = (Step + Index * 2) % 7;
+                const void* Object = nullptr;
+                switch (Which)
+                {
+                    case 0: Object = Data.GetStringCollator().Get(); break;
+                    case 1: Object = Data.GetDecimalFormatter().Get(); break;
+                    case 2: Object = Data.GetCurrencyFormatter().Get(); break;
+                    case 3: Object = Data.GetPercentFormatter().Get(); break;
+                    case 4: Object = Data.GetDateFormatter().Get(); break;
+                    case 5: Object = Data.GetTimeFormatter().Get(); break;
+                    default: Object = Data.GetDateTimeFormatter().Get(); break;
+                }
+                Seen[Index].Objects[Which] = Object;
+            }
+        });
+    }
+    for (std::thread& Thread : Threads)
+    {
+        Thread.join();
+    }
+    for (int32 Which = 0; Which < 7; ++Which)
+    {
+        EXPECT_NE(Seen[0].Objects[Which], nullptr) << Which;
+        for (int32 Index = 1; Index < NumThreads; ++Index)
+        {
+            EXPECT_EQ(Seen[Index].Objects[Which], Seen[0].Objects[Which]) << Which << " thread " << Index;
+        }
+    }
+    EXPECT_TEXT_EQ(FormatNumber(*Data.GetDecimalFormatter(), 1234.5), TEXT("1\u202F234,5"));
+
+    // Through the culture: one thread may own the shared formatter, the other gets a copy,
+    // and both format alike.
+    const FCulturePtr Culture = Service().FindOrCreateCulture(TEXT("fr_CA"));
+    ASSERT_TRUE(Culture.IsValid());
+    FIcuDecimalFormatHandle Handles[2];
+    FString Texts[2];
+    std::latch Both(2);
+    std::thread Askers[2];
+    for (int32 Index = 0; Index < 2; ++Index)
+    {
+        Askers[Index] = std::thread([&, Index]
+        {
+            Both.arrive_and_wait();
+            Handles[Index] = Culture->GetDecimalFormatter();
+            Texts[Index] = Handles[Index].IsValid() ? FormatNumber(*Handles[Index], 1234.5) : FString();
+        });
+    }
+    for (std::thread& Asker : Askers)
+    {
+        Asker.join();
+    }
+    EXPECT_NE(Handles[0].Get(), Handles[1].Get());
+    EXPECT_TEXT_EQ(Texts[0], TEXT("1\u00A0234,5"));
+    EXPECT_TEXT_EQ(Texts[1], Texts[0]);
 }
 
 TEST(CultureDeathTest, ShutdownEndsTheServiceAndGetStartsAnew)
