@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+
+#include <unicode/ucnv.h>
 
 TEST(Icu, StartsOverTheEngineAllocator)
 {
@@ -56,6 +59,69 @@ TEST(Icu, StringRoundTrips)
         EXPECT_TEXT_EQ(Back, Source);
         EXPECT_EQ(Back.GetCharArray().Num(), Source.Len() + 1) << "character count includes the terminator";
     }
+}
+
+TEST(Icu, ConversionsGiveWhatTheUtf16ConverterGives)
+{
+    ASSERT_TRUE(FIcuInitializer::EnsureInitialized());
+    UErrorCode OpenStatus = U_ZERO_ERROR;
+    UConverter* Converter = ucnv_open("UTF-16LE", &OpenStatus);
+    ASSERT_TRUE(U_SUCCESS(OpenStatus) && Converter != nullptr);
+
+    const std::u16string Cases[] = {
+        u"plain",
+        std::u16string(u"nul\0inside", 10),
+        u"\uFEFFbyte order mark first",
+        u"\uFFFF\uFFFE non-characters",
+        u"\u00E9\u4E2D",
+        u"pair \U0001F600 inside",
+        u"lone lead \xD83D here",
+        u"lone trail \xDE00 here",
+        u"lead at the end \xD83D",
+        u"\xDE00",
+    };
+    for (const std::u16string& Case : Cases)
+    {
+        const FString Source(int32(Case.size()), reinterpret_cast<const TCHAR*>(Case.data()));
+        ASSERT_EQ(Source.Len(), int32(Case.size()));
+
+        UChar Expected[64];
+        UErrorCode Status = U_ZERO_ERROR;
+        ucnv_reset(Converter);
+        const int32 ExpectedLength = ucnv_toUChars(Converter, Expected, 64, reinterpret_cast<const char*>(Case.data()),
+                                                   int32(Case.size() * 2), &Status);
+        ASSERT_TRUE(U_SUCCESS(Status));
+
+        // A destination that already holds a longer text, terminated and not.
+        for (const bool bTerminate : { true, false })
+        {
+            icu::UnicodeString Icu(u"an earlier and much longer text that is replaced");
+            IcuUtilities::ConvertToIcuString(Source, Icu, bTerminate);
+            ASSERT_EQ(Icu.length(), ExpectedLength) << testing::PrintToString(Source);
+            EXPECT_EQ(0, std::memcmp(Icu.getBuffer(), Expected, sizeof(UChar) * ExpectedLength)) << testing::PrintToString(Source);
+            if (bTerminate)
+            {
+                EXPECT_EQ(Icu.getBuffer()[ExpectedLength], 0);
+            }
+        }
+
+        // Back to an engine string, which gets the storage the converter's sizing asks for.
+        const icu::UnicodeString Icu(reinterpret_cast<const UChar*>(Case.data()), int32(Case.size()));
+        char Bytes[160];
+        Status = U_ZERO_ERROR;
+        ucnv_reset(Converter);
+        const int32 ExpectedBytes = ucnv_fromUChars(Converter, Bytes, sizeof(Bytes), Icu.getBuffer(), Icu.length(), &Status);
+        ASSERT_TRUE(U_SUCCESS(Status));
+        FString Back(TEXT("an earlier text"));
+        IcuUtilities::ConvertFromIcuString(Icu, Back);
+        ASSERT_EQ(Back.Len(), ExpectedBytes / 2) << testing::PrintToString(Source);
+        EXPECT_EQ(0, std::memcmp(*Back, Bytes, size_t(ExpectedBytes))) << testing::PrintToString(Source);
+        EXPECT_EQ((*Back)[Back.Len()], 0);
+        FString Sized(TEXT("an earlier text"));
+        Sized.GetCharArray().SetNumUninitialized(int32(ucnv_getMaxCharSize(Converter)) * (Icu.length() + 10) / 2);
+        EXPECT_EQ(Back.GetCharArray().Max(), Sized.GetCharArray().Max());
+    }
+    ucnv_close(Converter);
 }
 
 TEST(Icu, EmptyStringsConvertToEmptyWithoutStorage)

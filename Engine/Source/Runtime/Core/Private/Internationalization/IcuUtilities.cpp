@@ -1,11 +1,38 @@
 // Both directions go through ICU's UTF-16LE converter: engine strings are UTF-16 in
 // memory on a little-endian machine, so the converter copies code units unchanged and a
-// surrogate pair survives as it is.
+// surrogate pair survives as it is. Text without surrogate code units, which the converter
+// copies as it stands, is copied directly into the same buffers instead.
+#include "Internationalization/IcuInitializer.h"
 #include "Internationalization/IcuUtilities.h"
 
-#include "Internationalization/IcuInitializer.h"
+#include <cstring>
 
 #include <unicode/ucnv.h>
+
+namespace
+{
+    static_assert(sizeof(TCHAR) == sizeof(UChar), "engine and ICU characters are both UTF-16 code units");
+
+    // The UTF-16LE converter's largest output for one character, in bytes.
+    constexpr int32 Utf16MaxCharSize = 2;
+
+    bool HasSurrogates(const UChar* Chars, int32 Count)
+    {
+        uint32 Seen = 0;
+        for (int32 Index = 0; Index < Count; ++Index)
+        {
+            Seen |= uint32((Chars[Index] & 0xF800) == 0xD800);
+        }
+        return Seen != 0;
+    }
+
+    // The converter is only known to open once ICU has loaded its data; before that (or
+    // when ICU failed) every conversion takes the converter's path and its failure rules.
+    bool CanCopyDirectly(const UChar* Chars, int32 Count)
+    {
+        return FIcuInitializer::EnsureInitialized() && !HasSurrogates(Chars, Count);
+    }
+}
 
 namespace IcuUtilities
 {
@@ -18,6 +45,21 @@ namespace IcuUtilities
             return;
         }
 
+        // Room for the characters and the terminator.
+        const int32 Capacity = SourceLength * 2;
+        const UChar* SourceChars = reinterpret_cast<const UChar*>(*Source);
+        if (CanCopyDirectly(SourceChars, SourceLength))
+        {
+            UChar* Buffer = Destination.getBuffer(Capacity);
+            if (Buffer != nullptr)
+            {
+                std::memcpy(Buffer, SourceChars, size_t(SourceLength) * sizeof(UChar));
+                Buffer[SourceLength] = 0;
+                Destination.releaseBuffer(SourceLength);
+            }
+            return;
+        }
+
         FIcuInitializer::EnsureInitialized();
         UErrorCode Status = U_ZERO_ERROR;
         UConverter* Converter = ucnv_open("UTF-16LE", &Status);
@@ -26,8 +68,6 @@ namespace IcuUtilities
             return;
         }
 
-        // Room for the characters and the terminator.
-        const int32 Capacity = SourceLength * 2;
         UChar* Buffer = Destination.getBuffer(Capacity);
         if (Buffer == nullptr)
         {
@@ -58,6 +98,18 @@ namespace IcuUtilities
         if (SourceLength == 0)
         {
             Destination.Empty();
+            return;
+        }
+
+        const UChar* SourceChars = Source.getBuffer();
+        if (CanCopyDirectly(SourceChars, SourceLength))
+        {
+            // The same storage the converter's path sizes for this length.
+            TArray<TCHAR>& Chars = Destination.GetCharArray();
+            Chars.SetNumUninitialized(Utf16MaxCharSize * (SourceLength + 10) / int32(sizeof(TCHAR)));
+            std::memcpy(Chars.GetData(), SourceChars, size_t(SourceLength) * sizeof(TCHAR));
+            Chars[SourceLength] = 0;
+            Chars.SetNum(SourceLength + 1, false);
             return;
         }
 
