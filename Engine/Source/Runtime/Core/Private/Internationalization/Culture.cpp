@@ -225,24 +225,23 @@ FIcuCultureData::FIcuCultureData(const FString& Name, bool bBuildNow)
 }
 
 template <typename IcuType, typename CreateType>
-const TSharedPtr<IcuType, ESPMode::ThreadSafe>& FIcuCultureData::BuildOnce(std::atomic<bool>& bBuilt, TSharedPtr<IcuType, ESPMode::ThreadSafe>& Slot,
-                                                                           CreateType&& Create) const
+const TSharedPtr<IcuType, ESPMode::ThreadSafe>& FIcuCultureData::BuildOnce(TBuiltOnce<IcuType>& Slot, CreateType&& Create) const
 {
-    if (!bBuilt.load(std::memory_order_acquire))
+    if (!Slot.bBuilt.load(std::memory_order_acquire))
     {
         FScopeLock Lock(&BuildLock);
-        if (!bBuilt.load(std::memory_order_relaxed))
+        if (!Slot.bBuilt.load(std::memory_order_relaxed))
         {
-            Slot = TSharedPtr<IcuType, ESPMode::ThreadSafe>(Create());
-            bBuilt.store(true, std::memory_order_release);
+            Slot.Object = TSharedPtr<IcuType, ESPMode::ThreadSafe>(Create());
+            Slot.bBuilt.store(true, std::memory_order_release);
         }
     }
-    return Slot;
+    return Slot.Object;
 }
 
 const TSharedPtr<icu::Collator, ESPMode::ThreadSafe>& FIcuCultureData::GetStringCollator() const
 {
-    return BuildOnce(bCollatorBuilt, StringCollator, [this]
+    return BuildOnce(StringCollator, [this]
     {
         UErrorCode Status = U_ZERO_ERROR;
         return icu::Collator::createInstance(IcuLocale, Status);
@@ -251,7 +250,7 @@ const TSharedPtr<icu::Collator, ESPMode::ThreadSafe>& FIcuCultureData::GetString
 
 const TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetDecimalFormatter() const
 {
-    return BuildOnce(bDecimalBuilt, DecimalFormatter, [this]
+    return BuildOnce(DecimalFormatter, [this]
     {
         UErrorCode Status = U_ZERO_ERROR;
         return AsDecimalFormat(icu::NumberFormat::createInstance(IcuLocale, Status));
@@ -260,7 +259,7 @@ const TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetD
 
 const TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetCurrencyFormatter() const
 {
-    return BuildOnce(bCurrencyBuilt, CurrencyFormatter, [this]
+    return BuildOnce(CurrencyFormatter, [this]
     {
         UErrorCode Status = U_ZERO_ERROR;
         return AsDecimalFormat(icu::NumberFormat::createCurrencyInstance(IcuLocale, Status));
@@ -269,7 +268,7 @@ const TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetC
 
 const TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetPercentFormatter() const
 {
-    return BuildOnce(bPercentBuilt, PercentFormatter, [this]
+    return BuildOnce(PercentFormatter, [this]
     {
         UErrorCode Status = U_ZERO_ERROR;
         return AsDecimalFormat(icu::NumberFormat::createPercentInstance(IcuLocale, Status));
@@ -278,7 +277,7 @@ const TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetP
 
 const TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetDateFormatter() const
 {
-    return BuildOnce(bDateBuilt, DateFormatter, [this]
+    return BuildOnce(DateFormatter, [this]
     {
         return WithDefaultZone(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, IcuLocale));
     });
@@ -286,7 +285,7 @@ const TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetDate
 
 const TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetTimeFormatter() const
 {
-    return BuildOnce(bTimeBuilt, TimeFormatter, [this]
+    return BuildOnce(TimeFormatter, [this]
     {
         return WithDefaultZone(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, IcuLocale));
     });
@@ -294,7 +293,7 @@ const TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetTime
 
 const TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe>& FIcuCultureData::GetDateTimeFormatter() const
 {
-    return BuildOnce(bDateTimeBuilt, DateTimeFormatter, [this]
+    return BuildOnce(DateTimeFormatter, [this]
     {
         return WithDefaultZone(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kMedium, IcuLocale));
     });

@@ -39,26 +39,25 @@ public:
     bool IsFormatterOwnerThread() const;
 
 private:
-    template <typename IcuType, typename CreateType>
-    const TSharedPtr<IcuType, ESPMode::ThreadSafe>& BuildOnce(std::atomic<bool>& bBuilt, TSharedPtr<IcuType, ESPMode::ThreadSafe>& Slot,
-                                                             CreateType&& Create) const;
+    // One ICU object, written once under BuildLock before bBuilt is set and never changed after.
+    template <typename IcuType>
+    struct TBuiltOnce
+    {
+        TSharedPtr<IcuType, ESPMode::ThreadSafe> Object;
+        std::atomic<bool> bBuilt{false};
+    };
 
-    // A slot is written once, under BuildLock, before its flag is set; it never changes after.
+    template <typename IcuType, typename CreateType>
+    const TSharedPtr<IcuType, ESPMode::ThreadSafe>& BuildOnce(TBuiltOnce<IcuType>& Slot, CreateType&& Create) const;
+
     mutable FCriticalSection BuildLock;
-    mutable TSharedPtr<icu::Collator, ESPMode::ThreadSafe> StringCollator;
-    mutable TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe> DecimalFormatter;
-    mutable TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe> CurrencyFormatter;
-    mutable TSharedPtr<icu::DecimalFormat, ESPMode::ThreadSafe> PercentFormatter;
-    mutable TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe> DateFormatter;
-    mutable TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe> TimeFormatter;
-    mutable TSharedPtr<icu::DateFormat, ESPMode::ThreadSafe> DateTimeFormatter;
-    mutable std::atomic<bool> bCollatorBuilt{false};
-    mutable std::atomic<bool> bDecimalBuilt{false};
-    mutable std::atomic<bool> bCurrencyBuilt{false};
-    mutable std::atomic<bool> bPercentBuilt{false};
-    mutable std::atomic<bool> bDateBuilt{false};
-    mutable std::atomic<bool> bTimeBuilt{false};
-    mutable std::atomic<bool> bDateTimeBuilt{false};
+    mutable TBuiltOnce<icu::Collator> StringCollator;
+    mutable TBuiltOnce<icu::DecimalFormat> DecimalFormatter;
+    mutable TBuiltOnce<icu::DecimalFormat> CurrencyFormatter;
+    mutable TBuiltOnce<icu::DecimalFormat> PercentFormatter;
+    mutable TBuiltOnce<icu::DateFormat> DateFormatter;
+    mutable TBuiltOnce<icu::DateFormat> TimeFormatter;
+    mutable TBuiltOnce<icu::DateFormat> DateTimeFormatter;
 
     mutable std::atomic<uint32> FormatterOwnerThreadId{0};
 };
