@@ -1,7 +1,9 @@
 // Numbers and dates written through the text layer (culture formatter, transient text and
-// its provenance) against the same ICU formatter called directly.
+// its provenance) against the same ICU formatter called directly, and engine strings
+// carried to ICU and back.
 #include "Internationalization/Culture.h"
 #include "Internationalization/IcuInitializer.h"
+#include "Internationalization/IcuUtilities.h"
 #include "Internationalization/Text.h"
 #include "Misc/DateTime.h"
 
@@ -78,3 +80,20 @@ static void BM_IcuDateFormat(benchmark::State& State)
     }
 }
 BENCHMARK(BM_IcuDateFormat);
+
+static void BM_IcuStringRoundTrip(benchmark::State& State)
+{
+    FIcuInitializer::EnsureInitialized();
+    // Range 0: text without surrogates; 1: the same text with one surrogate pair.
+    const FString Source = State.range(0) == 0 ? FString(TEXT("Loading package /Game/Maps/DeathMatch_Arena..."))
+                                               : FString(TEXT("Loading package /Game/Maps/\U0001F600_Arena..."));
+    icu::UnicodeString Icu;
+    FString Back;
+    for (auto _ : State)
+    {
+        IcuUtilities::ConvertToIcuString(Source, Icu, true);
+        IcuUtilities::ConvertFromIcuString(Icu, Back);
+        benchmark::DoNotOptimize(Back);
+    }
+}
+BENCHMARK(BM_IcuStringRoundTrip)->Arg(0)->Arg(1);
