@@ -8,7 +8,6 @@
 #include "Misc/CommandLine.h"
 #include "Misc/MessageDialog.h"
 #include "Misc/Parser.h"
-#include "Misc/FileContents.h"
 #include "Misc/Paths.h"
 #include "Misc/RemoteConfigIni.h"
 #include "HAL/FileManager.h"
@@ -55,55 +54,6 @@ namespace
         {
             File.ReadFile(Path);
         }
-    }
-
-    // Loads a local file into File as LoadIniTextInto does when the file exists; false,
-    // touching nothing, when it does not. The read comes first and only a failed read asks
-    // whether the file is there, so an existing file is looked up on disk once, not twice.
-    // OutSnapshot, when given, records what was read.
-    bool LoadIniTextIfPresent(const FString& Path, FConfigFile& File, bool bMerge, FIniFileSnapshot* OutSnapshot = nullptr)
-    {
-        FIniFileSnapshot Local;
-        FIniFileSnapshot& Snapshot = OutSnapshot != nullptr ? *OutSnapshot : Local;
-        Snapshot = FIniFileSnapshot();
-        if (!bMerge && GConfig && GConfig->AreFileOperationsSuspended())
-        {
-            // A plain read does nothing then, not even emptying the file.
-            return IniFileExists(Path);
-        }
-        if (Path.Len() > 0 && LoadFileToByteArray(Snapshot.Bytes, *Path))
-        {
-            Snapshot.bTaken = true;
-            Snapshot.bLoaded = true;
-            FString Text;
-            FFileContents::BytesToString(Text, Snapshot.Bytes.GetData(), Snapshot.Bytes.Num());
-            if (bMerge)
-            {
-                File.MergeText(Text);
-            }
-            else
-            {
-                File.Empty();
-                File.ParsePlainText(Text);
-            }
-            return true;
-        }
-        Snapshot.Bytes.Empty();
-        if (!IniFileExists(Path))
-        {
-            Snapshot.bTaken = true;
-            return false;
-        }
-        // There but not readable: what reading it does.
-        if (OutSnapshot != nullptr && !bMerge)
-        {
-            File.ReadFile(Path, *OutSnapshot);
-        }
-        else
-        {
-            LoadIniTextInto(Path, File, bMerge);
-        }
-        return true;
     }
 
     bool CommandLineHasSwitch(const TCHAR* Switch)
@@ -192,10 +142,15 @@ bool MergeIniHierarchy(const TArray<FIniSourceFile>& Hierarchy, FConfigFile& Out
     for (int32 Index = 0; Index < Hierarchy.Num(); ++Index)
     {
         const FIniSourceFile& Source = Hierarchy[Index];
-        if (!LoadIniTextIfPresent(Source.Path, OutFile, Index != 0) && Source.bRequired)
+        if (!IniFileExists(Source.Path))
         {
-            return false;
+            if (Source.bRequired)
+            {
+                return false;
+            }
+            continue;
         }
+        LoadIniTextInto(Source.Path, OutFile, Index != 0);
     }
     if (&OutFile.SourceHierarchy != &Hierarchy)
     {
@@ -209,13 +164,24 @@ namespace
     // LoadSingleIniFile, recording in OutSnapshot what the file held.
     void LoadSingleIniFileTakingSnapshot(const FString& Path, FConfigFile& OutFile, FIniFileSnapshot& OutSnapshot)
     {
-        LoadIniTextIfPresent(Path, OutFile, false, &OutSnapshot);
+        OutSnapshot = FIniFileSnapshot();
+        if (!IniFileExists(Path))
+        {
+            // Not there as a file: a read would have failed.
+            OutSnapshot.bTaken = true;
+            return;
+        }
+        OutFile.ReadFile(Path, OutSnapshot);
     }
 }
 
 void LoadSingleIniFile(const FString& Path, FConfigFile& OutFile)
 {
-    LoadIniTextIfPresent(Path, OutFile, false);
+    if (!IniFileExists(Path))
+    {
+        return;
+    }
+    LoadIniTextInto(Path, OutFile, false);
 }
 
 void AddMissingEntries(FConfigFile& File, const FConfigFile& Other)
