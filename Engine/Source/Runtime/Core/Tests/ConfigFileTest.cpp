@@ -200,6 +200,7 @@ TEST(ConfigFile, PlainParser)
         { u"[S]\nSpeed=a|Level=b", u"Speed=a;Level=b" },
         { u"Before=1\n  [S]\n[S]\n ;Tag=1\n;Tag=2\nNoEquals\n[Unclosed\nA=1", u";Tag=1;A=1" },
         { u"[S]\r\n  Speed  =  a  \r\n", u"Speed=a" },
+        { u"[S]\n\tSpeed\t=\t \n\tLevel=\tb c\t", u"Speed=;Level=b c" },
         { u"[S]\n+Speed=1\n-Tag=2\n.Dot=3\n!Clear=4", u"+Speed=1;-Tag=2;.Dot=3;!Clear=4" },
         { u"[S]\nTag=\"a\"b\"", u"Tag=a\"b" },
         { u"[S]\nTag=\"\\u0041\\u0000\\41\\n\\\\\"", u"Tag=AA\n\\" },

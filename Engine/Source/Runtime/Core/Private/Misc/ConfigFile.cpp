@@ -292,10 +292,35 @@ namespace
         return DecodeEscapes(*Value, 1, Value.Len(), true);
     }
 
-    FString TrimBoth(const FString& Text)
+    // Count characters of Text from Start without white space at either end, copied once.
+    FString TrimmedPart(const FString& Text, int32 Start, int32 Count)
     {
-        FString Copy = Text;
-        return Copy.Trim().TrimTrailing();
+        const TCHAR* Characters = *Text;
+        int32 First = Start;
+        int32 End = Start + Count;
+        while (First < End && FCharStringOps::IsWhitespace(Characters[First]))
+        {
+            ++First;
+        }
+        while (End > First && FCharStringOps::IsWhitespace(Characters[End - 1]))
+        {
+            --End;
+        }
+        return FString(End - First, Characters + First);
+    }
+
+    // Drops the white space at the end of Text; copies only when there is some.
+    void TrimTrailingInPlace(FString& Text)
+    {
+        int32 End = Text.Len();
+        while (End > 0 && FCharStringOps::IsWhitespace(Text[End - 1]))
+        {
+            --End;
+        }
+        if (End < Text.Len())
+        {
+            Text = Text.Left(End);
+        }
     }
 
     // The command-line switches that make every ini write succeed without touching the disk.
@@ -393,7 +418,7 @@ namespace
                 break;
             }
             ReadLogicalLine(Characters, Length, Position, Line);
-            Line = Line.TrimTrailing();
+            TrimTrailingInPlace(Line);
             const int32 LineLength = Line.Len();
             if (LineLength == 0)
             {
@@ -418,8 +443,8 @@ namespace
             {
                 continue;
             }
-            FString KeyText = TrimBoth(Line.Left(Equals));
-            FString Value = TrimBoth(Line.Mid(Equals + 1));
+            FString KeyText = TrimmedPart(Line, 0, Equals);
+            FString Value = TrimmedPart(Line, Equals + 1, LineLength - Equals - 1);
             // Adding a section may move the others: look the current one up by name.
             FIniSection& Section = *File.Find(CurrentSectionName);
 
