@@ -72,6 +72,13 @@ namespace
         return FailWith(ErrorFromErrno(errno));
     }
 
+    // Fails as a call on a path that is not there fails, without asking the kernel again.
+    BOOL FailAsMissing()
+    {
+        errno = ENOENT;
+        return FailFromErrno();
+    }
+
     // UTF-16 to UTF-8 with '\' turned into '/'; an unpaired surrogate becomes U+FFFD.
     bool ToLinuxPath(LPCWSTR Path, std::string& Out)
     {
@@ -734,7 +741,8 @@ HANDLE CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode, LPSEC
     (void)FlagsAndAttributes;
     (void)TemplateFile;
     std::string Path;
-    if (!ResolveWide(FileName, Path))
+    FResolvedPath Resolved;
+    if (!ResolveWide(FileName, Path, &Resolved))
     {
         return INVALID_HANDLE_VALUE;
     }
@@ -755,7 +763,13 @@ HANDLE CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode, LPSEC
     }
 
     struct stat Before;
-    const bool bExisted = stat(Path.c_str(), &Before) == 0;
+    const bool bExisted = StatResolved(Path, Resolved, Before);
+    if (!bExisted && Resolved.bKnownMissing && (CreationDisposition == OPEN_EXISTING || CreationDisposition == TRUNCATE_EXISTING))
+    {
+        // The open could only fail with ENOENT.
+        FailAsMissing();
+        return INVALID_HANDLE_VALUE;
+    }
     if (bExisted && S_ISDIR(Before.st_mode))
     {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -1096,9 +1110,14 @@ BOOL CreateDirectoryW(LPCWSTR PathName, LPSECURITY_ATTRIBUTES SecurityAttributes
 BOOL RemoveDirectoryW(LPCWSTR PathName)
 {
     std::string Path;
-    if (!ResolveWide(PathName, Path))
+    FResolvedPath Resolved;
+    if (!ResolveWide(PathName, Path, &Resolved))
     {
         return FALSE;
+    }
+    if (Resolved.bKnownMissing)
+    {
+        return FailAsMissing();
     }
     if (rmdir(Path.c_str()) != 0)
     {
@@ -1110,12 +1129,22 @@ BOOL RemoveDirectoryW(LPCWSTR PathName)
 BOOL DeleteFileW(LPCWSTR FileName)
 {
     std::string Path;
+    FResolvedPath Resolved;
     struct stat Info;
-    if (!ResolveWide(FileName, Path))
+    if (!ResolveWide(FileName, Path, &Resolved))
     {
         return FALSE;
     }
-    if (lstat(Path.c_str(), &Info) != 0)
+    // A path the resolution found is no link, so its stat is its lstat.
+    if (Resolved.bKnownToExist)
+    {
+        Info = Resolved.Info;
+    }
+    else if (Resolved.bKnownMissing)
+    {
+        return FailAsMissing();
+    }
+    else if (lstat(Path.c_str(), &Info) != 0)
     {
         return FailFromErrno();
     }

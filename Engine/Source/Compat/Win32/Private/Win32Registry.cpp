@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -159,11 +161,92 @@ namespace
         return true;
     }
 
+    // A file read whole, kept while the file is unchanged: same device, inode, size,
+    // modification and change times. A file modified less than a second before it was read
+    // is not kept, so that the coarse file clock cannot hide a second change. Another
+    // process may change the registry file at any time, so every use looks at the file
+    // again (one stat instead of reading it).
+    struct FKeptFile
+    {
+        bool bKept = false;
+        std::string Path;
+        struct stat Info = {};
+        std::string Bytes;
+    };
+
+    constexpr time_t MinKeptFileAgeSeconds = 1;
+
+    bool SameTime(const timespec& A, const timespec& B)
+    {
+        return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
+    }
+
+    bool DescribesSameFile(const struct stat& A, const struct stat& B)
+    {
+        return A.st_dev == B.st_dev && A.st_ino == B.st_ino && A.st_size == B.st_size && SameTime(A.st_mtim, B.st_mtim)
+            && SameTime(A.st_ctim, B.st_ctim);
+    }
+
+    // The whole file at Path, from Kept when it still describes the file. False when the
+    // file cannot be opened.
+    bool ReadFileKept(const std::string& Path, FKeptFile& Kept, std::string& OutBytes)
+    {
+        struct stat Info;
+        if (Kept.bKept && Kept.Path == Path && stat(Path.c_str(), &Info) == 0 && DescribesSameFile(Info, Kept.Info))
+        {
+            OutBytes = Kept.Bytes;
+            return true;
+        }
+        Kept.bKept = false;
+        int Descriptor;
+        do
+        {
+            Descriptor = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (Descriptor < 0 && errno == EINTR);
+        if (Descriptor < 0)
+        {
+            return false;
+        }
+        const bool bHaveInfo = fstat(Descriptor, &Info) == 0;
+        bool bRead = true;
+        OutBytes.clear();
+        char Buffer[4096];
+        while (true)
+        {
+            const ssize_t Count = read(Descriptor, Buffer, sizeof(Buffer));
+            if (Count < 0 && errno == EINTR)
+            {
+                continue;
+            }
+            if (Count <= 0)
+            {
+                bRead = Count == 0;
+                break;
+            }
+            OutBytes.append(Buffer, static_cast<std::size_t>(Count));
+        }
+        close(Descriptor);
+        if (bRead && bHaveInfo && static_cast<off_t>(OutBytes.size()) == Info.st_size
+            && Info.st_mtim.tv_sec + MinKeptFileAgeSeconds < time(nullptr))
+        {
+            Kept.bKept = true;
+            Kept.Path = Path;
+            Kept.Info = Info;
+            Kept.Bytes = OutBytes;
+        }
+        // A read that fails part-way gives what it read, as a stream read would.
+        return true;
+    }
+
+    // Guarded by RegistryLock.
+    FKeptFile GKeptRegistryFile;
+    FKeptFile GKeptMachineIdFile;
+
     std::vector<FRegistryKeyRecord> LoadStore()
     {
         std::vector<FRegistryKeyRecord> Store;
-        FILE* File = std::fopen(RegistryFilePath().c_str(), "rb");
-        if (!File)
+        std::string Bytes;
+        if (!ReadFileKept(RegistryFilePath(), GKeptRegistryFile, Bytes))
         {
             return Store;
         }
@@ -200,8 +283,7 @@ namespace
             Value.Type = static_cast<DWORD>(Type);
             Current->Values.push_back(std::move(Value));
         };
-        int Character;
-        while ((Character = std::fgetc(File)) != EOF)
+        for (const char Character : Bytes)
         {
             if (Character == '\n')
             {
@@ -210,11 +292,10 @@ namespace
             }
             else if (Character != '\r')
             {
-                Line += static_cast<char>(Character);
+                Line += Character;
             }
         }
         ProcessLine(Line);
-        std::fclose(File);
         return Store;
     }
 
@@ -244,14 +325,13 @@ namespace
                 }
             }
         }
-        FILE* File = std::fopen("/etc/machine-id", "rb");
-        if (!File)
+        std::string MachineId;
+        if (!ReadFileKept("/etc/machine-id", GKeptMachineIdFile, MachineId))
         {
             return Store;
         }
-        char Digits[33] = {};
-        const std::size_t Read = std::fread(Digits, 1, 32, File);
-        std::fclose(File);
+        const char* Digits = MachineId.data();
+        const std::size_t Read = MachineId.size() < 32 ? MachineId.size() : 32;
         std::u16string Text;
         for (std::size_t Index = 0; Index < Read; ++Index)
         {
@@ -341,6 +421,8 @@ namespace
         }
         const bool bWritten = std::fwrite(Text.data(), 1, Text.size(), File) == Text.size();
         const bool bClosed = std::fclose(File) == 0;
+        // The next read looks at the file afresh.
+        GKeptRegistryFile.bKept = false;
         if (!bWritten || !bClosed || std::rename(Temporary.c_str(), Path.c_str()) != 0)
         {
             std::remove(Temporary.c_str());

@@ -327,6 +327,107 @@ namespace
         EXPECT_TRUE(Found("New/late.ini"));
     }
 
+    // Opens, deletes and folder removals answer from what resolving the path found; in a
+    // folder whose listing may be kept they must give the answers of a fresh look, also
+    // once the folder changed between two calls.
+    TEST_F(Win32File, OpenDeleteAndRemoveSeeFolderChanges)
+    {
+        const auto Age = [this](const char* Folder) {
+            const timespec LongAgo[2] = { { time(nullptr) - 3600, 0 }, { time(nullptr) - 3600, 0 } };
+            ASSERT_EQ(utimensat(AT_FDCWD, (Dir + "/" + Folder).c_str(), LongAgo, 0), 0);
+        };
+        struct FOutcome
+        {
+            bool bSucceeded;
+            DWORD Error;
+        };
+        const auto Open = [this](const char* Name, DWORD Access, DWORD Disposition) {
+            SetLastError(ERROR_GEN_FAILURE);
+            HANDLE File = CreateFileW(Path(Name).c_str(), Access, FILE_SHARE_READ, nullptr, Disposition, 0, nullptr);
+            const FOutcome Outcome = { File != INVALID_HANDLE_VALUE, GetLastError() };
+            if (File != INVALID_HANDLE_VALUE)
+            {
+                CloseHandle(File);
+            }
+            return Outcome;
+        };
+        const auto Delete = [this](const char* Name) {
+            SetLastError(ERROR_GEN_FAILURE);
+            const bool bDeleted = DeleteFileW(Path(Name).c_str()) != FALSE;
+            return FOutcome{ bDeleted, GetLastError() };
+        };
+        const auto Remove = [this](const char* Name) {
+            SetLastError(ERROR_GEN_FAILURE);
+            const bool bRemoved = RemoveDirectoryW(Path(Name).c_str()) != FALSE;
+            return FOutcome{ bRemoved, GetLastError() };
+        };
+        const auto Expect = [](const FOutcome& Outcome, bool bSucceeded, DWORD Error, const char* What) {
+            EXPECT_EQ(Outcome.bSucceeded, bSucceeded) << What;
+            if (!bSucceeded)
+            {
+                EXPECT_EQ(Outcome.Error, Error) << What;
+            }
+        };
+
+        ASSERT_EQ(mkdir((Dir + "/Cfg").c_str(), 0755), 0);
+        WriteRaw("Cfg/Base.ini", "b");
+        Age("Cfg");
+        // Reads the folder's listing once, so that the calls below may answer from it.
+        EXPECT_EQ(GetFileAttributesW(Path("Cfg/BASE.INI").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+        struct FCase
+        {
+            const char* Name;
+            bool bOpens;
+            DWORD OpenError;
+            bool bDeletes;
+            DWORD DeleteError;
+            bool bRemoves;
+            DWORD RemoveError;
+        };
+        const FCase Missing[] = {
+            { "Cfg/other.ini", false, ERROR_FILE_NOT_FOUND, false, ERROR_FILE_NOT_FOUND, false, ERROR_FILE_NOT_FOUND },
+            { "Cfg/NoFolder/x.ini", false, ERROR_FILE_NOT_FOUND, false, ERROR_FILE_NOT_FOUND, false, ERROR_FILE_NOT_FOUND },
+            { "Cfg/NoFolder", false, ERROR_FILE_NOT_FOUND, false, ERROR_FILE_NOT_FOUND, false, ERROR_FILE_NOT_FOUND },
+            { "Cfg/Base.ini/x.ini", false, ERROR_PATH_NOT_FOUND, false, ERROR_PATH_NOT_FOUND, false, ERROR_DIRECTORY },
+        };
+        for (const FCase& C : Missing)
+        {
+            Expect(Open(C.Name, GENERIC_READ, OPEN_EXISTING), C.bOpens, C.OpenError, C.Name);
+            Expect(Open(C.Name, GENERIC_WRITE, TRUNCATE_EXISTING), C.bOpens, C.OpenError, C.Name);
+            Expect(Delete(C.Name), C.bDeletes, C.DeleteError, C.Name);
+            Expect(Remove(C.Name), C.bRemoves, C.RemoveError, C.Name);
+        }
+        // A missing file in an existing folder is still created on request.
+        Expect(Open("Cfg/made.ini", GENERIC_WRITE, OPEN_ALWAYS), true, ERROR_SUCCESS, "Cfg/made.ini");
+        EXPECT_EQ(ReadRaw("Cfg/made.ini"), "");
+
+        // The folder changes (times put back): the same names are found now.
+        WriteRaw("Cfg/OTHER.ini", "o");
+        ASSERT_EQ(mkdir((Dir + "/Cfg/NoFolder").c_str(), 0755), 0);
+        WriteRaw("Cfg/NoFolder/X.ini", "x");
+        Age("Cfg");
+        Expect(Open("Cfg/other.ini", GENERIC_READ, OPEN_EXISTING), true, ERROR_SUCCESS, "Cfg/other.ini");
+        Expect(Open("Cfg/nofolder/x.INI", GENERIC_READ, OPEN_EXISTING), true, ERROR_SUCCESS, "Cfg/nofolder/x.INI");
+        Expect(Open("Cfg/NoFolder", GENERIC_READ, OPEN_EXISTING), false, ERROR_ACCESS_DENIED, "a folder");
+        Expect(Remove("Cfg/NoFolder"), false, ERROR_DIR_NOT_EMPTY, "Cfg/NoFolder");
+        Expect(Delete("Cfg/NoFolder/x.ini"), true, ERROR_SUCCESS, "Cfg/NoFolder/x.ini");
+        Expect(Remove("Cfg/nofolder"), true, ERROR_SUCCESS, "Cfg/nofolder");
+        Expect(Delete("Cfg/other.INI"), true, ERROR_SUCCESS, "Cfg/other.INI");
+        EXPECT_EQ(ReadRaw("Cfg/OTHER.ini"), "<missing>");
+
+        // An existing file made read-only between two opens refuses writing and deleting.
+        Expect(Open("Cfg/Base.ini", GENERIC_WRITE, OPEN_EXISTING), true, ERROR_SUCCESS, "writable");
+        ASSERT_EQ(chmod((Dir + "/Cfg/Base.ini").c_str(), 0444), 0);
+        Expect(Open("Cfg/Base.ini", GENERIC_WRITE, OPEN_EXISTING), false, ERROR_ACCESS_DENIED, "read-only");
+        Expect(Open("Cfg/Base.ini", GENERIC_READ, OPEN_EXISTING), true, ERROR_SUCCESS, "read-only, read");
+        Expect(Open("Cfg/Base.ini", GENERIC_READ, CREATE_NEW), false, ERROR_FILE_EXISTS, "create new");
+        Expect(Delete("Cfg/Base.ini"), false, ERROR_ACCESS_DENIED, "read-only delete");
+        ASSERT_EQ(chmod((Dir + "/Cfg/Base.ini").c_str(), 0644), 0);
+        Expect(Delete("Cfg/Base.ini"), true, ERROR_SUCCESS, "delete");
+        Expect(Open("Cfg/Base.ini", GENERIC_READ, OPEN_EXISTING), false, ERROR_FILE_NOT_FOUND, "deleted");
+    }
+
     TEST_F(Win32File, DirectoriesCreateAndRemove)
     {
         ASSERT_TRUE(CreateDirectoryW(Path("d").c_str(), nullptr));

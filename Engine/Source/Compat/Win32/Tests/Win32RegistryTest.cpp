@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,4 +136,79 @@ TEST(Win32Registry, UnwritableFolderFailsWrites)
     HKEY Key = nullptr;
     EXPECT_NE(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\A", 0, nullptr, 0, KEY_WRITE, nullptr, &Key, nullptr), 0);
     EXPECT_EQ(Key, nullptr);
+}
+
+// Another process may rewrite the registry file at any time: every read sees the file as it
+// is, also when it was changed in place with its modification time put back, replaced, or
+// removed since the last read.
+TEST(Win32Registry, ReadsSeeTheFileAsItIsNow)
+{
+    FScopedRegistryRoot Root;
+    const std::string File = Root.Root + "/Registry.txt";
+    const auto SetString = [](const char16_t* Text) {
+        HKEY Key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Tarnwell", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &Key, nullptr), 0);
+        const std::u16string Value = Text;
+        ASSERT_EQ(RegSetValueExW(Key, u"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()), static_cast<DWORD>((Value.size() + 1) * 2)), 0);
+        RegCloseKey(Key);
+    };
+    const auto Read = []() {
+        HKEY Key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Tarnwell", 0, KEY_READ, &Key) != 0)
+        {
+            return std::u16string(u"<no key>");
+        }
+        const std::u16string Value = QueryString(Key, u"Name");
+        RegCloseKey(Key);
+        return Value;
+    };
+    const auto ReadFileBytes = [](const std::string& Path) {
+        std::string Bytes;
+        if (FILE* Stream = std::fopen(Path.c_str(), "rb"))
+        {
+            int Character;
+            while ((Character = std::fgetc(Stream)) != EOF)
+            {
+                Bytes += static_cast<char>(Character);
+            }
+            std::fclose(Stream);
+        }
+        return Bytes;
+    };
+    const auto WriteFileBytes = [](const std::string& Path, const std::string& Bytes) {
+        FILE* Stream = std::fopen(Path.c_str(), "wb");
+        ASSERT_NE(Stream, nullptr);
+        ASSERT_EQ(std::fwrite(Bytes.data(), 1, Bytes.size(), Stream), Bytes.size());
+        std::fclose(Stream);
+    };
+    const timespec LongAgo[2] = { { time(nullptr) - 3600, 0 }, { time(nullptr) - 3600, 0 } };
+
+    SetString(u"one");
+    ASSERT_EQ(utimensat(AT_FDCWD, File.c_str(), LongAgo, 0), 0);
+    EXPECT_EQ(Read(), u"one");
+    EXPECT_EQ(Read(), u"one");
+
+    // Rewritten in place, same size, modification time put back.
+    std::string Bytes = ReadFileBytes(File);
+    const std::string One = "6F006E0065000000";
+    const std::size_t At = Bytes.find(One);
+    ASSERT_NE(At, std::string::npos);
+    Bytes.replace(At, One.size(), "740077006F000000");
+    WriteFileBytes(File, Bytes);
+    ASSERT_EQ(utimensat(AT_FDCWD, File.c_str(), LongAgo, 0), 0);
+    EXPECT_EQ(Read(), u"two");
+
+    // Replaced by another file.
+    std::string Other = Bytes;
+    Other.replace(At, One.size(), "7300690078000000");
+    WriteFileBytes(File + ".other", Other);
+    ASSERT_EQ(utimensat(AT_FDCWD, (File + ".other").c_str(), LongAgo, 0), 0);
+    ASSERT_EQ(std::rename((File + ".other").c_str(), File.c_str()), 0);
+    EXPECT_EQ(Read(), u"six");
+
+    // Written through the registry, then removed.
+    SetString(u"seven");
+    EXPECT_EQ(Read(), u"seven");
+    ASSERT_EQ(unlink(File.c_str()), 0);
+    EXPECT_EQ(Read(), u"<no key>");
 }

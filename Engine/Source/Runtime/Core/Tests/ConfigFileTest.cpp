@@ -200,6 +200,7 @@ TEST(ConfigFile, PlainParser)
         { u"[S]\nSpeed=a|Level=b", u"Speed=a;Level=b" },
         { u"Before=1\n  [S]\n[S]\n ;Tag=1\n;Tag=2\nNoEquals\n[Unclosed\nA=1", u";Tag=1;A=1" },
         { u"[S]\r\n  Speed  =  a  \r\n", u"Speed=a" },
+        { u"[S]\n\tSpeed\t=\t \n\tLevel=\tb c\t", u"Speed=;Level=b c" },
         { u"[S]\n+Speed=1\n-Tag=2\n.Dot=3\n!Clear=4", u"+Speed=1;-Tag=2;.Dot=3;!Clear=4" },
         { u"[S]\nTag=\"a\"b\"", u"Tag=a\"b" },
         { u"[S]\nTag=\"\\u0041\\u0000\\41\\n\\\\\"", u"Tag=AA\n\\" },
@@ -684,4 +685,143 @@ TEST_F(FConfigFileTempDir, SourceBackupAndChangedDefaults)
     Ini.SourceCopy->Empty();
     Ini.WriteSourceBackup(Backup);
     EXPECT_EQ(ReadBytes(NativeBackup), "");
+}
+
+// A write handed what the file held when it was just read must end as a write that reads
+// the file itself: same result, same bytes, a rewrite exactly when the bytes differ.
+TEST_F(FConfigFileTempDir, WritesOverAReadSnapshotActAsWritesThatReadTheFile)
+{
+    const FString Path = PathOf("Saved/Config/Game.ini");
+    const std::string Native = NativeOf("Saved/Config/Game.ini");
+    const auto MakeIni = [](FConfigFile& Ini) {
+        Ini.ParsePlainText(FString(TEXT("[S]\nA=1\nName=x")));
+        Ini.bDirty = true;
+    };
+    FConfigFile First;
+    MakeIni(First);
+    ASSERT_TRUE(First.WriteToFile(Path));
+    const std::string Written = ReadBytes(Native);
+    std::string SameLength = Written;
+    SameLength[SameLength.size() - 3] ^= 1;
+    const std::string Empty;
+
+    struct FCase
+    {
+        const char* Why;
+        const std::string* OnDisk;  // null: no file
+        bool bReadOnly;
+    };
+    const FCase Cases[] = {
+        { "no file", nullptr, false },
+        { "the same bytes", &Written, false },
+        { "other bytes of the same length", &SameLength, false },
+        { "an empty file", &Empty, false },
+        { "read-only with the same bytes", &Written, true },
+        { "read-only with other bytes", &SameLength, true },
+    };
+    for (const FCase& C : Cases)
+    {
+        struct FOutcome
+        {
+            bool bResult;
+            bool bDirty;
+            bool bRewritten;
+            std::string Bytes;
+        };
+        const auto Run = [&](bool bWithSnapshot) {
+            ::chmod(Native.c_str(), 0644);
+            ::unlink(Native.c_str());
+            if (C.OnDisk)
+            {
+                WriteBytes(Native, *C.OnDisk);
+                AgeFile(Native);
+                if (C.bReadOnly)
+                {
+                    EXPECT_EQ(::chmod(Native.c_str(), 0444), 0);
+                }
+            }
+            FConfigFile Ini;
+            MakeIni(Ini);
+            FOutcome Outcome;
+            if (bWithSnapshot)
+            {
+                FIniFileSnapshot Snapshot;
+                FConfigFile Reader;
+                Reader.ReadFile(Path, Snapshot);
+                EXPECT_TRUE(Snapshot.bTaken) << C.Why;
+                EXPECT_EQ(Snapshot.bLoaded, C.OnDisk != nullptr) << C.Why;
+                Outcome.bResult = Ini.WriteToFile(Path, false, FString(), Snapshot);
+            }
+            else
+            {
+                Outcome.bResult = Ini.WriteToFile(Path);
+            }
+            Outcome.bDirty = Ini.bDirty;
+            Outcome.bRewritten = WasRewritten(Native);
+            Outcome.Bytes = ReadBytes(Native);
+            return Outcome;
+        };
+        const FOutcome Reading = Run(false);
+        const FOutcome Snapshot = Run(true);
+        EXPECT_EQ(Snapshot.bResult, Reading.bResult) << C.Why;
+        EXPECT_EQ(Snapshot.bDirty, Reading.bDirty) << C.Why;
+        EXPECT_EQ(Snapshot.bRewritten, Reading.bRewritten) << C.Why;
+        EXPECT_EQ(Snapshot.Bytes, Reading.Bytes) << C.Why;
+        EXPECT_EQ(Snapshot.bRewritten, !C.bReadOnly && (C.OnDisk == nullptr || *C.OnDisk != Written)) << C.Why;
+    }
+    ::chmod(Native.c_str(), 0644);
+
+    // The snapshot's read parses as the ordinary read does.
+    WriteBytes(Native, "\xEF\xBB\xBF[S]\r\nA=2\r\n");
+    FConfigFile Plain;
+    FConfigFile Snapshotted;
+    FIniFileSnapshot Snapshot;
+    Plain.ReadFile(Path);
+    Snapshotted.ReadFile(Path, Snapshot);
+    EXPECT_TEXT_EQ(DescribeSection(Snapshotted, TEXT("S")), TEXT("A=2"));
+    EXPECT_TEXT_EQ(DescribeSection(Snapshotted, TEXT("S")), DescribeSection(Plain, TEXT("S")));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Snapshot.Bytes.GetData()), Snapshot.Bytes.Num()), ReadBytes(Native));
+}
+
+// Taking over changed defaults reads the backup once and writes it only when its bytes
+// differ; a backup changed between two runs is found and rewritten.
+TEST_F(FConfigFileTempDir, BackupIsRewrittenExactlyWhenItsBytesDiffer)
+{
+    const FString Backup = PathOf("Intermediate/Config/CoalescedSourceConfigs/Game.ini");
+    const std::string NativeBackup = NativeOf("Intermediate/Config/CoalescedSourceConfigs/Game.ini");
+    const std::string Expected = "[Changed]\r\nA=2\r\n\r\n[Same]\r\nB=1\r\n\r\n";
+    const auto MakeIni = [](FConfigFile& Ini) {
+        Ini.ParsePlainText(FString(TEXT("[Changed]\nUser=1\n[Same]\nUser=2")));
+        Ini.SetSourceCopy(new FConfigFile());
+        Ini.SourceCopy->ParsePlainText(FString(TEXT("[Changed]\nA=2\n[Same]\nB=1")));
+    };
+    struct FCase
+    {
+        const char* OnDisk;  // null: no backup
+        bool bLeftAlone;
+        const TCHAR* Changed;  // the section afterwards
+    };
+    const FCase Cases[] = {
+        { nullptr, false, TEXT("User=1") },
+        { "[Changed]\r\nA=2\r\n\r\n[Same]\r\nB=1\r\n\r\n", true, TEXT("User=1") },
+        { "[Changed]\r\nA=3\r\n\r\n[Same]\r\nB=1\r\n\r\n", false, TEXT("A=2") },
+        { "[Changed]\r\nA=2\r\n\r\n[Same]\r\nB=1\r\n", false, TEXT("User=1") },
+    };
+    for (const FCase& C : Cases)
+    {
+        const std::string Why = C.OnDisk ? C.OnDisk : "<none>";
+        ::unlink(NativeBackup.c_str());
+        if (C.OnDisk)
+        {
+            WriteBytes(NativeBackup, C.OnDisk);
+            AgeFile(NativeBackup);
+        }
+        FConfigFile Ini;
+        MakeIni(Ini);
+        EXPECT_EQ(Ini.ApplySourceChangesLeavingDisk(Backup), C.bLeftAlone) << Why;
+        EXPECT_EQ(ReadBytes(NativeBackup), Expected) << Why;
+        EXPECT_EQ(WasRewritten(NativeBackup), !C.bLeftAlone) << Why;
+        EXPECT_TEXT_EQ(DescribeSection(Ini, TEXT("Changed")), C.Changed) << Why;
+        EXPECT_TEXT_EQ(DescribeSection(Ini, TEXT("Same")), TEXT("User=2")) << Why;
+    }
 }

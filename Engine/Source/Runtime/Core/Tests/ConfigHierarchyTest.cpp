@@ -182,6 +182,64 @@ TEST_F(FConfigHierarchyFixture, RequiredBaseFileIsMergedAloneAndMissingFails)
     EXPECT_TRUE(MergeIniHierarchy(TArray<FIniSourceFile>(), NoDefault));
 }
 
+// Each merge and single-file read looks at the layers as they are now: a folder where a
+// layer would be counts as missing, and a layer that appears, changes or goes between two
+// calls is seen by the second.
+TEST_F(FConfigHierarchyFixture, LayersAreReadAsTheyAreAtEachCall)
+{
+    const FString Base = EngineConfig + TEXT("Base.ini");
+    const FString Layer = EngineConfig + TEXT("BaseEngine.ini");
+    IFileManager::Get().MakeDirectory(*Base, true);
+    FConfigFile File;
+    File.Add(TEXT("Stale"), FIniSection());
+    EXPECT_FALSE(MergeIniHierarchy(EngineHierarchy(), File)) << "a folder is no required file";
+    EXPECT_NE(File.FindSection(TEXT("Stale")), nullptr);
+    IFileManager::Get().RemoveDirectory(*Base, false, true);
+    Write(Base, TEXT("[Core.System]\nSpeed=1\n"));
+
+    struct FCase
+    {
+        const TCHAR* Layer;  // null: a folder stands there
+        const TCHAR* Speed;
+    };
+    const FCase Cases[] = {
+        { TEXT("[Core.System]\nSpeed=2\n"), TEXT("2") },
+        { TEXT("[Core.System]\nSpeed=3\n"), TEXT("3") },
+        { nullptr, TEXT("1") },
+        { TEXT("[Core.System]\n"), TEXT("1") },
+        { TEXT("[Core.System]\nSpeed=4\n"), TEXT("4") },
+    };
+    for (const FCase& C : Cases)
+    {
+        IFileManager::Get().Delete(*Layer);
+        IFileManager::Get().RemoveDirectory(*Layer, false, true);
+        if (C.Layer)
+        {
+            Write(Layer, C.Layer);
+        }
+        else
+        {
+            IFileManager::Get().MakeDirectory(*Layer, true);
+        }
+        FConfigFile Merged;
+        Merged.Add(TEXT("Stale"), FIniSection());
+        ASSERT_TRUE(MergeIniHierarchy(EngineHierarchy(), Merged)) << testing::PrintToString(C.Speed);
+        EXPECT_EQ(Merged.FindSection(TEXT("Stale")), nullptr);
+        EXPECT_TEXT_EQ(Value(Merged, TEXT("Core.System"), TEXT("Speed")), C.Speed);
+
+        // The same file read by itself replaces the sections only when it is there.
+        FConfigFile Single;
+        Single.Add(TEXT("Stale"), FIniSection());
+        LoadSingleIniFile(Layer, Single);
+        EXPECT_EQ(Single.FindSection(TEXT("Stale")) != nullptr, C.Layer == nullptr) << testing::PrintToString(C.Speed);
+    }
+    IFileManager::Get().Delete(*Layer);
+    FConfigFile Untouched;
+    Untouched.Add(TEXT("Stale"), FIniSection());
+    LoadSingleIniFile(Layer, Untouched);
+    EXPECT_NE(Untouched.FindSection(TEXT("Stale")), nullptr);
+}
+
 TEST_F(FConfigHierarchyFixture, GeneratedFileNameAndCommandLineOverride)
 {
     const FString GeneratedDir = Dir + TEXT("Saved/Config/");

@@ -66,6 +66,12 @@ TEST(Paths, CollapseRelativeDirectories)
         { TEXT("..a/b"), true, TEXT("..a/b") },
         { TEXT("a//b"), true, TEXT("a//b") },
         { TEXT(""), true, TEXT("") },
+        { TEXT("/"), true, TEXT("/") },
+        { TEXT("/Game/Config/Base.ini"), true, TEXT("/Game/Config/Base.ini") },
+        { TEXT("a/b/"), true, TEXT("a/b/") },
+        { TEXT("a/."), true, TEXT("a/.") },
+        { TEXT("."), true, TEXT(".") },
+        { TEXT("a/.../b/.x"), true, TEXT("a/.../b/.x") },
         { TEXT("../a"), false, TEXT("../a") },
         { TEXT("/../a"), false, TEXT("/../a") },
         { TEXT("a/../../b"), false, TEXT("a/../../b") },
@@ -78,6 +84,11 @@ TEST(Paths, CollapseRelativeDirectories)
         EXPECT_EQ(FPathHelpers::CollapseRelativeDirectories(Path), C.bResult) << Utf8(C.In);
         EXPECT_TEXT_EQ(Path, C.Expected) << Utf8(C.In);
     }
+
+    // The folder split ends at a 0 character.
+    FString WithZero(7, TEXT("a/b\0c/d"));
+    EXPECT_TRUE(FPathHelpers::CollapseRelativeDirectories(WithZero));
+    EXPECT_TEXT_EQ(WithZero, TEXT("a/b"));
 }
 
 TEST(Paths, ConvertRelativePathToFull)

@@ -334,4 +334,42 @@ namespace
         EXPECT_FALSE(File.RemoveDirectory(*Path(TEXT("dst"))));
         EXPECT_TRUE(File.IsDirectory(*Path(TEXT("dst"))));
     }
+
+    // Removing a folder answers whether no folder is left at the path, for every state the
+    // path can be in, and sees a folder made after an earlier call.
+    TEST_F(PhysicalPlatformFile, RemoveDirectoryAnswersWhetherAFolderIsLeft)
+    {
+        WriteFile(TEXT("file.txt"), "f");
+        ASSERT_TRUE(File.MakeDirectory(*Path(TEXT("Full"))));
+        WriteFile(TEXT("Full/inner.txt"), "i");
+        ASSERT_TRUE(File.MakeDirectory(*Path(TEXT("Empty"))));
+        struct FCase
+        {
+            const TCHAR* Name;
+            bool bResult;
+            bool bFolderAfter;
+        };
+        const FCase Cases[] = {
+            { TEXT("missing"), true, false },
+            { TEXT("missing/deeper"), true, false },
+            { TEXT("file.txt"), true, false },
+            { TEXT("file.txt/below"), true, false },
+            { TEXT("Full"), false, true },
+            { TEXT("empty"), true, false },
+        };
+        for (const FCase& C : Cases)
+        {
+            EXPECT_EQ(File.RemoveDirectory(*Path(C.Name)), C.bResult) << testing::PrintToString(FString(C.Name));
+            EXPECT_EQ(File.IsDirectory(*Path(C.Name)), C.bFolderAfter) << testing::PrintToString(FString(C.Name));
+        }
+        EXPECT_EQ(File.GetFileSize(*Path(TEXT("file.txt"))), 1);
+        EXPECT_FALSE(File.RemoveDirectory(TEXT("")));
+
+        ASSERT_TRUE(File.MakeDirectory(*Path(TEXT("missing"))));
+        ASSERT_TRUE(File.MakeDirectory(*Path(TEXT("missing/deeper"))));
+        EXPECT_FALSE(File.RemoveDirectory(*Path(TEXT("missing"))));
+        EXPECT_TRUE(File.RemoveDirectory(*Path(TEXT("MISSING/deeper"))));
+        EXPECT_TRUE(File.RemoveDirectory(*Path(TEXT("missing"))));
+        EXPECT_FALSE(File.IsDirectory(*Path(TEXT("missing"))));
+    }
 }

@@ -11,6 +11,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <unistd.h>
+#include <utility>
 #include <fstream>
 #include <string>
 #include <sys/utsname.h>
@@ -64,6 +67,28 @@ TEST(SystemInfo, ProcessorIdentityMatchesTheKernel)
     EXPECT_TRUE(FWindowsPlatformMisc::GetCPUVendor().IsEmpty());
     EXPECT_EQ(FWindowsPlatformMisc::GetCPUCacheLineSize(), 1);
 #endif
+}
+
+// The core count is the number of distinct (package, core) pairs of the online processors
+// as the kernel's topology files give them.
+TEST(SystemInfo, CoreCountMatchesTheKernelTopology)
+{
+    const long Logical = sysconf(_SC_NPROCESSORS_ONLN);
+    std::set<std::pair<long, long>> Cores;
+    bool bHaveTopology = true;
+    for (long Cpu = 0; Cpu < Logical && bHaveTopology; ++Cpu)
+    {
+        const std::string Folder = "/sys/devices/system/cpu/cpu" + std::to_string(Cpu) + "/topology/";
+        std::ifstream PackageFile(Folder + "physical_package_id");
+        std::ifstream CoreFile(Folder + "core_id");
+        long Package = 0;
+        long Core = 0;
+        bHaveTopology = static_cast<bool>(PackageFile >> Package) && static_cast<bool>(CoreFile >> Core);
+        Cores.insert(std::make_pair(Package, Core));
+    }
+    const int32 Expected = bHaveTopology && !Cores.empty() ? static_cast<int32>(Cores.size()) : static_cast<int32>(Logical);
+    EXPECT_EQ(FWindowsPlatformMisc::NumberOfCores(), Expected);
+    EXPECT_GE(FWindowsPlatformMisc::NumberOfCores(), 1);
 }
 
 TEST(SystemInfo, OsVersionTextsDescribeTheRunningSystem)

@@ -50,27 +50,40 @@ namespace
     // these bytes and a write would be allowed. Most start-ups write the generated files
     // and backups unchanged, so the rewrite is skipped then. A read-only file, or one with
     // a recorded digest, takes the ordinary write, which refuses and reports it.
-    bool IniFileAlreadyHolds(const FString& Path, const TArray<uint8>& Bytes)
+    //
+    // OnDisk, when given and taken, is what the file held when it was read since the last
+    // write to it and stands in for reading it again: a change by another process since
+    // then is one made just after this check.
+    bool IniFileAlreadyHolds(const FString& Path, const TArray<uint8>& Bytes, const FIniFileSnapshot* OnDisk = nullptr)
     {
         if (!FileChainReadsWhereItWrites())
         {
             return false;
         }
         IFileManager& FileManager = IFileManager::Get();
-        FArchive* Reader = FileManager.OpenReader(*Path);
-        if (Reader == nullptr)
+        bool bSame = false;
+        if (OnDisk != nullptr && OnDisk->bTaken)
         {
-            return false;
+            bSame = OnDisk->bLoaded && OnDisk->Bytes.Num() == Bytes.Num()
+                && (Bytes.Num() == 0 || FMemory::Memcmp(OnDisk->Bytes.GetData(), Bytes.GetData(), static_cast<SIZE_T>(Bytes.Num())) == 0);
         }
-        bool bSame = Reader->GetTotalSize() == Bytes.Num();
-        if (bSame && Bytes.Num() > 0)
+        else
         {
-            TArray<uint8> OnDisk;
-            OnDisk.AddUninitialized(Bytes.Num());
-            Reader->Serialize(OnDisk.GetData(), OnDisk.Num());
-            bSame = !Reader->HasError() && FMemory::Memcmp(OnDisk.GetData(), Bytes.GetData(), static_cast<SIZE_T>(Bytes.Num())) == 0;
+            FArchive* Reader = FileManager.OpenReader(*Path);
+            if (Reader == nullptr)
+            {
+                return false;
+            }
+            bSame = Reader->GetTotalSize() == Bytes.Num();
+            if (bSame && Bytes.Num() > 0)
+            {
+                TArray<uint8> Read;
+                Read.AddUninitialized(Bytes.Num());
+                Reader->Serialize(Read.GetData(), Read.Num());
+                bSame = !Reader->HasError() && FMemory::Memcmp(Read.GetData(), Bytes.GetData(), static_cast<SIZE_T>(Bytes.Num())) == 0;
+            }
+            delete Reader;
         }
-        delete Reader;
         return bSame && !FileManager.IsReadOnly(*Path) && !FSha1Hasher::FindFileHash(*Path);
     }
 
@@ -279,10 +292,35 @@ namespace
         return DecodeEscapes(*Value, 1, Value.Len(), true);
     }
 
-    FString TrimBoth(const FString& Text)
+    // Count characters of Text from Start without white space at either end, copied once.
+    FString TrimmedPart(const FString& Text, int32 Start, int32 Count)
     {
-        FString Copy = Text;
-        return Copy.Trim().TrimTrailing();
+        const TCHAR* Characters = *Text;
+        int32 First = Start;
+        int32 End = Start + Count;
+        while (First < End && FCharStringOps::IsWhitespace(Characters[First]))
+        {
+            ++First;
+        }
+        while (End > First && FCharStringOps::IsWhitespace(Characters[End - 1]))
+        {
+            --End;
+        }
+        return FString(End - First, Characters + First);
+    }
+
+    // Drops the white space at the end of Text; copies only when there is some.
+    void TrimTrailingInPlace(FString& Text)
+    {
+        int32 End = Text.Len();
+        while (End > 0 && FCharStringOps::IsWhitespace(Text[End - 1]))
+        {
+            --End;
+        }
+        if (End < Text.Len())
+        {
+            Text = Text.Left(End);
+        }
     }
 
     // The command-line switches that make every ini write succeed without touching the disk.
@@ -380,7 +418,7 @@ namespace
                 break;
             }
             ReadLogicalLine(Characters, Length, Position, Line);
-            Line = Line.TrimTrailing();
+            TrimTrailingInPlace(Line);
             const int32 LineLength = Line.Len();
             if (LineLength == 0)
             {
@@ -405,8 +443,8 @@ namespace
             {
                 continue;
             }
-            FString KeyText = TrimBoth(Line.Left(Equals));
-            FString Value = TrimBoth(Line.Mid(Equals + 1));
+            FString KeyText = TrimmedPart(Line, 0, Equals);
+            FString Value = TrimmedPart(Line, Equals + 1, LineLength - Equals - 1);
             // Adding a section may move the others: look the current one up by name.
             FIniSection& Section = *File.Find(CurrentSectionName);
 
@@ -636,6 +674,25 @@ void FConfigFile::ReadFile(const FString& Path)
     }
 }
 
+void FConfigFile::ReadFile(const FString& Path, FIniFileSnapshot& OutSnapshot)
+{
+    OutSnapshot = FIniFileSnapshot();
+    if (GConfig && GConfig->AreFileOperationsSuspended())
+    {
+        return;
+    }
+    Empty();
+    // The bytes and their text as FFileContents::LoadString gives them.
+    OutSnapshot.bTaken = true;
+    OutSnapshot.bLoaded = Path.Len() > 0 && LoadFileToByteArray(OutSnapshot.Bytes, *Path);
+    if (OutSnapshot.bLoaded)
+    {
+        FString Text;
+        FFileContents::BytesToString(Text, OutSnapshot.Bytes.GetData(), OutSnapshot.Bytes.Num());
+        ParsePlainText(Text);
+    }
+}
+
 bool FConfigFile::CombineFile(const FString& Path)
 {
     FString Text;
@@ -703,6 +760,16 @@ bool SourceHasMatchingValue(const FConfigFile* SourceFile, const FString& Sectio
 }
 
 bool FConfigFile::WriteToFile(const FString& Path, bool bRemoteWrite, const FString& InitialText)
+{
+    return WriteToFileOver(Path, bRemoteWrite, InitialText, nullptr);
+}
+
+bool FConfigFile::WriteToFile(const FString& Path, bool bRemoteWrite, const FString& InitialText, const FIniFileSnapshot& OnDisk)
+{
+    return WriteToFileOver(Path, bRemoteWrite, InitialText, &OnDisk);
+}
+
+bool FConfigFile::WriteToFileOver(const FString& Path, bool bRemoteWrite, const FString& InitialText, const FIniFileSnapshot* OnDisk)
 {
     if (!bDirty || bNoSave || IsIniWritingDisabled())
     {
@@ -785,7 +852,7 @@ bool FConfigFile::WriteToFile(const FString& Path, bool bRemoteWrite, const FStr
 
     TArray<uint8> Bytes;
     FFileContents::EncodeString(Text, EFileTextEncoding::Auto, Bytes);
-    const bool bSaved = IniFileAlreadyHolds(Path, Bytes) || FFileContents::SaveString(Text, *Path);
+    const bool bSaved = IniFileAlreadyHolds(Path, Bytes, OnDisk) || FFileContents::SaveString(Text, *Path);
     bDirty = !bSaved;
     return bSaved;
 }
@@ -842,11 +909,17 @@ void FConfigFile::ApplySourceChanges()
 
 void FConfigFile::ApplySourceChanges(const FString& BackupPath)
 {
+    ApplySourceChangesLeavingDisk(BackupPath);
+}
+
+bool FConfigFile::ApplySourceChangesLeavingDisk(const FString& BackupPath)
+{
+    FIniFileSnapshot BackupOnDisk;
     if (SourceCopy)
     {
         // A backup that cannot be read counts as absent: nothing is replaced.
         FConfigFile Backup;
-        Backup.ReadFile(BackupPath);
+        Backup.ReadFile(BackupPath, BackupOnDisk);
         for (const auto& SourcePair : *SourceCopy)
         {
             const FIniSection* BackupSection = Backup.FindSection(SourcePair.Key);
@@ -857,7 +930,7 @@ void FConfigFile::ApplySourceChanges(const FString& BackupPath)
             }
         }
     }
-    WriteSourceBackup(BackupPath);
+    return WriteSourceBackupOver(BackupPath, &BackupOnDisk);
 }
 
 void FConfigFile::WriteSourceBackup() const
@@ -866,6 +939,11 @@ void FConfigFile::WriteSourceBackup() const
 }
 
 void FConfigFile::WriteSourceBackup(const FString& Path) const
+{
+    WriteSourceBackupOver(Path, nullptr);
+}
+
+bool FConfigFile::WriteSourceBackupOver(const FString& Path, const FIniFileSnapshot* OnDisk) const
 {
     FString Text;
     if (SourceCopy)
@@ -893,14 +971,14 @@ void FConfigFile::WriteSourceBackup(const FString& Path) const
 
     TArray<uint8> Bytes;
     FFileContents::EncodeString(Text, EFileTextEncoding::Auto, Bytes);
-    if (IniFileAlreadyHolds(Path, Bytes))
+    if (IniFileAlreadyHolds(Path, Bytes, OnDisk))
     {
-        return;
+        return true;
     }
     FArchive* Writer = IFileManager::Get().OpenWriter(*Path, 0);
     if (!Writer)
     {
-        return;
+        return false;
     }
     if (Bytes.Num() > 0)
     {
@@ -908,4 +986,5 @@ void FConfigFile::WriteSourceBackup(const FString& Path) const
     }
     Writer->Close();
     delete Writer;
+    return false;
 }

@@ -159,6 +159,22 @@ bool MergeIniHierarchy(const TArray<FIniSourceFile>& Hierarchy, FConfigFile& Out
     return true;
 }
 
+namespace
+{
+    // LoadSingleIniFile, recording in OutSnapshot what the file held.
+    void LoadSingleIniFileTakingSnapshot(const FString& Path, FConfigFile& OutFile, FIniFileSnapshot& OutSnapshot)
+    {
+        OutSnapshot = FIniFileSnapshot();
+        if (!IniFileExists(Path))
+        {
+            // Not there as a file: a read would have failed.
+            OutSnapshot.bTaken = true;
+            return;
+        }
+        OutFile.ReadFile(Path, OutSnapshot);
+    }
+}
+
 void LoadSingleIniFile(const FString& Path, FConfigFile& OutFile)
 {
     if (!IniFileExists(Path))
@@ -195,57 +211,72 @@ void AddMissingEntries(FConfigFile& File, const FConfigFile& Other)
     }
 }
 
-bool RefreshGeneratedIni(FConfigFile& File, const FString& GeneratedPath, const TArray<FIniSourceFile>& Hierarchy,
-    bool bUpdateGeneratedFile)
+namespace
 {
-    if (!File.SourceCopy)
+    // RefreshGeneratedIni; OutGenerated, when given, records what the generated file held
+    // when it was read (left untaken when it was not read from disk).
+    bool RefreshGeneratedIniTakingSnapshot(FConfigFile& File, const FString& GeneratedPath, const TArray<FIniSourceFile>& Hierarchy,
+        bool bUpdateGeneratedFile, FIniFileSnapshot* OutGenerated)
     {
-        File.SetSourceCopy(new FConfigFile());
-    }
-    bool bResult = MergeIniHierarchy(Hierarchy, *File.SourceCopy);
-    if (!bResult)
-    {
-        return false;
-    }
+        if (!File.SourceCopy)
+        {
+            File.SetSourceCopy(new FConfigFile());
+        }
+        bool bResult = MergeIniHierarchy(Hierarchy, *File.SourceCopy);
+        if (!bResult)
+        {
+            return false;
+        }
 
-    if (!UsesLocalIni(GeneratedPath, nullptr))
-    {
-        // The remote copy of the generated file takes its place.
-        ReadIniContents(GeneratedPath, *GeneratedPath, File, true, false);
-    }
-    else
-    {
-        LoadSingleIniFile(GeneratedPath, File);
-    }
+        if (!UsesLocalIni(GeneratedPath, nullptr))
+        {
+            // The remote copy of the generated file takes its place.
+            ReadIniContents(GeneratedPath, *GeneratedPath, File, true, false);
+        }
+        else if (OutGenerated != nullptr)
+        {
+            LoadSingleIniFileTakingSnapshot(GeneratedPath, File, *OutGenerated);
+        }
+        else
+        {
+            LoadSingleIniFile(GeneratedPath, File);
+        }
 
-    if (!bUpdateGeneratedFile)
-    {
-        AddMissingEntriesAndMarkDirty(File);
-        return bResult;
-    }
+        if (!bUpdateGeneratedFile)
+        {
+            AddMissingEntriesAndMarkDirty(File);
+            return bResult;
+        }
 
-    if (File.FindSection(TEXT("IniVersion")) || File.FindSection(TEXT("Engine.Engine")) || CommandLineHasSwitch(TEXT("REGENERATEINIS")))
-    {
-        // The saved file predates the current layout: rebuild it from the defaults; the
-        // user's values are dropped.
-        bResult = MergeIniHierarchy(Hierarchy, File);
-        FConfigFile* Rebuilt = new FConfigFile(File);
-        Rebuilt->SetSourceCopy(nullptr);
-        File.SetSourceCopy(Rebuilt);
-        File.bDirty = true;
-    }
-    else if (CommandLineHasSwitch(TEXT("NOAUTOINIUPDATE")))
-    {
-        if (ShouldUpdateOutdatedIni(GeneratedPath))
+        if (File.FindSection(TEXT("IniVersion")) || File.FindSection(TEXT("Engine.Engine")) || CommandLineHasSwitch(TEXT("REGENERATEINIS")))
+        {
+            // The saved file predates the current layout: rebuild it from the defaults; the
+            // user's values are dropped.
+            bResult = MergeIniHierarchy(Hierarchy, File);
+            FConfigFile* Rebuilt = new FConfigFile(File);
+            Rebuilt->SetSourceCopy(nullptr);
+            File.SetSourceCopy(Rebuilt);
+            File.bDirty = true;
+        }
+        else if (CommandLineHasSwitch(TEXT("NOAUTOINIUPDATE")))
+        {
+            if (ShouldUpdateOutdatedIni(GeneratedPath))
+            {
+                AddMissingEntriesAndMarkDirty(File);
+            }
+        }
+        else
         {
             AddMissingEntriesAndMarkDirty(File);
         }
+        return bResult;
     }
-    else
-    {
-        AddMissingEntriesAndMarkDirty(File);
-    }
-    return bResult;
+}
+
+bool RefreshGeneratedIni(FConfigFile& File, const FString& GeneratedPath, const TArray<FIniSourceFile>& Hierarchy,
+    bool bUpdateGeneratedFile)
+{
+    return RefreshGeneratedIniTakingSnapshot(File, GeneratedPath, Hierarchy, bUpdateGeneratedFile, nullptr);
 }
 
 bool FConfigCacheIni::LoadGlobalIni(FString& OutPath, const TCHAR* BaseName, const TCHAR* PlatformName, bool bForceReload,
@@ -280,13 +311,16 @@ bool FConfigCacheIni::LoadGlobalIni(FString& OutPath, const TCHAR* BaseName, con
     BuildIniHierarchy(BaseName, PlatformName, FPathHelpers::EngineConfigDir(), FPathHelpers::GameConfigDir(), File.SourceHierarchy,
         bRequireDefaultIni);
     File.SetSourceCopy(new FConfigFile());
-    const bool bResult = RefreshGeneratedIni(File, OutPath, File.SourceHierarchy, bUpdateGeneratedFile);
+    // What the generated file held when it was read; it saves reading the file again for
+    // the write below as long as nothing has been written since.
+    FIniFileSnapshot GeneratedOnDisk;
+    const bool bResult = RefreshGeneratedIniTakingSnapshot(File, OutPath, File.SourceHierarchy, bUpdateGeneratedFile, &GeneratedOnDisk);
     File.BaseName = FName(BaseName);
     if (!bUpdateGeneratedFile)
     {
         return bResult;
     }
-    File.ApplySourceChanges();
+    const bool bBackupLeftAlone = File.ApplySourceChangesLeavingDisk(File.GetSourceBackupPath());
     if (!bResult)
     {
         return false;
@@ -295,7 +329,14 @@ bool FConfigCacheIni::LoadGlobalIni(FString& OutPath, const TCHAR* BaseName, con
     {
         CopyLocalIni(OutPath);
     }
-    File.WriteToFile(OutPath, true);
+    if (bBackupLeftAlone && RemoteStore->FindRecord(OutPath) == nullptr)
+    {
+        File.WriteToFile(OutPath, true, FString(), GeneratedOnDisk);
+    }
+    else
+    {
+        File.WriteToFile(OutPath, true);
+    }
     return true;
 }
 

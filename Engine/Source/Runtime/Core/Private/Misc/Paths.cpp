@@ -342,8 +342,42 @@ bool FPathHelpers::IsDrive(const FString& Path)
     return Depth <= 0;
 }
 
+namespace
+{
+    // Whether collapsing would give the path back unchanged: no folder is "." or "..", and
+    // no character is 0 (the folder split stops there).
+    bool HasNothingToCollapse(const FString& Path)
+    {
+        const TCHAR* Characters = *Path;
+        const int32 Length = Path.Len();
+        int32 FolderStart = 0;
+        for (int32 Index = 0; Index <= Length; ++Index)
+        {
+            if (Index == Length || Characters[Index] == '/')
+            {
+                const int32 FolderLength = Index - FolderStart;
+                if ((FolderLength == 1 || FolderLength == 2) && Characters[FolderStart] == '.'
+                    && (FolderLength == 1 || Characters[FolderStart + 1] == '.'))
+                {
+                    return false;
+                }
+                FolderStart = Index + 1;
+            }
+            else if (Characters[Index] == 0)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+}
+
 bool FPathHelpers::CollapseRelativeDirectories(FString& Path)
 {
+    if (HasNothingToCollapse(Path))
+    {
+        return true;
+    }
     // Works folder by folder: a ".." removes the nearest real folder before it together with
     // the empty and "." folders in between; a "." folder followed by '/' is dropped. Empty
     // folders elsewhere are kept, so leading and doubled separators survive.

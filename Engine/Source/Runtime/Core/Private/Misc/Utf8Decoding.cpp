@@ -123,6 +123,11 @@ void Utf8AppendToString(const uint8* Bytes, int32 ByteCount, FString& Out)
 {
     const uint8* Cursor = Bytes;
     const uint8* End = Bytes + (ByteCount > 0 ? ByteCount : 0);
+    // Every byte gives at most one UTF-16 unit, so the string grows once.
+    if (ByteCount > 0)
+    {
+        Out.Reserve(Out.Len() + ByteCount);
+    }
     while (Cursor < End)
     {
         const uint32 CodePoint = Utf8DecodeCodePoint(Cursor, End);

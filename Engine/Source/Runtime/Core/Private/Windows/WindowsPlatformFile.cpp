@@ -295,7 +295,15 @@ bool FPhysicalPlatformFile::MakeDirectory(const TCHAR* Directory)
 
 bool FPhysicalPlatformFile::RemoveDirectory(const TCHAR* Directory)
 {
-    RemoveDirectoryW(*NormalizeDirectoryPath(Directory));
+    if (!RemoveDirectoryW(*NormalizeDirectoryPath(Directory)) && Directory != nullptr && *Directory != 0)
+    {
+        // Nothing is at the path, or a file stands where a folder would be: no folder is left.
+        const DWORD Error = GetLastError();
+        if (Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND)
+        {
+            return true;
+        }
+    }
     return !IsDirectory(Directory);
 }
 

@@ -5,25 +5,52 @@
 #include "Misc/CommandLine.h"
 #include "Misc/Parser.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <set>
 #include <utility>
 #include <unistd.h>
 
 namespace
 {
+    // The decimal number at the start of a topology file (leading white space skipped, an
+    // optional sign), read with a plain open and read: a stream would add a stat and a buffer.
     bool ReadTopologyValue(long Cpu, const char* File, long& OutValue)
     {
         char Path[128];
         std::snprintf(Path, sizeof(Path), "/sys/devices/system/cpu/cpu%ld/topology/%s", Cpu, File);
-        FILE* Stream = std::fopen(Path, "r");
-        if (Stream == nullptr)
+        int Descriptor;
+        do
+        {
+            Descriptor = open(Path, O_RDONLY | O_CLOEXEC);
+        } while (Descriptor < 0 && errno == EINTR);
+        if (Descriptor < 0)
         {
             return false;
         }
-        const bool bRead = std::fscanf(Stream, "%ld", &OutValue) == 1;
-        std::fclose(Stream);
-        return bRead;
+        char Text[64];
+        ssize_t Length;
+        do
+        {
+            Length = read(Descriptor, Text, sizeof(Text) - 1);
+        } while (Length < 0 && errno == EINTR);
+        close(Descriptor);
+        if (Length <= 0)
+        {
+            return false;
+        }
+        Text[Length] = 0;
+        char* End = nullptr;
+        errno = 0;
+        const long Value = std::strtol(Text, &End, 10);
+        if (End == Text || errno == ERANGE)
+        {
+            return false;
+        }
+        OutValue = Value;
+        return true;
     }
 
     int32 CountCores(bool bIncludeHyperthreads)

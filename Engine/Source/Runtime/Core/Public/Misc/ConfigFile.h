@@ -57,6 +57,18 @@ struct FIniSourceFile
     }
 };
 
+// What a file held when it was just read through the file manager. A caller that writes
+// the same file soon after, with no write of its own in between, hands it to the writer,
+// which then need not read the file again to see whether it already holds the new bytes.
+struct FIniFileSnapshot
+{
+    // A read was made; without one the writer reads the file itself.
+    bool bTaken = false;
+    // The read succeeded and Bytes holds the whole file.
+    bool bLoaded = false;
+    TArray<uint8> Bytes;
+};
+
 // One ini file.
 class FConfigFile : public TMap<FString, FIniSection>
 {
@@ -89,6 +101,8 @@ public:
     // file at Path with the plain parser. A file that cannot be loaded leaves the file
     // empty; nothing happens while the global cache's file operations are suspended.
     void ReadFile(const FString& Path);
+    // The same, recording what was read in OutSnapshot (left untaken when nothing was read).
+    void ReadFile(const FString& Path, FIniFileSnapshot& OutSnapshot);
 
     // Loads the file at Path and merges it over the contents. False, with the file
     // unchanged, when it cannot be loaded.
@@ -113,6 +127,8 @@ public:
     // folders). Refuses, with a log line, a key or value that holds a line break. Clears
     // bDirty on success. True when nothing had to be written or the write succeeded.
     bool WriteToFile(const FString& Path, bool bRemoteWrite = false, const FString& InitialText = FString());
+    // The same, with OnDisk a snapshot of the file at Path taken since the last write to it.
+    bool WriteToFile(const FString& Path, bool bRemoteWrite, const FString& InitialText, const FIniFileSnapshot& OnDisk);
 
     // The lines of one key for a default file: an array key first repeats, with "-", the
     // values the hierarchy gives, then every value of Values.
@@ -123,6 +139,8 @@ public:
     void ApplySourceChanges();
     // The same with the backup at BackupPath.
     void ApplySourceChanges(const FString& BackupPath);
+    // The same; true when the backup on disk was left as it was (nothing written).
+    bool ApplySourceChangesLeavingDisk(const FString& BackupPath);
 
     // Writes SourceCopy to the backup of the defaults: UTF-16 with its mark when a
     // character is above 127, else 8-bit text.
@@ -132,6 +150,13 @@ public:
 
     // Game intermediate folder + "Config/CoalescedSourceConfigs/" + BaseName + ".ini".
     FString GetSourceBackupPath() const;
+
+private:
+    // OnDisk, when given, is a snapshot of the file at Path taken since the last write to
+    // it; it answers whether the file already holds the bytes to write.
+    bool WriteToFileOver(const FString& Path, bool bRemoteWrite, const FString& InitialText, const FIniFileSnapshot* OnDisk);
+    // True when the file at Path was left as it was.
+    bool WriteSourceBackupOver(const FString& Path, const FIniFileSnapshot* OnDisk) const;
 };
 
 // False without a source file, a section of that name or a value for the key; otherwise
