@@ -70,3 +70,41 @@ TEST(ClassLink, NetFieldsAndReplicationRecordsOfOwnMembers)
         Index += Record.Property->ArrayDim;
     }
 }
+
+TEST(ClassLink, ManyNetFieldsSortByTheirWholeNameIgnoringCase)
+{
+    if (!UObjectInitialized())
+    {
+        StaticUObjectInit();
+    }
+    ProcessCompiledInRegistrations();
+    UPackage* Package = GetOrCreatePackage(nullptr, TEXT("/Temp/ClassLinkTest"));
+    UClass* Class = NewObject<UClass>(Package, UClass::StaticClass(),
+                                      MakeUniqueObjectName(Package, UClass::StaticClass(), FName(TEXT("ManyReplicated"))), RF_Public);
+    Class->ReplaceSuperStruct(UObject::StaticClass());
+
+    // More fields than the short-range sort handles, declared out of order; number suffixes
+    // count as text ("Item_10" before "Item_2").
+    const TCHAR* Declared[] = {TEXT("Zulu"), TEXT("item_2"), TEXT("Echo"), TEXT("Item_10"), TEXT("alpha"),
+                               TEXT("Mike"), TEXT("bravo"), TEXT("Item_1"), TEXT("Yankee"), TEXT("charlie"),
+                               TEXT("Delta"), TEXT("x"), TEXT("Golf"), TEXT("foxtrot"), TEXT("Hotel"),
+                               TEXT("india"), TEXT("Juliet"), TEXT("kilo"), TEXT("Lima"), TEXT("november")};
+    const TCHAR* Expected[] = {TEXT("alpha"), TEXT("bravo"), TEXT("charlie"), TEXT("Delta"), TEXT("Echo"),
+                               TEXT("foxtrot"), TEXT("Golf"), TEXT("Hotel"), TEXT("india"), TEXT("Item_1"),
+                               TEXT("Item_10"), TEXT("item_2"), TEXT("Juliet"), TEXT("kilo"), TEXT("Lima"),
+                               TEXT("Mike"), TEXT("november"), TEXT("x"), TEXT("Yankee"), TEXT("Zulu")};
+    const FPropertyType& Int = VtReflection::TPropertyTypeOf<int32>::Type;
+    for (const TCHAR* Name : Declared)
+    {
+        CreatePropertyOfType(Class, FName(Name), Int, 0, CPF_Net);
+    }
+    CreatePropertyOfType(Class, FName(TEXT("NotReplicated")), Int, 0, 0);
+    Class->Bind();
+    LinkStructure(Class, true);
+
+    ASSERT_EQ(Class->NetFields.Num(), int32(sizeof(Expected) / sizeof(Expected[0])));
+    for (int32 Index = 0; Index < Class->NetFields.Num(); ++Index)
+    {
+        EXPECT_EQ(Class->NetFields[Index]->GetName(), FString(Expected[Index])) << Index;
+    }
+}
