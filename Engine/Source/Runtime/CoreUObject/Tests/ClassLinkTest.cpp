@@ -70,3 +70,44 @@ TEST(ClassLink, NetFieldsAndReplicationRecordsOfOwnMembers)
         Index += Record.Property->ArrayDim;
     }
 }
+
+TEST(ClassLink, ManyNetFieldsSortByTheirWholeNameIgnoringCase)
+{
+    if (!UObjectInitialized())
+    {
+        StaticUObjectInit();
+    }
+    ProcessCompiledInRegistrations();
+    UPackage* Package = GetOrCreatePackage(nullptr, TEXT("/Temp/ClassLinkTest"));
+    UClass* Class = NewObject<UClass>(Package, UClass::StaticClass(),
+                                      MakeUniqueObjectName(Package, UClass::StaticClass(), FName(TEXT("ManyReplicated"))), RF_Public);
+    Class->ReplaceSuperStruct(UObject::StaticClass());
+
+    // More fields than the short-range sort handles, declared out of order; number suffixes
+    // count as text ("_10" before "_2"). A name shows the spelling it was first made with.
+    const TCHAR* Declared[] = {TEXT("NsfZulu"), TEXT("nsfitem_2"), TEXT("NsfEcho"), TEXT("NsfItem_10"),
+                               TEXT("nsfalpha"), TEXT("NsfMike"), TEXT("nsfbravo"), TEXT("NsfItem_1"),
+                               TEXT("NsfYankee"), TEXT("nsfcharlie"), TEXT("NsfDelta"), TEXT("nsfx"),
+                               TEXT("NsfGolf"), TEXT("nsffoxtrot"), TEXT("NsfHotel"), TEXT("nsfindia"),
+                               TEXT("NsfJuliet"), TEXT("nsfkilo"), TEXT("NsfLima"), TEXT("nsfnovember")};
+    const TCHAR* Expected[] = {TEXT("nsfalpha"), TEXT("nsfbravo"), TEXT("nsfcharlie"), TEXT("NsfDelta"),
+                               TEXT("NsfEcho"), TEXT("nsffoxtrot"), TEXT("NsfGolf"), TEXT("NsfHotel"),
+                               TEXT("nsfindia"), TEXT("NsfItem_1"), TEXT("NsfItem_10"), TEXT("nsfitem_2"),
+                               TEXT("NsfJuliet"), TEXT("nsfkilo"), TEXT("NsfLima"), TEXT("NsfMike"),
+                               TEXT("nsfnovember"), TEXT("nsfx"), TEXT("NsfYankee"), TEXT("NsfZulu")};
+    const FPropertyType& Int = VtReflection::TPropertyTypeOf<int32>::Type;
+    for (const TCHAR* Name : Declared)
+    {
+        CreatePropertyOfType(Class, FName(Name), Int, 0, CPF_Net);
+    }
+    CreatePropertyOfType(Class, FName(TEXT("NsfNotReplicated")), Int, 0, 0);
+    Class->Bind();
+    LinkStructure(Class, true);
+
+    ASSERT_EQ(Class->NetFields.Num(), int32(sizeof(Expected) / sizeof(Expected[0])));
+    for (int32 Index = 0; Index < Class->NetFields.Num(); ++Index)
+    {
+        EXPECT_TRUE(Class->NetFields[Index]->GetName().Equals(Expected[Index], ESearchCase::IgnoreCase))
+            << Index;
+    }
+}

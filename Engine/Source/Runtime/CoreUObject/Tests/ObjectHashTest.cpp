@@ -125,3 +125,65 @@ TEST_F(ObjectHashTest, AsyncLoadingObjectsAreHiddenUnlessTheLoaderRuns)
     EXPECT_FALSE(bSeen);
     Loading->ClearFlags(RF_AsyncLoading);
 }
+
+TEST_F(ObjectHashTest, InnersStayListedAcrossEmptiedOutersAndManyNewOuters)
+{
+    // A package of its own on every run, so repeated runs start from empty outers.
+    static int32 Run = 0;
+    UPackage* Package = GetOrCreatePackage(nullptr, *FString::Printf(TEXT("/Game/InnerSetsPkg%d"), ++Run));
+    UObject* Outer = MakeObject(Package, TEXT("SetsOuter"));
+    UObject* First = MakeObject(Outer, TEXT("SetsFirst"));
+    const auto InnersOf = [](UObject* Of) {
+        TArray<UObject*> Inners;
+        CollectObjectsWithOuter(Of, Inners, false);
+        return Inners;
+    };
+
+    // Unhashing the only inner drops the outer's set; hashing it again must list it anew.
+    SetNameAndOuter(First, FName(), nullptr);
+    EXPECT_TRUE(InnersOf(Outer).IsEmpty());
+    SetNameAndOuter(First, FName(TEXT("SetsFirst")), nullptr);
+    ASSERT_EQ(InnersOf(Outer).Num(), 1);
+    EXPECT_EQ(InnersOf(Outer)[0], First);
+
+    // Hundreds of new outers, each with inners added in runs and alternately, grow the index
+    // of outers many times over.
+    TArray<UObject*> Outers;
+    TArray<UObject*> Inners;
+    for (int32 Index = 0; Index < 300; ++Index)
+    {
+        UObject* NewOuter = MakeObject(Package, *FString::Printf(TEXT("SetsOuter_%d"), Index));
+        Outers.Add(NewOuter);
+        Inners.Add(MakeObject(NewOuter, TEXT("SetsA")));
+        Inners.Add(MakeObject(NewOuter, TEXT("SetsB")));
+        if (Index % 50 == 0)
+        {
+            MakeObject(Outer, *FString::Printf(TEXT("SetsLate_%d"), Index));
+        }
+    }
+    UObject* Last = MakeObject(Outer, TEXT("SetsLast"));
+
+    const TArray<UObject*> OuterInners = InnersOf(Outer);
+    ASSERT_EQ(OuterInners.Num(), 8);
+    EXPECT_EQ(OuterInners[0], First);
+    EXPECT_EQ(OuterInners[1]->GetName(), FString(TEXT("SetsLate_0")));
+    EXPECT_EQ(OuterInners[6]->GetName(), FString(TEXT("SetsLate_250")));
+    EXPECT_EQ(OuterInners[7], Last);
+    for (int32 Index = 0; Index < Outers.Num(); ++Index)
+    {
+        const TArray<UObject*> Found = InnersOf(Outers[Index]);
+        ASSERT_EQ(Found.Num(), 2) << Index;
+        EXPECT_EQ(Found[0], Inners[Index * 2]) << Index;
+        EXPECT_EQ(Found[1], Inners[Index * 2 + 1]) << Index;
+        EXPECT_EQ(StaticFindObjectFast(nullptr, Outers[Index], FName(TEXT("SetsB"))), Inners[Index * 2 + 1]) << Index;
+    }
+
+    // Emptying an outer in the middle of a run, then filling it again.
+    UObject* Single = Outers[150];
+    SetNameAndOuter(Inners[300], FName(), nullptr);
+    SetNameAndOuter(Inners[301], FName(), nullptr);
+    EXPECT_TRUE(InnersOf(Single).IsEmpty());
+    UObject* Refill = MakeObject(Single, TEXT("SetsRefill"));
+    ASSERT_EQ(InnersOf(Single).Num(), 1);
+    EXPECT_EQ(InnersOf(Single)[0], Refill);
+}

@@ -1785,6 +1785,35 @@ void UClass::AddFunctionByName(UFunction* Function)
     FunctionsByName.Add(Function->GetFName(), Function);
 }
 
+namespace
+{
+// Orders fields by name, ignoring case. Each name is formatted once; the sort makes the same
+// comparisons as it would on the fields themselves, so equal names keep the same order too.
+void SortFieldsByName(TArray<UField*>& Fields)
+{
+    if (Fields.Num() < 2)
+    {
+        return;
+    }
+    struct FNamedField
+    {
+        FString Name;
+        UField* Field;
+    };
+    TArray<FNamedField> Named;
+    Named.Reserve(Fields.Num());
+    for (UField* Field : Fields)
+    {
+        Named.Add(FNamedField{Field->GetName(), Field});
+    }
+    Named.Sort([](const FNamedField& A, const FNamedField& B) { return A.Name.Compare(B.Name, ESearchCase::IgnoreCase) < 0; });
+    for (int32 Index = 0; Index < Named.Num(); ++Index)
+    {
+        Fields[Index] = Named[Index].Field;
+    }
+}
+}
+
 void UClass::Link(FArchive& Ar, bool bRelinkExistingProperties)
 {
     UStruct::Link(Ar, bRelinkExistingProperties);
@@ -1831,7 +1860,7 @@ void UClass::Link(FArchive& Ar, bool bRelinkExistingProperties)
     }
 
     NetFields.Shrink();
-    NetFields.Sort([](const UField* A, const UField* B) { return A->GetName().Compare(B->GetName(), ESearchCase::IgnoreCase) < 0; });
+    SortFieldsByName(NetFields);
 }
 
 bool UClass::HasInstanceLayout() const

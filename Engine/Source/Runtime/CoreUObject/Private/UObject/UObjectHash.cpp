@@ -25,13 +25,46 @@ struct FHashPairKeyFuncs
 
 typedef TSet<FHashPair, FHashPairKeyFuncs> FNameHash;
 
+// Sets of objects by key (outer or class). Objects are mostly hashed in runs that share an
+// outer or a class (the members of one structure, the objects of one package), so the set
+// used last is kept at hand: a run then looks the map up once. Only FindOrAdd and Remove
+// change the map, and both keep the remembered set valid.
+template <typename KeyType, typename ValueType>
+class TObjectSetMap
+{
+public:
+    FORCEINLINE TSet<ValueType>* Find(KeyType Key) { return Sets.Find(Key); }
+
+    FORCEINLINE TSet<ValueType>& FindOrAdd(KeyType Key)
+    {
+        if (LastSet == nullptr || LastKey != Key)
+        {
+            // Adding a key may move every set; the one returned is where they now stand.
+            LastSet = &Sets.FindOrAdd(Key);
+            LastKey = Key;
+        }
+        return *LastSet;
+    }
+
+    void Remove(KeyType Key)
+    {
+        LastSet = nullptr;
+        Sets.Remove(Key);
+    }
+
+private:
+    TMap<KeyType, TSet<ValueType>> Sets;
+    KeyType LastKey = nullptr;
+    TSet<ValueType>* LastSet = nullptr;
+};
+
 struct FObjectHashIndexes
 {
     FNameHash HashByName;
     FNameHash HashByOuterAndName;
-    TMap<UObjectBase*, TSet<UObjectBase*>> ObjectsByOuter;
-    TMap<UClass*, TSet<UObjectBase*>> ObjectsByClass;
-    TMap<UClass*, TSet<UClass*>> ChildClasses;
+    TObjectSetMap<UObjectBase*, UObjectBase*> ObjectsByOuter;
+    TObjectSetMap<UClass*, UObjectBase*> ObjectsByClass;
+    TObjectSetMap<UClass*, UClass*> ChildClasses;
 };
 
 FObjectHashIndexes& GetHashIndexes()
@@ -54,7 +87,7 @@ void RemovePair(FNameHash& Hash, int32 Key, UObjectBase* Object)
 }
 
 template <typename KeyType, typename ValueType>
-void RemoveFromSetMap(TMap<KeyType, TSet<ValueType>>& Map, KeyType Key, ValueType Value)
+void RemoveFromSetMap(TObjectSetMap<KeyType, ValueType>& Map, KeyType Key, ValueType Value)
 {
     TSet<ValueType>* Set = Map.Find(Key);
     if (Set)

@@ -54,22 +54,9 @@ namespace
 
 UNetConnection::UNetConnection(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer)
 {
-    for (int32 Index = 0; Index < LagProbeSlots; ++Index)
-    {
-        LagSendTimes[Index] = 0.0;
-        LagPacketIds[Index] = 0;
-    }
-    for (int32 Index = 0; Index < PingCheckSlots; ++Index)
-    {
-        PingCheckValues[Index] = 0;
-    }
-    for (int32 Index = 0; Index < MaxChannels; ++Index)
-    {
-        ChannelTable[Index] = nullptr;
-        OutReliableSeq[Index] = 0;
-        InReliableSeq[Index] = 0;
-        PendingReliableSeq[Index] = 0;
-    }
+    // Object memory arrives zero-filled, so the lag and ping slots, the channel table and the
+    // reliable sequence tables already hold their start state; writing them again would touch
+    // every page of this large object a second time.
 }
 
 FString UNetConnection::LowLevelGetRemoteAddress(bool)

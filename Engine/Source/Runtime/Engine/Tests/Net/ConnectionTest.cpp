@@ -269,6 +269,55 @@ TEST_F(ConnectionTest, NewChannelSearchesFromZeroForControlAndFromOneOtherwise)
     }
 }
 
+TEST_F(ConnectionTest, ConnectionStartsWithEmptyTablesEvenOverAnOverwrittenOne)
+{
+    const auto ExpectEmptyTables = [](const UNetConnection* Connection, const char* What) {
+        for (int32 Index = 0; Index < MaxChannels; ++Index)
+        {
+            ASSERT_EQ(Connection->ChannelTable[Index], nullptr) << What << " channel " << Index;
+            ASSERT_EQ(Connection->OutReliableSeq[Index], 0) << What << " out sequence " << Index;
+            ASSERT_EQ(Connection->InReliableSeq[Index], 0) << What << " in sequence " << Index;
+            ASSERT_EQ(Connection->PendingReliableSeq[Index], 0) << What << " pending sequence " << Index;
+        }
+        for (int32 Index = 0; Index < LagProbeSlots; ++Index)
+        {
+            ASSERT_EQ(Connection->LagSendTimes[Index], 0.0) << What << " lag time " << Index;
+            ASSERT_EQ(Connection->LagPacketIds[Index], 0) << What << " lag packet " << Index;
+        }
+        for (int32 Index = 0; Index < PingCheckSlots; ++Index)
+        {
+            ASSERT_EQ(Connection->PingCheckValues[Index], 0u) << What << " ping check " << Index;
+        }
+    };
+    ExpectEmptyTables(static_cast<UNetConnection*>(UNetConnection::StaticClass()->GetDefaultObject()), "default object");
+    ExpectEmptyTables(static_cast<UNetConnection*>(UNetTestConnection::StaticClass()->GetDefaultObject()), "derived default object");
+
+    // A connection made under the name of a live one is built in that one's memory: every
+    // table written before must read empty again.
+    const FName Name(TEXT("OverwrittenConnection"));
+    UNetTestConnection* First = NewObject<UNetTestConnection>(GetTransientPackageObject(), UNetTestConnection::StaticClass(), Name);
+    UChannel* AnyChannel = NewObject<UNetTestChannel>(GetTransientPackageObject(), UNetTestChannel::StaticClass());
+    for (int32 Index = 0; Index < MaxChannels; ++Index)
+    {
+        First->ChannelTable[Index] = AnyChannel;
+        First->OutReliableSeq[Index] = Index + 1;
+        First->InReliableSeq[Index] = Index + 2;
+        First->PendingReliableSeq[Index] = Index + 3;
+    }
+    for (int32 Index = 0; Index < LagProbeSlots; ++Index)
+    {
+        First->LagSendTimes[Index] = 1.5;
+        First->LagPacketIds[Index] = Index + 1;
+    }
+    for (int32 Index = 0; Index < PingCheckSlots; ++Index)
+    {
+        First->PingCheckValues[Index] = 0xDEADBEEFu;
+    }
+    UNetTestConnection* Second = NewObject<UNetTestConnection>(GetTransientPackageObject(), UNetTestConnection::StaticClass(), Name);
+    ASSERT_EQ(static_cast<void*>(Second), static_cast<void*>(First)) << "the name's object is rebuilt in place";
+    ExpectEmptyTables(Second, "rebuilt connection");
+}
+
 TEST_F(ConnectionTest, ClientMessagesAreCheckedAgainstTheLoginState)
 {
     struct FCase { int32 LoginState; uint8 Expected; uint8 Type; bool bValid; };
