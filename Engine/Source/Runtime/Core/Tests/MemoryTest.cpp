@@ -6,6 +6,7 @@
 #include "HAL/Memory.h"
 #include "HAL/PlatformMemory.h"
 #include "HAL/PlatformTLS.h"
+#include "Windows/WindowsCrashHandler.h"
 #include "Misc/CharStringOps.h"
 #include "Misc/OutputDevice.h"
 #include "UObject/NameTypes.h"
@@ -14,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -516,6 +521,68 @@ TEST(PlatformMemory, OsPagesAreZeroedAndPageAligned)
     }
     Pages[4 * PageSize - 1] = 1;
     FPlatformMemory::BinnedFreeToOS(Pages);
+}
+
+namespace
+{
+    // mincore fails with ENOMEM when any page of the range is not mapped.
+    bool IsMapped(const void* Address, SIZE_T Bytes)
+    {
+        const SIZE_T PageSize = FPlatformMemory::GetConstants().PageSize;
+        std::vector<unsigned char> Residency((Bytes + PageSize - 1) / PageSize);
+        return mincore(const_cast<void*>(Address), Bytes, Residency.data()) == 0;
+    }
+
+    // The calling thread's alternate signal stack, as the crash handler set it up.
+    const void* CurrentAltStack()
+    {
+        stack_t Current = {};
+        sigaltstack(nullptr, &Current);
+        return (Current.ss_flags & SS_DISABLE) ? nullptr : Current.ss_sp;
+    }
+
+    // Frees one OS region and one thread's alternate stack; true when both are still mapped
+    // (and the region still holds what was written) afterwards.
+    bool FreedRegionsStayMapped()
+    {
+        const SIZE_T Bytes = 5 * FPlatformMemory::GetConstants().PageSize;
+        uint8* Region = static_cast<uint8*>(FPlatformMemory::BinnedAllocFromOS(Bytes));
+        Region[Bytes - 1] = 0x5A;
+        FPlatformMemory::BinnedFreeToOS(Region);
+        const bool bRegionKept = IsMapped(Region, Bytes) && Region[Bytes - 1] == 0x5A;
+
+        const void* AltStack = nullptr;
+        bool bAltStackDisabled = false;
+        bool bAltStackKept = false;
+        std::thread Thread([&]() {
+            FCrashHandler::PrepareThread();
+            AltStack = CurrentAltStack();
+            FCrashHandler::ReleaseThread();
+            bAltStackDisabled = CurrentAltStack() == nullptr;
+            bAltStackKept = AltStack != nullptr && IsMapped(AltStack, 1);
+        });
+        Thread.join();
+        if (AltStack == nullptr || !bAltStackDisabled)
+        {
+            std::fprintf(stderr, "no alternate stack was set up and taken down\n");
+            std::exit(2);
+        }
+        return bRegionKept && bAltStackKept;
+    }
+}
+
+TEST(PlatformMemoryDeathTest, RegionsFreedOnceTheProcessEndsStayMapped)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool bOk = !FPlatformMemory::IsKeepingRegionsUntilProcessEnd() && !FreedRegionsStayMapped();
+            FPlatformMemory::KeepRegionsUntilProcessEnd();
+            bOk = bOk && FPlatformMemory::IsKeepingRegionsUntilProcessEnd() && FreedRegionsStayMapped();
+            std::fprintf(stderr, bOk ? "kept\n" : "released\n");
+            std::exit(bOk ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "kept");
 }
 
 TEST(PlatformMemory, WriteStats)

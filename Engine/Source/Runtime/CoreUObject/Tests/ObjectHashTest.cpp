@@ -78,6 +78,81 @@ TEST_F(ObjectHashTest, RenameToNoneUnhashesAndRenameBackRestores)
     EXPECT_EQ(StaticFindObjectFast(nullptr, Package, FName(TEXT("Renamed"))), Object);
 }
 
+TEST_F(ObjectHashTest, UnhashingFromTheMiddleOfLongChainsKeepsTheRest)
+{
+    // 40 holders in one package, each with an inner of the same name: the inners share one
+    // name key, the holders one outer. Objects leave from the front, middle and end of both.
+    static int32 Run = 0;
+    UPackage* Package = GetOrCreatePackage(nullptr, *FString::Printf(TEXT("/Game/ChainPkg%d"), ++Run));
+    constexpr int32 Count = 40;
+    UObject* Holders[Count];
+    UObject* Inners[Count];
+    for (int32 Index = 0; Index < Count; ++Index)
+    {
+        Holders[Index] = MakeObject(Package, *FString::Printf(TEXT("Holder%d"), Index));
+        Inners[Index] = MakeObject(Holders[Index], TEXT("Shared"));
+    }
+    auto IsInnerGone = [](int32 Index) { return Index % 3 == 1 || Index == 0 || Index == Count - 1; };
+    auto IsHolderGone = [](int32 Index) { return Index % 4 == 2 || Index == Count - 1; };
+    // Out of creation order: 7 and 40 are coprime, so every index comes up once.
+    for (int32 Step = 0; Step < Count; ++Step)
+    {
+        const int32 Index = Step * 7 % Count;
+        if (IsInnerGone(Index))
+        {
+            SetNameAndOuter(Inners[Index], FName(), nullptr);
+        }
+    }
+    for (int32 Index = 0; Index < Count; ++Index)
+    {
+        if (IsHolderGone(Index))
+        {
+            SetNameAndOuter(Holders[Index], FName(), nullptr);
+        }
+    }
+
+    auto Check = [&](bool bRestored) {
+        TArray<UObject*> InPackage;
+        CollectObjectsWithOuter(Package, InPackage, false);
+        for (int32 Index = 0; Index < Count; ++Index)
+        {
+            const bool bInnerHashed = bRestored || !IsInnerGone(Index);
+            const bool bHolderHashed = bRestored || !IsHolderGone(Index);
+            EXPECT_EQ(StaticFindObjectFast(nullptr, Holders[Index], FName(TEXT("Shared"))), bInnerHashed ? Inners[Index] : nullptr) << Index;
+            if (bHolderHashed)
+            {
+                // Without an outer the look-up walks the one chain all the inners share.
+                const FName Path(*Inners[Index]->GetPathName());
+                EXPECT_EQ(StaticFindObjectFast(nullptr, nullptr, Path, false, true), bInnerHashed ? Inners[Index] : nullptr) << Index;
+            }
+            EXPECT_EQ(InPackage.Find(Holders[Index]) != INDEX_NONE, bHolderHashed) << Index;
+            TArray<UObject*> InHolder;
+            CollectObjectsWithOuter(Holders[Index], InHolder, false);
+            EXPECT_EQ(InHolder.Num(), bInnerHashed ? 1 : 0) << Index;
+        }
+        int32 Expected = 0;
+        for (int32 Index = 0; Index < Count; ++Index)
+        {
+            Expected += (bRestored || !IsHolderGone(Index)) ? 1 : 0;
+        }
+        EXPECT_EQ(InPackage.Num(), Expected);
+    };
+    Check(false);
+
+    for (int32 Index = Count - 1; Index >= 0; --Index)
+    {
+        if (IsInnerGone(Index))
+        {
+            SetNameAndOuter(Inners[Index], FName(TEXT("Shared")), nullptr);
+        }
+        if (IsHolderGone(Index))
+        {
+            SetNameAndOuter(Holders[Index], FName(*FString::Printf(TEXT("Holder%d"), Index)), nullptr);
+        }
+    }
+    Check(true);
+}
+
 TEST_F(ObjectHashTest, CollectorsWalkOutersBreadthFirstAndSkipUnreachable)
 {
     UPackage* Package = GetOrCreatePackage(nullptr, TEXT("/Game/CollectPkg"));

@@ -481,6 +481,9 @@ void FMainLoop::ClearPendingCleanupObjects()
 
 void FMainLoop::Shutdown()
 {
+    // Only the process's end follows: memory freed from here on need not go back to the
+    // system page range by page range.
+    FPlatformMemory::KeepRegionsUntilProcessEnd();
     VT_LOG(LogLaunch, Display, TEXT("Engine loop shutting down after %llu frames."), static_cast<unsigned long long>(GFrameCounter.load()));
     GIsRunning = false;
     GConsoleLogDevice = nullptr;

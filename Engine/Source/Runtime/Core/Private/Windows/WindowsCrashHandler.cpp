@@ -17,6 +17,7 @@
 #include "HAL/MallocCrash.h"
 #include "HAL/MemoryBase.h"
 #include "HAL/OutputDevices.h"
+#include "HAL/PlatformMemory.h"
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformThread.h"
 #include "HAL/StackWalker.h"
@@ -439,7 +440,12 @@ void FCrashHandler::ReleaseThread()
     stack_t Disable = {};
     Disable.ss_flags = SS_DISABLE;
     sigaltstack(&Disable, nullptr);
-    munmap(State.AltStack, State.AltStackBytes);
+    // A thread that ends while the process ends leaves its stack to the process's end, as
+    // the allocator does with its regions then.
+    if (!FPlatformMemory::IsKeepingRegionsUntilProcessEnd())
+    {
+        munmap(State.AltStack, State.AltStackBytes);
+    }
     State.AltStack = nullptr;
     State.AltStackBytes = 0;
 }

@@ -5,10 +5,15 @@
 #include "UObject/NameTypes.h"
 #include "Win32Kernel.h"
 
+#include <atomic>
+
 namespace
 {
     // Constant-initialised: the first allocation of the process reads it during static initialisation.
     constinit FSystemMemoryConstants GMemoryConstants;
+
+    // Read by every thread that frees a region; set once, never cleared.
+    constinit std::atomic<bool> GKeepRegionsUntilProcessEnd{false};
 
     double ToMegabytes(SIZE_T Bytes)
     {
@@ -63,7 +68,21 @@ void* FWindowsPlatformMemory::BinnedAllocFromOS(SIZE_T Size)
 
 void FWindowsPlatformMemory::BinnedFreeToOS(void* Ptr)
 {
+    if (GKeepRegionsUntilProcessEnd.load(std::memory_order_relaxed))
+    {
+        return;
+    }
     VirtualFree(Ptr, 0, MEM_RELEASE);
+}
+
+void FWindowsPlatformMemory::KeepRegionsUntilProcessEnd()
+{
+    GKeepRegionsUntilProcessEnd.store(true, std::memory_order_relaxed);
+}
+
+bool FWindowsPlatformMemory::IsKeepingRegionsUntilProcessEnd()
+{
+    return GKeepRegionsUntilProcessEnd.load(std::memory_order_relaxed);
 }
 
 void FWindowsPlatformMemory::WriteStats(FOutputDevice& Ar)

@@ -23,7 +23,46 @@ struct FHashPairKeyFuncs
     static FORCEINLINE uint32 GetKeyHash(int32 Key) { return uint32(Key); }
 };
 
-typedef TSet<FHashPair, FHashPairKeyFuncs> FNameHash;
+// A set whose element is unlinked during the one walk of its chain that finds it: every
+// object leaves these indexes when it is destroyed, and RemoveById would walk the chain a
+// second time to find the link. What is removed, and the chains left behind, are the same.
+template <typename ElementType, typename KeyFuncs = DefaultKeyFuncs<ElementType>>
+class TUnlinkingSet : public TSet<ElementType, KeyFuncs>
+{
+public:
+    // Removes the first element of Key's chain that Predicate accepts; false when none does.
+    template <typename PredicateType>
+    bool RemoveFirstInChain(const typename KeyFuncs::KeyType& Key, PredicateType Predicate)
+    {
+        if (this->HashSize == 0)
+        {
+            return false;
+        }
+        for (int32* Link = &this->GetBuckets()[KeyFuncs::GetKeyHash(Key) & uint32(this->HashSize - 1)]; *Link != -1;)
+        {
+            const int32 Index = *Link;
+            auto& Element = this->Elements[Index];
+            if (Predicate(static_cast<const ElementType&>(Element.Value)))
+            {
+                *Link = Element.HashNextId;
+                this->Elements.RemoveAt(Index, 1);
+                return true;
+            }
+            Link = &Element.HashNextId;
+        }
+        return false;
+    }
+
+    // Removes the element equal to Value; false when there is none.
+    bool RemoveValue(const ElementType& Value)
+    {
+        return RemoveFirstInChain(Value, [&Value](const ElementType& Candidate) { return Candidate == Value; });
+    }
+};
+
+typedef TUnlinkingSet<FHashPair, FHashPairKeyFuncs> FNameHash;
+typedef TUnlinkingSet<UObjectBase*> FObjectSet;
+typedef TUnlinkingSet<UClass*> FClassSet;
 
 // Sets of objects by key (outer or class). Objects are mostly hashed in runs that share an
 // outer or a class (the members of one structure, the objects of one package), so the set
@@ -33,9 +72,9 @@ template <typename KeyType, typename ValueType>
 class TObjectSetMap
 {
 public:
-    FORCEINLINE TSet<ValueType>* Find(KeyType Key) { return Sets.Find(Key); }
+    FORCEINLINE TUnlinkingSet<ValueType>* Find(KeyType Key) { return Sets.Find(Key); }
 
-    FORCEINLINE TSet<ValueType>& FindOrAdd(KeyType Key)
+    FORCEINLINE TUnlinkingSet<ValueType>& FindOrAdd(KeyType Key)
     {
         if (LastSet == nullptr || LastKey != Key)
         {
@@ -53,9 +92,9 @@ public:
     }
 
 private:
-    TMap<KeyType, TSet<ValueType>> Sets;
+    TMap<KeyType, TUnlinkingSet<ValueType>> Sets;
     KeyType LastKey = nullptr;
-    TSet<ValueType>* LastSet = nullptr;
+    TUnlinkingSet<ValueType>* LastSet = nullptr;
 };
 
 struct FObjectHashIndexes
@@ -75,24 +114,16 @@ FObjectHashIndexes& GetHashIndexes()
 
 void RemovePair(FNameHash& Hash, int32 Key, UObjectBase* Object)
 {
-    for (int32 Index = Hash.FirstIndexInChain(Key); Index != -1; Index = Hash.NextIndexInChain(Index))
-    {
-        const FHashPair& Pair = Hash[Index];
-        if (Pair.Key == Key && Pair.Object == Object)
-        {
-            Hash.RemoveById(Index);
-            return;
-        }
-    }
+    Hash.RemoveFirstInChain(Key, [Key, Object](const FHashPair& Pair) { return Pair.Key == Key && Pair.Object == Object; });
 }
 
 template <typename KeyType, typename ValueType>
 void RemoveFromSetMap(TObjectSetMap<KeyType, ValueType>& Map, KeyType Key, ValueType Value)
 {
-    TSet<ValueType>* Set = Map.Find(Key);
+    TUnlinkingSet<ValueType>* Set = Map.Find(Key);
     if (Set)
     {
-        Set->Remove(Value);
+        Set->RemoveValue(Value);
         if (Set->Num() == 0)
         {
             Map.Remove(Key);
