@@ -295,6 +295,25 @@ namespace
         }
         return Reservation;
     }
+
+    // Detached, with the stack asked for. The thread starts with the suspension signal
+    // blocked: CreateThread returns before the thread has set itself up, and a SuspendThread
+    // in between must wait for ThreadEntry to unblock it.
+    void InitThreadAttributes(pthread_attr_t& Attr, SIZE_T StackSize, DWORD CreationFlags)
+    {
+        pthread_attr_init(&Attr);
+        pthread_attr_setdetachstate(&Attr, PTHREAD_CREATE_DETACHED);
+        if (StackSize != 0)
+        {
+            std::size_t DefaultSize = 0;
+            pthread_attr_getstacksize(&Attr, &DefaultSize);
+            pthread_attr_setstacksize(&Attr, StackReservation(StackSize, CreationFlags, DefaultSize));
+        }
+        sigset_t Signals;
+        pthread_sigmask(SIG_BLOCK, nullptr, &Signals);
+        sigaddset(&Signals, SuspendSignal());
+        pthread_attr_setsigmask_np(&Attr, &Signals);
+    }
 }
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES ThreadAttributes, SIZE_T StackSize, LPTHREAD_START_ROUTINE StartAddress,
@@ -308,14 +327,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES ThreadAttributes, SIZE_T StackSize, LP
     pthread_once(&GThreadSetupOnce, &SetUpThreads);
 
     pthread_attr_t Attr;
-    pthread_attr_init(&Attr);
-    pthread_attr_setdetachstate(&Attr, PTHREAD_CREATE_DETACHED);
-    if (StackSize != 0)
-    {
-        std::size_t DefaultSize = 0;
-        pthread_attr_getstacksize(&Attr, &DefaultSize);
-        pthread_attr_setstacksize(&Attr, StackReservation(StackSize, CreationFlags, DefaultSize));
-    }
+    InitThreadAttributes(Attr, StackSize, CreationFlags);
 
     FThreadObject* Object = new FThreadObject(StartAddress, Parameter);
     Object->AddRef(); // owned by the running thread until it ends
@@ -337,14 +349,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES ThreadAttributes, SIZE_T StackSize, LP
         // A core that was taken away since sched_getcpu: start without the birth affinity.
         Object->bBirthAffinity = false;
         pthread_attr_destroy(&Attr);
-        pthread_attr_init(&Attr);
-        pthread_attr_setdetachstate(&Attr, PTHREAD_CREATE_DETACHED);
-        if (StackSize != 0)
-        {
-            std::size_t Reservation = 0;
-            pthread_attr_getstacksize(&Attr, &Reservation);
-            pthread_attr_setstacksize(&Attr, StackReservation(StackSize, CreationFlags, Reservation));
-        }
+        InitThreadAttributes(Attr, StackSize, CreationFlags);
         Result = pthread_create(&Object->Thread, &Attr, &ThreadEntry, Object);
     }
     pthread_attr_destroy(&Attr);

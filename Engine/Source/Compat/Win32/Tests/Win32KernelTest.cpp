@@ -695,6 +695,38 @@ TEST(Win32Thread, AnAffinitySetBeforeTheThreadRunsIsTheOneItKeeps)
     }
 }
 
+TEST(Win32Thread, SuspendingAThreadThatHasNotRunYetHoldsItBeforeItsRoutine)
+{
+    // CreateThread returns before the new thread has set itself up; a suspension sent in
+    // that window still takes hold (it would otherwise be lost and SuspendThread never return).
+    for (int Round = 0; Round < 20; ++Round)
+    {
+        std::atomic<int> Runs{0};
+        HANDLE Thread = CreateThread(nullptr, 0, [](LPVOID Parameter) -> DWORD {
+            static_cast<std::atomic<int>*>(Parameter)->fetch_add(1);
+            return 0;
+        }, &Runs, 0, nullptr);
+        ASSERT_NE(Thread, nullptr);
+        const DWORD Previous = SuspendThread(Thread);
+        if (Previous == static_cast<DWORD>(-1))
+        {
+            // The routine already ran and the thread ended before the suspension.
+            EXPECT_EQ(Runs.load(), 1);
+        }
+        else
+        {
+            EXPECT_EQ(Previous, 0u);
+            const int RunsWhileSuspended = Runs.load();
+            EXPECT_EQ(WaitForSingleObject(Thread, 0), WAIT_TIMEOUT);
+            EXPECT_EQ(Runs.load(), RunsWhileSuspended);
+            EXPECT_EQ(ResumeThread(Thread), 1u);
+        }
+        ASSERT_EQ(WaitForSingleObject(Thread, MustSucceedMs), WAIT_OBJECT_0);
+        CloseHandle(Thread);
+        EXPECT_EQ(Runs.load(), 1);
+    }
+}
+
 TEST(Win32Thread, StackLimitsEncloseTheThreadsOwnStack)
 {
     struct FSeen { ULONG_PTR Low; ULONG_PTR High; ULONG_PTR Local; };
