@@ -4,6 +4,12 @@
 // (priority, affinity, suspension, naming) hold the object's mutex and check that the thread
 // has not finished, which it cannot do while that mutex is held.
 //
+// Creation does not wait for the new thread. The creator learns the thread id from the
+// thread's CPU clock id and reads the stack bounds, then publishes them; the thread waits for
+// that publication (normally already done) before its routine runs. A new thread is born on
+// the creator's core, where it runs as soon as the creator yields or sleeps instead of waking
+// an idle core, and takes back the inherited affinity before anything else can see it.
+//
 // Suspension: SuspendThread raises the count and, on the 0 -> 1 step, sends the thread a
 // dedicated real-time signal; the handler parks the thread on a futex until ResumeThread
 // brings the count back to 0. The handler touches only atomics and futexes.
@@ -14,6 +20,7 @@
 #include <climits>
 #include <csignal>
 #include <linux/futex.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -28,9 +35,15 @@ namespace
         LPTHREAD_START_ROUTINE Routine;
         LPVOID Parameter;
         pthread_t Thread{};
-        pid_t ThreadId = 0;          // set by the thread before CreateThread returns
-        bool bStarted = false;       // under Mutex
+        std::atomic<pid_t> ThreadId{0}; // set by the creator before CreateThread returns
         bool bFinished = false;      // under Mutex
+        // The inherited affinity the thread takes back once it runs (under Mutex).
+        bool bBirthAffinity = false;
+        cpu_set_t InheritedAffinity;
+        // Usable stack, from the creator; Published: 0 not yet, 1 published, 2 thread waits.
+        ULONG_PTR StackLow = 0;
+        ULONG_PTR StackHigh = 0;
+        std::atomic<std::uint32_t> Published{0};
         DWORD PendingExitCode = 0;   // the routine's result, published when finished
         DWORD ExitCode = STILL_ACTIVE;
         int Priority = THREAD_PRIORITY_NORMAL;
@@ -115,6 +128,10 @@ namespace
 
     void SetUpThreads()
     {
+        // The C library's malloc serves only third-party code and the C runtime (for example
+        // the list of a thread's thread_local destructors). One arena is plenty for that and
+        // spares every new thread the mapping and first touch of an arena of its own.
+        mallopt(M_ARENA_MAX, 1);
         pthread_key_create(&GThreadExitKey, &OnThreadExit);
         struct sigaction Action = {};
         Action.sa_handler = &OnSuspendSignal;
@@ -137,6 +154,61 @@ namespace
         GCachedThreadId = 0;
     }
 
+    // The kernel's CPU clock id of a thread is ~(thread id) << 3 with the per-thread flag set.
+    pid_t ThreadIdOf(pthread_t Thread)
+    {
+        clockid_t Clock;
+        if (pthread_getcpuclockid(Thread, &Clock) != 0 || (Clock & 4) == 0)
+        {
+            return 0;
+        }
+        return static_cast<pid_t>(~(Clock >> 3));
+    }
+
+    // Called with Mutex held. Cores taken offline since the birth leave the thread free to run
+    // on any core rather than tied to the birth core.
+    void RestoreInheritedAffinity(FThreadObject* Object, pid_t ThreadId)
+    {
+        if (sched_setaffinity(ThreadId, sizeof(Object->InheritedAffinity), &Object->InheritedAffinity) != 0)
+        {
+            cpu_set_t Any;
+            CPU_ZERO(&Any);
+            for (int Cpu = 0; Cpu < CPU_SETSIZE; ++Cpu)
+            {
+                CPU_SET(Cpu, &Any);
+            }
+            sched_setaffinity(ThreadId, sizeof(Any), &Any);
+        }
+        Object->bBirthAffinity = false;
+    }
+
+    void PublishToThread(FThreadObject* Object)
+    {
+        if (Object->Published.exchange(1, std::memory_order_acq_rel) == 2)
+        {
+            Futex(Object->Published, FUTEX_WAKE, INT_MAX);
+        }
+    }
+
+    // The creator usually shares this core (see above), so yield to it before sleeping.
+    void WaitForPublication(FThreadObject* Object)
+    {
+        for (int Round = 0; Round < 64; ++Round)
+        {
+            if (Object->Published.load(std::memory_order_acquire) == 1)
+            {
+                return;
+            }
+            sched_yield();
+        }
+        std::uint32_t Expected = 0;
+        Object->Published.compare_exchange_strong(Expected, 2, std::memory_order_acq_rel);
+        while (Object->Published.load(std::memory_order_acquire) != 1)
+        {
+            Futex(Object->Published, FUTEX_WAIT, 2);
+        }
+    }
+
     void* ThreadEntry(void* Argument)
     {
         FThreadObject* Object = static_cast<FThreadObject*>(Argument);
@@ -146,13 +218,17 @@ namespace
         sigaddset(&Signals, SuspendSignal());
         pthread_sigmask(SIG_UNBLOCK, &Signals, nullptr);
         pthread_setspecific(GThreadExitKey, Object);
+        Object->ThreadId.store(CachedThreadId(), std::memory_order_relaxed);
 
         pthread_mutex_lock(&Object->Mutex);
-        Object->ThreadId = CachedThreadId();
-        Object->bStarted = true;
-        pthread_cond_broadcast(&Object->Changed);
+        if (Object->bBirthAffinity)
+        {
+            RestoreInheritedAffinity(Object, 0);
+        }
         pthread_mutex_unlock(&Object->Mutex);
 
+        // The creator may still read this thread's attributes; it must not end before.
+        WaitForPublication(Object);
         Object->PendingExitCode = Object->Routine(Object->Parameter);
         return nullptr;
     }
@@ -193,7 +269,7 @@ namespace
         const bool bAlive = !Target.Object->bFinished;
         if (bAlive)
         {
-            Operation(Target.Object->ThreadId);
+            Operation(Target.Object->ThreadId.load(std::memory_order_relaxed));
         }
         pthread_mutex_unlock(&Target.Object->Mutex);
         if (!bAlive)
@@ -206,6 +282,37 @@ namespace
     std::size_t RoundUp(std::size_t Value, std::size_t Multiple)
     {
         return (Value + Multiple - 1) / Multiple * Multiple;
+    }
+
+    // Stacks are reserved in whole 64 KiB units; pages are only committed when touched. A
+    // commit size (no STACK_SIZE_PARAM_IS_A_RESERVATION) reserves at least the default.
+    std::size_t StackReservation(SIZE_T StackSize, DWORD CreationFlags, std::size_t DefaultSize)
+    {
+        std::size_t Reservation = std::max<std::size_t>(RoundUp(StackSize, 65536), PTHREAD_STACK_MIN);
+        if ((CreationFlags & STACK_SIZE_PARAM_IS_A_RESERVATION) == 0)
+        {
+            Reservation = std::max(Reservation, DefaultSize);
+        }
+        return Reservation;
+    }
+
+    // Detached, with the stack asked for. The thread starts with the suspension signal
+    // blocked: CreateThread returns before the thread has set itself up, and a SuspendThread
+    // in between must wait for ThreadEntry to unblock it.
+    void InitThreadAttributes(pthread_attr_t& Attr, SIZE_T StackSize, DWORD CreationFlags)
+    {
+        pthread_attr_init(&Attr);
+        pthread_attr_setdetachstate(&Attr, PTHREAD_CREATE_DETACHED);
+        if (StackSize != 0)
+        {
+            std::size_t DefaultSize = 0;
+            pthread_attr_getstacksize(&Attr, &DefaultSize);
+            pthread_attr_setstacksize(&Attr, StackReservation(StackSize, CreationFlags, DefaultSize));
+        }
+        sigset_t Signals;
+        pthread_sigmask(SIG_BLOCK, nullptr, &Signals);
+        sigaddset(&Signals, SuspendSignal());
+        pthread_attr_setsigmask_np(&Attr, &Signals);
     }
 }
 
@@ -220,25 +327,31 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES ThreadAttributes, SIZE_T StackSize, LP
     pthread_once(&GThreadSetupOnce, &SetUpThreads);
 
     pthread_attr_t Attr;
-    pthread_attr_init(&Attr);
-    pthread_attr_setdetachstate(&Attr, PTHREAD_CREATE_DETACHED);
-    if (StackSize != 0)
-    {
-        // Stacks are reserved in whole 64 KiB units; pages are only committed when touched.
-        std::size_t Reservation = std::max<std::size_t>(RoundUp(StackSize, 65536), PTHREAD_STACK_MIN);
-        if ((CreationFlags & STACK_SIZE_PARAM_IS_A_RESERVATION) == 0)
-        {
-            // A commit size: the reservation is at least the default one.
-            std::size_t DefaultSize = 0;
-            pthread_attr_getstacksize(&Attr, &DefaultSize);
-            Reservation = std::max(Reservation, DefaultSize);
-        }
-        pthread_attr_setstacksize(&Attr, Reservation);
-    }
+    InitThreadAttributes(Attr, StackSize, CreationFlags);
 
     FThreadObject* Object = new FThreadObject(StartAddress, Parameter);
     Object->AddRef(); // owned by the running thread until it ends
-    const int Result = pthread_create(&Object->Thread, &Attr, &ThreadEntry, Object);
+
+    // Born on this core (see above); not worth it when the creator may run on one core only.
+    const int Cpu = sched_getcpu();
+    if (Cpu >= 0 && Cpu < CPU_SETSIZE && pthread_getaffinity_np(pthread_self(), sizeof(Object->InheritedAffinity), &Object->InheritedAffinity) == 0
+        && CPU_ISSET(Cpu, &Object->InheritedAffinity) && CPU_COUNT(&Object->InheritedAffinity) > 1)
+    {
+        cpu_set_t Birth;
+        CPU_ZERO(&Birth);
+        CPU_SET(Cpu, &Birth);
+        Object->bBirthAffinity = pthread_attr_setaffinity_np(&Attr, sizeof(Birth), &Birth) == 0;
+    }
+
+    int Result = pthread_create(&Object->Thread, &Attr, &ThreadEntry, Object);
+    if (Result != 0 && Object->bBirthAffinity)
+    {
+        // A core that was taken away since sched_getcpu: start without the birth affinity.
+        Object->bBirthAffinity = false;
+        pthread_attr_destroy(&Attr);
+        InitThreadAttributes(Attr, StackSize, CreationFlags);
+        Result = pthread_create(&Object->Thread, &Attr, &ThreadEntry, Object);
+    }
     pthread_attr_destroy(&Attr);
     if (Result != 0)
     {
@@ -247,18 +360,68 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES ThreadAttributes, SIZE_T StackSize, LP
         return nullptr;
     }
 
-    pthread_mutex_lock(&Object->Mutex);
-    while (!Object->bStarted)
+    pid_t NewThreadId = ThreadIdOf(Object->Thread);
+    if (NewThreadId != 0)
     {
-        pthread_cond_wait(&Object->Changed, &Object->Mutex);
+        Object->ThreadId.store(NewThreadId, std::memory_order_relaxed);
     }
-    const DWORD NewThreadId = static_cast<DWORD>(Object->ThreadId);
-    pthread_mutex_unlock(&Object->Mutex);
+    while (NewThreadId == 0 && (NewThreadId = Object->ThreadId.load(std::memory_order_relaxed)) == 0)
+    {
+        sched_yield();
+    }
+    pthread_attr_t Running;
+    if (pthread_getattr_np(Object->Thread, &Running) == 0)
+    {
+        void* StackAddress = nullptr;
+        std::size_t StackBytes = 0;
+        if (pthread_attr_getstack(&Running, &StackAddress, &StackBytes) == 0)
+        {
+            Object->StackLow = reinterpret_cast<ULONG_PTR>(StackAddress);
+            Object->StackHigh = Object->StackLow + StackBytes;
+        }
+        pthread_attr_destroy(&Running);
+    }
+    PublishToThread(Object);
     if (ThreadId != nullptr)
     {
-        *ThreadId = NewThreadId;
+        *ThreadId = static_cast<DWORD>(NewThreadId);
     }
     return Object;
+}
+
+void GetCurrentThreadStackLimits(PULONG_PTR LowLimit, PULONG_PTR HighLimit)
+{
+    ULONG_PTR Low = 0;
+    ULONG_PTR High = 0;
+    if (const FThreadObject* Object = GCurrentThreadObject)
+    {
+        // Published before the thread's routine started.
+        Low = Object->StackLow;
+        High = Object->StackHigh;
+    }
+    else
+    {
+        pthread_attr_t Attributes;
+        if (pthread_getattr_np(pthread_self(), &Attributes) == 0)
+        {
+            void* StackAddress = nullptr;
+            std::size_t StackBytes = 0;
+            if (pthread_attr_getstack(&Attributes, &StackAddress, &StackBytes) == 0)
+            {
+                Low = reinterpret_cast<ULONG_PTR>(StackAddress);
+                High = Low + StackBytes;
+            }
+            pthread_attr_destroy(&Attributes);
+        }
+    }
+    if (LowLimit != nullptr)
+    {
+        *LowLimit = Low;
+    }
+    if (HighLimit != nullptr)
+    {
+        *HighLimit = High;
+    }
 }
 
 BOOL GetExitCodeThread(HANDLE Thread, LPDWORD ExitCode)
@@ -351,7 +514,12 @@ DWORD_PTR SetThreadAffinityMask(HANDLE Thread, DWORD_PTR AffinityMask)
     WithLiveThread(Target, [&](pid_t ThreadId) {
         cpu_set_t OldSet;
         CPU_ZERO(&OldSet);
-        if (sched_getaffinity(ThreadId, sizeof(OldSet), &OldSet) != 0)
+        if (Target.Object != nullptr && Target.Object->bBirthAffinity)
+        {
+            // Not yet running: its mask is the one it inherits.
+            OldSet = Target.Object->InheritedAffinity;
+        }
+        else if (sched_getaffinity(ThreadId, sizeof(OldSet), &OldSet) != 0)
         {
             return;
         }
@@ -369,6 +537,10 @@ DWORD_PTR SetThreadAffinityMask(HANDLE Thread, DWORD_PTR AffinityMask)
             }
         }
         bApplied = sched_setaffinity(ThreadId, sizeof(NewSet), &NewSet) == 0;
+        if (bApplied && Target.Object != nullptr)
+        {
+            Target.Object->bBirthAffinity = false;
+        }
     });
     if (!bApplied)
     {

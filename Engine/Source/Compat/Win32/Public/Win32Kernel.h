@@ -20,6 +20,7 @@ typedef std::uint64_t      ULONGLONG;
 typedef std::uint64_t      DWORDLONG;
 typedef std::uintptr_t     DWORD_PTR;
 typedef std::uintptr_t     ULONG_PTR;
+typedef ULONG_PTR*         PULONG_PTR;
 typedef std::size_t        SIZE_T;
 typedef LONG               HRESULT;
 typedef void*              HANDLE;
@@ -109,6 +110,9 @@ BOOL GetExitCodeThread(HANDLE Thread, LPDWORD ExitCode);
 HANDLE GetCurrentThread();
 DWORD GetCurrentThreadId();
 HANDLE GetCurrentProcess();
+// The calling thread's stack: the lowest usable address (above the guard page) and the end.
+// Zeros when the system does not tell.
+void GetCurrentThreadStackLimits(PULONG_PTR LowLimit, PULONG_PTR HighLimit);
 
 // The priority is remembered whatever the system allows; the thread's nice value follows
 // it where the process may change it.

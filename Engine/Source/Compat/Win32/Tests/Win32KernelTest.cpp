@@ -633,6 +633,135 @@ TEST(Win32Thread, PriorityAffinityAndName)
     CloseHandle(Thread);
 }
 
+TEST(Win32Thread, AnAffinitySetBeforeTheThreadRunsIsTheOneItKeeps)
+{
+    cpu_set_t Allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(Allowed), &Allowed), 0);
+    DWORD_PTR AllowedBits = 0;
+    int LastCpu = -1;
+    for (int Cpu = 0; Cpu < 64; ++Cpu)
+    {
+        if (CPU_ISSET(Cpu, &Allowed))
+        {
+            AllowedBits |= DWORD_PTR(1) << Cpu;
+            LastCpu = Cpu;
+        }
+    }
+    if (CPU_COUNT(&Allowed) < 2 || LastCpu < 0)
+    {
+        GTEST_SKIP() << "needs two processors";
+    }
+    const DWORD_PTR OneCpu = DWORD_PTR(1) << LastCpu;
+
+    struct FContext { HANDLE Go; cpu_set_t Seen; };
+    auto ReadOwnAffinity = [](LPVOID Parameter) -> DWORD {
+        FContext* Context = static_cast<FContext*>(Parameter);
+        WaitForSingleObject(Context->Go, INFINITE);
+        return sched_getaffinity(0, sizeof(Context->Seen), &Context->Seen) == 0 ? 1 : 0;
+    };
+    // The thread may or may not have run when the mask is set; both orders must end alike.
+    // Without a request it runs on every processor its creator may use.
+    for (int Round = 0; Round < 16; ++Round)
+    {
+        const bool bRequestMask = Round % 2 == 0;
+        FContext Context{CreateEventW(nullptr, TRUE, FALSE, nullptr), {}};
+        FEventCloser CloseGo(Context.Go);
+        DWORD ThreadId = 0;
+        HANDLE Thread = CreateThread(nullptr, 0, ReadOwnAffinity, &Context, 0, &ThreadId);
+        ASSERT_NE(Thread, nullptr);
+        if (bRequestMask)
+        {
+            EXPECT_EQ(SetThreadAffinityMask(Thread, OneCpu), AllowedBits) << Round;
+            cpu_set_t Outside;
+            ASSERT_EQ(sched_getaffinity(static_cast<pid_t>(ThreadId), sizeof(Outside), &Outside), 0);
+            EXPECT_EQ(CPU_COUNT(&Outside), 1);
+            EXPECT_TRUE(CPU_ISSET(LastCpu, &Outside));
+        }
+        SetEvent(Context.Go);
+        ASSERT_EQ(WaitForSingleObject(Thread, MustSucceedMs), WAIT_OBJECT_0);
+        DWORD ExitCode = 0;
+        GetExitCodeThread(Thread, &ExitCode);
+        CloseHandle(Thread);
+        ASSERT_EQ(ExitCode, 1u);
+        if (bRequestMask)
+        {
+            EXPECT_EQ(CPU_COUNT(&Context.Seen), 1) << Round;
+            EXPECT_TRUE(CPU_ISSET(LastCpu, &Context.Seen)) << Round;
+        }
+        else
+        {
+            EXPECT_TRUE(CPU_EQUAL(&Context.Seen, &Allowed)) << Round;
+        }
+    }
+}
+
+TEST(Win32Thread, SuspendingAThreadThatHasNotRunYetHoldsItBeforeItsRoutine)
+{
+    // CreateThread returns before the new thread has set itself up; a suspension sent in
+    // that window still takes hold (it would otherwise be lost and SuspendThread never return).
+    for (int Round = 0; Round < 20; ++Round)
+    {
+        std::atomic<int> Runs{0};
+        HANDLE Thread = CreateThread(nullptr, 0, [](LPVOID Parameter) -> DWORD {
+            static_cast<std::atomic<int>*>(Parameter)->fetch_add(1);
+            return 0;
+        }, &Runs, 0, nullptr);
+        ASSERT_NE(Thread, nullptr);
+        const DWORD Previous = SuspendThread(Thread);
+        if (Previous == static_cast<DWORD>(-1))
+        {
+            // The routine already ran and the thread ended before the suspension.
+            EXPECT_EQ(Runs.load(), 1);
+        }
+        else
+        {
+            EXPECT_EQ(Previous, 0u);
+            const int RunsWhileSuspended = Runs.load();
+            EXPECT_EQ(WaitForSingleObject(Thread, 0), WAIT_TIMEOUT);
+            EXPECT_EQ(Runs.load(), RunsWhileSuspended);
+            EXPECT_EQ(ResumeThread(Thread), 1u);
+        }
+        ASSERT_EQ(WaitForSingleObject(Thread, MustSucceedMs), WAIT_OBJECT_0);
+        CloseHandle(Thread);
+        EXPECT_EQ(Runs.load(), 1);
+    }
+}
+
+TEST(Win32Thread, StackLimitsEncloseTheThreadsOwnStack)
+{
+    struct FSeen { ULONG_PTR Low; ULONG_PTR High; ULONG_PTR Local; };
+    auto ReadLimits = [](LPVOID Parameter) -> DWORD {
+        FSeen* Seen = static_cast<FSeen*>(Parameter);
+        volatile char Local = 0;
+        GetCurrentThreadStackLimits(&Seen->Low, &Seen->High);
+        Seen->Local = reinterpret_cast<ULONG_PTR>(&Local);
+        // The lowest usable byte is writable (the guard page lies below it).
+        *reinterpret_cast<volatile char*>(Seen->Low) = 1;
+        return 0;
+    };
+    const SIZE_T Reservations[] = {0, 64 * 1024, 256 * 1024, 4 * 1024 * 1024};
+    for (const SIZE_T Reservation : Reservations)
+    {
+        FSeen Seen{};
+        HANDLE Thread = CreateThread(nullptr, Reservation, ReadLimits, &Seen, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        ASSERT_NE(Thread, nullptr);
+        ASSERT_EQ(WaitForSingleObject(Thread, MustSucceedMs), WAIT_OBJECT_0);
+        CloseHandle(Thread);
+        EXPECT_LT(Seen.Low, Seen.Local) << Reservation;
+        EXPECT_LT(Seen.Local, Seen.High) << Reservation;
+        EXPECT_GE(Seen.High - Seen.Low, Reservation) << Reservation;
+        EXPECT_EQ(Seen.Low % 4096, 0u) << Reservation;
+    }
+
+    // A thread of other origin (this one) answers from the system.
+    volatile char Local = 0;
+    ULONG_PTR Low = 0;
+    ULONG_PTR High = 0;
+    GetCurrentThreadStackLimits(&Low, &High);
+    EXPECT_LT(Low, reinterpret_cast<ULONG_PTR>(&Local));
+    EXPECT_LT(reinterpret_cast<ULONG_PTR>(&Local), High);
+}
+
 // ---------------------------------------------------------------- thread-local slots and last error
 
 TEST(Win32Tls, SlotsArePerThreadAndFreshAfterReuse)
@@ -677,6 +806,81 @@ TEST(Win32Tls, SlotsArePerThreadAndFreshAfterReuse)
     EXPECT_TRUE(TlsFree(Second));
     EXPECT_FALSE(TlsFree(TLS_OUT_OF_INDEXES));
     EXPECT_FALSE(TlsSetValue(TLS_OUT_OF_INDEXES, &Mine));
+}
+
+TEST(Win32Tls, FreedSlotsReadEmptyOnEveryThreadWhateverTheirNumber)
+{
+    // More slots than the fixed per-thread table holds, so both kinds of slot take part.
+    constexpr int NumSlots = 72;
+    std::vector<DWORD> Slots;
+    for (int Index = 0; Index < NumSlots; ++Index)
+    {
+        Slots.push_back(TlsAlloc());
+        ASSERT_NE(Slots.back(), TLS_OUT_OF_INDEXES);
+    }
+    EXPECT_GE(*std::max_element(Slots.begin(), Slots.end()), 64u);
+
+    struct FContext
+    {
+        std::vector<DWORD>* Slots;
+        std::vector<int> Values;
+        HANDLE Stored;
+        HANDLE Go;
+        int Foreign = 0; // slots that held another thread's value
+        int Kept = 0;    // values that survived their slot's release
+    } Context{&Slots, std::vector<int>(NumSlots), CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    FEventCloser CloseStored(Context.Stored);
+    FEventCloser CloseGo(Context.Go);
+    HANDLE Thread = CreateThread(nullptr, 0, [](LPVOID Parameter) -> DWORD {
+        FContext* Context = static_cast<FContext*>(Parameter);
+        for (int Index = 0; Index < NumSlots; ++Index)
+        {
+            Context->Foreign += TlsGetValue((*Context->Slots)[Index]) != nullptr;
+            TlsSetValue((*Context->Slots)[Index], &Context->Values[Index]);
+        }
+        SetEvent(Context->Stored);
+        // Meanwhile the slots are freed and allocated again (mostly the same numbers).
+        WaitForSingleObject(Context->Go, INFINITE);
+        for (int Index = 0; Index < NumSlots; ++Index)
+        {
+            Context->Kept += TlsGetValue((*Context->Slots)[Index]) != nullptr;
+        }
+        return 0;
+    }, &Context, 0, nullptr);
+    ASSERT_NE(Thread, nullptr);
+
+    std::vector<int> Mine(NumSlots);
+    for (int Index = 0; Index < NumSlots; ++Index)
+    {
+        ASSERT_TRUE(TlsSetValue(Slots[Index], &Mine[Index]));
+    }
+    ASSERT_EQ(WaitForSingleObject(Context.Stored, MustSucceedMs), WAIT_OBJECT_0);
+    for (int Index = 0; Index < NumSlots; ++Index)
+    {
+        EXPECT_EQ(TlsGetValue(Slots[Index]), &Mine[Index]) << Slots[Index];
+    }
+
+    for (const DWORD Slot : Slots)
+    {
+        ASSERT_TRUE(TlsFree(Slot));
+        EXPECT_FALSE(TlsSetValue(Slot, &Mine[0])) << Slot; // no longer allocated
+        EXPECT_FALSE(TlsFree(Slot)) << Slot;
+    }
+    for (DWORD& Slot : Slots)
+    {
+        Slot = TlsAlloc();
+        ASSERT_NE(Slot, TLS_OUT_OF_INDEXES);
+        EXPECT_EQ(TlsGetValue(Slot), nullptr) << Slot;
+    }
+    SetEvent(Context.Go);
+    ASSERT_EQ(WaitForSingleObject(Thread, MustSucceedMs), WAIT_OBJECT_0);
+    CloseHandle(Thread);
+    EXPECT_EQ(Context.Foreign, 0);
+    EXPECT_EQ(Context.Kept, 0);
+    for (const DWORD Slot : Slots)
+    {
+        EXPECT_TRUE(TlsFree(Slot));
+    }
 }
 
 // ---------------------------------------------------------------- clocks

@@ -224,6 +224,23 @@ namespace
         ThreadB->WaitUntilDone();
     }
 
+    // A factory thread with a small stack that recurses without end.
+    class FRecursingBody : public FThreadBody
+    {
+    public:
+        uint32 Run() override { return static_cast<uint32>(RecurseForever(0)); }
+    };
+
+    void CrashStackOverflowOnAThread()
+    {
+        static FRecursingBody Body;
+        FPlatformThread* Thread = FPlatformThread::Create(&Body, TEXT("Deep"), 128 * 1024);
+        if (Thread != nullptr)
+        {
+            Thread->WaitUntilDone();
+        }
+    }
+
     class CrashHandlerDeathTest : public testing::Test
     {
     protected:
@@ -370,6 +387,15 @@ TEST_F(CrashHandlerDeathTest, FaultSignalsEndInOneReport)
         ASSERT_TRUE(Contents.bHasException);
         EXPECT_EQ(uint32(Contents.Exception.ExceptionCode), Case.ExpectedCode);
     }
+}
+
+// The guard page of a thread's own stack is known from its first instruction on.
+TEST_F(CrashHandlerDeathTest, StackOverflowOnAFactoryThreadIsReportedAsOne)
+{
+    EXPECT_EXIT(CrashGuarded(&CrashStackOverflowOnAThread), testing::ExitedWithCode(3), "Runnable thread Deep crashed\\.");
+    const FMiniDumpContents Contents = ReadTheOneDump();
+    ASSERT_TRUE(Contents.bHasException);
+    EXPECT_EQ(uint32(Contents.Exception.ExceptionCode), EXCEPTION_STACK_OVERFLOW);
 }
 
 TEST_F(CrashHandlerDeathTest, TwoThreadsCrashingTogetherGiveOneReport)

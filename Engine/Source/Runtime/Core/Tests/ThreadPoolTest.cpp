@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -314,6 +316,59 @@ TEST_F(ThreadPoolTest, DestroyDiscardsQueuedWorkAndFinishesRunningWork)
     FProbeWork AfterDestroy;
     Pool->Submit(&AfterDestroy);
     EXPECT_EQ(AfterDestroy.Discarded.load(), 1);
+}
+
+TEST_F(ThreadPoolTest, DestroyEndsEveryThreadOfALargePool)
+{
+    constexpr int NumThreads = 12;
+    ASSERT_TRUE(Pool->Create(NumThreads));
+    // One blocked item per thread: each runs on a thread of its own.
+    std::unique_ptr<FProbeWork> Items[NumThreads];
+    for (std::unique_ptr<FProbeWork>& Item : Items)
+    {
+        Item = std::make_unique<FProbeWork>(true);
+        Pool->Submit(Item.get());
+    }
+    std::vector<int> Numbers;
+    std::vector<uint32> ThreadIds;
+    for (std::unique_ptr<FProbeWork>& Item : Items)
+    {
+        ASSERT_TRUE(Item->Started->Wait(MustSucceedMs));
+        Numbers.push_back(PoolThreadNumber(Item->ThreadName));
+        ThreadIds.push_back(Item->ThreadId.load());
+    }
+    // Named in creation order without gaps, every thread registered under its own id.
+    std::sort(Numbers.begin(), Numbers.end());
+    EXPECT_GE(Numbers.front(), 0);
+    for (int Index = 1; Index < NumThreads; ++Index)
+    {
+        EXPECT_EQ(Numbers[Index], Numbers[0] + Index);
+    }
+    std::sort(ThreadIds.begin(), ThreadIds.end());
+    EXPECT_EQ(std::unique(ThreadIds.begin(), ThreadIds.end()), ThreadIds.end());
+
+    for (std::unique_ptr<FProbeWork>& Item : Items)
+    {
+        Item->Gate->Trigger();
+    }
+    Pool->Destroy();
+    EXPECT_EQ(Pool->GetNumThreads(), 0);
+    for (std::unique_ptr<FProbeWork>& Item : Items)
+    {
+        EXPECT_EQ(Item->Executed.load(), 1);
+    }
+    // Every thread has ended and its thread object is gone.
+    for (const uint32 ThreadId : ThreadIds)
+    {
+        EXPECT_EQ(FThreadDirectory::Get().Find(ThreadId), nullptr) << ThreadId;
+    }
+
+    // The pool can be made again after the threads were ended together.
+    ASSERT_TRUE(Pool->Create(2));
+    FProbeWork Again;
+    Pool->Submit(&Again);
+    ASSERT_TRUE(Again.Done->Wait(MustSucceedMs));
+    EXPECT_EQ(PoolThreadNumber(Again.ThreadName), Numbers.back() + 2);
 }
 
 namespace

@@ -52,10 +52,18 @@ bool FPoolThread::Create(FThreadPool* InPool, uint32 StackSize, EThreadPriority 
     return true;
 }
 
+void FPoolThread::RequestShutdown()
+{
+    // A second request changes nothing: the thread ends at its first wake-up either way.
+    if (TimeToDie.exchange(1) == 0)
+    {
+        DoWorkEvent->Trigger();
+    }
+}
+
 bool FPoolThread::Shutdown()
 {
-    TimeToDie.exchange(1);
-    DoWorkEvent->Trigger();
+    RequestShutdown();
     Thread->WaitUntilDone();
     delete DoWorkEvent;
     DoWorkEvent = nullptr;
@@ -147,6 +155,10 @@ void FThreadPool::Destroy()
     }
 
     FScopeLock Lock(SynchQueue);
+    for (FPoolThread* Thread : AllThreads)
+    {
+        Thread->RequestShutdown();
+    }
     for (FPoolThread* Thread : AllThreads)
     {
         Thread->Shutdown();

@@ -387,18 +387,11 @@ bool FCrashHandler::PrepareThread()
 {
     FThreadCrashState& State = GThreadState;
 
-    pthread_attr_t Attributes;
-    if (pthread_getattr_np(pthread_self(), &Attributes) == 0)
-    {
-        void* StackAddress = nullptr;
-        size_t StackBytes = 0;
-        if (pthread_attr_getstack(&Attributes, &StackAddress, &StackBytes) == 0)
-        {
-            State.StackLow = reinterpret_cast<uintptr_t>(StackAddress);
-            State.StackHigh = State.StackLow + StackBytes;
-        }
-        pthread_attr_destroy(&Attributes);
-    }
+    ULONG_PTR StackLow = 0;
+    ULONG_PTR StackHigh = 0;
+    GetCurrentThreadStackLimits(&StackLow, &StackHigh);
+    State.StackLow = StackLow;
+    State.StackHigh = StackHigh;
 
     if (State.AltStack != nullptr)
     {

@@ -6,6 +6,9 @@
 #include "HAL/ThreadDirectory.h"
 #include "Windows/WindowsCrashHandler.h"
 
+#include <sched.h>
+#include <time.h>
+
 namespace
 {
     int ToOsPriority(EThreadPriority Priority)
@@ -18,6 +21,29 @@ namespace
             return THREAD_PRIORITY_BELOW_NORMAL;
         default:
             return THREAD_PRIORITY_NORMAL;
+        }
+    }
+
+    // Waking a sleeping creator from another core costs far more than the new thread's Init
+    // usually takes, so the creator first yields for a short while (the new thread starts on
+    // its core) and sleeps on the start-up event only when Init takes longer.
+    void YieldWhileStarting(const std::atomic<bool>& bInitDone)
+    {
+        constexpr long SpinNanoseconds = 500000;
+        timespec Start;
+        clock_gettime(CLOCK_MONOTONIC, &Start);
+        for (int Round = 0; !bInitDone.load(std::memory_order_acquire); ++Round)
+        {
+            sched_yield();
+            if ((Round & 7) == 7)
+            {
+                timespec Now;
+                clock_gettime(CLOCK_MONOTONIC, &Now);
+                if ((Now.tv_sec - Start.tv_sec) * 1000000000L + (Now.tv_nsec - Start.tv_nsec) > SpinNanoseconds)
+                {
+                    return;
+                }
+            }
         }
     }
 
@@ -66,6 +92,7 @@ bool FWindowsThread::Start(FThreadBody* InBody, const TCHAR* InName, uint32 Stac
     else
     {
         ThreadId = NewThreadId;
+        YieldWhileStarting(bInitDone);
         StartupEvent->Wait(FEvent::WaitForever);
         Name = InName != nullptr ? FString(InName) : FString(TEXT("Unnamed VT4"));
         PublishThreadName(Thread, Name);
@@ -107,8 +134,9 @@ uint32 FWindowsThread::Run()
     }
 
     const bool bInitialized = Body->Init();
-    // Start waits for this whatever Init answered.
+    // Start waits for this whatever Init answered. The event is gone once Start sees the flag.
     StartupEvent->Trigger();
+    bInitDone.store(true, std::memory_order_release);
     if (!bInitialized)
     {
         return 1;

@@ -5,6 +5,8 @@
 #include "HAL/PlatformThread.h"
 #include "Win32Kernel.h"
 
+#include <atomic>
+
 class FEvent;
 
 class FWindowsThread final : public FPlatformThread
@@ -33,6 +35,8 @@ private:
     HANDLE Thread = nullptr;
     FThreadBody* Body = nullptr;
     FEvent* StartupEvent = nullptr;
+    // Set after the start-up event was triggered, so Start can spin on it before it sleeps.
+    std::atomic<bool> bInitDone{false};
     EThreadPriority Priority = EThreadPriority::Normal;
     uint64 AffinityMask = 0;
     uint32 ThreadId = 0;

@@ -37,6 +37,9 @@ public:
     // Makes the thread, named "PoolThread %d" from a count of every pool thread ever made.
     // False when its event or its thread could not be made; nothing is left running then.
     bool Create(FThreadPool* InPool, uint32 StackSize = 32 * 1024, EThreadPriority Priority = EThreadPriority::Normal);
+    // Tells the idle thread to end without waiting for it, so that several threads can end
+    // side by side before Shutdown waits for each.
+    void RequestShutdown();
     // Ends the thread and waits for it; the thread must be idle. True.
     bool Shutdown();
     // Gives the thread its next item and wakes it. Called by the pool under its lock.
