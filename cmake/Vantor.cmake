@@ -58,6 +58,16 @@ function(vt_link_modules TARGET)
   endforeach()
 endfunction()
 
+# Links ICU and the C++ library into an executable instead of loading them as shared
+# libraries (the program stays position-independent): fewer libraries for the loader to map,
+# relocate and bind before main. The sanitizer builds keep the shared C++ library.
+function(vt_link_runtime_in TARGET)
+  set_target_properties(${TARGET} PROPERTIES VT_STATIC_ICU ON)
+  if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    target_link_options(${TARGET} PRIVATE -static-libstdc++)
+  endif()
+endfunction()
+
 # vt_add_module_tests(<Module> [DIR <dir>] [NAME <program>] [EXCLUDE <regex>]
 #                     [MODULES <extra modules linked whole>] [LIBS <libs>])
 # Builds <Module>Tests (or <program>) from <dir>/Tests/*.cpp (less the paths EXCLUDE matches,
