@@ -14,8 +14,36 @@
 #include "Windows/WindowsPlatformProcess.h"
 #include "Win32System.h"
 
+#include <link.h>
+#include <sys/mman.h>
+
 namespace
 {
+    int MapExecutableCode(dl_phdr_info* Info, size_t, void*)
+    {
+        for (int Index = 0; Index < Info->dlpi_phnum; ++Index)
+        {
+            const ElfW(Phdr)& Header = Info->dlpi_phdr[Index];
+            if (Header.p_type == PT_LOAD && (Header.p_flags & PF_X) != 0)
+            {
+                const uintptr_t PageMask = uintptr_t(sysconf(_SC_PAGESIZE)) - 1;
+                const uintptr_t Start = (Info->dlpi_addr + Header.p_vaddr) & ~PageMask;
+                const uintptr_t End = (Info->dlpi_addr + Header.p_vaddr + Header.p_memsz + PageMask) & ~PageMask;
+                // Older kernels refuse the advice; the pages then fault in on first use.
+                madvise(reinterpret_cast<void*>(Start), End - Start, MADV_POPULATE_READ);
+            }
+        }
+        return 0;
+    }
+
+    // Before the other static initialisers: maps the code of the program and of its shared
+    // libraries with one call each instead of a page-fault trap for every block of it that
+    // the start-up runs through.
+    __attribute__((constructor(101))) void MapCodeAtStart()
+    {
+        dl_iterate_phdr(&MapExecutableCode, nullptr);
+    }
+
     // An argument that holds a blank is quoted again so that it stays one word.
     void AppendWord(FString& CommandLine, const char* Word)
     {
