@@ -58,6 +58,42 @@ function(vt_link_modules TARGET)
   endforeach()
 endfunction()
 
+# Links ICU, the C++ and compiler support libraries, libdw with libelf and the compression
+# libraries into an executable instead of loading them as shared libraries (the program stays
+# position-independent): fewer libraries for the loader to map, relocate and bind before main.
+# libunwind stays shared: its archive is not position-independent. The sanitizer builds keep
+# the shared C++ library.
+function(vt_link_runtime_in TARGET)
+  set_target_properties(${TARGET} PROPERTIES VT_LINK_RUNTIME_IN ON)
+  if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    target_link_options(${TARGET} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
+# vt_runtime_libs(<out var> ARCHIVES <archive names...> SHARED <link items...>)
+# Sets <out var> to link items that name the archives in a program marked by
+# vt_link_runtime_in and the SHARED items anywhere else; the SHARED items everywhere when an
+# archive is missing.
+function(vt_runtime_libs OUT)
+  cmake_parse_arguments(ARG "" "" "ARCHIVES;SHARED" ${ARGN})
+  set(_in "$<BOOL:$<TARGET_PROPERTY:VT_LINK_RUNTIME_IN>>")
+  set(_archives)
+  foreach(_a ${ARG_ARCHIVES})
+    string(MAKE_C_IDENTIFIER "VT_ARCHIVE_${_a}" _var)
+    find_library(${_var} NAMES ${_a})
+    if(NOT ${_var})
+      set(${OUT} ${ARG_SHARED} PARENT_SCOPE)
+      return()
+    endif()
+    list(APPEND _archives "$<${_in}:${${_var}}>")
+  endforeach()
+  set(_shared)
+  foreach(_s ${ARG_SHARED})
+    list(APPEND _shared "$<$<NOT:${_in}>:${_s}>")
+  endforeach()
+  set(${OUT} ${_archives} ${_shared} PARENT_SCOPE)
+endfunction()
+
 # vt_add_module_tests(<Module> [DIR <dir>] [NAME <program>] [EXCLUDE <regex>]
 #                     [MODULES <extra modules linked whole>] [LIBS <libs>])
 # Builds <Module>Tests (or <program>) from <dir>/Tests/*.cpp (less the paths EXCLUDE matches,

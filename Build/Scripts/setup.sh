@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only when one is missing.
 # Usage: setup.sh [base|bench]
 set -euo pipefail
-packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev zlib1g-dev libicu-dev libunwind-dev libdw-dev iproute2)
+packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev zlib1g-dev libicu-dev libunwind-dev libdw-dev libelf-dev libbz2-dev liblzma-dev iproute2)
 if [ "${1:-base}" = bench ]; then
   packages+=(libbenchmark-dev libmimalloc-dev libjemalloc-dev libabsl-dev libspdlog-dev libtbb-dev libssl-dev libglm-dev rapidjson-dev nlohmann-json3-dev)
 fi

@@ -12,6 +12,7 @@
 #include "UObject/NameTypes.h"
 
 #include "CoreTestHelpers.h"
+#include "Win32Kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -497,6 +498,9 @@ TEST(PlatformMemory, ConstantsAndStats)
     EXPECT_GT(Constants.TotalVirtual, 0u);
     EXPECT_GE(Constants.PageSize, 4096u);
     EXPECT_EQ(Constants.PageSize & (Constants.PageSize - 1), 0u);
+    PERFORMANCE_INFORMATION Performance = {};
+    ASSERT_TRUE(GetPerformanceInfo(&Performance, sizeof(Performance)));
+    EXPECT_EQ(Constants.PageSize, Performance.PageSize) << "the page size the performance information reports";
     EXPECT_EQ(Constants.TotalPhysicalGB, (Constants.TotalPhysical + (SIZE_T(1) << 30) - 1) >> 30);
     EXPECT_EQ(&FPlatformMemory::GetConstants(), &Constants);
 

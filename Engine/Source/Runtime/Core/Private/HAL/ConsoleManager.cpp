@@ -16,6 +16,7 @@
 
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 namespace
 {
@@ -525,11 +526,11 @@ IConsoleObject* FConsoleManager::AddConsoleObject(const TCHAR* Name, IConsoleObj
 {
     FScopeLock Lock(&ConsoleObjectsLock);
 
-    const FString Key(Name);
+    FString Key(Name);
     IConsoleObject** ExistingEntry = ConsoleObjects.Find(Key);
     if (!ExistingEntry)
     {
-        ConsoleObjects.Add(Key, Object);
+        ConsoleObjects.Add(std::move(Key), Object);
         return Object;
     }
 

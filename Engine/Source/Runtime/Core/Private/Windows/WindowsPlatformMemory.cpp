@@ -30,12 +30,14 @@ const FSystemMemoryConstants& FWindowsPlatformMemory::GetConstants()
         MemoryStatus.dwLength = sizeof(MemoryStatus);
         GlobalMemoryStatusEx(&MemoryStatus);
 
-        PERFORMANCE_INFORMATION PerformanceInfo = {};
-        GetPerformanceInfo(&PerformanceInfo, sizeof(PerformanceInfo));
+        // The system's page size, as the performance information reports it, without that
+        // query's scan of every process of the machine.
+        SYSTEM_INFO SystemInfo = {};
+        GetSystemInfo(&SystemInfo);
 
         Constants.TotalPhysical = MemoryStatus.ullTotalPhys;
         Constants.TotalVirtual = MemoryStatus.ullTotalVirtual;
-        Constants.PageSize = PerformanceInfo.PageSize;
+        Constants.PageSize = SystemInfo.dwPageSize;
         Constants.TotalPhysicalGB = static_cast<uint32>((Constants.TotalPhysical + (1ull << 30) - 1) >> 30);
     }
     return Constants;
