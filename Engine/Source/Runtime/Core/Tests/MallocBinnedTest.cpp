@@ -775,6 +775,88 @@ TEST(MallocBinnedThreadCache, CachedBlocksStayTakenUntilTheThreadTrimsOrEnds)
     EXPECT_TRUE(Allocator->CheckHeap());
 }
 
+// 1024-byte blocks: a cache holds up to 64, refills take 4, 8, 16, 32, 32, ... and a fresh pool
+// has 64. Blocks a refill takes from a fresh pool are not written before they are handed out,
+// and those the cache still holds go back whole on a trim, on an overflow and at a thread's end.
+TEST(MallocBinnedThreadCache, BlocksTakenFromAFreshPoolAreUntouchedAndGoBackWhole)
+{
+    constexpr SIZE_T Size = 1024;
+    auto IsZero = [](const void* Ptr)
+    {
+        const uint8* Bytes = static_cast<const uint8*>(Ptr);
+        return std::all_of(Bytes, Bytes + Size, [](uint8 Byte) { return Byte == 0; });
+    };
+
+    // Trim while blocks of the refill are still held: the pool empties and is cached.
+    {
+        auto Allocator = MakeCachingAllocator();
+        void* First = Allocator->Malloc(Size);
+        void* Second = Allocator->Malloc(Size);
+        EXPECT_TRUE(IsZero(First));
+        EXPECT_TRUE(IsZero(Second));
+        EXPECT_TRUE(Allocator->CheckHeap());
+        Allocator->Trim();
+        // The two handed-out blocks stay taken; the two returned ones are free in the pool.
+        EXPECT_EQ(Allocator->GetCachedOsBlockCount(), 0u);
+        EXPECT_TRUE(Allocator->CheckHeap());
+        Allocator->Free(First);
+        Allocator->Free(Second);
+        Allocator->Trim();
+        EXPECT_EQ(Allocator->GetCachedOsBlockCount(), 1u);
+        EXPECT_TRUE(Allocator->CheckHeap());
+    }
+
+    // Two pools' worth: the last refill leaves 28 blocks of the second pool held, and freeing
+    // everything overflows the cache with those still there. Only the first block of a pool
+    // (its run header) has been written before it is handed out.
+    {
+        auto Allocator = MakeCachingAllocator();
+        std::vector<void*> Blocks;
+        uint32 Written = 0;
+        for (uint32 Index = 0; Index < 100; ++Index)
+        {
+            void* Block = Allocator->Malloc(Size);
+            Written += IsZero(Block) ? 0 : 1;
+            std::memset(Block, 0xA5, Size);
+            Blocks.push_back(Block);
+        }
+        EXPECT_LE(Written, 2u);
+        std::sort(Blocks.begin(), Blocks.end());
+        EXPECT_EQ(std::adjacent_find(Blocks.begin(), Blocks.end()), Blocks.end());
+        EXPECT_TRUE(Allocator->CheckHeap());
+        for (uint32 Index = 0; Index < Blocks.size(); ++Index)
+        {
+            Allocator->Free(Blocks[Index]);
+            ASSERT_TRUE(Index % 16 != 0 || Allocator->CheckHeap()) << "after " << Index + 1 << " frees";
+        }
+        EXPECT_TRUE(Allocator->CheckHeap());
+        Allocator->Trim();
+        EXPECT_EQ(Allocator->GetCachedOsBlockCount(), 2u);
+        EXPECT_TRUE(Allocator->CheckHeap());
+    }
+
+    // A thread ends holding blocks of its refill; one block it made outlives it.
+    {
+        auto Allocator = MakeCachingAllocator();
+        void* Kept = nullptr;
+        std::thread Thread([&]
+        {
+            Kept = Allocator->Malloc(Size);
+            void* Other = Allocator->Malloc(Size);
+            Allocator->Free(Other);
+            EXPECT_TRUE(Allocator->CheckHeap());
+        });
+        Thread.join();
+        EXPECT_EQ(Allocator->GetCachedOsBlockCount(), 0u);
+        EXPECT_TRUE(Allocator->CheckHeap());
+        EXPECT_TRUE(IsZero(Kept));
+        Allocator->Free(Kept);
+        Allocator->Trim();
+        EXPECT_EQ(Allocator->GetCachedOsBlockCount(), 1u);
+        EXPECT_TRUE(Allocator->CheckHeap());
+    }
+}
+
 TEST(MallocBinned, CheckHeapFindsABlockFreedTwice)
 {
     // Into a pool: the block becomes two overlapping runs. Two other blocks stay taken, so the

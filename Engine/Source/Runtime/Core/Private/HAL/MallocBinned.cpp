@@ -101,13 +101,40 @@ struct FMallocBinned::FThreadCache
     {
         // Free blocks of the class, each holding the address of the next.
         void* Head;
+        // Consecutive blocks RunNext, RunNext + BlockSize, ... (RunCount of them) taken from a
+        // pool's untouched tail. Nothing is written into them before they are handed out, so
+        // a page of the run is first touched by the caller that gets a block on it.
+        uint8* RunNext;
+        // Blocks in the list and in the run.
         uint32 Count;
+        uint32 RunCount;
+        uint32 BlockSize;
         // Above this many blocks half of them go back to the pools.
         uint16 Limit;
         // Blocks the next refill takes: it starts near one page's worth and doubles with each
         // refill up to half the limit, so a class a thread uses a few times costs it a few
         // blocks, not a batch of pages it never touches.
         uint16 RefillBlocks;
+
+        // The list first (its blocks are already touched), then the run; null when empty.
+        FORCEINLINE void* TakeBlock()
+        {
+            if (void* Block = Head)
+            {
+                Head = *static_cast<void**>(Block);
+                --Count;
+                return Block;
+            }
+            if (RunCount != 0)
+            {
+                uint8* Block = RunNext;
+                RunNext = Block + BlockSize;
+                --RunCount;
+                --Count;
+                return Block;
+            }
+            return nullptr;
+        }
     };
 
     FBin Bins[NumSizeClasses];
@@ -356,6 +383,7 @@ FORCENOINLINE FMallocBinned::FThreadCache* FMallocBinned::FindThreadCache()
             {
                 const uint32 Blocks = ThreadCacheBytesPerClass / SizeClasses[ClassIndex].BlockSize;
                 Cache->Bins[ClassIndex].Limit = static_cast<uint16>(std::clamp(Blocks, MinThreadCacheBlocks, MaxThreadCacheBlocks));
+                Cache->Bins[ClassIndex].BlockSize = SizeClasses[ClassIndex].BlockSize;
             }
         }
         // A new thread starts every class with small refills.
@@ -381,8 +409,9 @@ FORCENOINLINE FMallocBinned::FThreadCache* FMallocBinned::FindThreadCache()
 
 // Under the lock only the pool records and run headers change: a pool whose free blocks all fit
 // the batch hands over its whole chain of runs at once (and counts every block as taken), any
-// other gives blocks from the end of its first run. The blocks are linked into the cache after
-// the lock is released, so other threads do not wait while this one touches their memory.
+// other gives blocks from the end of its first run. After the lock is released the first span of
+// more than one block becomes the bin's run and is left untouched; the other blocks are linked
+// into the list, so other threads do not wait while this one touches their memory.
 void* FMallocBinned::RefillThreadCache(FThreadCache& Cache, uint32 ClassIndex, uint32 TableIndex)
 {
     struct FTaken
@@ -444,9 +473,16 @@ void* FMallocBinned::RefillThreadCache(FThreadCache& Cache, uint32 ClassIndex, u
     }
     Table.Lock.Unlock();
 
+    // The bin was empty, run included, or no refill would have been asked for.
     void* Head = Bin.Head;
-    auto PushBlocks = [&Head, BlockSize](uint8* From, uint32 Count)
+    auto AddBlocks = [&Head, &Bin, BlockSize](uint8* From, uint32 Count)
     {
+        if (Count > 1 && Bin.RunCount == 0)
+        {
+            Bin.RunNext = From;
+            Bin.RunCount = Count;
+            return;
+        }
         for (uint8* Block = From + BlockSize * Count; Block != From;)
         {
             Block -= BlockSize;
@@ -458,21 +494,20 @@ void* FMallocBinned::RefillThreadCache(FThreadCache& Cache, uint32 ClassIndex, u
     {
         if (Taken[Index].Count != 0)
         {
-            PushBlocks(Taken[Index].From, Taken[Index].Count);
+            AddBlocks(Taken[Index].From, Taken[Index].Count);
             continue;
         }
         for (FFreeRun* Run = reinterpret_cast<FFreeRun*>(Taken[Index].From); Run != nullptr;)
         {
             FFreeRun* Next = NextRun(Run);
-            PushBlocks(reinterpret_cast<uint8*>(Run), Run->Count);
+            AddBlocks(reinterpret_cast<uint8*>(Run), Run->Count);
             Run = Next;
         }
     }
+    Bin.Head = Head;
+    Bin.Count += Got;
     // One of the blocks is the caller's.
-    void* Block = Head;
-    Bin.Head = NextCachedBlock(Block);
-    Bin.Count += Got - 1;
-    return Block;
+    return Bin.TakeBlock();
 }
 
 void FMallocBinned::ReturnCachedBlocks(FThreadCache& Cache, uint32 ClassIndex, uint32 Count)
@@ -485,6 +520,21 @@ void FMallocBinned::ReturnCachedBlocks(FThreadCache& Cache, uint32 ClassIndex, u
     };
     FSizeClassTable& Table = SizeClasses[ClassIndex];
     FThreadCache::FBin& Bin = Cache.Bins[ClassIndex];
+    if (Count > 0 && Bin.RunCount != 0)
+    {
+        // The run goes first, from its end and as one run, so its untouched pages stay so.
+        const uint32 RunBlocks = Count < Bin.RunCount ? Count : Bin.RunCount;
+        Bin.RunCount -= RunBlocks;
+        Bin.Count -= RunBlocks;
+        Count -= RunBlocks;
+        void* First = Bin.RunNext + SIZE_T(Bin.BlockSize) * Bin.RunCount;
+        UPTRINT HeadPage;
+        FPageRecord* Record = FindHeadRecord(First, HeadPage);
+        VT_CHECK(Record != nullptr);
+        Table.Lock.Lock();
+        FreeBlocksLocked(Table, Record, HeadPage, First, RunBlocks);
+        Table.Lock.Unlock();
+    }
     FReturned Returned[ReturnBatchBlocks];
     while (Count > 0 && Bin.Head != nullptr)
     {
@@ -503,7 +553,7 @@ void FMallocBinned::ReturnCachedBlocks(FThreadCache& Cache, uint32 ClassIndex, u
         Table.Lock.Lock();
         for (uint32 Index = 0; Index < Batch; ++Index)
         {
-            FreeBlockLocked(Table, Returned[Index].Record, Returned[Index].HeadPage, Returned[Index].Block);
+            FreeBlocksLocked(Table, Returned[Index].Record, Returned[Index].HeadPage, Returned[Index].Block, 1);
         }
         Table.Lock.Unlock();
         Count -= Batch;
@@ -620,10 +670,8 @@ void* FMallocBinned::Malloc(SIZE_T Size, uint32 Alignment)
     {
         FThreadCache* Cache = static_cast<FThreadCache*>(Slot.Cache);
         FThreadCache::FBin& Bin = Cache->Bins[SizeToClassIndex[(Size + 7) >> 3]];
-        if (void* Block = Bin.Head)
+        if (void* Block = Bin.TakeBlock())
         {
-            Bin.Head = NextCachedBlock(Block);
-            --Bin.Count;
             return Block;
         }
     }
@@ -644,11 +692,9 @@ FORCENOINLINE void* FMallocBinned::MallocFromTables(SIZE_T Size, uint32 Alignmen
             if (FThreadCache* Cache = GetThreadCache())
             {
                 FThreadCache::FBin& Bin = Cache->Bins[ClassIndex];
-                if (void* Block = Bin.Head)
+                if (void* Block = Bin.TakeBlock())
                 {
                     // An aligned request served by a larger class that the cache holds.
-                    Bin.Head = NextCachedBlock(Block);
-                    --Bin.Count;
                     return Block;
                 }
                 return RefillThreadCache(*Cache, static_cast<uint32>(ClassIndex), TableIndex);
@@ -890,11 +936,12 @@ FORCENOINLINE void FMallocBinned::FreeWithLookup(void* Ptr)
         }
     }
     Table->Lock.Lock();
-    FreeBlockLocked(*Table, Record, HeadPage, Ptr);
+    FreeBlocksLocked(*Table, Record, HeadPage, Ptr, 1);
     Table->Lock.Unlock();
 }
 
-void FMallocBinned::FreeBlockLocked(FSizeClassTable& Table, FPageRecord* Record, UPTRINT HeadPage, void* Ptr)
+// Gives back Count consecutive taken blocks of one pool, starting at Ptr, as one run.
+void FMallocBinned::FreeBlocksLocked(FSizeClassTable& Table, FPageRecord* Record, UPTRINT HeadPage, void* Ptr, uint32 Count)
 {
     if (Record->FirstFree == nullptr)
     {
@@ -902,10 +949,11 @@ void FMallocBinned::FreeBlockLocked(FSizeClassTable& Table, FPageRecord* Record,
         LinkAtHead(Table.FirstPool, Record);
     }
     FFreeRun* Run = static_cast<FFreeRun*>(Ptr);
-    Run->Count = 1;
+    Run->Count = Count;
     SetNextRun(Run, Record->FirstFree);
     Record->FirstFree = Run;
-    if (--Record->Taken == 0)
+    Record->Taken = static_cast<uint16>(Record->Taken - Count);
+    if (Record->Taken == 0)
     {
         Unlink(Record);
         const SIZE_T RegionBytes = AlignUp(Record->AllocSize, PageSize);
@@ -1029,20 +1077,24 @@ bool FMallocBinned::CheckPoolList(const FSizeClassTable& Table, FPageRecord* con
     return true;
 }
 
-// Every block in the cache must be a block of its bin's class that is taken in its pool (free
-// in no run) and listed once; each bin's count must match its list.
+// Every block in the cache (list and run) must be a block of its bin's class that is taken in
+// its pool (free in no run) and held once; each bin's count must match its list and run.
 bool FMallocBinned::CheckThreadCache(FThreadCache& Cache)
 {
     for (uint32 ClassIndex = 0; ClassIndex < NumSizeClasses; ++ClassIndex)
     {
         FSizeClassTable& Table = SizeClasses[ClassIndex];
         const FThreadCache::FBin& Bin = Cache.Bins[ClassIndex];
-        if (Bin.Count > Bin.Limit)
+        if (Bin.Count > Bin.Limit || Bin.RunCount > Bin.Count || Bin.BlockSize != Table.BlockSize)
         {
             return false;
         }
         void* Blocks[MaxThreadCacheBlocks];
         uint32 Count = 0;
+        for (uint32 Index = 0; Index < Bin.RunCount; ++Index)
+        {
+            Blocks[Count++] = Bin.RunNext + SIZE_T(Index) * Bin.BlockSize;
+        }
         for (void* Block = Bin.Head; Block != nullptr; Block = NextCachedBlock(Block))
         {
             if (Count == Bin.Count)

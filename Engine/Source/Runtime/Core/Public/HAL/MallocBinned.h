@@ -114,7 +114,7 @@ private:
     FSizeClassTable* ChooseTable(SIZE_T Size, uint32 Alignment, uint32& OutTableIndex, SIZE_T& OutPoolBytes);
     void* AllocateBlock(FSizeClassTable& Table, uint32 TableIndex, SIZE_T PoolBytesToCreate);
     void* TakeBlockLocked(FSizeClassTable& Table, uint32 TableIndex, SIZE_T PoolBytesToCreate);
-    void FreeBlockLocked(FSizeClassTable& Table, FPageRecord* Record, UPTRINT HeadPage, void* Ptr);
+    void FreeBlocksLocked(FSizeClassTable& Table, FPageRecord* Record, UPTRINT HeadPage, void* Ptr, uint32 Count);
     FPageRecord* CreatePool(FSizeClassTable& Table, uint32 TableIndex, SIZE_T PoolBytesToCreate);
     void* AllocateOs(SIZE_T Size, uint32 Alignment);
 
