@@ -522,7 +522,7 @@ void FMallocBinned::ReturnCachedBlocks(FThreadCache& Cache, uint32 ClassIndex, u
     FThreadCache::FBin& Bin = Cache.Bins[ClassIndex];
     if (Count > 0 && Bin.RunCount != 0)
     {
-        // The run goes first, from its end and as one run, so its untouched pages stay so.
+        // The run goes first, from its end and as one run: only its first block is written.
         const uint32 RunBlocks = Count < Bin.RunCount ? Count : Bin.RunCount;
         Bin.RunCount -= RunBlocks;
         Bin.Count -= RunBlocks;
