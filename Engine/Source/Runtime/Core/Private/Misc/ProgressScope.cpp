@@ -42,6 +42,15 @@ FProgressScope::FProgressScope(float InTotalWork, const FText& InDefaultMessage,
     }
 }
 
+FProgressScope::FProgressScope(float InTotalWork, const FText& InMessagePattern, const FText& InMessageArgument,
+                               bool bInEnabled, FFeedbackDevice* InDevice)
+    : FProgressScope(InTotalWork, FText(), bInEnabled, InDevice)
+{
+    PendingPattern = InMessagePattern;
+    PendingArgument = InMessageArgument;
+    bDefaultMessagePending = true;
+}
+
 FProgressScope::~FProgressScope()
 {
     if (!bEnabled)
@@ -92,7 +101,19 @@ void FProgressScope::OpenDialog(bool bShowCancelButton, bool bAllowInPlayInEdito
 
 const FText& FProgressScope::GetCurrentMessage() const
 {
-    return FrameMessage.IsEmpty() ? DefaultMessage : FrameMessage;
+    return FrameMessage.IsEmpty() ? GetDefaultMessage() : FrameMessage;
+}
+
+const FText& FProgressScope::GetDefaultMessage() const
+{
+    if (bDefaultMessagePending)
+    {
+        bDefaultMessagePending = false;
+        DefaultMessage = FText::Format(PendingPattern, PendingArgument);
+        PendingPattern = FText();
+        PendingArgument = FText();
+    }
+    return DefaultMessage;
 }
 
 FFeedbackDevice::~FFeedbackDevice()
