@@ -172,6 +172,30 @@ TEST_F(FProgressFixture, FormattedMessagesReadAsTheFormattedText)
     }
 }
 
+// A device built on the console device still gets every report it asks for.
+TEST_F(FProgressFixture, DevicesDerivedFromTheConsoleDeviceGetReports)
+{
+    class FShowingConsoleDevice : public FConsoleFeedbackDevice
+    {
+    public:
+        virtual void ReportProgress(float Fraction, const FText& Message) override
+        {
+            Fractions.Add(Fraction);
+            Messages.Add(Message.ToString());
+        }
+        TArray<float> Fractions;
+        TArray<FString> Messages;
+    };
+
+    FShowingConsoleDevice Device;
+    FProgressScope Scope(4.0f, Text(TEXT("Reading {0}")), Text(TEXT("A.pak")), true, &Device);
+    Scope.EnterStep(1.0f);
+    Scope.EnterStep(1.0f);
+    ASSERT_EQ(Device.Messages.Num(), 2);
+    EXPECT_TEXT_EQ(Device.Messages[1], TEXT("Reading A.pak"));
+    EXPECT_EQ(Device.Fractions[1], 0.25f);
+}
+
 TEST_F(FProgressFixture, FractionIsComputedFromTheInnermostScopeOutwards)
 {
     FRecordingFeedbackDevice Device;
