@@ -119,6 +119,83 @@ TEST_F(FProgressFixture, ScopesStackAndCloseTheParentsStep)
     EXPECT_EQ(Device.GetScopeStack().Num(), 0);
 }
 
+// A message given as pattern and argument reads exactly as the formatted text wherever it
+// is seen: the getters, the refresh report and the dialog.
+TEST_F(FProgressFixture, FormattedMessagesReadAsTheFormattedText)
+{
+    struct FCase { const TCHAR* Pattern; const TCHAR* Argument; };
+    const FCase Cases[] = {
+        { TEXT("Loading Package ''{0}''"), TEXT("/Game/Maps/Start") },
+        { TEXT("{0} and {0}"), TEXT("it's {1}") },
+        { TEXT("no argument"), TEXT("unused") },
+        { TEXT("broken {0"), TEXT("x") },
+        { TEXT("{0}"), TEXT("") },
+    };
+    for (const FCase& C : Cases)
+    {
+        const FString Expected = FText::Format(Text(C.Pattern), Text(C.Argument)).ToString();
+        {
+            FRecordingFeedbackDevice Device;
+            FProgressScope Scope(2.0f, Text(C.Pattern), Text(C.Argument), true, &Device);
+            Scope.EnterStep(1.0f);
+            ASSERT_EQ(Device.Messages.Num(), 1);
+            EXPECT_TEXT_EQ(Device.Messages[0], *Expected);
+            EXPECT_TEXT_EQ(Scope.GetDefaultMessage().ToString(), *Expected);
+            EXPECT_EQ(Scope.GetCurrentMessage().IsEmpty(), Expected.IsEmpty());
+            // A step text hides the default message until a step without one.
+            Scope.EnterStep(1.0f, Text(TEXT("step")));
+            EXPECT_TEXT_EQ(Device.Messages[1], TEXT("step"));
+            Scope.EnterStep(0.0f);
+            EXPECT_TEXT_EQ(Device.Messages[2], *Expected);
+        }
+        {
+            // Not read before the dialog opens.
+            FRecordingFeedbackDevice Device;
+            FProgressScope Scope(1.0f, Text(C.Pattern), Text(C.Argument), true, &Device);
+            Scope.OpenDialog(false, false);
+            ASSERT_EQ(Device.DialogMessages.Num(), 1);
+            EXPECT_TEXT_EQ(Device.DialogMessages[0], *Expected);
+        }
+    }
+
+    // Nested under an outer scope, the refresh reports the outer scope's message; the inner
+    // one still reads as formatted when asked.
+    FRecordingFeedbackDevice Device;
+    FProgressScope Outer(1.0f, Text(TEXT("Outer")), true, &Device);
+    {
+        FProgressScope Inner(4.0f, Text(TEXT("Inner {0}")), Text(TEXT("7")), true, &Device);
+        Inner.EnterStep(1.0f);
+        Device.RequestUpdateUI(true);
+        ASSERT_EQ(Device.Messages.Num(), 1);
+        EXPECT_TEXT_EQ(Device.Messages[0], TEXT("Outer"));
+        EXPECT_TEXT_EQ(Device.GetScopeStack()[1]->GetCurrentMessage().ToString(), TEXT("Inner 7"));
+    }
+}
+
+// A device built on the console device still gets every report it asks for.
+TEST_F(FProgressFixture, DevicesDerivedFromTheConsoleDeviceGetReports)
+{
+    class FShowingConsoleDevice : public FConsoleFeedbackDevice
+    {
+    public:
+        virtual void ReportProgress(float Fraction, const FText& Message) override
+        {
+            Fractions.Add(Fraction);
+            Messages.Add(Message.ToString());
+        }
+        TArray<float> Fractions;
+        TArray<FString> Messages;
+    };
+
+    FShowingConsoleDevice Device;
+    FProgressScope Scope(4.0f, Text(TEXT("Reading {0}")), Text(TEXT("A.pak")), true, &Device);
+    Scope.EnterStep(1.0f);
+    Scope.EnterStep(1.0f);
+    ASSERT_EQ(Device.Messages.Num(), 2);
+    EXPECT_TEXT_EQ(Device.Messages[1], TEXT("Reading A.pak"));
+    EXPECT_EQ(Device.Fractions[1], 0.25f);
+}
+
 TEST_F(FProgressFixture, FractionIsComputedFromTheInnermostScopeOutwards)
 {
     FRecordingFeedbackDevice Device;

@@ -18,6 +18,7 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/ConfigHierarchy.h"
 #include "Misc/Guid.h"
+#include "HAL/OutputDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,37 @@ TEST_F(Loading, PackageLoadsFromItsFileOnceUnderItsLongName)
     EXPECT_EQ(StaticLoadObject(UPkgLoadTestThing::StaticClass(), nullptr, *(PackageName + TEXT(".Thing"))), Loaded);
     EXPECT_EQ(StaticLoadObject(UPkgLoadTestThing::StaticClass(), nullptr, *(PackageName + TEXT(".Nothing"))), nullptr);
     EXPECT_EQ(StaticLoadObject(UPkgLoadTestThing::StaticClass(), nullptr, *(PackageName + TEXT(".Rec"))), nullptr);
+}
+
+// The load's progress scope names the package to whatever reads the progress while loading.
+TEST_F(Loading, ProgressNamesThePackageBeingLoaded)
+{
+    class FProgressRecorder : public FFeedbackDevice
+    {
+    public:
+        void Write(const TCHAR*, ELogVerbosity::Type, const FName&) override {}
+        void ReportProgress(float, const FText& Message) override { Messages.push_back(ToTestUtf8(Message.ToString())); }
+        std::vector<std::string> Messages;
+    };
+
+    const FString PackageName = UniqueName(TEXT("Progress"));
+    MakeRecorder(CreatePackage(nullptr, *PackageName), TEXT("Rec"), 5);
+    SaveAndRetire(FindObject<UPackage>(nullptr, *PackageName));
+
+    FProgressRecorder Recorder;
+    FFeedbackDevice* const SavedContext = GWarningContext;
+    GWarningContext = &Recorder;
+    UPackage* Package = LoadPackage(nullptr, *PackageName, LoadFlag_None);
+    GWarningContext = SavedContext;
+    ASSERT_NE(Package, nullptr);
+
+    // The load's scope is the outermost one here, so each of its four steps is reported.
+    const std::string Expected = "Loading Package '" + ToTestUtf8(PackageName) + "'";
+    ASSERT_EQ(Recorder.Messages.size(), 4u);
+    for (const std::string& Message : Recorder.Messages)
+    {
+        EXPECT_EQ(Message, Expected);
+    }
 }
 
 TEST_F(Loading, StaticLoadObjectLoadsThePackageOfThePath)

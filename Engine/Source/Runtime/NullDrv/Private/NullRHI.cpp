@@ -11,6 +11,9 @@
 #include "Modules/ModuleManager.h"
 #include "UObject/NameTypes.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 VT_IMPLEMENT_MODULE(FNullDynamicRHIModule, NullDrv)
 
 namespace
@@ -27,6 +30,20 @@ namespace
     // comes, but never freed: earlier callers may still write into it.
     void* GLargeScratchBuffer = nullptr;
     uint64 GLargeScratchSize = 0;
+
+    // Callers write a few bytes at the start of the block at most, so the block is kept on
+    // small pages: a huge page would make the first write clear 2 MiB.
+    void AdviseSmallPages(void* Block, uint64 Size)
+    {
+        const uintptr_t PageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+        const uintptr_t Start = (reinterpret_cast<uintptr_t>(Block) + PageSize - 1) & ~(PageSize - 1);
+        const uintptr_t End = (reinterpret_cast<uintptr_t>(Block) + Size) & ~(PageSize - 1);
+        if (End > Start)
+        {
+            // Advice only: the block works the same either way.
+            madvise(reinterpret_cast<void*>(Start), End - Start, MADV_NOHUGEPAGE);
+        }
+    }
 }
 
 FDynamicRHI* FNullDynamicRHIModule::CreateDynamicRHI()
@@ -45,6 +62,7 @@ void* FNullDynamicRHI::GetScratchBuffer(uint64 Size)
             void* NewBuffer = FMemory::Malloc(SIZE_T(ScratchBufferSize), 16);
             if (GScratchBuffer.compare_exchange_strong(Buffer, NewBuffer))
             {
+                AdviseSmallPages(NewBuffer, ScratchBufferSize);
                 Buffer = NewBuffer;
             }
             else

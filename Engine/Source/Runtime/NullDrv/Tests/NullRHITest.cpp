@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -95,6 +98,41 @@ TEST_F(NullRHITest, LocksShareOneScratchBlock)
     EXPECT_EQ(VertexBuffer->GetSize(), 256u);
     EXPECT_EQ(IndexBuffer->GetStride(), 2u);
     EXPECT_EQ(Texture->GetSizeY(), 64u);
+}
+
+// The scratch block holds its full 64 MiB, but is not backed by huge pages: a lock writes a few
+// bytes, and a huge page would clear 2 MiB on that first write.
+TEST_F(NullRHITest, ScratchBlockIsWholeAndOnSmallPages)
+{
+    void* Data = nullptr;
+    RHIBeginDrawPrimitiveUP(PT_TriangleList, 1, 1u << 20, 64, Data);
+    ASSERT_NE(Data, nullptr);
+    uint8* Bytes = static_cast<uint8*>(Data);
+    Bytes[0] = 1;
+    Bytes[(SIZE_T(1) << 26) - 1] = 2;
+
+    std::ifstream Maps("/proc/self/smaps");
+    ASSERT_TRUE(Maps.is_open());
+    const uintptr_t Address = reinterpret_cast<uintptr_t>(Data);
+    bool bInMapping = false;
+    std::string Flags;
+    for (std::string Line; std::getline(Maps, Line);)
+    {
+        unsigned long long Start = 0;
+        unsigned long long End = 0;
+        if (std::sscanf(Line.c_str(), "%llx-%llx ", &Start, &End) == 2 && Line.find(':') > Line.find(' '))
+        {
+            bInMapping = Start <= Address && Address < End;
+        }
+        else if (bInMapping && Line.rfind("VmFlags:", 0) == 0)
+        {
+            Flags = Line + " ";
+            break;
+        }
+    }
+    ASSERT_FALSE(Flags.empty());
+    EXPECT_NE(Flags.find(" nh "), std::string::npos) << Flags;
+    EXPECT_EQ(Flags.find(" hg "), std::string::npos) << Flags;
 }
 
 // A draw from user memory larger than the 64 MiB block gets all the bytes it asks for; the

@@ -8,6 +8,9 @@
 #include "HAL/PlatformTime.h"
 #include "HAL/ThreadingBase.h"
 
+#include <type_traits>
+#include <typeinfo>
+
 bool GSlowTaskActive = false;
 double (*GProgressClock)() = &FPlatformTime::Seconds;
 
@@ -18,6 +21,16 @@ namespace
     // Shared by every feedback device; set to the clock on the first refresh request.
     double GLastProgressRefresh = 0.0;
     bool GProgressRefreshStarted = false;
+
+    // The console device keeps the base ReportProgress, which shows nothing: for a device of
+    // exactly that type the report, and with it reading (and formatting) the message, is skipped.
+    static_assert(std::is_same_v<decltype(&FConsoleFeedbackDevice::ReportProgress),
+                                 void (FFeedbackDevice::*)(float, const FText&)>,
+                  "a console device that shows progress must be reported to");
+    bool IsPlainConsoleDevice(const FFeedbackDevice& Device)
+    {
+        return typeid(Device) == typeid(FConsoleFeedbackDevice);
+    }
 }
 
 FProgressScope::FProgressScope(float InTotalWork, const FText& InDefaultMessage, bool bInEnabled, FFeedbackDevice* InDevice)
@@ -40,6 +53,15 @@ FProgressScope::FProgressScope(float InTotalWork, const FText& InDefaultMessage,
     {
         Device->ScopeStack.Add(this);
     }
+}
+
+FProgressScope::FProgressScope(float InTotalWork, const FText& InMessagePattern, const FText& InMessageArgument,
+                               bool bInEnabled, FFeedbackDevice* InDevice)
+    : FProgressScope(InTotalWork, FText(), bInEnabled, InDevice)
+{
+    PendingPattern = InMessagePattern;
+    PendingArgument = InMessageArgument;
+    bDefaultMessagePending = true;
 }
 
 FProgressScope::~FProgressScope()
@@ -92,7 +114,19 @@ void FProgressScope::OpenDialog(bool bShowCancelButton, bool bAllowInPlayInEdito
 
 const FText& FProgressScope::GetCurrentMessage() const
 {
-    return FrameMessage.IsEmpty() ? DefaultMessage : FrameMessage;
+    return FrameMessage.IsEmpty() ? GetDefaultMessage() : FrameMessage;
+}
+
+const FText& FProgressScope::GetDefaultMessage() const
+{
+    if (bDefaultMessagePending)
+    {
+        bDefaultMessagePending = false;
+        DefaultMessage = FText::Format(PendingPattern, PendingArgument);
+        PendingPattern = FText();
+        PendingArgument = FText();
+    }
+    return DefaultMessage;
 }
 
 FFeedbackDevice::~FFeedbackDevice()
@@ -178,7 +212,7 @@ void FFeedbackDevice::RequestUpdateUI(bool bForce)
 
 void FFeedbackDevice::RefreshProgress()
 {
-    if (ScopeStack.Num() == 0)
+    if (ScopeStack.Num() == 0 || IsPlainConsoleDevice(*this))
     {
         return;
     }

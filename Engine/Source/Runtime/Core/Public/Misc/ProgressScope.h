@@ -17,6 +17,10 @@ public:
     // A scope that is not enabled stays off the stack and never refreshes the display.
     explicit FProgressScope(float InTotalWork, const FText& InDefaultMessage = FText(), bool bInEnabled = true,
                             FFeedbackDevice* InDevice = nullptr);
+    // As above, with the default message FText::Format(InMessagePattern, InMessageArgument),
+    // formatted when the message is first read rather than up front.
+    FProgressScope(float InTotalWork, const FText& InMessagePattern, const FText& InMessageArgument,
+                   bool bInEnabled = true, FFeedbackDevice* InDevice = nullptr);
     // Closes the dialog it made, leaves the stack and closes the parent's current step.
     ~FProgressScope();
     FProgressScope(const FProgressScope&) = delete;
@@ -33,7 +37,7 @@ public:
 
     // The frame message when it is not empty, else the default message.
     const FText& GetCurrentMessage() const;
-    const FText& GetDefaultMessage() const { return DefaultMessage; }
+    const FText& GetDefaultMessage() const;
     const FText& GetFrameMessage() const { return FrameMessage; }
     float GetTotalWork() const { return TotalWork; }
     float GetCompletedWork() const { return CompletedWork; }
@@ -46,8 +50,12 @@ public:
 private:
     friend class FFeedbackDevice;
 
-    FText DefaultMessage;
+    mutable FText DefaultMessage;
     FText FrameMessage;
+    // Pattern and argument of a default message not formatted yet.
+    mutable FText PendingPattern;
+    mutable FText PendingArgument;
+    mutable bool bDefaultMessagePending = false;
     float TotalWork;
     float CompletedWork = 0.0f;
     float CurrentFrameWork = 0.0f;

@@ -175,7 +175,7 @@ UPackage* LoadPackage(UPackage* InOuter, const TCHAR* NameOrFile, uint32 LoadFla
 
     FString ScopePattern = CoreText(TEXT("LoadingPackage_Scope"), TEXT("Loading Package '{0}'")).ToString();
     ScopePattern.ReplaceInline(TEXT("'"), TEXT("''"), ESearchCase::CaseSensitive);
-    FProgressScope SlowTask(100.0f, FText::Format(FText::FromString(ScopePattern), FText::FromString(Name)));
+    FProgressScope SlowTask(100.0f, FText::FromString(std::move(ScopePattern)), FText::FromString(Name));
 
     SlowTask.EnterStep(10.0f);
     const double StartTime = FPlatformTime::Seconds();
