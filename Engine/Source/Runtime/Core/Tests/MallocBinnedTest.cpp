@@ -577,6 +577,69 @@ TEST(MallocBinned, PagePoolsWith64KiBPages)
     Allocator->FlushOsCache();
 }
 
+TEST(MallocBinned, MallocZeroedReadsZeroWhereverTheBlockComesFrom)
+{
+    // Each case first takes a block of DirtySize, fills it and frees it (a second block of that
+    // size stays taken, so that a pool is not emptied), then asks for a zeroed block; bReuses
+    // says whether that block must land where the dirtied one was.
+    struct FCase
+    {
+        const char* Name;
+        uint32 PageSize;
+        SIZE_T DirtySize;
+        SIZE_T Size;
+        uint32 Alignment;
+        bool bReuses;
+    };
+    const FCase Cases[] = {
+        {"small", PageSize4K, 24, 24, 0, true},
+        {"zero bytes", PageSize4K, 8, 0, 0, true},
+        {"pooled", PageSize4K, 16384, 16000, 0, true},
+        {"pooled, aligned", PageSize4K, 100, 100, 64, true},
+        {"page pool", 65536, 40000, 49152, 0, true},
+        {"OS, fresh", PageSize4K, 0, 200000, 0, false},
+        {"OS, after a large block went back to the OS", PageSize4K, 200000, 200000, 0, false},
+        {"OS, from the region cache", PageSize4K, 40960, 40960, 0, true},
+        {"OS, from a larger cached region", PageSize4K, 65536, 49152, 0, true},
+        {"OS, over-aligned, fresh", PageSize4K, 0, 100, 8192, false},
+        {"OS, over-aligned from the region cache", PageSize4K, 100, 100, 8192, true},
+        {"OS, over-aligned from a larger cached region", PageSize4K, 40960, 40000, 8192, true},
+    };
+    for (const FCase& C : Cases)
+    {
+        auto Allocator = MakeAllocator(C.PageSize);
+        void* Dirty = nullptr;
+        void* Keeper = nullptr;
+        if (C.DirtySize != 0)
+        {
+            Keeper = Allocator->Malloc(C.DirtySize, C.Alignment);
+            Dirty = Allocator->Malloc(C.DirtySize, C.Alignment);
+            std::memset(Dirty, 0xA5, C.DirtySize);
+            Allocator->Free(Dirty);
+        }
+        const uint32 CachedBefore = Allocator->GetCachedOsBlockCount();
+        uint8* Ptr = static_cast<uint8*>(Allocator->MallocZeroed(C.Size, C.Alignment));
+        ASSERT_NE(Ptr, nullptr) << C.Name;
+        if (C.bReuses)
+        {
+            EXPECT_EQ(Ptr, Dirty) << C.Name;
+        }
+        else
+        {
+            EXPECT_EQ(Allocator->GetCachedOsBlockCount(), CachedBefore) << C.Name;
+        }
+        const SIZE_T Alignment = C.Alignment < 8 ? 8 : C.Alignment;
+        EXPECT_EQ(reinterpret_cast<UPTRINT>(Ptr) % Alignment, 0u) << C.Name;
+        EXPECT_EQ(std::count(Ptr, Ptr + C.Size, 0), static_cast<std::ptrdiff_t>(C.Size)) << C.Name;
+        SIZE_T BlockSize = 0;
+        EXPECT_TRUE(Allocator->QueryBlockSize(Ptr, BlockSize)) << C.Name;
+        EXPECT_GE(BlockSize, C.Size) << C.Name;
+        Allocator->Free(Ptr);
+        Allocator->Free(Keeper);
+        EXPECT_TRUE(Allocator->CheckHeap()) << C.Name;
+    }
+}
+
 TEST(MallocBinned, KeysThatShareAHomeBucketAreChainedInItsRing)
 {
     // An address limit of 1 MiB leaves two home buckets for the whole address space, so

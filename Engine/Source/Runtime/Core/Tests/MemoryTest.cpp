@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -298,6 +299,65 @@ TEST(MallocLockedProxy, ForwardsAndSerialises)
     }
     EXPECT_EQ(Inner.Calls.load(), NumThreads * 2000 * 3);
     EXPECT_EQ(Inner.Overlaps.load(), 0);
+}
+
+namespace
+{
+    // Hands out blocks full of 0xA5 from a fixed buffer and records MallocZeroed requests when
+    // it is told to handle them itself.
+    class FDirtyAllocator : public FMalloc
+    {
+    public:
+        alignas(16) uint8 Buffer[256];
+        bool bOwnMallocZeroed = false;
+        SIZE_T ZeroedSize = 0;
+        uint32 ZeroedAlignment = 0;
+
+        virtual void* Malloc(SIZE_T Size, uint32 Alignment) override
+        {
+            std::memset(Buffer, 0xA5, sizeof(Buffer));
+            return Buffer;
+        }
+        virtual void* MallocZeroed(SIZE_T Size, uint32 Alignment) override
+        {
+            if (!bOwnMallocZeroed)
+            {
+                return FMalloc::MallocZeroed(Size, Alignment);
+            }
+            ZeroedSize = Size;
+            ZeroedAlignment = Alignment;
+            return Buffer;
+        }
+        virtual void* Realloc(void* Ptr, SIZE_T Size, uint32 Alignment) override { return nullptr; }
+        virtual void Free(void* Ptr) override {}
+        virtual const TCHAR* GetAllocatorName() override { return TEXT("dirty"); }
+    };
+}
+
+TEST(Memory, MallocZeroedByDefaultAndThroughTheProxy)
+{
+    FDirtyAllocator Inner;
+    uint8* Zeroed = static_cast<uint8*>(Inner.MallocZeroed(200, 16));
+    EXPECT_EQ(std::count(Zeroed, Zeroed + 200, 0), 200);
+    EXPECT_EQ(Zeroed[200], 0xA5) << "only the requested bytes are written";
+
+    FMallocLockedProxy Proxy(&Inner);
+    Inner.bOwnMallocZeroed = true;
+    EXPECT_EQ(Proxy.MallocZeroed(48, 32), Inner.Buffer);
+    EXPECT_EQ(Inner.ZeroedSize, 48u);
+    EXPECT_EQ(Inner.ZeroedAlignment, 32u);
+
+    // The global front end hands out zeroed memory of any size.
+    for (SIZE_T Size : {SIZE_T(0), SIZE_T(40), SIZE_T(40960), SIZE_T(300000)})
+    {
+        uint8* Ptr = static_cast<uint8*>(FMemory::Malloc(Size == 0 ? 1 : Size));
+        std::memset(Ptr, 0xA5, Size == 0 ? 1 : Size);
+        FMemory::Free(Ptr);
+        uint8* Block = static_cast<uint8*>(FMemory::MallocZeroed(Size));
+        ASSERT_NE(Block, nullptr);
+        EXPECT_EQ(std::count(Block, Block + Size, 0), static_cast<std::ptrdiff_t>(Size)) << Size;
+        FMemory::Free(Block);
+    }
 }
 
 // ---------------------------------------------------------------- the C runtime heap allocator

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -208,6 +209,35 @@ class UConstructTestOwnerSuppressRequired : public UConstructTestOwner
 };
 VT_IMPLEMENT_CLASS(UConstructTestOwnerSuppressRequired, UObject)
 
+// Objects whose native constructors leave a large raw payload unwritten.
+template <SIZE_T PayloadBytes>
+struct TConstructTestPayload
+{
+    uint8 Bytes[PayloadBytes];
+
+    bool IsZero() const { return std::count(Bytes, Bytes + PayloadBytes, 0) == std::ptrdiff_t(PayloadBytes); }
+};
+
+class UConstructTestCachedSize : public UObject
+{
+    VT_DECLARE_CLASS(UConstructTestCachedSize, UObject, 0, 0, "/Script/ConstructionTests", "Engine")
+
+    TConstructTestPayload<56 * 1024> Payload;
+
+    explicit UConstructTestCachedSize(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+};
+VT_IMPLEMENT_CLASS(UConstructTestCachedSize, UObject)
+
+class UConstructTestLarge : public UObject
+{
+    VT_DECLARE_CLASS(UConstructTestLarge, UObject, 0, 0, "/Script/ConstructionTests", "Engine")
+
+    TConstructTestPayload<212 * 1024> Payload;
+
+    explicit UConstructTestLarge(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer) {}
+};
+VT_IMPLEMENT_CLASS(UConstructTestLarge, UObject)
+
 namespace
 {
 class ConstructionTest : public testing::Test
@@ -326,6 +356,39 @@ TEST_F(ConstructionTest, SameNameReusesMemoryAndConstructsAgain)
         NewObject<UConstructTestObject>(Package, UConstructTestObject::StaticClass(), TEXT("Sub"));
     EXPECT_EQ(static_cast<UObject*>(AsBase), static_cast<UObject*>(Derived));
     EXPECT_EQ(AsBase->GetClass(), UConstructTestObject::StaticClass());
+}
+
+TEST_F(ConstructionTest, LargeObjectsStartZeroedOverFreedDirtyMemory)
+{
+    UPackage* Package = MakeTestPackage(TEXT("/Temp/ConstructionZeroed"));
+    auto Check = [Package]<typename ObjectType>(ObjectType*, const TCHAR* Name)
+    {
+        // Leave freed, dirtied blocks of the object's heap size behind (cached regions for the
+        // smaller class, regions given back to the OS for the larger).
+        const SIZE_T HeapBytes = (SIZE_T(ObjectType::StaticClass()->GetPropertiesSize()) + 15) & ~SIZE_T(15);
+        void* Dirty[8];
+        for (void*& Block : Dirty)
+        {
+            Block = FMemory::Malloc(HeapBytes);
+            FMemory::Memset(Block, 0xA5, HeapBytes);
+        }
+        for (void* Block : Dirty)
+        {
+            FMemory::Free(Block);
+        }
+
+        ObjectType* Object = NewObject<ObjectType>(Package, ObjectType::StaticClass(), Name);
+        ASSERT_NE(Object, nullptr);
+        EXPECT_TRUE(Object->Payload.IsZero()) << Utf8(Name);
+
+        // Rebuilt in place under its live name: the old contents are cleared again.
+        FMemory::Memset(Object->Payload.Bytes, 0x5A, sizeof(Object->Payload.Bytes));
+        ObjectType* Again = NewObject<ObjectType>(Package, ObjectType::StaticClass(), Name);
+        EXPECT_EQ(Again, Object);
+        EXPECT_TRUE(Again->Payload.IsZero()) << Utf8(Name);
+    };
+    Check(static_cast<UConstructTestCachedSize*>(nullptr), TEXT("Cached"));
+    Check(static_cast<UConstructTestLarge*>(nullptr), TEXT("Large"));
 }
 
 TEST_F(ConstructionTest, SameNameWithUnrelatedClassIsFatal)

@@ -38,6 +38,7 @@
 // recurse.
 #include "HAL/MallocBinned.h"
 
+#include "HAL/Memory.h"
 #include "HAL/PlatformMemory.h"
 #include "Misc/AssertionMacros.h"
 #include "Misc/FatalError.h"
@@ -705,6 +706,28 @@ FORCENOINLINE void* FMallocBinned::MallocFromTables(SIZE_T Size, uint32 Alignmen
     return AllocateOs(Rounded, EffectiveAlignment);
 }
 
+void* FMallocBinned::MallocZeroed(SIZE_T Size, uint32 Alignment)
+{
+    const uint32 EffectiveAlignment = Alignment < 8 ? 8 : Alignment;
+    const SIZE_T Rounded = RoundRequest(Size, EffectiveAlignment);
+    uint32 TableIndex;
+    SIZE_T NewPoolBytes;
+    if (ChooseTable(Rounded, EffectiveAlignment, TableIndex, NewPoolBytes) == nullptr)
+    {
+        // Anonymous pages from the OS read zero; a cached region held an earlier block.
+        bool bFresh = false;
+        void* Block = AllocateOs(Rounded, EffectiveAlignment, &bFresh);
+        if (!bFresh)
+        {
+            FMemory::Memzero(Block, Size);
+        }
+        return Block;
+    }
+    void* Block = Malloc(Size, Alignment);
+    FMemory::Memzero(Block, Size);
+    return Block;
+}
+
 void* FMallocBinned::AllocateBlock(FSizeClassTable& Table, uint32 TableIndex, SIZE_T PoolBytesToCreate)
 {
     Table.Lock.Lock();
@@ -778,12 +801,16 @@ FMallocBinned::FPageRecord* FMallocBinned::CreatePool(FSizeClassTable& Table, ui
     return Head;
 }
 
-void* FMallocBinned::AllocateOs(SIZE_T Size, uint32 Alignment)
+void* FMallocBinned::AllocateOs(SIZE_T Size, uint32 Alignment, bool* bOutFresh)
 {
     const SIZE_T Bytes = AlignUp(Size, PageSize);
     const SIZE_T RegionAlignment = Alignment > PageSize ? Alignment : PageSize;
     SIZE_T CachedRegionBytes = 0;
     void* Start = TakeCachedRegion(Bytes, RegionAlignment, CachedRegionBytes);
+    if (bOutFresh != nullptr)
+    {
+        *bOutFresh = Start == nullptr;
+    }
     if (Start == nullptr)
     {
         Start = AllocateRegionOrDie(Bytes, RegionAlignment);

@@ -17,6 +17,12 @@ void* FMallocLockedProxy::Malloc(SIZE_T Size, uint32 Alignment)
     return UsedAllocator->Malloc(Size, Alignment);
 }
 
+void* FMallocLockedProxy::MallocZeroed(SIZE_T Size, uint32 Alignment)
+{
+    FScopeLock Lock(&SynchronizationObject);
+    return UsedAllocator->MallocZeroed(Size, Alignment);
+}
+
 void* FMallocLockedProxy::Realloc(void* Ptr, SIZE_T NewSize, uint32 Alignment)
 {
     FScopeLock Lock(&SynchronizationObject);

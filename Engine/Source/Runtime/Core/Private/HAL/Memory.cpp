@@ -20,6 +20,16 @@
 
 constinit FMalloc* GAllocator = nullptr;
 
+void* FMalloc::MallocZeroed(SIZE_T Count, uint32 Alignment)
+{
+    void* Ptr = Malloc(Count, Alignment);
+    if (Ptr != nullptr)
+    {
+        FMemory::Memzero(Ptr, Count);
+    }
+    return Ptr;
+}
+
 void FMalloc::WriteAllocatorStats(FOutputDevice& Ar)
 {
     Ar.Logf(TEXT("Allocator Stats for %s: (not implemented)"), GetAllocatorName());

@@ -29,6 +29,9 @@ public:
     virtual ~FMallocBinned() override;
 
     virtual void* Malloc(SIZE_T Size, uint32 Alignment = DEFAULT_ALIGNMENT) override;
+    // Blocks of a region fresh from the OS are zero already and are not written; pooled blocks
+    // and regions from the OS cache are zeroed.
+    virtual void* MallocZeroed(SIZE_T Size, uint32 Alignment = DEFAULT_ALIGNMENT) override;
     virtual void* Realloc(void* Ptr, SIZE_T NewSize, uint32 Alignment = DEFAULT_ALIGNMENT) override;
     virtual void Free(void* Ptr) override;
     // Runs CheckHeap and writes nothing.
@@ -116,7 +119,8 @@ private:
     void* TakeBlockLocked(FSizeClassTable& Table, uint32 TableIndex, SIZE_T PoolBytesToCreate);
     void FreeBlocksLocked(FSizeClassTable& Table, FPageRecord* Record, UPTRINT HeadPage, void* Ptr, uint32 Count);
     FPageRecord* CreatePool(FSizeClassTable& Table, uint32 TableIndex, SIZE_T PoolBytesToCreate);
-    void* AllocateOs(SIZE_T Size, uint32 Alignment);
+    // bOutFresh (optional): true when the region came from the OS rather than the OS cache.
+    void* AllocateOs(SIZE_T Size, uint32 Alignment, bool* bOutFresh = nullptr);
 
     FPageRecord* FindHeadRecord(const void* Ptr, UPTRINT& OutHeadPage) const;
     FPageRecord* FindRecords(const FAddressBucket* Table, UPTRINT Key) const;

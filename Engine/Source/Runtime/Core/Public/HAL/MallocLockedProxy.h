@@ -14,6 +14,7 @@ public:
     // Forwarded without the lock.
     virtual void OnNamesReady() override;
     virtual void* Malloc(SIZE_T Size, uint32 Alignment = DEFAULT_ALIGNMENT) override;
+    virtual void* MallocZeroed(SIZE_T Size, uint32 Alignment = DEFAULT_ALIGNMENT) override;
     virtual void* Realloc(void* Ptr, SIZE_T NewSize, uint32 Alignment = DEFAULT_ALIGNMENT) override;
     // Null returns at once, without the lock.
     virtual void Free(void* Ptr) override;

@@ -16,6 +16,16 @@ struct FMemory
         return GAllocator->Malloc(Size, Alignment);
     }
 
+    // Malloc whose first Size bytes read zero.
+    static FORCEINLINE void* MallocZeroed(SIZE_T Size, uint32 Alignment = DEFAULT_ALIGNMENT)
+    {
+        if (VT_UNLIKELY(GAllocator == nullptr))
+        {
+            CreateGlobalAllocator();
+        }
+        return GAllocator->MallocZeroed(Size, Alignment);
+    }
+
     // Null Original allocates; Size 0 frees and returns null.
     static FORCEINLINE void* Realloc(void* Original, SIZE_T Size, uint32 Alignment = DEFAULT_ALIGNMENT)
     {

@@ -22,6 +22,9 @@ public:
     // Called once, when the name table is ready.
     virtual void OnNamesReady() {}
     virtual void* Malloc(SIZE_T Count, uint32 Alignment = DEFAULT_ALIGNMENT) = 0;
+    // Malloc whose first Count bytes read zero. Allocators that know a block is already zero
+    // (fresh from the OS) skip the write; wrappers forward it.
+    virtual void* MallocZeroed(SIZE_T Count, uint32 Alignment = DEFAULT_ALIGNMENT);
     // Null Original allocates; Count 0 frees and returns null.
     virtual void* Realloc(void* Original, SIZE_T Count, uint32 Alignment = DEFAULT_ALIGNMENT) = 0;
     // Null does nothing.

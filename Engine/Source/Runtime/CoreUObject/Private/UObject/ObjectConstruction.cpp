@@ -528,11 +528,13 @@ UObject* StaticAllocateObject(UClass* InClass, UObject* InOuter, FName InName, u
 
     bool bRecycled = false;
     void* Memory = nullptr;
+    // Heap memory comes zeroed; pool memory and memory reused in place are zeroed below.
+    bool bMemoryZeroed = false;
     if (Obj == nullptr)
     {
         const int32 Alignment = InClass->GetMinAlignment() > 4 ? InClass->GetMinAlignment() : 4;
         Memory = GObjectMemoryAllocator.Allocate(SIZE_T(InClass->GetPropertiesSize()), SIZE_T(Alignment),
-                                                 GIsInitialLoad);
+                                                 GIsInitialLoad, &bMemoryZeroed);
     }
     else
     {
@@ -583,7 +585,10 @@ UObject* StaticAllocateObject(UClass* InClass, UObject* InOuter, FName InName, u
     }
     else
     {
-        FMemory::Memzero(Memory, SIZE_T(InClass->GetPropertiesSize()));
+        if (!bMemoryZeroed)
+        {
+            FMemory::Memzero(Memory, SIZE_T(InClass->GetPropertiesSize()));
+        }
         new (Memory) UObjectBase(InClass, EObjectFlags(InFlags), InOuter, InName);
         Obj = static_cast<UObject*>(static_cast<UObjectBase*>(Memory));
     }

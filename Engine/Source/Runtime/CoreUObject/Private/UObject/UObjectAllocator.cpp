@@ -19,8 +19,12 @@ void FObjectMemoryAllocator::AllocatePermanentObjectPool(int32 InPoolSize)
     PoolExceededTail = PoolStart;
 }
 
-void* FObjectMemoryAllocator::Allocate(SIZE_T Size, SIZE_T Alignment, bool bAllowPermanent)
+void* FObjectMemoryAllocator::Allocate(SIZE_T Size, SIZE_T Alignment, bool bAllowPermanent, bool* bOutZeroed)
 {
+    if (bOutZeroed != nullptr)
+    {
+        *bOutZeroed = false;
+    }
     if (bAllowPermanent && PoolStart != nullptr)
     {
         uint8* AlignedTail = AlignPoolPointer(PoolTail);
@@ -35,7 +39,13 @@ void* FObjectMemoryAllocator::Allocate(SIZE_T Size, SIZE_T Alignment, bool bAllo
         }
         PoolExceededTail = AlignPoolPointer(PoolExceededTail) + Size;
     }
-    return FMemory::Malloc((Size + 15) & ~SIZE_T(15));
+    const SIZE_T HeapSize = (Size + 15) & ~SIZE_T(15);
+    if (bOutZeroed != nullptr)
+    {
+        *bOutZeroed = true;
+        return FMemory::MallocZeroed(HeapSize);
+    }
+    return FMemory::Malloc(HeapSize);
 }
 
 void FObjectMemoryAllocator::Free(void* Object)

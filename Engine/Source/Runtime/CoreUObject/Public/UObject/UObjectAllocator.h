@@ -13,8 +13,9 @@ public:
 
     // Memory for a new object. Alignment is not used: pool blocks start on 16 bytes, heap
     // blocks use the allocator's default. With bAllowPermanent a request that fits goes
-    // to the pool; one that does not fit only advances the exceeded tail.
-    void* Allocate(SIZE_T Size, SIZE_T Alignment, bool bAllowPermanent);
+    // to the pool; one that does not fit only advances the exceeded tail. With bOutZeroed,
+    // heap memory is handed out zeroed and *bOutZeroed tells whether the block reads zero.
+    void* Allocate(SIZE_T Size, SIZE_T Alignment, bool bAllowPermanent, bool* bOutZeroed = nullptr);
 
     // Gives heap memory back; pool memory is never given back.
     void Free(void* Object);
