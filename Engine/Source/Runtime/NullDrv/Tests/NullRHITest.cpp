@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
     // Starts the null back end once per process and makes the test thread the game thread.
@@ -113,7 +115,9 @@ TEST_F(NullRHITest, ScratchBlockIsWholeAndOnSmallPages)
 
     std::ifstream Maps("/proc/self/smaps");
     ASSERT_TRUE(Maps.is_open());
-    const uintptr_t Address = reinterpret_cast<uintptr_t>(Data);
+    // The first whole page of the block: over the system allocator the block need not start on one.
+    const uintptr_t PageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t Address = (reinterpret_cast<uintptr_t>(Data) + PageSize - 1) & ~(PageSize - 1);
     bool bInMapping = false;
     std::string Flags;
     for (std::string Line; std::getline(Maps, Line);)
