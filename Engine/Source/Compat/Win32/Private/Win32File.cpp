@@ -18,6 +18,7 @@
 #undef st_mtime
 #undef st_ctime
 
+#include "FileStamp.h"
 #include "KernelObject.h"
 #include "Win32File.h"
 
@@ -269,21 +270,15 @@ namespace
     };
 
     constexpr std::size_t MaxCachedListings = 64;
-    constexpr time_t MinListingAgeSeconds = 1;
 
     std::mutex GListingsMutex;
     std::vector<FCachedListing> GListings;
     std::size_t GNextListingSlot = 0;
 
-    bool SameTime(const timespec& A, const timespec& B)
-    {
-        return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
-    }
-
     bool DescribesListing(const FCachedListing& Listing, const std::string& Directory, const struct stat& Info)
     {
-        return Listing.Device == Info.st_dev && Listing.Inode == Info.st_ino && SameTime(Listing.Modified, Info.st_mtim)
-            && SameTime(Listing.Changed, Info.st_ctim) && Listing.Directory == Directory;
+        return Listing.Device == Info.st_dev && Listing.Inode == Info.st_ino && SameFileTime(Listing.Modified, Info.st_mtim)
+            && SameFileTime(Listing.Changed, Info.st_ctim) && Listing.Directory == Directory;
     }
 
     bool ReadListing(const std::string& Directory, std::vector<std::string>& OutNames)
@@ -370,7 +365,7 @@ namespace
         const struct stat* DirectoryInfo = nullptr)
     {
         const bool bMayKeep = DirectoryInfo != nullptr && S_ISDIR(DirectoryInfo->st_mode)
-            && DirectoryInfo->st_mtim.tv_sec + MinListingAgeSeconds < time(nullptr);
+            && ModifiedLongEnoughAgo(DirectoryInfo->st_mtim);
         if (bMayKeep)
         {
             std::lock_guard<std::mutex> Lock(GListingsMutex);

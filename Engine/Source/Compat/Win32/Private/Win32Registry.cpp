@@ -2,6 +2,7 @@
 // value, "<name>=<type>:<data>". Key paths, names and data are written as hexadecimal (key
 // paths and names as 16-bit units, data as bytes), so no text can break the line structure.
 // Lines that do not parse are skipped.
+#include "FileStamp.h"
 #include "Win32Registry.h"
 #include "Win32RegistryMemory.h"
 
@@ -174,17 +175,10 @@ namespace
         std::string Bytes;
     };
 
-    constexpr time_t MinKeptFileAgeSeconds = 1;
-
-    bool SameTime(const timespec& A, const timespec& B)
-    {
-        return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
-    }
-
     bool DescribesSameFile(const struct stat& A, const struct stat& B)
     {
-        return A.st_dev == B.st_dev && A.st_ino == B.st_ino && A.st_size == B.st_size && SameTime(A.st_mtim, B.st_mtim)
-            && SameTime(A.st_ctim, B.st_ctim);
+        return A.st_dev == B.st_dev && A.st_ino == B.st_ino && A.st_size == B.st_size
+            && Win32Compat::SameFileTime(A.st_mtim, B.st_mtim) && Win32Compat::SameFileTime(A.st_ctim, B.st_ctim);
     }
 
     // The whole file at Path, from Kept when it still describes the file. False when the
@@ -227,7 +221,7 @@ namespace
         }
         close(Descriptor);
         if (bRead && bHaveInfo && static_cast<off_t>(OutBytes.size()) == Info.st_size
-            && Info.st_mtim.tv_sec + MinKeptFileAgeSeconds < time(nullptr))
+            && Win32Compat::ModifiedLongEnoughAgo(Info.st_mtim))
         {
             Kept.bKept = true;
             Kept.Path = Path;
